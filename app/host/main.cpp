@@ -1,0 +1,26 @@
+// Duradozedi: a genogram editor for clinicians. main() only wires the pieces.
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+
+#include "host/main_window.h"
+#include "i18n/language.h"
+#include "shell/data_location.h"
+#include "shell/settings_store.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Duradozedi"));
+    QApplication::setOrganizationName(QStringLiteral("Veloria"));
+
+    duradozedi::SettingsStore store(QDir(duradozedi::dataDirectory()).filePath("settings.ini"));
+    genogram::i18n::setLanguageStore(&store);
+    const QStringList ui = QLocale::system().uiLanguages();
+    genogram::i18n::startLanguage(ui.isEmpty() ? std::string() : ui.first().toStdString());
+
+    duradozedi::MainWindow window;
+    window.show();
+    const int status = QApplication::exec();
+    genogram::i18n::setLanguageStore(nullptr);
+    return status;
+}

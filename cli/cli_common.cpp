@@ -1,0 +1,122 @@
+#include "cli_common.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "i18n/language.h"
+#include "i18n/translate.h"
+#include "support/json_parse.h"
+
+namespace genogram::cli {
+
+std::optional<std::string> Arguments::get(const std::string& name) const {
+    const auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::string> Arguments::all(const std::string& name) const {
+    std::vector<std::string> out;
+    auto [a, b] = options.equal_range(name);
+    for (auto it = a; it != b; ++it) out.push_back(it->second);
+    return out;
+}
+
+bool Arguments::has(const std::string& flag) const {
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+Arguments parseArguments(int argc, char** argv, int first, const std::vector<std::string>& valued,
+                         const std::vector<std::string>& flagNames) {
+    Arguments args;
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            args.help = true;
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            std::string name = a;
+            std::optional<std::string> inlineValue;
+            if (const auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
+                name = a.substr(0, eq);
+                inlineValue = a.substr(eq + 1);
+            }
+            if (std::find(valued.begin(), valued.end(), name) != valued.end()) {
+                if (inlineValue) {
+                    args.options.emplace(name, *inlineValue);
+                } else if (i + 1 < argc) {
+                    args.options.emplace(name, argv[++i]);
+                } else {
+                    throw UsageError("option " + name + " needs a value");
+                }
+            } else if (!inlineValue &&
+                       std::find(flagNames.begin(), flagNames.end(), name) != flagNames.end()) {
+                args.flags.push_back(name);
+            } else {
+                throw UsageError("unknown option " + a);
+            }
+        } else {
+            args.positional.push_back(a);
+        }
+    }
+    return args;
+}
+
+void applyLanguage(const Arguments& args, bool allowPseudo) {
+    const std::string lang = args.get("--lang").value_or("fr");
+    if (lang != "fr" && lang != "en" && !(allowPseudo && lang == "pseudo")) {
+        throw UsageError("unknown language " + lang);
+    }
+    i18n::setLanguage(lang);
+}
+
+std::string readInput(const std::string& path) {
+    if (path == "-") {
+        std::ostringstream ss;
+        ss << std::cin.rdbuf();
+        return ss.str();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeOutput(const Arguments& args, const std::string& text) {
+    if (const auto out = args.get("-o")) {
+        std::ofstream f(*out, std::ios::binary | std::ios::trunc);
+        f << text << '\n';
+        if (!f) throw std::runtime_error("cannot write " + *out);
+        return;
+    }
+    std::cout << text << '\n';
+}
+
+std::optional<Json> readJsonInput(const std::string& path) {
+    std::string text;
+    try {
+        text = readInput(path);
+    } catch (const std::exception&) {
+        refuse(i18n::translate("imports.pasUnVuvezoduzo"));
+        return std::nullopt;
+    }
+    // The reader is iterative; these bounds only keep memory in check.
+    support::JsonLimits limits;
+    limits.maxDepth = 512;
+    auto parsed = support::parseJson(text, limits);
+    if (!parsed.value) {
+        refuse(i18n::translate("imports.echec", {{"motif", i18n::translate("imports.invalide")}}));
+        return std::nullopt;
+    }
+    return std::move(parsed.value);
+}
+
+int refuse(const std::string& message) {
+    std::cerr << message << '\n';
+    return kRefused;
+}
+
+}  // namespace genogram::cli

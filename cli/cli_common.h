@@ -1,0 +1,54 @@
+#pragma once
+// Shared pieces of the command-line program: argument reading, input and
+// output files, the exit statuses (0 done, 1 refused, 2 wrong usage).
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+
+namespace genogram::cli {
+
+inline constexpr int kDone = 0;
+inline constexpr int kRefused = 1;
+inline constexpr int kUsage = 2;
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Options of one subcommand: "--name value" pairs (repeatable ones keep every
+// value), flags, and the positional arguments.
+struct Arguments {
+    std::vector<std::string> positional;
+    std::multimap<std::string, std::string> options;
+    std::vector<std::string> flags;
+    bool help = false;
+
+    std::optional<std::string> get(const std::string& name) const;
+    std::vector<std::string> all(const std::string& name) const;
+    bool has(const std::string& flag) const;
+};
+
+// Reads argv[first..]; `valued` names the options that take a value and
+// `flagNames` the ones that do not. Anything else is a usage error.
+Arguments parseArguments(int argc, char** argv, int first, const std::vector<std::string>& valued,
+                         const std::vector<std::string>& flagNames);
+
+// The --lang option applied to the catalogue (fr by default).
+void applyLanguage(const Arguments& args, bool allowPseudo = false);
+
+// The whole content of FILE, "-" meaning standard input.
+std::string readInput(const std::string& path);
+// Writes to -o OUT or standard output.
+void writeOutput(const Arguments& args, const std::string& text);
+
+// Reads a JSON file; on failure prints the catalogue message and returns nothing.
+std::optional<Json> readJsonInput(const std::string& path);
+
+// Prints one line on standard error and returns the "refused" status.
+int refuse(const std::string& message);
+
+}  // namespace genogram::cli

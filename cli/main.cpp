@@ -1,0 +1,48 @@
+// duradozedi-cli: the core's file operations from the command line.
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "cli_common.h"
+#include "commands.h"
+
+namespace {
+
+constexpr const char* kUsageText =
+    "Usage: duradozedi-cli <subcommand> [options]\n"
+    "\n"
+    "Subcommands:\n"
+    "  translate KEY [--lang fr|en|pseudo] [--param NAME=VALUE]...\n"
+    "                       the catalogue text of KEY\n"
+    "  normalize FILE [--lang fr|en] [-o OUT]\n"
+    "                       the document read back through normalisation\n"
+    "\n"
+    "FILE may be - for standard input. Exit status: 0 done, 1 refused, 2 wrong usage.\n"
+    "Run 'duradozedi-cli <subcommand> --help' for the options of one subcommand.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace genogram::cli;
+    if (argc < 2) {
+        std::cerr << kUsageText;
+        return genogram::cli::kUsage;
+    }
+    const std::string sub = argv[1];
+    if (sub == "--help" || sub == "-h" || sub == "help") {
+        std::cout << kUsageText;
+        return kDone;
+    }
+    try {
+        if (sub == "translate") return runTranslate(argc, argv);
+        if (sub == "normalize") return runNormalize(argc, argv);
+        std::cerr << "unknown subcommand " << sub << "\n\n" << kUsageText;
+        return genogram::cli::kUsage;
+    } catch (const UsageError& e) {
+        std::cerr << e.what() << "\n\n" << kUsageText;
+        return genogram::cli::kUsage;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return kRefused;
+    }
+}

@@ -1,0 +1,123 @@
+#include "i18n/catalogue.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "support/json_parse.h"
+#include "support/utf16.h"
+
+namespace genogram::resources {
+extern const char kCatalogue_fr[];
+extern const std::size_t kCatalogue_frSize;
+extern const char kCatalogue_en[];
+extern const std::size_t kCatalogue_enSize;
+}  // namespace genogram::resources
+
+namespace genogram::i18n {
+
+Catalogue::Catalogue(std::vector<std::pair<std::string, std::string>> entries)
+    : entries_(std::move(entries)) {
+    index_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        index_.emplace(entries_[i].first, i);
+    }
+}
+
+const std::string* Catalogue::find(std::string_view key) const {
+    const auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &entries_[it->second].second;
+}
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> load(const char* data, std::size_t size) {
+    auto parsed = support::parseJson(std::string_view(data, size));
+    if (!parsed.value || !parsed.value->is_object()) {
+        // The catalogues are part of the build; a broken one is a build fault.
+        throw std::logic_error("embedded catalogue cannot be read: " + parsed.error);
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(parsed.value->size());
+    for (auto it = parsed.value->begin(); it != parsed.value->end(); ++it) {
+        entries.emplace_back(it.key(), it.value().get<std::string>());
+    }
+    return entries;
+}
+
+const char* lookAlike(char c) {
+    static const char* const kLower[26] = {"á", "ƀ", "ç", "đ", "é", "ƒ", "ĝ", "ĥ", "í",
+                                           "ĵ", "ĸ", "ł", "ɱ", "ñ", "ø", "þ", "ǫ", "ŕ",
+                                           "š", "ŧ", "ú", "ṽ", "ŵ", "ẋ", "ý", "ž"};
+    static const char* const kUpper[26] = {"Á", "Ɓ", "Ç", "Đ", "É", "Ƒ", "Ĝ", "Ĥ", "Í",
+                                           "Ĵ", "Ķ", "Ł", "Ṁ", "Ñ", "Ø", "Þ", "Ǫ", "Ŕ",
+                                           "Š", "Ŧ", "Ú", "Ṽ", "Ŵ", "Ẋ", "Ý", "Ž"};
+    if (c >= 'a' && c <= 'z') return kLower[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return kUpper[c - 'A'];
+    return nullptr;
+}
+
+struct Catalogues {
+    Catalogue fr;
+    Catalogue en;
+    Catalogue pseudo;
+};
+
+const Catalogues& catalogues() {
+    static const Catalogues all = [] {
+        Catalogues c;
+        auto frEntries = load(resources::kCatalogue_fr, resources::kCatalogue_frSize);
+        std::vector<std::pair<std::string, std::string>> pseudoEntries;
+        pseudoEntries.reserve(frEntries.size());
+        for (const auto& [key, text] : frEntries) {
+            pseudoEntries.emplace_back(key, pseudoText(text));
+        }
+        c.fr = Catalogue(std::move(frEntries));
+        c.en = Catalogue(load(resources::kCatalogue_en, resources::kCatalogue_enSize));
+        c.pseudo = Catalogue(std::move(pseudoEntries));
+        return c;
+    }();
+    return all;
+}
+
+}  // namespace
+
+std::string pseudoText(std::string_view french) {
+    std::string out = "⟦";
+    std::size_t plainUnits = 0;
+    std::size_t pos = 0;
+    while (pos < french.size()) {
+        if (french[pos] == '{') {
+            const auto close = french.find('}', pos + 1);
+            if (close != std::string_view::npos) {
+                out.append(french.substr(pos, close + 1 - pos));
+                pos = close + 1;
+                continue;
+            }
+        }
+        std::size_t next = pos;
+        const char32_t cp = support::decodeCodePoint(french, next);
+        plainUnits += cp >= 0x10000 ? 2 : 1;
+        if (const char* repl = lookAlike(french[pos]); repl != nullptr && next == pos + 1) {
+            out += repl;
+        } else {
+            out.append(french.substr(pos, next - pos));
+        }
+        pos = next;
+    }
+    const auto dots = static_cast<std::size_t>(std::ceil(static_cast<double>(plainUnits) * 0.3));
+    for (std::size_t i = 0; i < dots; ++i) {
+        out += "·";
+    }
+    out += "⟧";
+    return out;
+}
+
+const Catalogue* catalogueFor(std::string_view code) {
+    const auto& c = catalogues();
+    if (code == "fr") return &c.fr;
+    if (code == "en") return &c.en;
+    if (code == "pseudo") return &c.pseudo;
+    return nullptr;
+}
+
+}  // namespace genogram::i18n

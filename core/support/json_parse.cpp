@@ -1,0 +1,321 @@
+#include "support/json_parse.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "support/utf16.h"
+
+namespace genogram::support {
+
+namespace {
+
+constexpr double kMaxSafeInteger = 9007199254740991.0;
+
+struct Failure {
+    std::string message;
+    JsonLimit limit = JsonLimit::none;
+};
+
+class Parser {
+public:
+    Parser(std::string_view text, const JsonLimits& limits) : s_(text), limits_(limits) {}
+
+    JsonParseResult run() {
+        JsonParseResult result;
+        try {
+            Json root = parseDocument();
+            result.value = std::move(root);
+        } catch (const Failure& f) {
+            result.error = f.message;
+            result.limit = f.limit;
+            result.offset = pos_;
+        }
+        return result;
+    }
+
+private:
+    struct Frame {
+        Json* container;
+    };
+
+    [[noreturn]] void fail(const std::string& message, JsonLimit limit = JsonLimit::none) {
+        throw Failure{message, limit};
+    }
+
+    void skipSpace() {
+        while (pos_ < s_.size()) {
+            const char c = s_[pos_];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++pos_;
+            } else {
+                break;
+            }
+        }
+    }
+
+    char peek() {
+        skipSpace();
+        if (pos_ >= s_.size()) {
+            fail("unexpected end of text");
+        }
+        return s_[pos_];
+    }
+
+    void countValue() {
+        ++values_;
+        if (limits_.maxValues != 0 && values_ > limits_.maxValues) {
+            fail("too many values", JsonLimit::values);
+        }
+    }
+
+    void expectLiteral(std::string_view word) {
+        if (s_.substr(pos_, word.size()) != word) {
+            fail("invalid literal");
+        }
+        pos_ += word.size();
+    }
+
+    static unsigned hexValue(char c) {
+        if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+        if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+        if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+        return 16;
+    }
+
+    unsigned readHex4() {
+        if (pos_ + 4 > s_.size()) {
+            fail("truncated escape");
+        }
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned h = hexValue(s_[pos_++]);
+            if (h == 16) {
+                fail("invalid escape");
+            }
+            v = v * 16 + h;
+        }
+        return v;
+    }
+
+    std::string parseString() {
+        ++pos_;  // opening quote
+        std::string out;
+        std::size_t units = 0;
+        auto grow = [&](std::size_t n) {
+            units += n;
+            if (limits_.maxStringUnits != 0 && units > limits_.maxStringUnits) {
+                fail("string too long", JsonLimit::stringLength);
+            }
+        };
+        while (true) {
+            if (pos_ >= s_.size()) {
+                fail("unterminated string");
+            }
+            const auto c = static_cast<unsigned char>(s_[pos_]);
+            if (c == '"') {
+                ++pos_;
+                return out;
+            }
+            if (c < 0x20) {
+                fail("control character in string");
+            }
+            if (c == '\\') {
+                ++pos_;
+                if (pos_ >= s_.size()) {
+                    fail("truncated escape");
+                }
+                const char e = s_[pos_++];
+                switch (e) {
+                    case '"': out += '"'; break;
+                    case '\\': out += '\\'; break;
+                    case '/': out += '/'; break;
+                    case 'b': out += '\b'; break;
+                    case 'f': out += '\f'; break;
+                    case 'n': out += '\n'; break;
+                    case 'r': out += '\r'; break;
+                    case 't': out += '\t'; break;
+                    case 'u': {
+                        char32_t cp = readHex4();
+                        if (cp >= 0xD800 && cp <= 0xDBFF && pos_ + 6 <= s_.size() &&
+                            s_[pos_] == '\\' && s_[pos_ + 1] == 'u') {
+                            const std::size_t save = pos_;
+                            pos_ += 2;
+                            const unsigned low = readHex4();
+                            if (low >= 0xDC00 && low <= 0xDFFF) {
+                                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                            } else {
+                                pos_ = save;
+                            }
+                        }
+                        grow(cp >= 0x10000 ? 2 : 1);
+                        appendCodePoint(out, cp);
+                        continue;
+                    }
+                    default: fail("invalid escape");
+                }
+                grow(1);
+                continue;
+            }
+            std::size_t next = pos_;
+            const char32_t cp = decodeCodePoint(s_, next);
+            grow(cp >= 0x10000 ? 2 : 1);
+            appendCodePoint(out, cp);
+            pos_ = next;
+        }
+    }
+
+    Json parseNumber() {
+        const std::size_t start = pos_;
+        auto digit = [&] { return pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9'; };
+        if (s_[pos_] == '-') {
+            ++pos_;
+        }
+        if (!digit()) {
+            fail("invalid number");
+        }
+        if (s_[pos_] == '0') {
+            ++pos_;
+        } else {
+            while (digit()) ++pos_;
+        }
+        if (pos_ < s_.size() && s_[pos_] == '.') {
+            ++pos_;
+            if (!digit()) fail("invalid number");
+            while (digit()) ++pos_;
+        }
+        bool negativeExponent = false;
+        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+            ++pos_;
+            if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) {
+                negativeExponent = s_[pos_] == '-';
+                ++pos_;
+            }
+            if (!digit()) fail("invalid number");
+            while (digit()) ++pos_;
+        }
+        const std::string_view text = s_.substr(start, pos_ - start);
+        double v = 0;
+        const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (res.ec == std::errc::result_out_of_range) {
+            const bool negative = text.front() == '-';
+            v = negativeExponent ? (negative ? -0.0 : 0.0)
+                                 : (negative ? -HUGE_VAL : HUGE_VAL);
+        } else if (res.ec != std::errc()) {
+            fail("invalid number");
+        }
+        if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) <= kMaxSafeInteger + 1) {
+            return Json(static_cast<std::int64_t>(v));
+        }
+        return Json(v);
+    }
+
+    // Reads a scalar, or opens a container and returns a pointer to it.
+    Json* parseValueInto(Json& slot) {
+        countValue();
+        const char c = peek();
+        switch (c) {
+            case '{':
+                ++pos_;
+                slot = Json::object();
+                return &slot;
+            case '[':
+                ++pos_;
+                slot = Json::array();
+                return &slot;
+            case '"': slot = parseString(); return nullptr;
+            case 't': expectLiteral("true"); slot = true; return nullptr;
+            case 'f': expectLiteral("false"); slot = false; return nullptr;
+            case 'n': expectLiteral("null"); slot = nullptr; return nullptr;
+            default:
+                if (c == '-' || (c >= '0' && c <= '9')) {
+                    slot = parseNumber();
+                    return nullptr;
+                }
+                fail("unexpected character");
+        }
+    }
+
+    void push(Json* container) {
+        if (limits_.maxDepth != 0 && stack_.size() + 1 > limits_.maxDepth) {
+            fail("nesting too deep", JsonLimit::depth);
+        }
+        stack_.push_back(Frame{container});
+    }
+
+    Json parseDocument() {
+        if (limits_.maxBytes != 0 && s_.size() > limits_.maxBytes) {
+            fail("text too large", JsonLimit::bytes);
+        }
+        Json root;
+        if (Json* opened = parseValueInto(root)) {
+            push(opened);
+        }
+        while (!stack_.empty()) {
+            Frame& top = stack_.back();
+            const bool isObject = top.container->is_object();
+            const bool empty = top.container->empty();
+            char c = peek();
+            // Close the container, or read the separator before the next entry.
+            if (c == (isObject ? '}' : ']')) {
+                ++pos_;
+                stack_.pop_back();
+                continue;
+            }
+            if (!empty) {
+                if (c != ',') {
+                    fail("expected a comma");
+                }
+                ++pos_;
+                c = peek();
+            }
+            Json* slot = nullptr;
+            if (isObject) {
+                if (c != '"') {
+                    fail("expected a member name");
+                }
+                std::string key = parseString();
+                if (peek() != ':') {
+                    fail("expected a colon");
+                }
+                ++pos_;
+                slot = &(*top.container)[key];
+            } else {
+                top.container->push_back(nullptr);
+                slot = &top.container->back();
+            }
+            if (Json* opened = parseValueInto(*slot)) {
+                push(opened);
+            }
+        }
+        skipSpace();
+        if (pos_ != s_.size()) {
+            fail("unexpected text after the value");
+        }
+        return root;
+    }
+
+    std::string_view s_;
+    JsonLimits limits_;
+    std::size_t pos_ = 0;
+    std::size_t values_ = 0;
+    std::vector<Frame> stack_;
+};
+
+}  // namespace
+
+JsonParseResult parseJson(std::string_view text, const JsonLimits& limits) {
+    if (limits.maxBytes != 0 && text.size() > limits.maxBytes) {
+        JsonParseResult r;
+        r.error = "text too large";
+        r.limit = JsonLimit::bytes;
+        return r;
+    }
+    // A leading byte order mark is not part of the text.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    return Parser(text, limits).run();
+}
+
+}  // namespace genogram::support

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "i18n/catalogue.h"
+#include "support/utf16.h"
+
+using namespace genogram::i18n;
+
+namespace {
+
+std::set<std::string> placeholders(const std::string& text) {
+    static const std::regex re(R"(\{([A-Za-z0-9_]+)\})");
+    std::set<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it) {
+        out.insert((*it)[1]);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
+    const auto& fr = catalogueFor("fr")->entries();
+    const auto& en = catalogueFor("en")->entries();
+    ASSERT_EQ(fr.size(), 1016u);
+    ASSERT_EQ(en.size(), fr.size());
+    std::set<std::string> seen;
+    int plurals = 0;
+    for (std::size_t i = 0; i < fr.size(); ++i) {
+        const auto& [key, frText] = fr[i];
+        const auto& [enKey, enText] = en[i];
+        EXPECT_EQ(key, enKey) << "position " << i;
+        EXPECT_TRUE(seen.insert(key).second) << "duplicate " << key;
+        for (const auto* t : {&frText, &enText}) {
+            EXPECT_FALSE(t->empty()) << key;
+            EXPECT_NE(*t, key) << key;
+            EXPECT_EQ(t->find('\n'), std::string::npos) << key;
+            EXPECT_EQ(t->find("TODO"), std::string::npos) << key;
+        }
+        EXPECT_EQ(placeholders(frText), placeholders(enText)) << key;
+        if (key.ends_with("_one") || key.ends_with("_other")) ++plurals;
+    }
+    EXPECT_EQ(plurals, 22);
+}
+
+TEST(Catalogue, EmphasisMarkupIsBalancedInBothLanguages) {
+    for (const char* lang : {"fr", "en"}) {
+        for (const auto& [key, text] : catalogueFor(lang)->entries()) {
+            const auto stars = std::count(text.begin(), text.end(), '*');
+            EXPECT_EQ(stars % 2, 0) << lang << " " << key;
+        }
+    }
+}
+
+TEST(Catalogue, PseudoIsMadeFromFrench) {
+    const auto& fr = catalogueFor("fr")->entries();
+    const auto& pseudo = catalogueFor("pseudo")->entries();
+    ASSERT_EQ(pseudo.size(), fr.size());
+    for (std::size_t i = 0; i < fr.size(); ++i) {
+        EXPECT_EQ(pseudo[i].second, pseudoText(fr[i].second));
+        EXPECT_EQ(placeholders(pseudo[i].second), placeholders(fr[i].second));
+    }
+}

@@ -6,6 +6,7 @@
 #include "host/main_window.h"
 #include "i18n/language.h"
 #include "shell/data_location.h"
+#include "shell/qt_language.h"
 #include "shell/settings_store.h"
 
 int main(int argc, char** argv) {
@@ -14,9 +15,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Veloria"));
 
     duradozedi::SettingsStore store(QDir(duradozedi::dataDirectory()).filePath("settings.ini"));
-    genogram::i18n::setLanguageStore(&store);
     const QStringList ui = QLocale::system().uiLanguages();
-    genogram::i18n::startLanguage(ui.isEmpty() ? std::string() : ui.first().toStdString());
+    duradozedi::installLanguage(store, ui.isEmpty() ? QString() : ui.first());
 
     duradozedi::MainWindow window;
     window.show();

@@ -5,15 +5,9 @@
 #include <QVBoxLayout>
 
 #include "i18n/translate.h"
+#include "shell/qt_language.h"
 
 namespace duradozedi {
-
-namespace {
-QString tr8(std::string_view key) {
-    const std::string s = genogram::i18n::translate(key);
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Duradozedi"));
@@ -25,17 +19,26 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(48, 48, 48, 48);
 
-    title_ = new QLabel(central);
-    title_->setTextFormat(Qt::PlainText);
-    title_->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 600; color: #1f2937;"));
-    intro_ = new QLabel(central);
-    intro_->setTextFormat(Qt::PlainText);
-    intro_->setWordWrap(true);
-    intro_->setStyleSheet(QStringLiteral("font-size: 18px; color: #33414f;"));
+    auto plainLabel = [central](const QString& style) {
+        auto* label = new QLabel(central);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setStyleSheet(style);
+        return label;
+    };
+    brand_ = plainLabel(QStringLiteral(
+        "font-size: 12.5px; font-weight: 700; letter-spacing: 2px; color: #64748b;"));
+    title_ = plainLabel(QStringLiteral("font-size: 32px; font-weight: 600; color: #1f2937;"));
+    local_ = plainLabel(QStringLiteral(
+        "font-size: 12.5px; font-weight: 600; color: #446e96; background: #eaf1f7;"
+        "border: 1px solid #5b8db8; border-radius: 11px; padding: 3px 10px;"));
+    local_->setWordWrap(false);
+    languageHelp_ = plainLabel(QStringLiteral("font-size: 14px; color: #64748b;"));
 
     auto* languageRow = new QHBoxLayout();
     languageLabel_ = new QLabel(central);
     languageLabel_->setTextFormat(Qt::PlainText);
+    languageLabel_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #1f2937;"));
     language_ = new QComboBox(central);
     for (const auto& l : genogram::i18n::languages()) {
         language_->addItem(QString::fromStdString(l.name), QString::fromStdString(l.code));
@@ -45,11 +48,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     languageRow->addWidget(language_);
     languageRow->addStretch();
 
+    layout->addWidget(brand_);
     layout->addWidget(title_);
-    layout->addSpacing(12);
-    layout->addWidget(intro_);
-    layout->addSpacing(24);
+    layout->addSpacing(8);
+    layout->addWidget(local_, 0, Qt::AlignLeft);
+    layout->addSpacing(32);
     layout->addLayout(languageRow);
+    layout->addWidget(languageHelp_);
     layout->addStretch();
     setCentralWidget(central);
 
@@ -69,8 +74,10 @@ MainWindow::~MainWindow() {
 
 void MainWindow::retranslate() {
     const QString current = QString::fromStdString(genogram::i18n::currentLanguage());
+    brand_->setText(tr8("marque.nom").toUpper());
     title_->setText(tr8("marque.produit"));
-    intro_->setText(tr8("apropos.intro"));
+    local_->setText(tr8("accueil.local"));
+    languageHelp_->setText(tr8("reglages.langue.aide"));
     languageLabel_->setText(tr8("reglages.langue.titre"));
     language_->setAccessibleName(tr8("reglages.langue.choixAria"));
     const int index = language_->findData(current);

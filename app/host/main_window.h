@@ -18,8 +18,10 @@ public:
 private:
     void retranslate();
 
+    QLabel* brand_ = nullptr;
     QLabel* title_ = nullptr;
-    QLabel* intro_ = nullptr;
+    QLabel* local_ = nullptr;
+    QLabel* languageHelp_ = nullptr;
     QLabel* languageLabel_ = nullptr;
     QComboBox* language_ = nullptr;
     genogram::i18n::Unsubscribe unsubscribe_;

@@ -1,5 +1,8 @@
 #include "support/text.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "support/utf16.h"
 
 namespace genogram::support {
@@ -28,6 +31,35 @@ std::string jsTrim(std::string_view s) {
         if (!isJsWhiteSpace(cp)) end = pos;
     }
     return std::string(s.substr(begin, end - begin));
+}
+
+
+
+namespace {
+std::string mapCase(std::string_view text, bool upper) {
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    // The root locale gives the language-independent mapping.
+    if (upper) {
+        s.toUpper(icu::Locale::getRoot());
+    } else {
+        s.toLower(icu::Locale::getRoot());
+    }
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+}  // namespace
+
+std::string jsToUpperCase(std::string_view text) { return mapCase(text, true); }
+std::string jsToLowerCase(std::string_view text) { return mapCase(text, false); }
+
+std::string firstCodePoint(std::string_view text) {
+    if (text.empty()) return {};
+    std::size_t pos = 0;
+    std::string out;
+    appendCodePoint(out, decodeCodePoint(text, pos));
+    return out;
 }
 
 }  // namespace genogram::support

@@ -12,4 +12,13 @@ bool isJsWhiteSpace(char32_t cp);
 // String.prototype.trim.
 std::string jsTrim(std::string_view text);
 
+
+// String.prototype.toUpperCase / toLowerCase: full Unicode case mapping that
+// never depends on the process locale ("ß" → "SS", a Turkish dotless "ı" → "I").
+std::string jsToUpperCase(std::string_view text);
+std::string jsToLowerCase(std::string_view text);
+
+// The first code point of a text (never half of a surrogate pair), or "".
+std::string firstCodePoint(std::string_view text);
+
 }  // namespace genogram::support

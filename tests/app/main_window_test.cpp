@@ -29,11 +29,11 @@ private slots:
             for (auto* l : w.findChildren<QLabel*>()) out << l->text();
             return out;
         };
-        const QString frIntro = QString::fromStdString(genogram::i18n::translate("apropos.intro"));
+        const QString frIntro = QString::fromStdString(genogram::i18n::translate("reglages.langue.aide"));
         QVERIFY(labelTexts().contains(frIntro));
         genogram::i18n::setLanguage("en");
         QCoreApplication::processEvents();
-        const QString enIntro = QString::fromStdString(genogram::i18n::translate("apropos.intro"));
+        const QString enIntro = QString::fromStdString(genogram::i18n::translate("reglages.langue.aide"));
         QVERIFY(frIntro != enIntro);
         QVERIFY(labelTexts().contains(enIntro));
         QCOMPARE(combo->currentData().toString(), QStringLiteral("en"));

@@ -32,3 +32,17 @@ TEST(JsTrim, TrimsTheEcmaScriptWhiteSpaceSet) {
     EXPECT_EQ(jsTrim("\u00a0\u202f\ufeffx\u2028"), "x");
     EXPECT_EQ(jsTrim(" \u00a0 "), "");
 }
+
+TEST(JsCase, FullMappingIndependentOfLocale) {
+    EXPECT_EQ(jsToUpperCase("straße"), "STRASSE");
+    EXPECT_EQ(jsToUpperCase("ıi"), "II");
+    EXPECT_EQ(jsToUpperCase("élodie"), "ÉLODIE");
+    EXPECT_EQ(jsToLowerCase("APRÈS 1980"), "après 1980");
+    EXPECT_EQ(jsToLowerCase("İ"), "i\u0307");
+}
+
+TEST(FirstCodePoint, NeverHalfAPair) {
+    EXPECT_EQ(firstCodePoint("😀x"), "😀");
+    EXPECT_EQ(firstCodePoint("Éric"), "É");
+    EXPECT_EQ(firstCodePoint(""), "");
+}

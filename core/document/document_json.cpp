@@ -208,7 +208,7 @@ Json writePerson(const PersonNode& p) {
     metadata["timeline"] = writeTimeline(p.metadata.timeline);
 
     Json data = writeMembers(p.data, {"metadata"}, [&](std::string_view name) -> std::optional<Json> {
-        if (name == "metadata") return metadata;
+        if (name == "metadata") return std::move(metadata);
         return std::nullopt;
     });
     return writeMembers(p.node, {"id", "type", "position", "data", "width", "height"},
@@ -216,7 +216,7 @@ Json writePerson(const PersonNode& p) {
                             if (name == "id") return Json(p.id);
                             if (name == "type") return Json("genogram");
                             if (name == "position") return writePosition(p.position);
-                            if (name == "data") return data;
+                            if (name == "data") return std::move(data);
                             if (name == "width" && p.width) return numberJson(*p.width);
                             if (name == "height" && p.height) return numberJson(*p.height);
                             return std::nullopt;
@@ -290,7 +290,7 @@ Json writeLinkData(const LinkData& d) {
 }
 
 Json writeLink(const Link& l) {
-    const Json data = writeLinkData(l.data);
+    Json data = writeLinkData(l.data);
     Preserved members = l.members;
     if (members.order.empty() && !members.extras.contains("type")) {
         members.extras["type"] = "relation";
@@ -303,7 +303,7 @@ Json writeLink(const Link& l) {
                             if (name == "target") return Json(l.target);
                             if (name == "sourceHandle") return Json(l.sourceHandle);
                             if (name == "targetHandle") return Json(l.targetHandle);
-                            if (name == "data") return data;
+                            if (name == "data") return std::move(data);
                             return std::nullopt;
                         });
 }

@@ -29,32 +29,52 @@ bool isArrayIndexName(std::string_view name) {
 void appendJsonString(std::string& out, std::string_view s) {
     static const char* const kHex = "0123456789abcdef";
     out += '"';
-    for (std::size_t pos = 0; pos < s.size();) {
+    std::size_t run = 0;  // start of the bytes that are copied as they are
+    std::size_t pos = 0;
+    auto flush = [&](std::size_t end) {
+        out.append(s.data() + run, end - run);
+    };
+    auto escapeUnit = [&](char32_t cp) {
+        out += "\\u";
+        out += kHex[(cp >> 12) & 0xF];
+        out += kHex[(cp >> 8) & 0xF];
+        out += kHex[(cp >> 4) & 0xF];
+        out += kHex[cp & 0xF];
+    };
+    while (pos < s.size()) {
+        const auto c = static_cast<unsigned char>(s[pos]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++pos;
+            continue;
+        }
+        if (c < 0x80) {
+            flush(pos);
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default: escapeUnit(c); break;
+            }
+            run = ++pos;
+            continue;
+        }
         const std::size_t start = pos;
         const char32_t cp = decodeCodePoint(s, pos);
-        switch (cp) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            default: break;
-        }
-        if (cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            // Control characters, and lone surrogates kept from a file.
-            out += "\\u";
-            out += kHex[(cp >> 12) & 0xF];
-            out += kHex[(cp >> 8) & 0xF];
-            out += kHex[(cp >> 4) & 0xF];
-            out += kHex[cp & 0xF];
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            flush(start);
+            escapeUnit(cp);  // a lone surrogate kept from a file
+            run = pos;
         } else if (cp == 0xFFFD && s.substr(start, 3) != "\xEF\xBF\xBD") {
+            flush(start);
             appendCodePoint(out, cp);  // an ill-formed byte sequence
-        } else {
-            out.append(s.substr(start, pos - start));
+            run = pos;
         }
     }
+    flush(pos);
     out += '"';
 }
 
@@ -76,6 +96,13 @@ void appendNumber(std::string& out, const Json& v) {
     }
     const double d = v.get<double>();
     out += std::isfinite(d) ? jsNumberToString(d) : "null";
+}
+
+bool hasArrayIndexName(const Json& object) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (isArrayIndexName(it.key())) return true;
+    }
+    return false;
 }
 
 // Member indices in the order JSON.stringify visits them.
@@ -139,14 +166,21 @@ void write(std::string& out, const Json& v, int indent, int depth) {
             const auto& members = v.get_ref<const Json::object_t&>();
             out += '{';
             bool first = true;
-            for (std::size_t idx : memberOrder(v)) {
-                const auto& [key, value] = *(members.begin() + static_cast<std::ptrdiff_t>(idx));
+            auto member = [&](const std::string& key, const Json& value) {
                 if (!first) out += ',';
                 first = false;
                 newline(depth + 1);
                 appendJsonString(out, key);
                 out += indent > 0 ? ": " : ":";
                 write(out, value, indent, depth + 1);
+            };
+            if (!hasArrayIndexName(v)) {
+                for (const auto& [key, value] : members) member(key, value);
+            } else {
+                for (std::size_t idx : memberOrder(v)) {
+                    const auto& [key, value] = *(members.begin() + static_cast<std::ptrdiff_t>(idx));
+                    member(key, value);
+                }
             }
             newline(depth);
             out += '}';

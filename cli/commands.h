@@ -4,5 +4,11 @@ namespace genogram::cli {
 
 int runTranslate(int argc, char** argv);
 int runNormalize(int argc, char** argv);
+int runAdd(int argc, char** argv);
+int runLink(int argc, char** argv);
+int runCouple(int argc, char** argv);
+int runFiliation(int argc, char** argv);
+int runHalfSiblings(int argc, char** argv);
+int runCheck(int argc, char** argv);
 
 }  // namespace genogram::cli

@@ -16,6 +16,14 @@ constexpr const char* kUsageText =
     "                       the catalogue text of KEY\n"
     "  normalize FILE [--lang fr|en] [-o OUT]\n"
     "                       the document read back through normalisation\n"
+    "  add FILE --from ID --relation KIND [...]\n"
+    "                       adds a relative (father, mother, sibling, half-sibling, partner, child)\n"
+    "  link FILE --from A --to B [--quality Q] [--structural T] [--direction D]\n"
+    "                       adds an emotional, sibling or twins link\n"
+    "  couple FILE --from A --to B\n"
+    "  filiation FILE --parent P --child C [--union U]\n"
+    "  half-siblings FILE   draws the half-sibling connectors\n"
+    "  check FILE           checks a file as an import does\n"
     "\n"
     "FILE may be - for standard input. Exit status: 0 done, 1 refused, 2 wrong usage.\n"
     "Run 'duradozedi-cli <subcommand> --help' for the options of one subcommand.\n";
@@ -36,6 +44,12 @@ int main(int argc, char** argv) {
     try {
         if (sub == "translate") return runTranslate(argc, argv);
         if (sub == "normalize") return runNormalize(argc, argv);
+        if (sub == "add") return runAdd(argc, argv);
+        if (sub == "link") return runLink(argc, argv);
+        if (sub == "couple") return runCouple(argc, argv);
+        if (sub == "filiation") return runFiliation(argc, argv);
+        if (sub == "half-siblings") return runHalfSiblings(argc, argv);
+        if (sub == "check") return runCheck(argc, argv);
         std::cerr << "unknown subcommand " << sub << "\n\n" << kUsageText;
         return genogram::cli::kUsage;
     } catch (const UsageError& e) {

@@ -39,3 +39,42 @@ expect_run("normalize list refused" 1 "" ${CLI} normalize "${WORK}/list.json")
 file(WRITE "${WORK}/broken.json" "{\"nodes\": [")
 expect_run("normalize broken refused" 1 "" ${CLI} normalize "${WORK}/broken.json")
 expect_run("normalize missing file" 1 "" ${CLI} normalize "${WORK}/absent.json")
+
+# A three-generation family built with the relationship commands alone.
+set(steps
+  "add|--from|patient|--relation|pere|--first-name|Jean"
+  "add|--from|patient|--relation|mere|--first-name|Marie"
+  "add|--from|patient|--relation|frere|--first-name|Paul"
+  "add|--from|node-2|--relation|pere|--first-name|Henri"
+  "add|--from|patient|--relation|conjoint|--first-name|Alex|--gender|homme"
+  "add|--from|patient|--relation|enfant|--first-name|Noa"
+  "add|--from|node-2|--relation|conjoint|--first-name|Sylvie"
+  "add|--from|patient|--relation|demi-soeur|--shared-parent|node-2|--first-name|Zoe"
+  "add|--from|node-2|--relation|enfant|--union|union-21|--first-name|Eric"
+  "link|--from|patient|--to|node-8|--structural|jumeaux"
+  "link|--from|patient|--to|node-6|--quality|proche"
+  "half-siblings")
+configure_file("${DATA}/patient_only.json" "${WORK}/family-0.json" COPYONLY)
+set(i 0)
+foreach(step IN LISTS steps)
+  string(REPLACE "|" ";" step "${step}")
+  list(POP_FRONT step sub)
+  math(EXPR next "${i} + 1")
+  expect_run("family step ${next} (${sub})" 0 "*"
+    ${CLI} ${sub} "${WORK}/family-${i}.json" ${step} -o "${WORK}/family-${next}.json")
+  set(i ${next})
+endforeach()
+file(READ "${WORK}/family-${i}.json" built)
+file(READ "${DATA}/family_built.json" expected)
+if(NOT built STREQUAL expected)
+  message(SEND_ERROR "the family built step by step differs from family_built.json")
+endif()
+expect_run("third parent refused" 1 "" ${CLI} add "${WORK}/family-${i}.json" --from patient --relation pere)
+expect_run("twins across generations refused" 1 "" ${CLI} link "${WORK}/family-${i}.json" --from node-2 --to patient --structural jumeaux)
+expect_run("own ancestor refused" 1 "" ${CLI} filiation "${WORK}/family-${i}.json" --parent node-18 --child patient)
+expect_run("missing option" 2 "" ${CLI} add "${WORK}/family-${i}.json" --from patient)
+expect_run("check ok" 0 "validation: ok" ${CLI} check "${WORK}/family-${i}.json")
+file(WRITE "${WORK}/newer.json" "{\"version\":7,\"nodes\":[],\"edges\":[]}")
+expect_run("check newer" 0 "version: 7\nvalidation: ok" ${CLI} check "${WORK}/newer.json")
+file(WRITE "${WORK}/deep.json" "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[")
+expect_run("check deep refused" 1 "" ${CLI} check "${WORK}/deep.json")

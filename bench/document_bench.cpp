@@ -26,9 +26,12 @@ GenogramDocument makeFamily(int persons) {
         // One union and three links per new person keeps the 1:3 ratio of the import limits.
         const std::string u = makeId("union", next++);
         doc.nodes.push_back(makeNode(newUnionNode(u)));
-        doc.edges.push_back(makeLink(newCoupleLink(makeId("edge", next++), people[i - 1], "right", u, "union-left")));
-        doc.edges.push_back(makeLink(newCoupleLink(makeId("edge", next++), people[i], "left", u, "union-right")));
-        doc.edges.push_back(makeLink(newFiliationLink(makeId("edge", next++), u, "union-children", people[i / 2])));
+        doc.edges.push_back(makeLink(
+            newCoupleLink(makeId("edge", next++), people[i - 1], "right", u, "union-left")));
+        doc.edges.push_back(
+            makeLink(newCoupleLink(makeId("edge", next++), people[i], "left", u, "union-right")));
+        doc.edges.push_back(
+            makeLink(newFiliationLink(makeId("edge", next++), u, "union-children", people[i / 2])));
     }
     doc.nextId = next;
     return doc;
@@ -43,7 +46,8 @@ void BM_WriteDocumentText(benchmark::State& state) {
 BENCHMARK(BM_WriteDocumentText)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDocumentText(benchmark::State& state) {
-    const std::string text = support::toJsonText(writeDocument(makeFamily(static_cast<int>(state.range(0)))));
+    const std::string text =
+        support::toJsonText(writeDocument(makeFamily(static_cast<int>(state.range(0)))));
     for (auto _ : state) {
         auto parsed = support::parseJson(text);
         benchmark::DoNotOptimize(readDocument(*parsed.value));

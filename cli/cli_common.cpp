@@ -8,20 +8,21 @@
 
 #include "i18n/language.h"
 #include "i18n/translate.h"
-#include "support/json_parse.h"
 
 namespace genogram::cli {
 
 std::optional<std::string> Arguments::get(const std::string& name) const {
     const auto it = options.find(name);
-    if (it == options.end()) return std::nullopt;
+    if (it == options.end())
+        return std::nullopt;
     return it->second;
 }
 
 std::vector<std::string> Arguments::all(const std::string& name) const {
     std::vector<std::string> out;
     auto [a, b] = options.equal_range(name);
-    for (auto it = a; it != b; ++it) out.push_back(it->second);
+    for (auto it = a; it != b; ++it)
+        out.push_back(it->second);
     return out;
 }
 
@@ -89,29 +90,11 @@ void writeOutput(const Arguments& args, const std::string& text) {
     if (const auto out = args.get("-o")) {
         std::ofstream f(*out, std::ios::binary | std::ios::trunc);
         f << text << '\n';
-        if (!f) throw std::runtime_error("cannot write " + *out);
+        if (!f)
+            throw std::runtime_error("cannot write " + *out);
         return;
     }
     std::cout << text << '\n';
-}
-
-std::optional<Json> readJsonInput(const std::string& path) {
-    std::string text;
-    try {
-        text = readInput(path);
-    } catch (const std::exception&) {
-        refuse(i18n::translate("imports.pasUnVuvezoduzo"));
-        return std::nullopt;
-    }
-    // The reader is iterative; these bounds only keep memory in check.
-    support::JsonLimits limits;
-    limits.maxDepth = 512;
-    auto parsed = support::parseJson(text, limits);
-    if (!parsed.value) {
-        refuse(i18n::translate("imports.echec", {{"motif", i18n::translate("imports.invalide")}}));
-        return std::nullopt;
-    }
-    return std::move(parsed.value);
 }
 
 int refuse(const std::string& message) {

@@ -45,9 +45,6 @@ std::string readInput(const std::string& path);
 // Writes to -o OUT or standard output.
 void writeOutput(const Arguments& args, const std::string& text);
 
-// Reads a JSON file; on failure prints the catalogue message and returns nothing.
-std::optional<Json> readJsonInput(const std::string& path);
-
 // Prints one line on standard error and returns the "refused" status.
 int refuse(const std::string& message);
 

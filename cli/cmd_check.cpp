@@ -24,10 +24,12 @@ int runCheck(int argc, char** argv) {
         std::cout << kHelp;
         return kDone;
     }
-    if (args.positional.size() != 1) throw UsageError("check takes exactly one FILE");
+    if (args.positional.size() != 1)
+        throw UsageError("check takes exactly one FILE");
     applyLanguage(args);
     auto loaded = loadDocument(args.positional[0]);
-    if (!loaded) return kRefused;
+    if (!loaded)
+        return kRefused;
     if (auto newer = document::newerVersion(loaded->raw)) {
         std::cout << "version: " << support::jsNumberToString(*newer) << '\n';
     }

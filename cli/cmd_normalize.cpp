@@ -2,7 +2,7 @@
 
 #include "cli_common.h"
 #include "commands.h"
-#include "document/document_json.h"
+#include "document_io.h"
 #include "i18n/translate.h"
 #include "support/json_text.h"
 
@@ -11,7 +11,8 @@ namespace genogram::cli {
 namespace {
 constexpr const char* kHelp =
     "Usage: duradozedi-cli normalize FILE [--lang fr|en] [-o OUT]\n"
-    "Reads a genogram document (or a stored record or backup document) and\n"
+    "Reads a genogram document (or a stored record or backup document), checked\n"
+    "as an import is, and\n"
     "prints it as the program reads it back: persons with exactly the known\n"
     "fields, links of older formats brought up to date, computed fields dropped\n"
     "and the id counter above every id in use. Other top-level members stay.\n";
@@ -27,14 +28,9 @@ int runNormalize(int argc, char** argv) {
         throw UsageError("normalize takes exactly one FILE");
     }
     applyLanguage(args);
-    auto input = readJsonInput(args.positional[0]);
-    if (!input) return kRefused;
-    if (!input->is_object()) {
-        return refuse(i18n::translate("imports.echec", {{"motif", i18n::translate("imports.invalide")}}));
-    }
-    Json out = *input;
-    document::writeDocumentInto(out, document::readDocument(*input));
-    writeOutput(args, support::toIndentedJsonText(out));
+    auto loaded = loadDocument(args.positional[0]);
+    if (!loaded) return kRefused;
+    writeOutput(args, documentText(*loaded));
     return kDone;
 }
 

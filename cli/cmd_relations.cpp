@@ -22,16 +22,19 @@ constexpr const char* kAddHelp =
     "conjoint, enfant. --union chooses the union of a child (nouvelle-union for a partner outside\n"
     "the genogram); --shared-parent the parent a half-sibling shares.\n";
 constexpr const char* kLinkHelp =
-    "Usage: duradozedi-cli link FILE --from A --to B [--quality Q] [--structural T] [--direction D]\n"
+    "Usage: duradozedi-cli link FILE --from A --to B [--quality Q] [--structural T] [--direction "
+    "D]\n"
     "         [--lang fr|en] [-o OUT]\n"
     "Links two persons: an emotional link (structural type normal, the default, with quality Q),\n"
-    "a sibling bond (germain) or twins (jumeaux, jumeaux-mono). --direction (aToB, bToA, mutuelle)\n"
+    "a sibling bond (germain) or twins (jumeaux, jumeaux-mono). --direction (aToB, bToA, "
+    "mutuelle)\n"
     "tells who suffers an abuse quality.\n";
 constexpr const char* kCoupleHelp =
     "Usage: duradozedi-cli couple FILE --from A --to B [--lang fr|en] [-o OUT]\n"
     "Makes A and B a couple (a marriage, A on the left).\n";
 constexpr const char* kFiliationHelp =
-    "Usage: duradozedi-cli filiation FILE --parent P --child C [--union U] [--lang fr|en] [-o OUT]\n"
+    "Usage: duradozedi-cli filiation FILE --parent P --child C [--union U] [--lang fr|en] [-o "
+    "OUT]\n"
     "Attaches the existing person C as a child of P (of P's union U when given), detaching C from\n"
     "former parents; union points left useless are removed.\n";
 constexpr const char* kHalfHelp =
@@ -42,13 +45,15 @@ constexpr const char* kHalfHelp =
 
 std::string required(const Arguments& args, const char* name) {
     auto v = args.get(name);
-    if (!v || v->empty()) throw UsageError(std::string(name) + " is required");
+    if (!v || v->empty())
+        throw UsageError(std::string(name) + " is required");
     return *v;
 }
 
 int refuseFailure(const char* context, const Failure& f) {
     i18n::Params params;
-    for (const auto& [k, v] : f.params) params.emplace_back(k, v);
+    for (const auto& [k, v] : f.params)
+        params.emplace_back(k, v);
     const std::string motif = i18n::translate(f.key, params);
     return refuse(context != nullptr ? i18n::translate(context, {{"motif", motif}}) : motif);
 }
@@ -64,12 +69,15 @@ int runOnDocument(int argc, char** argv, const char* help, const std::vector<std
         std::cout << help;
         return kDone;
     }
-    if (args.positional.size() != 1) throw UsageError("exactly one FILE is expected");
+    if (args.positional.size() != 1)
+        throw UsageError("exactly one FILE is expected");
     applyLanguage(args);
     auto loaded = loadDocument(args.positional[0]);
-    if (!loaded) return kRefused;
+    if (!loaded)
+        return kRefused;
     const int status = operation(args, loaded->doc);
-    if (status != kDone) return status;
+    if (status != kDone)
+        return status;
     writeOutput(args, documentText(*loaded));
     return kDone;
 }
@@ -93,10 +101,12 @@ int runAdd(int argc, char** argv) {
             r.unionId = args.get("--union");
             r.sharedParentId = args.get("--shared-parent");
             const GuardResult guard = relationGuard(kind, from, doc.nodes, doc.edges);
-            if (guard.blocked) return refuseFailure("canevas.err.ajoutRelation", *guard.blocked);
+            if (guard.blocked)
+                return refuseFailure("canevas.err.ajoutRelation", *guard.blocked);
             IdCounter ids(doc.nextId);
             auto change = addRelation(kind, from, r, doc.nodes, doc.edges, ids);
-            if (!change.ok()) return refuseFailure("canevas.err.ajoutRelation", change.failure());
+            if (!change.ok())
+                return refuseFailure("canevas.err.ajoutRelation", change.failure());
             applyChange(doc, change.value(), ids);
             return kDone;
         });
@@ -114,22 +124,28 @@ int runLink(int argc, char** argv) {
                 throw UsageError("--structural takes normal, germain, jumeaux or jumeaux-mono");
             }
             const auto direction = args.get("--direction");
-            if (direction && *direction != "aToB" && *direction != "bToA" && *direction != "mutuelle") {
+            if (direction && *direction != "aToB" && *direction != "bToA" &&
+                *direction != "mutuelle") {
                 throw UsageError("--direction takes aToB, bToA or mutuelle");
             }
             IdCounter ids(doc.nextId);
             // A sibling bond is made like an emotional link, then given its type.
             const std::string made = structural == "germain" ? "normal" : structural;
-            if (auto refused = transversalGuard(a, b, doc.edges, structural, args.get("--quality"))) {
+            if (auto refused =
+                    transversalGuard(a, b, doc.edges, structural, args.get("--quality"))) {
                 return refuseFailure("canevas.err.creerLien", *refused);
             }
-            auto change = addTransversalRelation(a, b, args.get("--quality"), doc.nodes, doc.edges, ids, made);
-            if (!change.ok()) return refuseFailure("canevas.err.creerLien", change.failure());
+            auto change = addTransversalRelation(a, b, args.get("--quality"), doc.nodes, doc.edges,
+                                                 ids, made);
+            if (!change.ok())
+                return refuseFailure("canevas.err.creerLien", change.failure());
             Change c = std::move(change).value();
             if (structural == "germain" || direction) {
                 Link l = *c.newEdges.front();
-                if (structural == "germain") l.data.structuralType = "germain";
-                if (direction) l.data.direction = *direction;
+                if (structural == "germain")
+                    l.data.structuralType = "germain";
+                if (direction)
+                    l.data.direction = *direction;
                 c.newEdges.front() = makeLink(std::move(l));
             }
             applyChange(doc, c, ids);
@@ -141,9 +157,11 @@ int runCouple(int argc, char** argv) {
     return runOnDocument(argc, argv, kCoupleHelp, {"--from", "--to"},
                          [](const Arguments& args, GenogramDocument& doc) {
                              IdCounter ids(doc.nextId);
-                             auto change = linkAsCouple(required(args, "--from"), required(args, "--to"),
-                                                        doc.nodes, doc.edges, ids);
-                             if (!change.ok()) return refuseFailure("canevas.err.creerCouple", change.failure());
+                             auto change =
+                                 linkAsCouple(required(args, "--from"), required(args, "--to"),
+                                              doc.nodes, doc.edges, ids);
+                             if (!change.ok())
+                                 return refuseFailure("canevas.err.creerCouple", change.failure());
                              applyChange(doc, change.value(), ids);
                              return kDone;
                          });
@@ -153,9 +171,11 @@ int runFiliation(int argc, char** argv) {
     return runOnDocument(argc, argv, kFiliationHelp, {"--parent", "--child", "--union"},
                          [](const Arguments& args, GenogramDocument& doc) {
                              IdCounter ids(doc.nextId);
-                             auto change = addFiliation(required(args, "--parent"), required(args, "--child"),
-                                                        args.get("--union"), doc.nodes, doc.edges, ids);
-                             if (!change.ok()) return refuseFailure("canevas.err.rattacher", change.failure());
+                             auto change =
+                                 addFiliation(required(args, "--parent"), required(args, "--child"),
+                                              args.get("--union"), doc.nodes, doc.edges, ids);
+                             if (!change.ok())
+                                 return refuseFailure("canevas.err.rattacher", change.failure());
                              applyChange(doc, change.value(), ids);
                              auto pruned = pruneUnionPoints(doc.nodes, doc.edges);
                              doc.nodes = std::move(pruned.nodes);

@@ -17,7 +17,8 @@ constexpr const char* kUsageText =
     "  normalize FILE [--lang fr|en] [-o OUT]\n"
     "                       the document read back through normalisation\n"
     "  add FILE --from ID --relation KIND [...]\n"
-    "                       adds a relative (father, mother, sibling, half-sibling, partner, child)\n"
+    "                       adds a relative (father, mother, sibling, half-sibling, partner, "
+    "child)\n"
     "  link FILE --from A --to B [--quality Q] [--structural T] [--direction D]\n"
     "                       adds an emotional, sibling or twins link\n"
     "  couple FILE --from A --to B\n"
@@ -42,14 +43,22 @@ int main(int argc, char** argv) {
         return kDone;
     }
     try {
-        if (sub == "translate") return runTranslate(argc, argv);
-        if (sub == "normalize") return runNormalize(argc, argv);
-        if (sub == "add") return runAdd(argc, argv);
-        if (sub == "link") return runLink(argc, argv);
-        if (sub == "couple") return runCouple(argc, argv);
-        if (sub == "filiation") return runFiliation(argc, argv);
-        if (sub == "half-siblings") return runHalfSiblings(argc, argv);
-        if (sub == "check") return runCheck(argc, argv);
+        if (sub == "translate")
+            return runTranslate(argc, argv);
+        if (sub == "normalize")
+            return runNormalize(argc, argv);
+        if (sub == "add")
+            return runAdd(argc, argv);
+        if (sub == "link")
+            return runLink(argc, argv);
+        if (sub == "couple")
+            return runCouple(argc, argv);
+        if (sub == "filiation")
+            return runFiliation(argc, argv);
+        if (sub == "half-siblings")
+            return runHalfSiblings(argc, argv);
+        if (sub == "check")
+            return runCheck(argc, argv);
         std::cerr << "unknown subcommand " << sub << "\n\n" << kUsageText;
         return genogram::cli::kUsage;
     } catch (const UsageError& e) {

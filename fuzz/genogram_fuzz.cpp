@@ -19,7 +19,8 @@ using namespace genogram::document;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto parsed = parseAndValidateGenogram(text);
-    if (!parsed.content) return 0;
+    if (!parsed.content)
+        return 0;
     (void)newerVersion(*parsed.content);
     GenogramDocument doc = readDocument(*parsed.content);
     (void)support::toJsonText(writeDocument(doc));
@@ -33,11 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A few operations from the first two persons, whatever the file holds.
     std::string a, b;
     for (const auto& n : nodes) {
-        if (n->person() == nullptr) continue;
+        if (n->person() == nullptr)
+            continue;
         (a.empty() ? a : b) = n->id();
-        if (!b.empty()) break;
+        if (!b.empty())
+            break;
     }
-    if (a.empty()) return 0;
+    if (a.empty())
+        return 0;
     IdCounter ids(doc.nextId);
     for (std::string_view kind : kRelationKinds) {
         (void)relationGuard(kind, a, nodes, links);

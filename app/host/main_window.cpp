@@ -29,16 +29,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     brand_ = plainLabel(QStringLiteral(
         "font-size: 12.5px; font-weight: 700; letter-spacing: 2px; color: #64748b;"));
     title_ = plainLabel(QStringLiteral("font-size: 32px; font-weight: 600; color: #1f2937;"));
-    local_ = plainLabel(QStringLiteral(
-        "font-size: 12.5px; font-weight: 600; color: #446e96; background: #eaf1f7;"
-        "border: 1px solid #5b8db8; border-radius: 11px; padding: 3px 10px;"));
+    local_ = plainLabel(
+        QStringLiteral("font-size: 12.5px; font-weight: 600; color: #446e96; background: #eaf1f7;"
+                       "border: 1px solid #5b8db8; border-radius: 11px; padding: 3px 10px;"));
     local_->setWordWrap(false);
     languageHelp_ = plainLabel(QStringLiteral("font-size: 14px; color: #64748b;"));
 
     auto* languageRow = new QHBoxLayout();
     languageLabel_ = new QLabel(central);
     languageLabel_->setTextFormat(Qt::PlainText);
-    languageLabel_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #1f2937;"));
+    languageLabel_->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 600; color: #1f2937;"));
     language_ = new QComboBox(central);
     for (const auto& l : genogram::i18n::languages()) {
         language_->addItem(QString::fromStdString(l.name), QString::fromStdString(l.code));
@@ -63,13 +64,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     });
     // Listeners may be called from any thread: redraw on the window's own.
     unsubscribe_ = genogram::i18n::subscribeLanguage([this] {
-        QMetaObject::invokeMethod(this, [this] { retranslate(); }, Qt::AutoConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { retranslate(); }, Qt::AutoConnection);
     });
     retranslate();
 }
 
 MainWindow::~MainWindow() {
-    if (unsubscribe_) unsubscribe_();
+    if (unsubscribe_)
+        unsubscribe_();
 }
 
 void MainWindow::retranslate() {
@@ -81,7 +84,8 @@ void MainWindow::retranslate() {
     languageLabel_->setText(tr8("reglages.langue.titre"));
     language_->setAccessibleName(tr8("reglages.langue.choixAria"));
     const int index = language_->findData(current);
-    if (index >= 0) language_->setCurrentIndex(index);
+    if (index >= 0)
+        language_->setCurrentIndex(index);
 }
 
 }  // namespace duradozedi

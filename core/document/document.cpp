@@ -17,19 +17,32 @@ std::optional<std::string>* LinkData::textField(std::string_view name) {
 }
 
 const std::optional<std::string>* LinkData::textField(std::string_view name) const {
-    if (name == "structuralType") return &structuralType;
-    if (name == "emotionalType") return &emotionalType;
-    if (name == "direction") return &direction;
-    if (name == "eventLabel") return &eventLabel;
-    if (name == "clinicalNotes") return &clinicalNotes;
-    if (name == "consanguinity") return &consanguinity;
-    if (name == "filiationKind") return &filiationKind;
-    if (name == "dateUnion") return &dateUnion;
-    if (name == "dateSeparation") return &dateSeparation;
-    if (name == "dateDivorce") return &dateDivorce;
-    if (name == "dateDebut") return &dateDebut;
-    if (name == "dateFin") return &dateFin;
-    if (name == "siblingClass") return &siblingClass;
+    if (name == "structuralType")
+        return &structuralType;
+    if (name == "emotionalType")
+        return &emotionalType;
+    if (name == "direction")
+        return &direction;
+    if (name == "eventLabel")
+        return &eventLabel;
+    if (name == "clinicalNotes")
+        return &clinicalNotes;
+    if (name == "consanguinity")
+        return &consanguinity;
+    if (name == "filiationKind")
+        return &filiationKind;
+    if (name == "dateUnion")
+        return &dateUnion;
+    if (name == "dateSeparation")
+        return &dateSeparation;
+    if (name == "dateDivorce")
+        return &dateDivorce;
+    if (name == "dateDebut")
+        return &dateDebut;
+    if (name == "dateFin")
+        return &dateFin;
+    if (name == "siblingClass")
+        return &siblingClass;
     return nullptr;
 }
 
@@ -39,7 +52,9 @@ NodePtr makeNode(PersonNode person) {
 NodePtr makeNode(UnionNode unionNode) {
     return std::make_shared<const Node>(Node{std::move(unionNode)});
 }
-LinkPtr makeLink(Link link) { return std::make_shared<const Link>(std::move(link)); }
+LinkPtr makeLink(Link link) {
+    return std::make_shared<const Link>(std::move(link));
+}
 
 PersonNode newPersonNode(std::string id, std::string firstName, std::string lastName,
                          std::string gender, std::string birthDate, std::string lifeSymbol) {
@@ -129,7 +144,8 @@ std::optional<std::int64_t> idNumber(std::string_view id) {
     }
     std::int64_t n = 0;
     for (char c : rest) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         n = n * 10 + (c - '0');
     }
     if (n > kMaxCounter) {
@@ -145,8 +161,10 @@ std::int64_t counterAboveIds(const GenogramDocument& doc) {
             above = std::min(*n + 1, kMaxCounter);
         }
     };
-    for (const auto& n : doc.nodes) consider(n->id());
-    for (const auto& l : doc.edges) consider(l->id);
+    for (const auto& n : doc.nodes)
+        consider(n->id());
+    for (const auto& l : doc.edges)
+        consider(l->id);
     return above;
 }
 

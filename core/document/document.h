@@ -30,11 +30,9 @@ struct Preserved {
 
 inline constexpr std::string_view kClinicalKeys[] = {"addiction", "illnessPhysical",
                                                      "illnessMental", "recovery"};
-inline constexpr std::string_view kEventTypes[] = {"deuil",   "sante",     "psy",
-                                                   "migration", "travail", "scolarite",
-                                                   "justice", "violence",  "autre"};
-inline constexpr std::string_view kLifeSymbols[] = {"grossesse", "fausse-couche", "ivg",
-                                                    "mort-ne"};
+inline constexpr std::string_view kEventTypes[] = {
+    "deuil", "sante", "psy", "migration", "travail", "scolarite", "justice", "violence", "autre"};
+inline constexpr std::string_view kLifeSymbols[] = {"grossesse", "fausse-couche", "ivg", "mort-ne"};
 
 struct Identity {
     std::string firstName;

@@ -22,16 +22,20 @@ Json writeMembers(const Preserved& preserved, std::initializer_list<std::string_
     Json out = Json::object();
     auto emit = [&](std::string_view name) {
         const std::string key(name);
-        if (out.contains(key)) return;
+        if (out.contains(key))
+            return;
         if (auto v = known(name)) {
             out[key] = std::move(*v);
         } else if (const auto it = preserved.extras.find(key); it != preserved.extras.end()) {
             out[key] = *it;
         }
     };
-    for (const auto& name : preserved.order) emit(name);
-    for (std::string_view name : canonical) emit(name);
-    for (auto it = preserved.extras.begin(); it != preserved.extras.end(); ++it) emit(it.key());
+    for (const auto& name : preserved.order)
+        emit(name);
+    for (std::string_view name : canonical)
+        emit(name);
+    for (auto it = preserved.extras.begin(); it != preserved.extras.end(); ++it)
+        emit(it.key());
     return out;
 }
 
@@ -48,21 +52,28 @@ Preserved preserve(const Json& object, std::initializer_list<std::string_view> k
 }
 
 std::string idText(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number()) return support::jsNumberToString(v.get<double>());
+    if (v.is_string())
+        return v.get<std::string>();
+    if (v.is_number())
+        return support::jsNumberToString(v.get<double>());
     return {};
 }
 
 Position readPosition(const Json& node) {
     const auto it = node.find("position");
-    if (it == node.end() || !it->is_object()) return {};
+    if (it == node.end() || !it->is_object())
+        return {};
     const auto x = it->find("x");
     const auto y = it->find("y");
     Position p;
-    if (x != it->end() && x->is_number()) p.x = x->get<double>();
-    if (y != it->end() && y->is_number()) p.y = y->get<double>();
-    if (!std::isfinite(p.x)) p.x = 0;
-    if (!std::isfinite(p.y)) p.y = 0;
+    if (x != it->end() && x->is_number())
+        p.x = x->get<double>();
+    if (y != it->end() && y->is_number())
+        p.y = y->get<double>();
+    if (!std::isfinite(p.x))
+        p.x = 0;
+    if (!std::isfinite(p.y))
+        p.y = 0;
     return p;
 }
 
@@ -73,7 +84,9 @@ Json numberJson(double v) {
     return Json(v);
 }
 
-Json writePosition(const Position& p) { return Json{{"x", numberJson(p.x)}, {"y", numberJson(p.y)}}; }
+Json writePosition(const Position& p) {
+    return Json{{"x", numberJson(p.x)}, {"y", numberJson(p.y)}};
+}
 
 std::vector<TimelineEvent> readNormalisedTimeline(const Json& list) {
     std::vector<TimelineEvent> out;
@@ -81,7 +94,8 @@ std::vector<TimelineEvent> readNormalisedTimeline(const Json& list) {
         TimelineEvent ev;
         ev.date = e.value("date", "");
         ev.description = e.value("description", "");
-        if (e.contains("type")) ev.type = e.value("type", "");
+        if (e.contains("type"))
+            ev.type = e.value("type", "");
         out.push_back(std::move(ev));
     }
     return out;
@@ -90,25 +104,36 @@ std::vector<TimelineEvent> readNormalisedTimeline(const Json& list) {
 // A link's timeline is typed only when every entry has the event form;
 // anything else is kept as stored.
 std::optional<std::vector<TimelineEvent>> readLinkTimeline(const Json& v) {
-    if (!v.is_array()) return std::nullopt;
+    if (!v.is_array())
+        return std::nullopt;
     std::vector<TimelineEvent> out;
     for (const Json& e : v) {
-        if (!e.is_object()) return std::nullopt;
+        if (!e.is_object())
+            return std::nullopt;
         TimelineEvent ev;
         for (auto it = e.begin(); it != e.end(); ++it) {
-            if (!it->is_string()) return std::nullopt;
-            if (it.key() == "date") ev.date = it->get<std::string>();
-            else if (it.key() == "description") ev.description = it->get<std::string>();
-            else if (it.key() == "type") ev.type = it->get<std::string>();
-            else return std::nullopt;
+            if (!it->is_string())
+                return std::nullopt;
+            if (it.key() == "date")
+                ev.date = it->get<std::string>();
+            else if (it.key() == "description")
+                ev.description = it->get<std::string>();
+            else if (it.key() == "type")
+                ev.type = it->get<std::string>();
+            else
+                return std::nullopt;
         }
         // Typed events are written date, description, type: only take those in that order.
         std::vector<std::string> names;
-        for (auto it = e.begin(); it != e.end(); ++it) names.push_back(it.key());
+        for (auto it = e.begin(); it != e.end(); ++it)
+            names.push_back(it.key());
         std::vector<std::string> expected;
-        if (e.contains("date")) expected.push_back("date");
-        if (e.contains("description")) expected.push_back("description");
-        if (e.contains("type")) expected.push_back("type");
+        if (e.contains("date"))
+            expected.push_back("date");
+        if (e.contains("description"))
+            expected.push_back("description");
+        if (e.contains("type"))
+            expected.push_back("type");
         if (names != expected || !e.contains("date") || !e.contains("description")) {
             return std::nullopt;
         }
@@ -123,7 +148,8 @@ Json writeTimeline(const std::vector<TimelineEvent>& events) {
     Json out = Json::array();
     for (const auto& e : events) {
         Json j = Json{{"date", e.date}, {"description", e.description}};
-        if (e.type) j["type"] = *e.type;
+        if (e.type)
+            j["type"] = *e.type;
         out.push_back(std::move(j));
     }
     return out;
@@ -144,7 +170,8 @@ NodePtr readNode(const Json& raw) {
         p.node = preserve(node, {"id", "position", "data", "width", "height"});
         for (const char* dim : {"width", "height"}) {
             const auto it = node.find(dim);
-            if (it == node.end()) continue;
+            if (it == node.end())
+                continue;
             if (it->is_number() && std::isfinite(it->get<double>())) {
                 (std::string_view(dim) == "width" ? p.width : p.height) = it->get<double>();
             } else {
@@ -181,7 +208,8 @@ NodePtr readNode(const Json& raw) {
         return makeNode(std::move(u));
     }
     OtherNode other;
-    if (node.is_object()) other.id = idText(node.value("id", Json()));
+    if (node.is_object())
+        other.id = idText(node.value("id", Json()));
     other.raw = node;
     return std::make_shared<const Node>(Node{std::move(other)});
 }
@@ -207,18 +235,26 @@ Json writePerson(const PersonNode& p) {
     metadata["clinicalNotes"] = p.metadata.clinicalNotes;
     metadata["timeline"] = writeTimeline(p.metadata.timeline);
 
-    Json data = writeMembers(p.data, {"metadata"}, [&](std::string_view name) -> std::optional<Json> {
-        if (name == "metadata") return std::move(metadata);
-        return std::nullopt;
-    });
+    Json data =
+        writeMembers(p.data, {"metadata"}, [&](std::string_view name) -> std::optional<Json> {
+            if (name == "metadata")
+                return std::move(metadata);
+            return std::nullopt;
+        });
     return writeMembers(p.node, {"id", "type", "position", "data", "width", "height"},
                         [&](std::string_view name) -> std::optional<Json> {
-                            if (name == "id") return Json(p.id);
-                            if (name == "type") return Json("genogram");
-                            if (name == "position") return writePosition(p.position);
-                            if (name == "data") return std::move(data);
-                            if (name == "width" && p.width) return numberJson(*p.width);
-                            if (name == "height" && p.height) return numberJson(*p.height);
+                            if (name == "id")
+                                return Json(p.id);
+                            if (name == "type")
+                                return Json("genogram");
+                            if (name == "position")
+                                return writePosition(p.position);
+                            if (name == "data")
+                                return std::move(data);
+                            if (name == "width" && p.width)
+                                return numberJson(*p.width);
+                            if (name == "height" && p.height)
+                                return numberJson(*p.height);
                             return std::nullopt;
                         });
 }
@@ -226,25 +262,29 @@ Json writePerson(const PersonNode& p) {
 Json writeUnion(const UnionNode& u) {
     return writeMembers(u.node, {"id", "type", "position", "data", "draggable"},
                         [&](std::string_view name) -> std::optional<Json> {
-                            if (name == "id") return Json(u.id);
-                            if (name == "position") return writePosition(u.position);
+                            if (name == "id")
+                                return Json(u.id);
+                            if (name == "position")
+                                return writePosition(u.position);
                             return std::nullopt;
                         });
 }
 
 Json writeNode(const Node& node) {
-    if (const auto* p = node.person()) return writePerson(*p);
-    if (const auto* u = node.unionPoint()) return writeUnion(*u);
+    if (const auto* p = node.person())
+        return writePerson(*p);
+    if (const auto* u = node.unionPoint())
+        return writeUnion(*u);
     return std::get<OtherNode>(node.value).raw;
 }
 
 // --- Links -----------------------------------------------------------------
 
-
 Link readLink(const Json& raw) {
     const Json link = normaliseLink(raw);
     Link l;
-    if (!link.is_object()) return l;
+    if (!link.is_object())
+        return l;
     l.id = idText(link.value("id", Json()));
     l.source = idText(link.value("source", Json()));
     l.target = idText(link.value("target", Json()));
@@ -252,7 +292,8 @@ Link readLink(const Json& raw) {
     l.targetHandle = idText(link.value("targetHandle", Json()));
     l.members = preserve(link, {"id", "source", "target", "sourceHandle", "targetHandle", "data"});
     const auto dataIt = link.find("data");
-    if (dataIt == link.end() || !dataIt->is_object()) return l;
+    if (dataIt == link.end() || !dataIt->is_object())
+        return l;
     const Json& data = *dataIt;
     LinkData& d = l.data;
     d.members.order.clear();
@@ -274,12 +315,13 @@ Link readLink(const Json& raw) {
 
 Json writeLinkData(const LinkData& d) {
     std::initializer_list<std::string_view> canonical = {
-        "structuralType", "emotionalType", "direction",     "eventLabel",   "clinicalNotes",
-        "timeline",       "consanguinity", "filiationKind", "dateUnion",    "dateSeparation",
+        "structuralType", "emotionalType", "direction",     "eventLabel",  "clinicalNotes",
+        "timeline",       "consanguinity", "filiationKind", "dateUnion",   "dateSeparation",
         "dateDivorce",    "dateDebut",     "dateFin",       "siblingClass"};
     return writeMembers(d.members, canonical, [&](std::string_view name) -> std::optional<Json> {
         if (name == "timeline") {
-            if (d.timeline) return writeTimeline(*d.timeline);
+            if (d.timeline)
+                return writeTimeline(*d.timeline);
             return std::nullopt;
         }
         if (const auto* field = d.textField(name); field != nullptr && field->has_value()) {
@@ -298,12 +340,18 @@ Json writeLink(const Link& l) {
     return writeMembers(members,
                         {"id", "source", "target", "sourceHandle", "targetHandle", "type", "data"},
                         [&](std::string_view name) -> std::optional<Json> {
-                            if (name == "id") return Json(l.id);
-                            if (name == "source") return Json(l.source);
-                            if (name == "target") return Json(l.target);
-                            if (name == "sourceHandle") return Json(l.sourceHandle);
-                            if (name == "targetHandle") return Json(l.targetHandle);
-                            if (name == "data") return std::move(data);
+                            if (name == "id")
+                                return Json(l.id);
+                            if (name == "source")
+                                return Json(l.source);
+                            if (name == "target")
+                                return Json(l.target);
+                            if (name == "sourceHandle")
+                                return Json(l.sourceHandle);
+                            if (name == "targetHandle")
+                                return Json(l.targetHandle);
+                            if (name == "data")
+                                return std::move(data);
                             return std::nullopt;
                         });
 }
@@ -318,12 +366,14 @@ GenogramDocument readDocument(const Json& object, const ReadOptions& options) {
     }
     if (const auto nodes = object.find("nodes"); nodes != object.end() && nodes->is_array()) {
         doc.nodes.reserve(nodes->size());
-        for (const Json& n : *nodes) doc.nodes.push_back(readNode(n));
+        for (const Json& n : *nodes)
+            doc.nodes.push_back(readNode(n));
     }
     if (const auto edges = object.find("edges"); edges != object.end() && edges->is_array()) {
         doc.edges.reserve(edges->size());
         for (const Json& e : *edges) {
-            if (e.is_object()) doc.edges.push_back(makeLink(readLink(e)));
+            if (e.is_object())
+                doc.edges.push_back(makeLink(readLink(e)));
         }
     }
     doc.nextId = options.defaultNextId;
@@ -338,10 +388,12 @@ GenogramDocument readDocument(const Json& object, const ReadOptions& options) {
         order != object.end() && order->is_object()) {
         std::vector<RowOrder> rows;
         for (auto it = order->begin(); it != order->end(); ++it) {
-            if (!it->is_array()) continue;  // a row that is not a list is no preference
+            if (!it->is_array())
+                continue;  // a row that is not a list is no preference
             std::vector<std::string> ids;
             for (const Json& id : *it) {
-                if (id.is_string()) ids.push_back(id.get<std::string>());
+                if (id.is_string())
+                    ids.push_back(id.get<std::string>());
             }
             rows.emplace_back(it.key(), std::move(ids));
         }
@@ -352,15 +404,18 @@ GenogramDocument readDocument(const Json& object, const ReadOptions& options) {
 
 void writeDocumentInto(Json& object, const GenogramDocument& doc) {
     Json nodes = Json::array();
-    for (const auto& n : doc.nodes) nodes.push_back(writeNode(*n));
+    for (const auto& n : doc.nodes)
+        nodes.push_back(writeNode(*n));
     Json edges = Json::array();
-    for (const auto& l : doc.edges) edges.push_back(writeLink(*l));
+    for (const auto& l : doc.edges)
+        edges.push_back(writeLink(*l));
     object["nodes"] = std::move(nodes);
     object["edges"] = std::move(edges);
     object["nextId"] = doc.nextId;
     if (doc.ordreDisposition) {
         Json order = Json::object();
-        for (const auto& [row, ids] : *doc.ordreDisposition) order[row] = ids;
+        for (const auto& [row, ids] : *doc.ordreDisposition)
+            order[row] = ids;
         object["ordreDisposition"] = std::move(order);
     } else {
         object.erase("ordreDisposition");

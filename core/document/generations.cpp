@@ -10,7 +10,8 @@ namespace genogram::document {
 
 std::optional<std::string> patientId(const std::vector<NodePtr>& nodes) {
     for (const auto& n : nodes) {
-        if (const auto* p = n->person(); p != nullptr && p->metadata.isPatient) return p->id;
+        if (const auto* p = n->person(); p != nullptr && p->metadata.isPatient)
+            return p->id;
     }
     return std::nullopt;
 }
@@ -35,7 +36,8 @@ public:
     void unite(std::size_t a, std::size_t b) {
         a = find(a);
         b = find(b);
-        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+        if (a != b)
+            parent_[std::max(a, b)] = std::min(a, b);
     }
 
 private:
@@ -55,28 +57,35 @@ Generations assignGenerations(const std::vector<NodePtr>& nodes, const std::vect
     const std::size_t n = nodes.size();
     std::unordered_map<std::string_view, std::size_t> index;
     index.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) index.emplace(nodes[i]->id(), i);
+    for (std::size_t i = 0; i < n; ++i)
+        index.emplace(nodes[i]->id(), i);
     const NodeIndex nodeIndex(nodes);
 
     // Partners of every union point, and every child link with its parents.
     std::unordered_map<std::size_t, std::vector<std::size_t>> partners;
     for (const auto& l : links) {
-        if (!isPartnerLink(*l)) continue;
+        if (!isPartnerLink(*l))
+            continue;
         const auto s = index.find(l->source);
         const auto t = index.find(l->target);
-        if (s == index.end() || t == index.end()) continue;
-        if (nodes[s->second]->person() == nullptr || nodes[t->second]->unionPoint() == nullptr) continue;
+        if (s == index.end() || t == index.end())
+            continue;
+        if (nodes[s->second]->person() == nullptr || nodes[t->second]->unionPoint() == nullptr)
+            continue;
         partners[t->second].push_back(s->second);
     }
     std::vector<ChildLink> childLinks;
     for (const auto& l : links) {
-        if (!isDescentLink(*l)) continue;
+        if (!isDescentLink(*l))
+            continue;
         const auto s = index.find(l->source);
         const auto t = index.find(l->target);
-        if (s == index.end() || t == index.end()) continue;
+        if (s == index.end() || t == index.end())
+            continue;
         ChildLink c{t->second, s->second, {}};
         if (nodes[s->second]->unionPoint() != nullptr) {
-            if (auto it = partners.find(s->second); it != partners.end()) c.parents = it->second;
+            if (auto it = partners.find(s->second); it != partners.end())
+                c.parents = it->second;
         } else {
             c.parents = {s->second};
         }
@@ -87,7 +96,8 @@ Generations assignGenerations(const std::vector<NodePtr>& nodes, const std::vect
     std::vector<std::optional<int>> seed(n);
     std::optional<std::size_t> patientIndex;
     if (patient) {
-        if (auto it = index.find(*patient); it != index.end()) patientIndex = it->second;
+        if (auto it = index.find(*patient); it != index.end())
+            patientIndex = it->second;
     }
     if (patientIndex) {
         seed[*patientIndex] = 0;
@@ -96,7 +106,8 @@ Generations assignGenerations(const std::vector<NodePtr>& nodes, const std::vect
             for (const auto& c : childLinks) {
                 std::optional<int> highest;
                 for (std::size_t p : c.parents) {
-                    if (seed[p] && (!highest || *seed[p] > *highest)) highest = seed[p];
+                    if (seed[p] && (!highest || *seed[p] > *highest))
+                        highest = seed[p];
                 }
                 if (highest && (!seed[c.child] || *seed[c.child] < *highest + 1)) {
                     seed[c.child] = *highest + 1;
@@ -111,7 +122,8 @@ Generations assignGenerations(const std::vector<NodePtr>& nodes, const std::vect
                     }
                 }
             }
-            if (!changed) break;
+            if (!changed)
+                break;
         }
     }
 
@@ -125,16 +137,19 @@ Generations assignGenerations(const std::vector<NodePtr>& nodes, const std::vect
             }
         }
         if (numbers.size() <= 1) {
-            for (std::size_t p : members) classes.unite(u, p);
+            for (std::size_t p : members)
+                classes.unite(u, p);
             continue;
         }
         std::optional<std::size_t> highest;
         for (std::size_t p : members) {
-            if (seed[p] && (!highest || *seed[p] > *seed[*highest])) highest = p;
+            if (seed[p] && (!highest || *seed[p] > *seed[*highest]))
+                highest = p;
         }
         classes.unite(u, *highest);
         for (std::size_t p : members) {
-            if (!seed[p]) classes.unite(u, p);
+            if (!seed[p])
+                classes.unite(u, p);
         }
     }
 
@@ -154,7 +169,8 @@ Generations assignGenerations(const std::vector<NodePtr>& nodes, const std::vect
             const std::size_t c = queue.front();
             queue.pop_front();
             const auto it = steps.find(c);
-            if (it == steps.end()) continue;
+            if (it == steps.end())
+                continue;
             for (const auto& [next, delta] : it->second) {
                 if (!number[next]) {
                     number[next] = *number[c] + delta;
@@ -163,14 +179,17 @@ Generations assignGenerations(const std::vector<NodePtr>& nodes, const std::vect
             }
         }
     };
-    if (patientIndex) walk(classes.find(*patientIndex));
+    if (patientIndex)
+        walk(classes.find(*patientIndex));
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t c = classes.find(i);
-        if (!number[c]) walk(c);
+        if (!number[c])
+            walk(c);
     }
     Generations out;
     out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) out.emplace(nodes[i]->id(), *number[classes.find(i)]);
+    for (std::size_t i = 0; i < n; ++i)
+        out.emplace(nodes[i]->id(), *number[classes.find(i)]);
     return out;
 }
 

@@ -19,13 +19,16 @@ KinshipIndex::KinshipIndex(const std::vector<NodePtr>& nodes, const std::vector<
     }
     // The first descent link of each person is the one that counts.
     for (const auto& l : links) {
-        if (!isDescentLink(*l) || index_.person(l->target) == nullptr) continue;
+        if (!isDescentLink(*l) || index_.person(l->target) == nullptr)
+            continue;
         auto [it, inserted] = parents_.try_emplace(l->target);
-        if (!inserted) continue;
+        if (!inserted)
+            continue;
         if (index_.person(l->source) != nullptr) {
             it->second = {l->source};
         } else if (index_.unionPoint(l->source) != nullptr) {
-            if (auto p = partners.find(l->source); p != partners.end()) it->second = p->second;
+            if (auto p = partners.find(l->source); p != partners.end())
+                it->second = p->second;
         }
     }
 }
@@ -36,7 +39,8 @@ const std::vector<std::string>& KinshipIndex::parentsOfPerson(std::string_view p
     return it == parents_.end() ? none : it->second;
 }
 
-std::vector<std::pair<std::string, int>> KinshipIndex::ancestorsOf(std::string_view personId) const {
+std::vector<std::pair<std::string, int>> KinshipIndex::ancestorsOf(
+    std::string_view personId) const {
     std::vector<std::pair<std::string, int>> out;
     std::unordered_set<std::string> visited{std::string(personId)};
     std::vector<std::string> level{std::string(personId)};
@@ -57,19 +61,27 @@ std::vector<std::pair<std::string, int>> KinshipIndex::ancestorsOf(std::string_v
 
 namespace {
 
-std::string degreeLabel(const char* key) { return i18n::translate(std::string("lien.parente.") + key); }
+std::string degreeLabel(const char* key) {
+    return i18n::translate(std::string("lien.parente.") + key);
+}
 
 const char* directKey(int distance) {
     return distance == 1 ? "parentEnfant" : distance == 2 ? "grandParent" : "ascendant";
 }
 
 const char* collateralKey(int nearer, int farther, int count) {
-    if (nearer == 1 && farther == 1) return count >= 2 ? "fratrie" : "demiFratrie";
-    if (nearer == 1 && farther == 2) return "oncleNiece";
-    if (nearer == 1) return "grandOncle";
-    if (nearer == 2 && farther == 2) return "cousins";
-    if (nearer == 2 && farther == 3) return "cousinsEcart";
-    if (nearer == 3 && farther == 3) return "cousinsIssus";
+    if (nearer == 1 && farther == 1)
+        return count >= 2 ? "fratrie" : "demiFratrie";
+    if (nearer == 1 && farther == 2)
+        return "oncleNiece";
+    if (nearer == 1)
+        return "grandOncle";
+    if (nearer == 2 && farther == 2)
+        return "cousins";
+    if (nearer == 2 && farther == 3)
+        return "cousinsEcart";
+    if (nearer == 3 && farther == 3)
+        return "cousinsIssus";
     return "eloignee";
 }
 
@@ -77,13 +89,15 @@ const char* collateralKey(int nearer, int farther, int count) {
 
 Kinship KinshipIndex::kinshipOf(std::string_view a, std::string_view b) const {
     Kinship k;
-    if (a == b || index_.person(a) == nullptr || index_.person(b) == nullptr) return k;
+    if (a == b || index_.person(a) == nullptr || index_.person(b) == nullptr)
+        return k;
     const auto ancestorsA = ancestorsOf(a);
     const auto ancestorsB = ancestorsOf(b);
     auto distanceIn = [](const std::vector<std::pair<std::string, int>>& list,
                          std::string_view id) -> std::optional<int> {
         for (const auto& [ancestor, d] : list) {
-            if (ancestor == id) return d;
+            if (ancestor == id)
+                return d;
         }
         return std::nullopt;
     };
@@ -99,15 +113,18 @@ Kinship KinshipIndex::kinshipOf(std::string_view a, std::string_view b) const {
         }
     }
     std::unordered_map<std::string_view, int> fromB;
-    for (const auto& [ancestor, d] : ancestorsB) fromB.emplace(ancestor, d);
+    for (const auto& [ancestor, d] : ancestorsB)
+        fromB.emplace(ancestor, d);
     std::optional<std::pair<int, int>> kept;
     std::vector<std::pair<int, int>> pairs;
     for (const auto& [ancestor, da] : ancestorsA) {
         const auto it = fromB.find(ancestor);
-        if (it == fromB.end()) continue;
+        if (it == fromB.end())
+            continue;
         k.commonAncestors.push_back(ancestor);
         pairs.emplace_back(da, it->second);
-        if (!kept || da + it->second < kept->first + kept->second) kept = {da, it->second};
+        if (!kept || da + it->second < kept->first + kept->second)
+            kept = {da, it->second};
     }
     if (!kept) {
         k.commonAncestors.clear();
@@ -124,7 +141,8 @@ Kinship KinshipIndex::kinshipOf(std::string_view a, std::string_view b) const {
 
 Kinship KinshipIndex::coupleKinship(std::string_view unionId) const {
     const auto partners = unionPartners(unionId, index_, links_);
-    if (partners.size() < 2) return {};
+    if (partners.size() < 2)
+        return {};
     return kinshipOf(partners[0], partners[1]);
 }
 
@@ -134,14 +152,18 @@ IncestMark KinshipIndex::incestMark(const Link& link) const {
         return {};
     }
     const Kinship k = kinshipOf(link.source, link.target);
-    if (!k.related) return {};
+    if (!k.related)
+        return {};
     return IncestMark{true, k.degree};
 }
 
 ConsanguinityMark consanguinityMark(std::string_view setting, const Kinship& kinship) {
-    if (setting == "force") return ConsanguinityMark{true, kinship.degree, "manuelle"};
-    if (setting == "off") return ConsanguinityMark{false, std::nullopt, "masquee"};
-    return ConsanguinityMark{kinship.related, kinship.related ? kinship.degree : std::nullopt, "auto"};
+    if (setting == "force")
+        return ConsanguinityMark{true, kinship.degree, "manuelle"};
+    if (setting == "off")
+        return ConsanguinityMark{false, std::nullopt, "masquee"};
+    return ConsanguinityMark{kinship.related, kinship.related ? kinship.degree : std::nullopt,
+                             "auto"};
 }
 
 std::vector<std::string> parentsOfPerson(std::string_view personId,
@@ -198,14 +220,18 @@ std::vector<LinkPtr> withKinshipMarks(const std::vector<NodePtr>& nodes,
             auto it = perUnion.find(l->target);
             if (it == perUnion.end()) {
                 const std::string setting = l->data.consanguinity.value_or("auto");
-                it = perUnion.emplace(l->target, consanguinityMark(setting, kin.coupleKinship(l->target))).first;
+                it = perUnion
+                         .emplace(l->target,
+                                  consanguinityMark(setting, kin.coupleKinship(l->target)))
+                         .first;
             }
             if (!it->second.marked && !hadMark) {
                 out.push_back(l);
                 continue;
             }
             Link copy = *l;
-            setMark(copy, "consanguineous", "consanguinityDegree", it->second.marked, it->second.degree);
+            setMark(copy, "consanguineous", "consanguinityDegree", it->second.marked,
+                    it->second.degree);
             out.push_back(makeLink(std::move(copy)));
         } else {
             const IncestMark mark = kin.incestMark(*l);

@@ -17,7 +17,7 @@ inline constexpr int kKinshipDepth = 12;
 
 struct Kinship {
     bool related = false;
-    std::string kind;                  // "directe" or "collaterale"; empty when not related
+    std::string kind;                   // "directe" or "collaterale"; empty when not related
     std::optional<std::string> degree;  // translated degree label
     std::vector<std::string> commonAncestors;
 };

@@ -53,7 +53,8 @@ Json normaliseIdentity(const Json& identity) {
             const bool present = std::any_of(it->begin(), it->end(), [&](const Json& v) {
                 return v.is_string() && v.get_ref<const std::string&>() == key;
             });
-            if (present) clinical.push_back(std::string(key));
+            if (present)
+                clinical.push_back(std::string(key));
         }
     }
     out["clinical"] = std::move(clinical);
@@ -84,7 +85,8 @@ Json normalisePerson(const Json& node) {
         return node;
     }
     const auto type = node.find("type");
-    if (type == node.end() || !type->is_string() || type->get_ref<const std::string&>() != "genogram") {
+    if (type == node.end() || !type->is_string() ||
+        type->get_ref<const std::string&>() != "genogram") {
         return node;
     }
     const Json& metadata = objectOrEmpty(objectOrEmpty(node, "data"), "metadata");
@@ -111,7 +113,8 @@ Json normalisePerson(const Json& node) {
 namespace {
 
 bool isOneOf(const Json& v, std::initializer_list<std::string_view> allowed) {
-    if (!v.is_string()) return false;
+    if (!v.is_string())
+        return false;
     const auto& s = v.get_ref<const std::string&>();
     return std::find(allowed.begin(), allowed.end(), s) != allowed.end();
 }
@@ -150,14 +153,15 @@ Json normaliseLink(const Json& link) {
             direction != data.end() && !isOneOf(*direction, {"aToB", "bToA", "mutuelle", ""});
         const bool badConsanguinity =
             consanguinity != data.end() && !isOneOf(*consanguinity, {"auto", "force", "off"});
-        const bool computed = std::any_of(std::begin(kComputedLinkFields),
-                                          std::end(kComputedLinkFields),
-                                          [&](const char* f) { return data.contains(f); });
+        const bool computed =
+            std::any_of(std::begin(kComputedLinkFields), std::end(kComputedLinkFields),
+                        [&](const char* f) { return data.contains(f); });
         if (!badDirection && !badConsanguinity && !computed) {
             return link;
         }
         Json rebuilt = data;
-        for (const char* f : kComputedLinkFields) rebuilt.erase(f);
+        for (const char* f : kComputedLinkFields)
+            rebuilt.erase(f);
         rebuilt["direction"] =
             (direction != data.end() && !badDirection) ? *direction : Json(std::string());
         rebuilt["consanguinity"] =

@@ -11,9 +11,8 @@ Json normaliseLink(const Json& link);
 
 // Link data fields computed for drawing or analysis, never stored.
 inline constexpr const char* kComputedLinkFields[] = {
-    "consanguineous",   "consanguinityDegree", "incest",        "incestDegree",
-    "siblingStagger",   "filiationStagger",    "marqueCouple",  "deportParallele",
-    "analyseEstompe"};
+    "consanguineous",   "consanguinityDegree", "incest",          "incestDegree",  "siblingStagger",
+    "filiationStagger", "marqueCouple",        "deportParallele", "analyseEstompe"};
 
 // Person data the editor computes for display, never read from storage.
 inline constexpr const char* kComputedPersonData[] = {"editing", "evenements", "analyse"};

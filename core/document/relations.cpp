@@ -23,8 +23,10 @@ bool isKnownKind(std::string_view kind) {
 }
 
 std::string genderOfKind(std::string_view kind, const RelationRequest& request) {
-    if (kind == "pere" || kind == "frere" || kind == "demi-frere") return "homme";
-    if (kind == "mere" || kind == "soeur" || kind == "demi-soeur") return "femme";
+    if (kind == "pere" || kind == "frere" || kind == "demi-frere")
+        return "homme";
+    if (kind == "mere" || kind == "soeur" || kind == "demi-soeur")
+        return "femme";
     return request.gender;
 }
 
@@ -32,10 +34,12 @@ std::string genderOfKind(std::string_view kind, const RelationRequest& request) 
 bool formCouple(std::string_view a, std::string_view b, const std::vector<LinkPtr>& links) {
     std::unordered_set<std::string_view> unionsOfA;
     for (const auto& l : links) {
-        if (isPartnerLink(*l) && l->source == a) unionsOfA.insert(l->target);
+        if (isPartnerLink(*l) && l->source == a)
+            unionsOfA.insert(l->target);
     }
     for (const auto& l : links) {
-        if (isPartnerLink(*l) && l->source == b && unionsOfA.count(l->target) != 0) return true;
+        if (isPartnerLink(*l) && l->source == b && unionsOfA.count(l->target) != 0)
+            return true;
     }
     return false;
 }
@@ -49,14 +53,17 @@ bool hasPartnerOn(std::string_view unionId, std::string_view handle,
 
 double xOf(const NodeIndex& index, std::string_view id) {
     const Node* n = index.find(id);
-    if (n == nullptr) return 0;
-    if (const auto* p = n->person()) return p->position.x;
-    if (const auto* u = n->unionPoint()) return u->position.x;
+    if (n == nullptr)
+        return 0;
+    if (const auto* p = n->person())
+        return p->position.x;
+    if (const auto* u = n->unionPoint())
+        return u->position.x;
     return 0;
 }
 
-LinkPtr directLink(std::string id, std::string source, std::string sourceHandle,
-                   std::string target, std::string targetHandle, LinkData data) {
+LinkPtr directLink(std::string id, std::string source, std::string sourceHandle, std::string target,
+                   std::string targetHandle, LinkData data) {
     Link l;
     l.id = std::move(id);
     l.source = std::move(source);
@@ -88,7 +95,9 @@ Ends directEnds(std::string_view a, std::string_view b, const NodeIndex& index,
 
 }  // namespace
 
-std::string personLabel(const PersonNode& person) { return personName(person); }
+std::string personLabel(const PersonNode& person) {
+    return personName(person);
+}
 
 // --- Relatives ---------------------------------------------------------------
 
@@ -113,7 +122,8 @@ GuardResult relationGuard(std::string_view kind, std::string_view personId,
                 r.blocked = fail("lien.garde.parentDabord");
             } else if (partners.size() >= 2) {
                 GuardChoices c{"sharedParentId", "lien.choix.duCote", {}};
-                for (const auto& p : partners) c.options.push_back({p, personLabel(*index.person(p))});
+                for (const auto& p : partners)
+                    c.options.push_back({p, personLabel(*index.person(p))});
                 r.choices = std::move(c);
             }
         }
@@ -125,13 +135,15 @@ GuardResult relationGuard(std::string_view kind, std::string_view personId,
                 std::string label = i18n::translate("lien.choix.union");
                 for (const auto& p : unionPartners(u, index, links)) {
                     if (p != personId) {
-                        label = i18n::translate("lien.choix.avec", {{"nom", personLabel(*index.person(p))}});
+                        label = i18n::translate("lien.choix.avec",
+                                                {{"nom", personLabel(*index.person(p))}});
                         break;
                     }
                 }
                 c.options.push_back({u, std::move(label)});
             }
-            c.options.push_back({std::string(kNewUnion), i18n::translate("lien.choix.autrePartenaire")});
+            c.options.push_back(
+                {std::string(kNewUnion), i18n::translate("lien.choix.autrePartenaire")});
             r.choices = std::move(c);
         }
     }
@@ -142,7 +154,8 @@ Result<Change> addRelation(std::string_view kind, std::string_view personId,
                            const RelationRequest& request, const std::vector<NodePtr>& nodes,
                            const std::vector<LinkPtr>& links, IdCounter& ids) {
     const NodeIndex index(nodes);
-    if (!isKnownKind(kind)) return fail("relation.err.typeInconnu", {{"type", std::string(kind)}});
+    if (!isKnownKind(kind))
+        return fail("relation.err.typeInconnu", {{"type", std::string(kind)}});
     if (index.person(personId) == nullptr) {
         return fail("relation.err.personneIntrouvableId", {{"id", std::string(personId)}});
     }
@@ -153,23 +166,31 @@ Result<Change> addRelation(std::string_view kind, std::string_view personId,
         sourceIsUnion ? unionPartners(descent->source, index, links) : std::vector<std::string>{};
 
     if (kind == "pere" || kind == "mere") {
-        if (descent != nullptr && source == nullptr) return fail("relation.err.sourceFiliation");
-        if (sourceIsUnion && sourcePartners.size() >= 2) return fail("relation.err.dejaDeuxParents");
+        if (descent != nullptr && source == nullptr)
+            return fail("relation.err.sourceFiliation");
+        if (sourceIsUnion && sourcePartners.size() >= 2)
+            return fail("relation.err.dejaDeuxParents");
     } else if (kind == "frere" || kind == "soeur") {
-        if (descent != nullptr && source == nullptr) return fail("relation.err.sourceFiliation");
+        if (descent != nullptr && source == nullptr)
+            return fail("relation.err.sourceFiliation");
     } else if (kind == "demi-frere" || kind == "demi-soeur") {
-        if (descent == nullptr) return fail("relation.err.aucunParent");
-        if (source == nullptr) return fail("relation.err.sourceFiliation");
-        if (sourceIsUnion && sourcePartners.empty()) return fail("relation.err.aucunParent");
+        if (descent == nullptr)
+            return fail("relation.err.aucunParent");
+        if (source == nullptr)
+            return fail("relation.err.sourceFiliation");
+        if (sourceIsUnion && sourcePartners.empty())
+            return fail("relation.err.aucunParent");
         if (request.sharedParentId) {
-            const bool valid =
-                sourceIsUnion ? std::find(sourcePartners.begin(), sourcePartners.end(),
-                                          *request.sharedParentId) != sourcePartners.end()
-                              : *request.sharedParentId == descent->source;
-            if (!valid) return fail("relation.err.parentPartage");
+            const bool valid = sourceIsUnion
+                                   ? std::find(sourcePartners.begin(), sourcePartners.end(),
+                                               *request.sharedParentId) != sourcePartners.end()
+                                   : *request.sharedParentId == descent->source;
+            if (!valid)
+                return fail("relation.err.parentPartage");
         }
     } else if (kind == "enfant" && request.unionId && *request.unionId != kNewUnion) {
-        if (index.unionPoint(*request.unionId) == nullptr) return fail("relation.err.unionIntrouvable");
+        if (index.unionPoint(*request.unionId) == nullptr)
+            return fail("relation.err.unionIntrouvable");
         const auto partners = unionPartners(*request.unionId, index, links);
         if (std::find(partners.begin(), partners.end(), personId) == partners.end()) {
             return fail("relation.err.unionEtrangere");
@@ -179,15 +200,17 @@ Result<Change> addRelation(std::string_view kind, std::string_view personId,
     Change change;
     const std::string person(personId);
     const std::string newId = ids.take("node");
-    NodePtr newPerson = makeNode(newPersonNode(newId, request.firstName, request.lastName,
-                                               genderOfKind(kind, request), request.birthDate,
-                                               request.lifeSymbol));
+    NodePtr newPerson =
+        makeNode(newPersonNode(newId, request.firstName, request.lastName,
+                               genderOfKind(kind, request), request.birthDate, request.lifeSymbol));
     auto couple = [&](const std::string& who, const char* handle, const std::string& u,
                       const char* unionHandle) {
-        change.newEdges.push_back(makeLink(newCoupleLink(ids.take("edge"), who, handle, u, unionHandle)));
+        change.newEdges.push_back(
+            makeLink(newCoupleLink(ids.take("edge"), who, handle, u, unionHandle)));
     };
     auto descend = [&](const std::string& from, const char* handle, const std::string& child) {
-        change.newEdges.push_back(makeLink(newFiliationLink(ids.take("edge"), from, handle, child)));
+        change.newEdges.push_back(
+            makeLink(newFiliationLink(ids.take("edge"), from, handle, child)));
     };
     auto newUnion = [&] {
         std::string u = ids.take("union");
@@ -259,9 +282,11 @@ std::optional<Failure> transversalGuard(std::string_view a, std::string_view b,
                                         const std::vector<LinkPtr>& links,
                                         std::string_view structuralType,
                                         const std::optional<std::string>& emotionalType) {
-    if (a == b) return fail("lien.garde.memePersonne");
+    if (a == b)
+        return fail("lien.garde.memePersonne");
     const bool twins = structuralType == "jumeaux" || structuralType == "jumeaux-mono";
-    if (twins && formCouple(a, b, links)) return fail("lien.garde.dejaCouple");
+    if (twins && formCouple(a, b, links))
+        return fail("lien.garde.dejaCouple");
     auto joins = [&](const Link& l) {
         return (l.source == a && l.target == b) || (l.source == b && l.target == a);
     };
@@ -289,7 +314,8 @@ Result<Change> addTransversalRelation(std::string_view a, std::string_view b,
                                       const std::vector<NodePtr>& nodes,
                                       const std::vector<LinkPtr>& links, IdCounter& ids,
                                       std::string_view structuralType) {
-    if (auto refused = transversalGuard(a, b, links, structuralType, emotionalType)) return *refused;
+    if (auto refused = transversalGuard(a, b, links, structuralType, emotionalType))
+        return *refused;
     const NodeIndex index(nodes);
     if (index.person(a) == nullptr || index.person(b) == nullptr) {
         return fail("relation.err.personneIntrouvable");
@@ -297,7 +323,8 @@ Result<Change> addTransversalRelation(std::string_view a, std::string_view b,
     const Generations gens = assignGenerations(nodes, links, patientId(nodes));
     Change change;
     if (structuralType == "jumeaux" || structuralType == "jumeaux-mono") {
-        if (generationOf(gens, a) != generationOf(gens, b)) return fail("relation.err.jumeauxGeneration");
+        if (generationOf(gens, a) != generationOf(gens, b))
+            return fail("relation.err.jumeauxGeneration");
         const bool bFirst = xOf(index, b) < xOf(index, a);
         change.newEdges.push_back(directLink(ids.take("edge"), std::string(bFirst ? b : a), "top",
                                              std::string(bFirst ? a : b), "top",
@@ -305,7 +332,8 @@ Result<Change> addTransversalRelation(std::string_view a, std::string_view b,
         return change;
     }
     LinkData data = linkDataFor("normal");
-    if (emotionalType) data.emotionalType = *emotionalType;
+    if (emotionalType)
+        data.emotionalType = *emotionalType;
     Ends ends;
     if (formCouple(a, b, links) && generationOf(gens, a) == generationOf(gens, b)) {
         const bool bFirst = xOf(index, b) < xOf(index, a);
@@ -322,15 +350,18 @@ Result<Change> addTransversalRelation(std::string_view a, std::string_view b,
 std::optional<Failure> coupleGuard(std::string_view a, std::string_view b,
                                    const std::vector<NodePtr>& /*nodes*/,
                                    const std::vector<LinkPtr>& links) {
-    if (a == b) return fail("lien.garde.coupleAvecSoi");
-    if (formCouple(a, b, links)) return fail("lien.garde.dejaEnCouple");
+    if (a == b)
+        return fail("lien.garde.coupleAvecSoi");
+    if (formCouple(a, b, links))
+        return fail("lien.garde.dejaEnCouple");
     return std::nullopt;
 }
 
 Result<Change> linkAsCouple(std::string_view a, std::string_view b,
                             const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& links,
                             IdCounter& ids) {
-    if (auto refused = coupleGuard(a, b, nodes, links)) return *refused;
+    if (auto refused = coupleGuard(a, b, nodes, links))
+        return *refused;
     const NodeIndex index(nodes);
     if (index.person(a) == nullptr || index.person(b) == nullptr) {
         return fail("relation.err.personneIntrouvable");
@@ -338,8 +369,10 @@ Result<Change> linkAsCouple(std::string_view a, std::string_view b,
     Change change;
     const std::string u = ids.take("union");
     change.newNodes.push_back(makeNode(newUnionNode(u)));
-    change.newEdges.push_back(makeLink(newCoupleLink(ids.take("edge"), std::string(a), "right", u, "union-left")));
-    change.newEdges.push_back(makeLink(newCoupleLink(ids.take("edge"), std::string(b), "left", u, "union-right")));
+    change.newEdges.push_back(
+        makeLink(newCoupleLink(ids.take("edge"), std::string(a), "right", u, "union-left")));
+    change.newEdges.push_back(
+        makeLink(newCoupleLink(ids.take("edge"), std::string(b), "left", u, "union-right")));
     return change;
 }
 
@@ -349,9 +382,12 @@ std::vector<std::string> parentsOf(std::string_view personId, const std::vector<
                                    const std::vector<LinkPtr>& links) {
     const NodeIndex index(nodes);
     const Link* descent = descentLink(personId, links);
-    if (descent == nullptr) return {};
-    if (index.person(descent->source) != nullptr) return {descent->source};
-    if (index.unionPoint(descent->source) != nullptr) return unionPartners(descent->source, index, links);
+    if (descent == nullptr)
+        return {};
+    if (index.person(descent->source) != nullptr)
+        return {descent->source};
+    if (index.unionPoint(descent->source) != nullptr)
+        return unionPartners(descent->source, index, links);
     return {};
 }
 
@@ -382,12 +418,14 @@ std::set<std::string> descendantsOf(std::string_view personId, const std::vector
         if (auto it = unionsOfPerson.find(p); it != unionsOfPerson.end()) {
             for (std::string_view u : it->second) {
                 if (auto c = childrenOf.find(u); c != childrenOf.end()) {
-                    for (auto child : c->second) reach(child);
+                    for (auto child : c->second)
+                        reach(child);
                 }
             }
         }
         if (auto c = childrenOf.find(p); c != childrenOf.end()) {
-            for (auto child : c->second) reach(child);
+            for (auto child : c->second)
+                reach(child);
         }
     }
     return out;
@@ -401,19 +439,23 @@ std::optional<Failure> filiationGuard(std::string_view parent, std::string_view 
     if (unionId && *unionId != kNewUnion) {
         const NodeIndex index(nodes);
         for (const auto& p : unionPartners(*unionId, index, links)) {
-            if (p != parent) parents.push_back(p);
+            if (p != parent)
+                parents.push_back(p);
         }
     }
     const auto currentParents = parentsOf(child, nodes, links);
     const auto descendants = descendantsOf(child, links);
     for (const auto& p : parents) {
-        if (p == child) return fail("lien.garde.sonPropreEnfant");
+        if (p == child)
+            return fail("lien.garde.sonPropreEnfant");
         if (p == parent &&
             std::find(currentParents.begin(), currentParents.end(), p) != currentParents.end()) {
             return fail("lien.garde.dejaSonEnfant");
         }
-        if (formCouple(p, child, links)) return fail("lien.garde.coupleFiliation");
-        if (descendants.count(p) != 0) return fail("lien.garde.cycle");
+        if (formCouple(p, child, links))
+            return fail("lien.garde.coupleFiliation");
+        if (descendants.count(p) != 0)
+            return fail("lien.garde.cycle");
     }
     return std::nullopt;
 }
@@ -422,13 +464,15 @@ Result<Change> addFiliation(std::string_view parent, std::string_view child,
                             const std::optional<std::string>& unionId,
                             const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& links,
                             IdCounter& ids) {
-    if (auto refused = filiationGuard(parent, child, nodes, links, unionId)) return *refused;
+    if (auto refused = filiationGuard(parent, child, nodes, links, unionId))
+        return *refused;
     const NodeIndex index(nodes);
     if (index.person(parent) == nullptr || index.person(child) == nullptr) {
         return fail("relation.err.personneIntrouvable");
     }
     if (unionId && *unionId != kNewUnion) {
-        if (index.unionPoint(*unionId) == nullptr) return fail("relation.err.unionIntrouvable");
+        if (index.unionPoint(*unionId) == nullptr)
+            return fail("relation.err.unionIntrouvable");
         const auto partners = unionPartners(*unionId, index, links);
         if (std::find(partners.begin(), partners.end(), parent) == partners.end()) {
             return fail("relation.err.unionEtrangere");
@@ -443,13 +487,16 @@ Result<Change> addFiliation(std::string_view parent, std::string_view child,
     } else {
         u = ids.take("union");
         change.newNodes.push_back(makeNode(newUnionNode(u)));
-        change.newEdges.push_back(makeLink(newCoupleLink(ids.take("edge"), std::string(parent), "right", u, "union-left")));
+        change.newEdges.push_back(makeLink(
+            newCoupleLink(ids.take("edge"), std::string(parent), "right", u, "union-left")));
     }
     // The child leaves every former descent line.
     for (const auto& l : links) {
-        if (l->target == child && isDescentLink(*l)) change.removedEdgeIds.push_back(l->id);
+        if (l->target == child && isDescentLink(*l))
+            change.removedEdgeIds.push_back(l->id);
     }
-    change.newEdges.push_back(makeLink(newFiliationLink(ids.take("edge"), u, "union-children", std::string(child))));
+    change.newEdges.push_back(
+        makeLink(newFiliationLink(ids.take("edge"), u, "union-children", std::string(child))));
     return change;
 }
 
@@ -461,7 +508,8 @@ PrunedLists pruneUnionPoints(const std::vector<NodePtr>& nodes, const std::vecto
     std::unordered_set<std::string_view> withChildren;
     for (const auto& l : links) {
         if (isPartnerLink(*l)) {
-            if (index.find(l->source) != nullptr) ++partnerLinks[l->target];
+            if (index.find(l->source) != nullptr)
+                ++partnerLinks[l->target];
         } else if (isDescentLink(*l)) {
             withChildren.insert(l->source);
         }
@@ -481,10 +529,12 @@ PrunedLists pruneUnionPoints(const std::vector<NodePtr>& nodes, const std::vecto
     }
     out.changed = true;
     for (const auto& n : nodes) {
-        if (n->unionPoint() == nullptr || removed.count(n->id()) == 0) out.nodes.push_back(n);
+        if (n->unionPoint() == nullptr || removed.count(n->id()) == 0)
+            out.nodes.push_back(n);
     }
     for (const auto& l : links) {
-        if (removed.count(l->source) == 0 && removed.count(l->target) == 0) out.links.push_back(l);
+        if (removed.count(l->source) == 0 && removed.count(l->target) == 0)
+            out.links.push_back(l);
     }
     return out;
 }
@@ -500,17 +550,19 @@ HalfSiblingLinks linkHalfSiblings(const std::vector<NodePtr>& nodes,
     std::unordered_map<std::string, std::vector<std::string>> childrenOfParent;
     for (const auto& n : nodes) {
         const PersonNode* p = n->person();
-        if (p == nullptr) continue;
+        if (p == nullptr)
+            continue;
         const Link* descent = descentLink(p->id, links);
-        if (descent == nullptr || index.find(descent->source) == nullptr) continue;
+        if (descent == nullptr || index.find(descent->source) == nullptr)
+            continue;
         origin[p->id] = descent->source;
-        const std::vector<std::string> parents =
-            index.unionPoint(descent->source) != nullptr
-                ? unionPartners(descent->source, index, links)
-                : std::vector<std::string>{descent->source};
+        const std::vector<std::string> parents = index.unionPoint(descent->source) != nullptr
+                                                     ? unionPartners(descent->source, index, links)
+                                                     : std::vector<std::string>{descent->source};
         for (const auto& parent : parents) {
             auto [it, inserted] = childrenOfParent.try_emplace(parent);
-            if (inserted) parentOrder.push_back(parent);
+            if (inserted)
+                parentOrder.push_back(parent);
             if (std::find(it->second.begin(), it->second.end(), p->id) == it->second.end()) {
                 it->second.push_back(p->id);
             }
@@ -522,44 +574,53 @@ HalfSiblingLinks linkHalfSiblings(const std::vector<NodePtr>& nodes,
     std::unordered_set<std::string> retired;
     for (const auto& parent : parentOrder) {
         const auto& children = childrenOfParent[parent];
-        const bool oneOrigin = std::all_of(children.begin(), children.end(), [&](const std::string& c) {
-            return origin[c] == origin[children.front()];
-        });
-        if (oneOrigin) continue;
-        const bool hasConnector = std::any_of(working.begin(), working.end(), [&](const LinkPtr& l) {
-            return l->data.structural() == "germain" && l->data.siblingClass == parent;
-        });
-        if (hasConnector) continue;
+        const bool oneOrigin = std::all_of(
+            children.begin(), children.end(),
+            [&](const std::string& c) { return origin[c] == origin[children.front()]; });
+        if (oneOrigin)
+            continue;
+        const bool hasConnector =
+            std::any_of(working.begin(), working.end(), [&](const LinkPtr& l) {
+                return l->data.structural() == "germain" && l->data.siblingClass == parent;
+            });
+        if (hasConnector)
+            continue;
 
         std::unordered_set<std::string_view> childSet(children.begin(), children.end());
         std::vector<const Link*> between;
         for (const auto& l : working) {
-            if (retired.count(l->id) != 0) continue;
+            if (retired.count(l->id) != 0)
+                continue;
             if (childSet.count(l->source) != 0 && childSet.count(l->target) != 0 &&
                 origin[l->source] != origin[l->target]) {
                 between.push_back(l.get());
             }
         }
         const auto isPlainBond = [](const Link* l) {
-            return !isPartnerLink(*l) && l->data.structural() == "germain" && !l->data.siblingClass &&
-                   !l->data.members.extras.contains("siblingClass");
+            return !isPartnerLink(*l) && l->data.structural() == "germain" &&
+                   !l->data.siblingClass && !l->data.members.extras.contains("siblingClass");
         };
-        if (!std::all_of(between.begin(), between.end(), isPlainBond)) continue;
+        if (!std::all_of(between.begin(), between.end(), isPlainBond))
+            continue;
         std::vector<KeptLink> kept;
         for (const Link* l : between) {
-            if (auto motif = unrepresentableFields(*l)) kept.push_back({l->id, *motif});
+            if (auto motif = unrepresentableFields(*l))
+                kept.push_back({l->id, *motif});
         }
         if (!kept.empty()) {
             out.conservees.insert(out.conservees.end(), kept.begin(), kept.end());
             continue;
         }
         std::vector<std::string> sorted = children;
-        std::stable_sort(sorted.begin(), sorted.end(), [&](const std::string& x, const std::string& y) {
-            return xOf(index, x) < xOf(index, y);
-        });
-        if (sorted.size() < 2) continue;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const std::string& x, const std::string& y) {
+                             return xOf(index, x) < xOf(index, y);
+                         });
+        if (sorted.size() < 2)
+            continue;
         for (const Link* l : between) {
-            if (retired.insert(l->id).second) out.retirees.push_back(l->id);
+            if (retired.insert(l->id).second)
+                out.retirees.push_back(l->id);
         }
         const std::string& left = sorted.front();
         const std::string& right = sorted.back();

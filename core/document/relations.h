@@ -16,9 +16,8 @@
 namespace genogram::document {
 
 // The relatives that can be created from a person, in menu order.
-inline constexpr std::string_view kRelationKinds[] = {"pere",       "mere",       "frere",
-                                                      "soeur",      "demi-frere", "demi-soeur",
-                                                      "conjoint",   "enfant"};
+inline constexpr std::string_view kRelationKinds[] = {
+    "pere", "mere", "frere", "soeur", "demi-frere", "demi-soeur", "conjoint", "enfant"};
 inline constexpr std::string_view kNewUnion = "nouvelle-union";
 
 // Takes ids from the document's single counter, in the order they are asked for.

@@ -21,15 +21,18 @@ UnionReconciliation reconcileUnionFields(const std::vector<LinkPtr>& links) {
     std::vector<std::string> unionOrder;
     std::unordered_map<std::string, std::vector<const Link*>> byUnion;
     for (const auto& l : links) {
-        if (!isPartnerLink(*l)) continue;
+        if (!isPartnerLink(*l))
+            continue;
         auto [it, inserted] = byUnion.try_emplace(l->target);
-        if (inserted) unionOrder.push_back(l->target);
+        if (inserted)
+            unionOrder.push_back(l->target);
         it->second.push_back(l.get());
     }
     UnionReconciliation out;
     for (const auto& unionId : unionOrder) {
         const auto& pair = byUnion[unionId];
-        if (pair.size() != 2) continue;
+        if (pair.size() != 2)
+            continue;
         const Link* right = pair[1];
         const Link* left = pair[0];
         if (pair[0]->targetHandle == "union-right" && pair[1]->targetHandle != "union-right") {
@@ -40,7 +43,8 @@ UnionReconciliation reconcileUnionFields(const std::vector<LinkPtr>& links) {
         for (const auto& f : kUnionFields) {
             const std::string g = unionFieldValue(left->data, f.name);
             const std::string d = unionFieldValue(right->data, f.name);
-            if (g == d) continue;
+            if (g == d)
+                continue;
             const bool rightIsDefault = d == f.absentValue;
             retained.emplace_back(std::string(f.name), rightIsDefault ? g : d);
             if (!rightIsDefault && g != f.absentValue) {
@@ -48,16 +52,20 @@ UnionReconciliation reconcileUnionFields(const std::vector<LinkPtr>& links) {
                     unionId, std::string(f.name), g, d, d, {unionId, left->source, right->source}});
             }
         }
-        if (!retained.empty()) out.valeurs.emplace_back(unionId, std::move(retained));
+        if (!retained.empty())
+            out.valeurs.emplace_back(unionId, std::move(retained));
     }
     return out;
 }
 
 std::vector<LinkPtr> applyUnionFields(const std::vector<LinkPtr>& links) {
     const UnionReconciliation r = reconcileUnionFields(links);
-    if (r.valeurs.empty()) return links;
-    std::unordered_map<std::string, const std::vector<std::pair<std::string, std::string>>*> byUnion;
-    for (const auto& [unionId, values] : r.valeurs) byUnion.emplace(unionId, &values);
+    if (r.valeurs.empty())
+        return links;
+    std::unordered_map<std::string, const std::vector<std::pair<std::string, std::string>>*>
+        byUnion;
+    for (const auto& [unionId, values] : r.valeurs)
+        byUnion.emplace(unionId, &values);
     std::vector<LinkPtr> out;
     out.reserve(links.size());
     for (const auto& l : links) {

@@ -19,8 +19,9 @@ struct UnionField {
 
 // The union fields in their fixed order, with the value an absent field reads as.
 inline constexpr UnionField kUnionFields[] = {
-    {"structuralType", "mariage"}, {"emotionalType", "normale"}, {"consanguinity", "auto"},
-    {"eventLabel", ""},            {"clinicalNotes", ""},        {"dateUnion", ""},
+    {"structuralType", "mariage"}, {"emotionalType", "normale"},
+    {"consanguinity", "auto"},     {"eventLabel", ""},
+    {"clinicalNotes", ""},         {"dateUnion", ""},
     {"dateSeparation", ""},        {"dateDivorce", ""}};
 
 struct UnionDisagreement {

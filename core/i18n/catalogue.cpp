@@ -51,8 +51,10 @@ const char* lookAlike(char c) {
     static const char* const kUpper[26] = {"Á", "Ɓ", "Ç", "Đ", "É", "Ƒ", "Ĝ", "Ĥ", "Í",
                                            "Ĵ", "Ķ", "Ł", "Ṁ", "Ñ", "Ø", "Þ", "Ǫ", "Ŕ",
                                            "Š", "Ŧ", "Ú", "Ṽ", "Ŵ", "Ẋ", "Ý", "Ž"};
-    if (c >= 'a' && c <= 'z') return kLower[c - 'a'];
-    if (c >= 'A' && c <= 'Z') return kUpper[c - 'A'];
+    if (c >= 'a' && c <= 'z')
+        return kLower[c - 'a'];
+    if (c >= 'A' && c <= 'Z')
+        return kUpper[c - 'A'];
     return nullptr;
 }
 
@@ -114,9 +116,12 @@ std::string pseudoText(std::string_view french) {
 
 const Catalogue* catalogueFor(std::string_view code) {
     const auto& c = catalogues();
-    if (code == "fr") return &c.fr;
-    if (code == "en") return &c.en;
-    if (code == "pseudo") return &c.pseudo;
+    if (code == "fr")
+        return &c.fr;
+    if (code == "en")
+        return &c.en;
+    if (code == "pseudo")
+        return &c.pseudo;
     return nullptr;
 }
 

@@ -8,11 +8,15 @@ namespace {
 // one or more characters other than an asterisk; 0 when none.
 std::size_t matchAt(std::string_view s, std::size_t pos, bool twoStars) {
     const std::size_t marks = twoStars ? 2 : 1;
-    if (s.substr(pos, marks) != std::string_view("**", marks)) return 0;
+    if (s.substr(pos, marks) != std::string_view("**", marks))
+        return 0;
     std::size_t end = pos + marks;
-    while (end < s.size() && s[end] != '*') ++end;
-    if (end == pos + marks) return 0;
-    if (s.substr(end, marks) != std::string_view("**", marks)) return 0;
+    while (end < s.size() && s[end] != '*')
+        ++end;
+    if (end == pos + marks)
+        return 0;
+    if (s.substr(end, marks) != std::string_view("**", marks))
+        return 0;
     return end + marks - pos;
 }
 
@@ -38,7 +42,8 @@ std::vector<EmphasisSegment> renderEmphasis(std::string_view s) {
             continue;
         }
         if (pos > plainStart) {
-            out.push_back({EmphasisSegment::Kind::plain, std::string(s.substr(plainStart, pos - plainStart))});
+            out.push_back({EmphasisSegment::Kind::plain,
+                           std::string(s.substr(plainStart, pos - plainStart))});
         }
         const std::size_t marks = strong ? 2 : 1;
         out.push_back({strong ? EmphasisSegment::Kind::strong : EmphasisSegment::Kind::italic,

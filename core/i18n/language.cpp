@@ -32,7 +32,9 @@ const std::vector<LanguageChoice>& languages() {
     return list;
 }
 
-bool hasCatalogue(std::string_view code) { return catalogueFor(code) != nullptr; }
+bool hasCatalogue(std::string_view code) {
+    return catalogueFor(code) != nullptr;
+}
 
 std::string chooseStartLanguage(const std::optional<std::string>& stored,
                                 std::string_view systemLanguage) {
@@ -92,7 +94,8 @@ void setLanguage(std::string_view code) {
         }
         s.current = std::string(code);
         store = s.store;
-        for (const auto& [id, listener] : s.listeners) toCall.push_back(listener);
+        for (const auto& [id, listener] : s.listeners)
+            toCall.push_back(listener);
     }
     if (store != nullptr) {
         (void)store->set(kLanguageKey, code);  // a failed write changes nothing on screen

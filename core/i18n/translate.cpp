@@ -53,8 +53,8 @@ std::string fillPlaceholders(std::string_view text, const Params& params) {
             break;
         }
         std::size_t end = open + 1;
-        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
-                                     text[end] == '_')) {
+        while (end < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) {
             ++end;
         }
         if (end == open + 1 || end >= text.size() || text[end] != '}') {
@@ -92,7 +92,8 @@ std::string lookup(std::string_view key, const Params* params) {
     if (params != nullptr) {
         const ParamValue* n = nullptr;
         for (const auto& [name, v] : *params) {
-            if (name == "n") n = &v;
+            if (name == "n")
+                n = &v;
         }
         if (n != nullptr && n->isNumber()) {
             const std::string category = pluralCategory(collationLanguage(), n->number());
@@ -114,9 +115,13 @@ std::string lookup(std::string_view key, const Params* params) {
 
 }  // namespace
 
-std::string translate(std::string_view key) { return lookup(key, nullptr); }
+std::string translate(std::string_view key) {
+    return lookup(key, nullptr);
+}
 
-std::string translate(std::string_view key, const Params& params) { return lookup(key, &params); }
+std::string translate(std::string_view key, const Params& params) {
+    return lookup(key, &params);
+}
 
 std::vector<std::string> allLanguageTexts(std::string_view key) {
     std::vector<std::string> out;

@@ -11,13 +11,13 @@ namespace genogram::i18n {
 
 class ParamValue {
 public:
-    ParamValue(double v) : v_(v) {}                   // NOLINT(google-explicit-constructor)
-    ParamValue(int v) : v_(static_cast<double>(v)) {}  // NOLINT(google-explicit-constructor)
-    ParamValue(long v) : v_(static_cast<double>(v)) {}  // NOLINT(google-explicit-constructor)
+    ParamValue(double v) : v_(v) {}                          // NOLINT(google-explicit-constructor)
+    ParamValue(int v) : v_(static_cast<double>(v)) {}        // NOLINT(google-explicit-constructor)
+    ParamValue(long v) : v_(static_cast<double>(v)) {}       // NOLINT(google-explicit-constructor)
     ParamValue(long long v) : v_(static_cast<double>(v)) {}  // NOLINT
     ParamValue(unsigned long v) : v_(static_cast<double>(v)) {}  // NOLINT
-    ParamValue(std::string v) : v_(std::move(v)) {}   // NOLINT(google-explicit-constructor)
-    ParamValue(const char* v) : v_(std::string(v)) {}  // NOLINT(google-explicit-constructor)
+    ParamValue(std::string v) : v_(std::move(v)) {}         // NOLINT(google-explicit-constructor)
+    ParamValue(const char* v) : v_(std::string(v)) {}       // NOLINT(google-explicit-constructor)
     ParamValue(std::string_view v) : v_(std::string(v)) {}  // NOLINT
 
     bool isNumber() const { return std::holds_alternative<double>(v_); }

@@ -6,11 +6,16 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int valueOf(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 }  // namespace
@@ -49,12 +54,14 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
     std::string clean;
     clean.reserve(text.size());
     for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f')
+            continue;
         clean += c;
     }
     if (clean.size() % 4 == 0 && !clean.empty()) {
         std::size_t pad = 0;
-        while (pad < 2 && clean.size() > pad && clean[clean.size() - 1 - pad] == '=') ++pad;
+        while (pad < 2 && clean.size() > pad && clean[clean.size() - 1 - pad] == '=')
+            ++pad;
         clean.resize(clean.size() - pad);
     }
     if (clean.size() % 4 == 1) {

@@ -12,10 +12,10 @@ std::string formatIsoTime(Millis ms) {
     const year_month_day ymd{day};
     const hh_mm_ss<milliseconds> tod{tp - day};
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<int>(tod.hours().count()), static_cast<int>(tod.minutes().count()),
-                  static_cast<int>(tod.seconds().count()),
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                  static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()), static_cast<int>(tod.hours().count()),
+                  static_cast<int>(tod.minutes().count()), static_cast<int>(tod.seconds().count()),
                   static_cast<int>(tod.subseconds().count()));
     return buf;
 }
@@ -24,7 +24,9 @@ Millis nowMillis() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string isoTimeNow() { return formatIsoTime(nowMillis()); }
+std::string isoTimeNow() {
+    return formatIsoTime(nowMillis());
+}
 
 std::optional<Millis> parseIsoTime(std::string_view t) {
     if (t.size() != 24 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
@@ -34,7 +36,8 @@ std::optional<Millis> parseIsoTime(std::string_view t) {
     auto num = [&](std::size_t at, std::size_t len) -> int {
         int v = 0;
         for (std::size_t i = at; i < at + len; ++i) {
-            if (t[i] < '0' || t[i] > '9') return -1;
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
             v = v * 10 + (t[i] - '0');
         }
         return v;

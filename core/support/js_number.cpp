@@ -73,6 +73,8 @@ double jsRound(double v) {
     return std::floor(v + 0.5);
 }
 
-double roundTo2(double v) { return jsRound(v * 100) / 100; }
+double roundTo2(double v) {
+    return jsRound(v * 100) / 100;
+}
 
 }  // namespace genogram::support

@@ -77,9 +77,12 @@ private:
     }
 
     static unsigned hexValue(char c) {
-        if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-        if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-        if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+        if (c >= '0' && c <= '9')
+            return static_cast<unsigned>(c - '0');
+        if (c >= 'a' && c <= 'f')
+            return static_cast<unsigned>(c - 'a' + 10);
+        if (c >= 'A' && c <= 'F')
+            return static_cast<unsigned>(c - 'A' + 10);
         return 16;
     }
 
@@ -127,14 +130,30 @@ private:
                 }
                 const char e = s_[pos_++];
                 switch (e) {
-                    case '"': out += '"'; break;
-                    case '\\': out += '\\'; break;
-                    case '/': out += '/'; break;
-                    case 'b': out += '\b'; break;
-                    case 'f': out += '\f'; break;
-                    case 'n': out += '\n'; break;
-                    case 'r': out += '\r'; break;
-                    case 't': out += '\t'; break;
+                    case '"':
+                        out += '"';
+                        break;
+                    case '\\':
+                        out += '\\';
+                        break;
+                    case '/':
+                        out += '/';
+                        break;
+                    case 'b':
+                        out += '\b';
+                        break;
+                    case 'f':
+                        out += '\f';
+                        break;
+                    case 'n':
+                        out += '\n';
+                        break;
+                    case 'r':
+                        out += '\r';
+                        break;
+                    case 't':
+                        out += '\t';
+                        break;
                     case 'u': {
                         char32_t cp = readHex4();
                         if (cp >= 0xD800 && cp <= 0xDBFF && pos_ + 6 <= s_.size() &&
@@ -152,7 +171,8 @@ private:
                         appendCodePoint(out, cp);
                         continue;
                     }
-                    default: fail("invalid escape");
+                    default:
+                        fail("invalid escape");
                 }
                 grow(1);
                 continue;
@@ -177,12 +197,15 @@ private:
         if (s_[pos_] == '0') {
             ++pos_;
         } else {
-            while (digit()) ++pos_;
+            while (digit())
+                ++pos_;
         }
         if (pos_ < s_.size() && s_[pos_] == '.') {
             ++pos_;
-            if (!digit()) fail("invalid number");
-            while (digit()) ++pos_;
+            if (!digit())
+                fail("invalid number");
+            while (digit())
+                ++pos_;
         }
         bool negativeExponent = false;
         if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
@@ -191,16 +214,17 @@ private:
                 negativeExponent = s_[pos_] == '-';
                 ++pos_;
             }
-            if (!digit()) fail("invalid number");
-            while (digit()) ++pos_;
+            if (!digit())
+                fail("invalid number");
+            while (digit())
+                ++pos_;
         }
         const std::string_view text = s_.substr(start, pos_ - start);
         double v = 0;
         const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
         if (res.ec == std::errc::result_out_of_range) {
             const bool negative = text.front() == '-';
-            v = negativeExponent ? (negative ? -0.0 : 0.0)
-                                 : (negative ? -HUGE_VAL : HUGE_VAL);
+            v = negativeExponent ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
         } else if (res.ec != std::errc()) {
             fail("invalid number");
         }
@@ -223,10 +247,21 @@ private:
                 ++pos_;
                 slot = Json::array();
                 return &slot;
-            case '"': slot = parseString(); return nullptr;
-            case 't': expectLiteral("true"); slot = true; return nullptr;
-            case 'f': expectLiteral("false"); slot = false; return nullptr;
-            case 'n': expectLiteral("null"); slot = nullptr; return nullptr;
+            case '"':
+                slot = parseString();
+                return nullptr;
+            case 't':
+                expectLiteral("true");
+                slot = true;
+                return nullptr;
+            case 'f':
+                expectLiteral("false");
+                slot = false;
+                return nullptr;
+            case 'n':
+                expectLiteral("null");
+                slot = nullptr;
+                return nullptr;
             default:
                 if (c == '-' || (c >= '0' && c <= '9')) {
                     slot = parseNumber();

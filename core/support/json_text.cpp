@@ -31,9 +31,7 @@ void appendJsonString(std::string& out, std::string_view s) {
     out += '"';
     std::size_t run = 0;  // start of the bytes that are copied as they are
     std::size_t pos = 0;
-    auto flush = [&](std::size_t end) {
-        out.append(s.data() + run, end - run);
-    };
+    auto flush = [&](std::size_t end) { out.append(s.data() + run, end - run); };
     auto escapeUnit = [&](char32_t cp) {
         out += "\\u";
         out += kHex[(cp >> 12) & 0xF];
@@ -50,14 +48,30 @@ void appendJsonString(std::string& out, std::string_view s) {
         if (c < 0x80) {
             flush(pos);
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                default: escapeUnit(c); break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default:
+                    escapeUnit(c);
+                    break;
             }
             run = ++pos;
             continue;
@@ -84,8 +98,7 @@ void appendNumber(std::string& out, const Json& v) {
     if (v.is_number_integer()) {
         if (v.is_number_unsigned()) {
             const auto u = v.get<std::uint64_t>();
-            out += u <= (1ULL << 53) ? std::to_string(u)
-                                     : jsNumberToString(static_cast<double>(u));
+            out += u <= (1ULL << 53) ? std::to_string(u) : jsNumberToString(static_cast<double>(u));
         } else {
             const auto i = v.get<std::int64_t>();
             out += (i <= (1LL << 53) && i >= -(1LL << 53))
@@ -100,7 +113,8 @@ void appendNumber(std::string& out, const Json& v) {
 
 bool hasArrayIndexName(const Json& object) {
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (isArrayIndexName(it.key())) return true;
+        if (isArrayIndexName(it.key()))
+            return true;
     }
     return false;
 }
@@ -120,7 +134,8 @@ std::vector<std::size_t> memberOrder(const Json& object) {
     std::sort(indexNames.begin(), indexNames.end());
     std::vector<std::size_t> order;
     order.reserve(object.size());
-    for (const auto& p : indexNames) order.push_back(p.second);
+    for (const auto& p : indexNames)
+        order.push_back(p.second);
     order.insert(order.end(), others.begin(), others.end());
     return order;
 }
@@ -134,13 +149,23 @@ void write(std::string& out, const Json& v, int indent, int depth) {
     };
     switch (v.type()) {
         case Json::value_t::null:
-        case Json::value_t::discarded: out += "null"; return;
-        case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
+        case Json::value_t::discarded:
+            out += "null";
+            return;
+        case Json::value_t::boolean:
+            out += v.get<bool>() ? "true" : "false";
+            return;
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: appendNumber(out, v); return;
-        case Json::value_t::string: appendJsonString(out, v.get_ref<const std::string&>()); return;
-        case Json::value_t::binary: out += "null"; return;
+        case Json::value_t::number_float:
+            appendNumber(out, v);
+            return;
+        case Json::value_t::string:
+            appendJsonString(out, v.get_ref<const std::string&>());
+            return;
+        case Json::value_t::binary:
+            out += "null";
+            return;
         case Json::value_t::array: {
             if (v.empty()) {
                 out += "[]";
@@ -149,7 +174,8 @@ void write(std::string& out, const Json& v, int indent, int depth) {
             out += '[';
             bool first = true;
             for (const auto& item : v) {
-                if (!first) out += ',';
+                if (!first)
+                    out += ',';
                 first = false;
                 newline(depth + 1);
                 write(out, item, indent, depth + 1);
@@ -167,7 +193,8 @@ void write(std::string& out, const Json& v, int indent, int depth) {
             out += '{';
             bool first = true;
             auto member = [&](const std::string& key, const Json& value) {
-                if (!first) out += ',';
+                if (!first)
+                    out += ',';
                 first = false;
                 newline(depth + 1);
                 appendJsonString(out, key);
@@ -175,10 +202,12 @@ void write(std::string& out, const Json& v, int indent, int depth) {
                 write(out, value, indent, depth + 1);
             };
             if (!hasArrayIndexName(v)) {
-                for (const auto& [key, value] : members) member(key, value);
+                for (const auto& [key, value] : members)
+                    member(key, value);
             } else {
                 for (std::size_t idx : memberOrder(v)) {
-                    const auto& [key, value] = *(members.begin() + static_cast<std::ptrdiff_t>(idx));
+                    const auto& [key, value] =
+                        *(members.begin() + static_cast<std::ptrdiff_t>(idx));
                     member(key, value);
                 }
             }

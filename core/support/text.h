@@ -12,7 +12,6 @@ bool isJsWhiteSpace(char32_t cp);
 // String.prototype.trim.
 std::string jsTrim(std::string_view text);
 
-
 // String.prototype.toUpperCase / toLowerCase: full Unicode case mapping that
 // never depends on the process locale ("ß" → "SS", a Turkish dotless "ı" → "I").
 std::string jsToUpperCase(std::string_view text);

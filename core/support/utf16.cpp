@@ -5,7 +5,9 @@ namespace genogram::support {
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 }  // namespace
 
 char32_t decodeCodePoint(std::string_view s, std::size_t& pos) {

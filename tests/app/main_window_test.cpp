@@ -26,14 +26,17 @@ private slots:
         QVERIFY(combo);
         const auto labelTexts = [&] {
             QStringList out;
-            for (auto* l : w.findChildren<QLabel*>()) out << l->text();
+            for (auto* l : w.findChildren<QLabel*>())
+                out << l->text();
             return out;
         };
-        const QString frIntro = QString::fromStdString(genogram::i18n::translate("reglages.langue.aide"));
+        const QString frIntro =
+            QString::fromStdString(genogram::i18n::translate("reglages.langue.aide"));
         QVERIFY(labelTexts().contains(frIntro));
         genogram::i18n::setLanguage("en");
         QCoreApplication::processEvents();
-        const QString enIntro = QString::fromStdString(genogram::i18n::translate("reglages.langue.aide"));
+        const QString enIntro =
+            QString::fromStdString(genogram::i18n::translate("reglages.langue.aide"));
         QVERIFY(frIntro != enIntro);
         QVERIFY(labelTexts().contains(enIntro));
         QCOMPARE(combo->currentData().toString(), QStringLiteral("en"));
@@ -43,7 +46,8 @@ private slots:
 
     void recordTextsAreNeverHtml() {
         MainWindow w;
-        for (auto* l : w.findChildren<QLabel*>()) QCOMPARE(l->textFormat(), Qt::PlainText);
+        for (auto* l : w.findChildren<QLabel*>())
+            QCOMPARE(l->textFormat(), Qt::PlainText);
     }
 };
 

@@ -1,34 +1,36 @@
 #include <gtest/gtest.h>
 
+#include "../test_json.h"
+
 #include "document/document_json.h"
 #include "support/json_parse.h"
 #include "support/json_text.h"
 
 using namespace genogram;
 using namespace genogram::document;
+using genogram::testing::parse;
 
 namespace {
-Json parse(const std::string& text) {
-    auto r = support::parseJson(text);
-    EXPECT_TRUE(r.value) << r.error;
-    return r.value.value_or(Json());
-}
 }  // namespace
 
 TEST(DocumentJson, NewRecordDocument) {
     const auto doc = newRecordDocument("Camille", "Martin", "1990");
-    EXPECT_EQ(support::toJsonText(writeDocument(doc)),
-              R"({"nodes":[{"id":"patient","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"identity":{"firstName":"Camille","lastName":"Martin","birthDate":"1990","deathDate":"","manualAge":"","gender":"","genderHistory":"","isDeceased":false,"lifeSymbol":"","clinical":[]},"isPatient":true,"pinned":false,"household":"","clinicalNotes":"","timeline":[]}}}],"edges":[],"nextId":2})");
+    EXPECT_EQ(
+        support::toJsonText(writeDocument(doc)),
+        R"({"nodes":[{"id":"patient","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"identity":{"firstName":"Camille","lastName":"Martin","birthDate":"1990","deathDate":"","manualAge":"","gender":"","genderHistory":"","isDeceased":false,"lifeSymbol":"","clinical":[]},"isPatient":true,"pinned":false,"household":"","clinicalNotes":"","timeline":[]}}}],"edges":[],"nextId":2})");
 }
 
 TEST(DocumentJson, CreatedElementsHaveTheirStoredForm) {
     GenogramDocument doc;
     doc.nodes.push_back(makeNode(newUnionNode("union-3")));
-    doc.edges.push_back(makeLink(newCoupleLink("edge-4", "node-2", "right", "union-3", "union-left")));
-    doc.edges.push_back(makeLink(newFiliationLink("edge-5", "union-3", "union-children", "patient")));
+    doc.edges.push_back(
+        makeLink(newCoupleLink("edge-4", "node-2", "right", "union-3", "union-left")));
+    doc.edges.push_back(
+        makeLink(newFiliationLink("edge-5", "union-3", "union-children", "patient")));
     doc.nextId = 6;
-    EXPECT_EQ(support::toJsonText(writeDocument(doc)),
-              R"({"nodes":[{"id":"union-3","type":"union","position":{"x":0,"y":0},"data":{},"draggable":true}],"edges":[{"id":"edge-4","source":"node-2","target":"union-3","sourceHandle":"right","targetHandle":"union-left","type":"relation","data":{"structuralType":"mariage","emotionalType":"normale","direction":"","eventLabel":"","clinicalNotes":"","timeline":[]}},{"id":"edge-5","source":"union-3","target":"patient","sourceHandle":"union-children","targetHandle":"top","type":"relation","data":{"structuralType":"filiation","emotionalType":"normale","direction":"","eventLabel":"","clinicalNotes":"","timeline":[]}}],"nextId":6})");
+    EXPECT_EQ(
+        support::toJsonText(writeDocument(doc)),
+        R"({"nodes":[{"id":"union-3","type":"union","position":{"x":0,"y":0},"data":{},"draggable":true}],"edges":[{"id":"edge-4","source":"node-2","target":"union-3","sourceHandle":"right","targetHandle":"union-left","type":"relation","data":{"structuralType":"mariage","emotionalType":"normale","direction":"","eventLabel":"","clinicalNotes":"","timeline":[]}},{"id":"edge-5","source":"union-3","target":"patient","sourceHandle":"union-children","targetHandle":"top","type":"relation","data":{"structuralType":"filiation","emotionalType":"normale","direction":"","eventLabel":"","clinicalNotes":"","timeline":[]}}],"nextId":6})");
 }
 
 TEST(DocumentJson, UnknownMembersSurviveAReadWriteCycleInOrder) {
@@ -45,7 +47,8 @@ TEST(DocumentJson, UnknownMembersSurviveAReadWriteCycleInOrder) {
     // Written back the same, except array-index row names first.
     Json expected = in;
     EXPECT_EQ(support::toJsonText(writeDocument(doc)), support::toJsonText(expected));
-    EXPECT_NE(support::toJsonText(writeDocument(doc)).find(R"("ordreDisposition":{"0":["patient"],"-1":["a","u"]})"),
+    EXPECT_NE(support::toJsonText(writeDocument(doc))
+                  .find(R"("ordreDisposition":{"0":["patient"],"-1":["a","u"]})"),
               std::string::npos);
 }
 
@@ -77,12 +80,14 @@ TEST(DocumentJson, NextIdTable) {
         const Json ids = parse(c.ids);
         bool first = true;
         for (const auto& id : ids) {
-            if (!first) text += ",";
+            if (!first)
+                text += ",";
             first = false;
             text += R"({"id":")" + id.get<std::string>() + R"(","type":"genogram"})";
         }
         text += R"(],"edges":[])";
-        if (c.nextId) text += std::string(R"(,"nextId":)") + c.nextId;
+        if (c.nextId)
+            text += std::string(R"(,"nextId":)") + c.nextId;
         text += "}";
         EXPECT_EQ(readDocument(parse(text), {c.defaultId}).nextId, c.expected) << c.name;
     }

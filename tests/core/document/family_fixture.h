@@ -18,7 +18,8 @@ public:
         IdCounter ids(doc.nextId);
         auto change = addRelation(kind, from, request, doc.nodes, doc.edges, ids);
         EXPECT_TRUE(change.ok()) << (change.ok() ? "" : change.failure().key);
-        if (!change.ok()) return {};
+        if (!change.ok())
+            return {};
         applyChange(doc, change.value(), ids);
         return *change.value().newPersonId;
     }
@@ -40,7 +41,8 @@ public:
 
     const Link* link(std::string_view id) const {
         for (const auto& l : doc.edges) {
-            if (l->id == id) return l.get();
+            if (l->id == id)
+                return l.get();
         }
         return nullptr;
     }

@@ -81,7 +81,8 @@ TEST_F(KinshipTest, SearchStopsAtTwelveGenerations) {
     const Kinship twelve = kinshipOf(y, z, f.doc.nodes, f.doc.edges);
     EXPECT_TRUE(twelve.related);
     EXPECT_EQ(twelve.degree, "parenté éloignée");
-    EXPECT_EQ(ancestorsOf(y, f.doc.nodes, f.doc.edges).back(), (std::pair<std::string, int>{"patient", 12}));
+    EXPECT_EQ(ancestorsOf(y, f.doc.nodes, f.doc.edges).back(),
+              (std::pair<std::string, int>{"patient", 12}));
     y = f.add("enfant", y);
     z = f.add("enfant", z);
     EXPECT_FALSE(kinshipOf(y, z, f.doc.nodes, f.doc.edges).related);
@@ -133,7 +134,8 @@ TEST_F(KinshipTest, IncestMarkOnlyOnSexualViolenceBetweenBloodRelatives) {
     };
     const auto& n = c.f.doc.nodes;
     const auto& e = c.f.doc.edges;
-    const IncestMark fatherDaughter = incestMark(linkWith(c.father, "patient", "violence-sexuelle"), n, e);
+    const IncestMark fatherDaughter =
+        incestMark(linkWith(c.father, "patient", "violence-sexuelle"), n, e);
     EXPECT_TRUE(fatherDaughter.incest);
     EXPECT_EQ(fatherDaughter.degree, "parent × enfant");
     EXPECT_FALSE(incestMark(linkWith(c.father, c.mother, "violence-sexuelle"), n, e).incest);

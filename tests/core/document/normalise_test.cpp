@@ -1,32 +1,34 @@
 #include <gtest/gtest.h>
 
+#include "../test_json.h"
+
 #include "document/normalise.h"
 #include "support/json_parse.h"
 #include "support/json_text.h"
 
 using namespace genogram;
 using namespace genogram::document;
+using genogram::testing::parse;
 
 namespace {
-Json parse(const std::string& text) {
-    auto r = support::parseJson(text);
-    EXPECT_TRUE(r.value) << r.error;
-    return r.value.value_or(Json());
+std::string compact(const Json& j) {
+    return support::toJsonText(j);
 }
-std::string compact(const Json& j) { return support::toJsonText(j); }
 }  // namespace
 
 TEST(NormalisePerson, MissingFieldsReadAsDefaults) {
     const Json out = normalisePerson(parse(
         R"({"id":"p","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"identity":{"firstName":"Ana"}}}})"));
-    EXPECT_EQ(compact(out["data"]["metadata"]),
-              R"({"identity":{"firstName":"Ana","lastName":"","birthDate":"","deathDate":"","manualAge":"","gender":"","genderHistory":"","isDeceased":false,"lifeSymbol":"","clinical":[]},"isPatient":false,"pinned":false,"household":"","clinicalNotes":"","timeline":[]})");
+    EXPECT_EQ(
+        compact(out["data"]["metadata"]),
+        R"({"identity":{"firstName":"Ana","lastName":"","birthDate":"","deathDate":"","manualAge":"","gender":"","genderHistory":"","isDeceased":false,"lifeSymbol":"","clinical":[]},"isPatient":false,"pinned":false,"household":"","clinicalNotes":"","timeline":[]})");
 }
 
 TEST(NormalisePerson, ClinicalKeysFilteredOrderedAndUnique) {
     const Json out = normalisePerson(parse(
         R"({"type":"genogram","data":{"metadata":{"identity":{"clinical":["recovery","addiction","addiction","cancer"]}}}})"));
-    EXPECT_EQ(compact(out["data"]["metadata"]["identity"]["clinical"]), R"(["addiction","recovery"])");
+    EXPECT_EQ(compact(out["data"]["metadata"]["identity"]["clinical"]),
+              R"(["addiction","recovery"])");
 }
 
 TEST(NormalisePerson, ValuesOfTheWrongTypeBecomeDefaults) {
@@ -46,8 +48,9 @@ TEST(NormalisePerson, ValuesOfTheWrongTypeBecomeDefaults) {
 TEST(NormalisePerson, EventsGetAKnownTypeAndTexts) {
     const Json out = normalisePerson(parse(
         R"({"type":"genogram","data":{"metadata":{"timeline":[{"date":"1980","description":"x","type":"sante"},{"type":"vacances","extra":1},"junk"]}}})"));
-    EXPECT_EQ(compact(out["data"]["metadata"]["timeline"]),
-              R"([{"date":"1980","description":"x","type":"sante"},{"date":"","description":"","type":"autre"},{"date":"","description":"","type":"autre"}])");
+    EXPECT_EQ(
+        compact(out["data"]["metadata"]["timeline"]),
+        R"([{"date":"1980","description":"x","type":"sante"},{"date":"","description":"","type":"autre"},{"date":"","description":"","type":"autre"}])");
 }
 
 TEST(NormalisePerson, UnknownMetadataDroppedOtherFieldsKept) {
@@ -99,8 +102,8 @@ TEST(NormaliseLink, Table) {
          R"({"structuralType":"normal","emotionalType":"normale","direction":"","consanguinity":"auto","eventLabel":"","clinicalNotes":"","timeline":[]})"},
     };
     for (const auto& c : cases) {
-        const Json link = parse(std::string(R"({"id":"e","source":"a","target":"b","data":)") +
-                                c.data + "}");
+        const Json link =
+            parse(std::string(R"({"id":"e","source":"a","target":"b","data":)") + c.data + "}");
         EXPECT_EQ(compact(normaliseLink(link)["data"]), c.expected) << c.name;
     }
 }

@@ -105,16 +105,16 @@ TEST(Queries, UnrepresentableFieldsTable) {
              d.eventLabel = "l";
          },
          "eventLabel, clinicalNotes"},
-        {"events", [](LinkData& d) { d.timeline->push_back({"1990", "x", std::nullopt}); },
+        {"events",
+         [](LinkData& d) {
+             d.timeline->push_back({"1990", "x", std::nullopt});
+         },
          "timeline"},
         {"consanguinity off", [](LinkData& d) { d.consanguinity = "off"; }, "consanguinity"},
         {"consanguinity auto", [](LinkData& d) { d.consanguinity = "auto"; }, std::nullopt},
-        {"known but foreign to the connector",
-         [](LinkData& d) { d.siblingClass = "a"; }, "siblingClass (champ inconnu)"},
-        {"unknown member",
-         [](LinkData& d) {
-             d.members.extras["analyseX"] = false;
-         },
+        {"known but foreign to the connector", [](LinkData& d) { d.siblingClass = "a"; },
+         "siblingClass (champ inconnu)"},
+        {"unknown member", [](LinkData& d) { d.members.extras["analyseX"] = false; },
          "analyseX (champ inconnu)"},
     };
     for (const auto& c : cases) {

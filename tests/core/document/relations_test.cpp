@@ -54,7 +54,8 @@ TEST_F(Relations, MotherOfAPersonWithALoneFatherReplacesHisLine) {
     // Make the descent come from the father alone, as older records have it.
     GenogramDocument& d = f.doc;
     const std::string oldUnion = f.unionOf(father);
-    std::erase_if(d.edges, [&](const LinkPtr& l) { return l->source == oldUnion || l->target == oldUnion; });
+    std::erase_if(d.edges,
+                  [&](const LinkPtr& l) { return l->source == oldUnion || l->target == oldUnion; });
     std::erase_if(d.nodes, [&](const NodePtr& n) { return n->id() == oldUnion; });
     d.edges.push_back(makeLink(newFiliationLink("edge-90", father, "bottom", "patient")));
     d.nextId = 100;
@@ -125,7 +126,8 @@ TEST_F(Relations, HalfBrotherAsksWhoseSide) {
 
 TEST_F(Relations, ChildChoosesTheUnion) {
     Family f;
-    const std::string partner = f.add("conjoint", "patient", {.firstName = "Alex", .gender = "homme"});
+    const std::string partner =
+        f.add("conjoint", "patient", {.firstName = "Alex", .gender = "homme"});
     const std::string u = f.unionOf("patient");
     auto guard = relationGuard("enfant", "patient", f.doc.nodes, f.doc.edges);
     ASSERT_TRUE(guard.choices);
@@ -149,9 +151,12 @@ TEST_F(Relations, ChildChoosesTheUnion) {
 
     IdCounter ids(f.doc.nextId);
     EXPECT_EQ(addRelation("enfant", "patient", {.unionId = "nope"}, f.doc.nodes, f.doc.edges, ids)
-                  .failure().key, "relation.err.unionIntrouvable");
-    EXPECT_EQ(addRelation("enfant", child, {.unionId = u}, f.doc.nodes, f.doc.edges, ids).failure().key,
-              "relation.err.unionEtrangere");
+                  .failure()
+                  .key,
+              "relation.err.unionIntrouvable");
+    EXPECT_EQ(
+        addRelation("enfant", child, {.unionId = u}, f.doc.nodes, f.doc.edges, ids).failure().key,
+        "relation.err.unionEtrangere");
     EXPECT_EQ(addRelation("oncle", "patient", {}, f.doc.nodes, f.doc.edges, ids).failure(),
               (Failure{"relation.err.typeInconnu", {{"type", "oncle"}}}));
     EXPECT_EQ(addRelation("pere", "ghost", {}, f.doc.nodes, f.doc.edges, ids).failure().key,
@@ -172,26 +177,36 @@ TEST_F(Relations, TransversalLinks) {
     auto twinsWithParent = addTransversalRelation("patient", father, std::nullopt, f.doc.nodes,
                                                   f.doc.edges, ids, "jumeaux");
     EXPECT_EQ(twinsWithParent.failure().key, "relation.err.jumeauxGeneration");
-    EXPECT_EQ(transversalGuard("patient", partner, f.doc.edges, "jumeaux")->key, "lien.garde.dejaCouple");
+    EXPECT_EQ(transversalGuard("patient", partner, f.doc.edges, "jumeaux")->key,
+              "lien.garde.dejaCouple");
     EXPECT_EQ(transversalGuard("patient", "patient", f.doc.edges)->key, "lien.garde.memePersonne");
 
     f.apply(addTransversalRelation("patient", sister, std::nullopt, f.doc.nodes, f.doc.edges, ids,
-                                   "jumeaux-mono"), ids);
+                                   "jumeaux-mono"),
+            ids);
     const Link* twins = f.doc.edges.back().get();
     expectLink(twins, sister.c_str(), "top", "patient", "top", "jumeaux-mono");
-    EXPECT_EQ(transversalGuard(sister, "patient", f.doc.edges, "germain")->key, "lien.garde.dejaStructurel");
+    EXPECT_EQ(transversalGuard(sister, "patient", f.doc.edges, "germain")->key,
+              "lien.garde.dejaStructurel");
 
-    f.apply(addTransversalRelation("patient", father, std::string("proche"), f.doc.nodes, f.doc.edges, ids), ids);
+    f.apply(addTransversalRelation("patient", father, std::string("proche"), f.doc.nodes,
+                                   f.doc.edges, ids),
+            ids);
     expectLink(f.doc.edges.back().get(), father.c_str(), "bottom", "patient", "top", "normal");
     EXPECT_EQ(f.doc.edges.back()->data.emotional(), "proche");
-    EXPECT_EQ(transversalGuard(father, "patient", f.doc.edges, "normal", std::string("proche"))->key,
-              "lien.garde.dejaQualite");
-    EXPECT_FALSE(transversalGuard(father, "patient", f.doc.edges, "normal", std::string("conflictuelle")));
+    EXPECT_EQ(
+        transversalGuard(father, "patient", f.doc.edges, "normal", std::string("proche"))->key,
+        "lien.garde.dejaQualite");
+    EXPECT_FALSE(
+        transversalGuard(father, "patient", f.doc.edges, "normal", std::string("conflictuelle")));
 
     f.apply(addTransversalRelation(partner, "patient", std::string("conflictuelle"), f.doc.nodes,
-                                   f.doc.edges, ids), ids);
+                                   f.doc.edges, ids),
+            ids);
     expectLink(f.doc.edges.back().get(), "patient", "top", partner.c_str(), "top", "normal");
-    f.apply(addTransversalRelation("patient", sister, std::string("distante"), f.doc.nodes, f.doc.edges, ids), ids);
+    f.apply(addTransversalRelation("patient", sister, std::string("distante"), f.doc.nodes,
+                                   f.doc.edges, ids),
+            ids);
     expectLink(f.doc.edges.back().get(), sister.c_str(), "right", "patient", "left", "normal");
 }
 
@@ -239,11 +254,17 @@ TEST_F(Relations, AttachingAChildValidatesTheUnionAndDetachesFromEveryFormerLine
     const std::string sibling = f.add("frere", "patient");
     IdCounter ids(f.doc.nextId);
     EXPECT_EQ(addFiliation(other, "patient", std::string("nope"), f.doc.nodes, f.doc.edges, ids)
-                  .failure().key, "lien.garde.coupleFiliation");
+                  .failure()
+                  .key,
+              "lien.garde.coupleFiliation");
     EXPECT_EQ(addFiliation(other, sibling, std::string("nope"), f.doc.nodes, f.doc.edges, ids)
-                  .failure().key, "relation.err.unionIntrouvable");
+                  .failure()
+                  .key,
+              "relation.err.unionIntrouvable");
     EXPECT_EQ(addFiliation(other, sibling, f.unionOf(stranger), f.doc.nodes, f.doc.edges, ids)
-                  .failure().key, "relation.err.unionEtrangere");
+                  .failure()
+                  .key,
+              "relation.err.unionEtrangere");
 
     // A second descent line made by hand: both go when the person is attached.
     f.doc.edges.push_back(makeLink(newFiliationLink("edge-500", father, "bottom", sibling)));
@@ -272,9 +293,11 @@ TEST_F(Relations, PruningRemovesUselessUnionPointsOnce) {
     EXPECT_FALSE(same.changed);
     EXPECT_EQ(same.links.size(), 2u);
     // A ghost partner does not count.
-    g.doc.edges.push_back(makeLink(newCoupleLink("edge-77", "ghost", "left", "union-9", "union-right")));
+    g.doc.edges.push_back(
+        makeLink(newCoupleLink("edge-77", "ghost", "left", "union-9", "union-right")));
     g.doc.nodes.push_back(makeNode(newUnionNode("union-9")));
-    g.doc.edges.push_back(makeLink(newCoupleLink("edge-78", "patient", "right", "union-9", "union-left")));
+    g.doc.edges.push_back(
+        makeLink(newCoupleLink("edge-78", "patient", "right", "union-9", "union-left")));
     const auto ghost = pruneUnionPoints(g.doc.nodes, g.doc.edges);
     EXPECT_TRUE(ghost.changed);
     EXPECT_EQ(ghost.links.size(), 2u);
@@ -302,7 +325,8 @@ TEST_F(Relations, HalfSiblingConnectors) {
     EXPECT_EQ(connector.sourceHandle, "right");
     EXPECT_EQ(connector.targetHandle, "left");
 
-    for (const auto& e : result.newEdges) f.doc.edges.push_back(e);
+    for (const auto& e : result.newEdges)
+        f.doc.edges.push_back(e);
     f.doc.nextId = ids.next();
     IdCounter again(f.doc.nextId);
     const auto second_run = linkHalfSiblings(f.doc.nodes, f.doc.edges, again);

@@ -52,13 +52,14 @@ TEST(UnionFields, DisagreementNamesTheNodes) {
                                         partner("e1", "a", "union-left", "fiancailles")};
     const auto r = reconcileUnionFields(links);
     ASSERT_EQ(r.desaccords.size(), 1u);
-    const UnionDisagreement expected{"u", "structuralType", "fiancailles", "union-libre",
-                                     "union-libre", {"u", "a", "b"}};
+    const UnionDisagreement expected{"u",           "structuralType", "fiancailles",
+                                     "union-libre", "union-libre",    {"u", "a", "b"}};
     EXPECT_EQ(r.desaccords[0], expected);
 }
 
 TEST(UnionFields, SingleLinkUnionsAndBothRightTakeTheSecond) {
-    EXPECT_TRUE(reconcileUnionFields({partner("e1", "a", "union-left", "divorce")}).valeurs.empty());
+    EXPECT_TRUE(
+        reconcileUnionFields({partner("e1", "a", "union-left", "divorce")}).valeurs.empty());
     const auto r = reconcileUnionFields({partner("e1", "a", "union-right", "divorce"),
                                          partner("e2", "b", "union-right", "separation")});
     ASSERT_EQ(r.desaccords.size(), 1u);
@@ -77,7 +78,7 @@ TEST(UnionFields, ApplyWritesRetainedValuesOnBothLinks) {
         EXPECT_EQ(out[i]->data.structural(), "divorce");
         EXPECT_EQ(out[i]->data.dateUnion.value_or(""), "1987");
     }
-    EXPECT_EQ(out[2], links[2]);  // untouched links are shared, not copied
+    EXPECT_EQ(out[2], links[2]);                        // untouched links are shared, not copied
     EXPECT_EQ(links[1]->data.dateUnion, std::nullopt);  // stored links keep their own values
 
     const std::vector<LinkPtr> agreeing = {partner("e1", "a", "union-left", "mariage")};

@@ -42,7 +42,8 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
             EXPECT_EQ(t->find("TODO"), std::string::npos) << key;
         }
         EXPECT_EQ(placeholders(frText), placeholders(enText)) << key;
-        if (key.ends_with("_one") || key.ends_with("_other")) ++plurals;
+        if (key.ends_with("_one") || key.ends_with("_other"))
+            ++plurals;
     }
     EXPECT_EQ(plurals, 22);
 }

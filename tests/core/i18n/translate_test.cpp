@@ -19,13 +19,16 @@ public:
     bool failReads = false;
     bool failWrites = false;
     std::optional<std::string> get(std::string_view key) override {
-        if (failReads) return std::nullopt;
+        if (failReads)
+            return std::nullopt;
         auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
+        if (it == values.end())
+            return std::nullopt;
         return it->second;
     }
     bool set(std::string_view key, std::string_view value) override {
-        if (failWrites) return false;
+        if (failWrites)
+            return false;
         values[std::string(key)] = value;
         return true;
     }
@@ -54,9 +57,15 @@ TEST_F(Language, StartChoiceTable) {
         const char* expected;
     };
     const Case cases[] = {
-        {std::nullopt, "en-GB", "en"}, {std::nullopt, "EN", "en"},  {std::nullopt, "de-DE", "fr"},
-        {std::nullopt, "", "fr"},      {"pseudo", "en-US", "pseudo"}, {"es", "en-US", "en"},
-        {"es", "", "fr"},              {"en", "fr-FR", "en"},       {"fr", "en", "fr"},
+        {std::nullopt, "en-GB", "en"},
+        {std::nullopt, "EN", "en"},
+        {std::nullopt, "de-DE", "fr"},
+        {std::nullopt, "", "fr"},
+        {"pseudo", "en-US", "pseudo"},
+        {"es", "en-US", "en"},
+        {"es", "", "fr"},
+        {"en", "fr-FR", "en"},
+        {"fr", "en", "fr"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chooseStartLanguage(c.stored, c.system), c.expected)
@@ -141,8 +150,7 @@ TEST(Placeholders, OnePassNoReExpansionAndJsNumbers) {
 
 TEST_F(Language, PseudoLanguage) {
     EXPECT_EQ(pseudoText("Sans nom"), "⟦Šáñš ñøɱ···⟧");
-    EXPECT_EQ(pseudoText("Version {detail} disponible."),
-              "⟦Ṽéŕšíøñ {detail} đíšþøñíƀłé.······⟧");
+    EXPECT_EQ(pseudoText("Version {detail} disponible."), "⟦Ṽéŕšíøñ {detail} đíšþøñíƀłé.······⟧");
     setLanguage("pseudo");
     EXPECT_EQ(translate("notation.sansNom"), pseudoText(text("fr", "notation.sansNom")));
     // Pseudo uses French plural rules: 0 takes the _one form.
@@ -153,8 +161,9 @@ TEST_F(Language, PseudoLanguage) {
 
 TEST(Emphasis, SegmentsTable) {
     using S = std::vector<EmphasisSegment>;
-    EXPECT_EQ(renderEmphasis("a **b** c *d*"),
-              (S{{Kind::plain, "a "}, {Kind::strong, "b"}, {Kind::plain, " c "}, {Kind::italic, "d"}}));
+    EXPECT_EQ(
+        renderEmphasis("a **b** c *d*"),
+        (S{{Kind::plain, "a "}, {Kind::strong, "b"}, {Kind::plain, " c "}, {Kind::italic, "d"}}));
     EXPECT_EQ(renderEmphasis("plain"), (S{{Kind::plain, "plain"}}));
     EXPECT_EQ(renderEmphasis(""), S{});
     EXPECT_EQ(renderEmphasis("**"), (S{{Kind::plain, "**"}}));

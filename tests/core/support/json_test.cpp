@@ -15,12 +15,22 @@ TEST(JsNumber, WritesNumbersAsEcmaScriptDoes) {
         const char* text;
     };
     const Case cases[] = {
-        {230, "230"},          {-230, "-230"},       {0.5, "0.5"},
-        {-0.0, "0"},           {1e21, "1e+21"},      {1e20, "100000000000000000000"},
-        {1e-7, "1e-7"},        {1e-6, "0.000001"},   {123.456, "123.456"},
-        {0.1 + 0.2, "0.30000000000000004"},          {1.5e-10, "1.5e-10"},
-        {2.5e25, "2.5e+25"},   {87, "87"},           {-196.5, "-196.5"},
-        {9007199254740992.0, "9007199254740992"},    {148.79, "148.79"},
+        {230, "230"},
+        {-230, "-230"},
+        {0.5, "0.5"},
+        {-0.0, "0"},
+        {1e21, "1e+21"},
+        {1e20, "100000000000000000000"},
+        {1e-7, "1e-7"},
+        {1e-6, "0.000001"},
+        {123.456, "123.456"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.5e-10, "1.5e-10"},
+        {2.5e25, "2.5e+25"},
+        {87, "87"},
+        {-196.5, "-196.5"},
+        {9007199254740992.0, "9007199254740992"},
+        {148.79, "148.79"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(jsNumberToString(c.value), c.text) << c.text;
@@ -51,17 +61,21 @@ TEST(JsonParse, DuplicateMembersKeepFirstPlaceAndLastValue) {
 }
 
 TEST(JsonParse, RefusesMalformedText) {
-    for (const char* text : {"", "{", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "01", "1.", "-",
-                             "\"abc", "tru", "[1] x", "\"a\u0001\"", "{1:2}", "\"\\x\""}) {
+    for (const char* text : {"", "{", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "01", "1.", "-", "\"abc",
+                             "tru", "[1] x", "\"a\u0001\"", "{1:2}", "\"\\x\""}) {
         EXPECT_FALSE(parseJson(text).value) << text;
     }
 }
 
 TEST(JsonParse, StringsKeepLoneSurrogatesAndReplaceBadBytes) {
-    auto r = parseJson("[\"\\ud83d\\ude00\", \"\\ud800x\", \"a\xff" "b\"]");
+    auto r = parseJson(
+        "[\"\\ud83d\\ude00\", \"\\ud800x\", \"a\xff"
+        "b\"]");
     ASSERT_TRUE(r.value) << r.error;
     EXPECT_EQ((*r.value)[0].get<std::string>(), "😀");
-    EXPECT_EQ((*r.value)[2].get<std::string>(), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ((*r.value)[2].get<std::string>(),
+              "a\xEF\xBF\xBD"
+              "b");
     // The lone surrogate is written back as an escape, as JSON.stringify does.
     EXPECT_EQ(toJsonText((*r.value)[1]), "\"\\ud800x\"");
 }
@@ -113,8 +127,9 @@ TEST(JsonText, EscapesAsJsonStringify) {
 TEST(JsonText, IndentsWithTwoSpaces) {
     auto r = parseJson(R"({"a":[1,{"b":[]},{}],"c":"x"})");
     ASSERT_TRUE(r.value);
-    EXPECT_EQ(toIndentedJsonText(*r.value),
-              "{\n  \"a\": [\n    1,\n    {\n      \"b\": []\n    },\n    {}\n  ],\n  \"c\": \"x\"\n}");
+    EXPECT_EQ(
+        toIndentedJsonText(*r.value),
+        "{\n  \"a\": [\n    1,\n    {\n      \"b\": []\n    },\n    {}\n  ],\n  \"c\": \"x\"\n}");
 }
 
 TEST(Base64, RoundTripsAndRefusesForeignText) {

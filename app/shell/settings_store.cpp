@@ -28,4 +28,10 @@ bool SettingsStore::set(std::string_view key, std::string_view value) {
     return settings_.status() == QSettings::NoError;
 }
 
+bool SettingsStore::remove(std::string_view key) {
+    settings_.remove(toQString(key));
+    settings_.sync();
+    return settings_.status() == QSettings::NoError;
+}
+
 }  // namespace duradozedi

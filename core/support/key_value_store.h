@@ -15,6 +15,8 @@ public:
     virtual std::optional<std::string> get(std::string_view key) = 0;
     // False when the value could not be written.
     virtual bool set(std::string_view key, std::string_view value) = 0;
+    // False when the key could not be removed.
+    virtual bool remove(std::string_view key) = 0;
 };
 
 }  // namespace genogram::support

@@ -16,6 +16,15 @@ struct Failure {
     bool operator==(const Failure&) const = default;
 };
 
+// A failure that no catalogue message describes (a database or file error):
+// the caller shows its own message and logs the detail.
+inline Failure technicalFailure(std::string detail) { return Failure{"", {{"detail", std::move(detail)}}}; }
+
+// The value of operations that return nothing but can fail.
+struct Done {
+    bool operator==(const Done&) const = default;
+};
+
 template <typename T>
 class [[nodiscard]] Result {
 public:

@@ -32,6 +32,11 @@ public:
         values[std::string(key)] = value;
         return true;
     }
+    bool remove(std::string_view key) override {
+        if (failWrites) return false;
+        values.erase(std::string(key));
+        return true;
+    }
 };
 
 // Each test starts in French with no store.

@@ -1,0 +1,299 @@
+#include "storage/record_store.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "document/document_json.h"
+#include "i18n/translate.h"
+#include "support/json_parse.h"
+#include "support/json_text.h"
+
+namespace genogram::storage {
+
+namespace {
+
+template <typename F>
+auto guarded(F&& f) -> Result<decltype(f())> {
+    try {
+        return f();
+    } catch (const DatabaseError& e) {
+        return technicalFailure(e.what());
+    } catch (const std::exception& e) {
+        return technicalFailure(e.what());
+    }
+}
+
+Json parseStored(const std::string& text) {
+    auto parsed = support::parseJson(text);
+    return parsed.value ? std::move(*parsed.value) : Json();
+}
+
+}  // namespace
+
+RecordStore::RecordStore(Database& db, VaultSession& session, support::KeyValueStore* legacy)
+    : db_(db), session_(session), legacy_(legacy) {}
+
+std::vector<std::pair<std::string, Json>> RecordStore::rawRows() {
+    std::vector<std::pair<std::string, Json>> rows;
+    Statement s(db_, "SELECT id, object FROM patients ORDER BY id");
+    while (s.step()) rows.emplace_back(s.text(0), parseStored(s.text(1)));
+    return rows;
+}
+
+void RecordStore::putRow(const std::string& id, const Json& stored) {
+    Statement s(db_, "INSERT OR REPLACE INTO patients (id, object) VALUES (?1, ?2)");
+    s.bind(1, id).bind(2, support::toJsonText(stored)).run();
+}
+
+void RecordStore::commitSealedRows(const std::optional<Json>& config,
+                                   const std::vector<std::pair<std::string, Json>>& rows) {
+    {
+        Transaction t(db_);
+        if (config) {
+            Statement s(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
+            s.bind(1, kSettingVaultConfig).bind(2, support::toJsonText(*config)).run();
+        }
+        for (const auto& [id, stored] : rows) putRow(id, stored);
+        // The legacy document was written before any vault: it must not stay in clear.
+        Statement legacy(db_, "DELETE FROM state WHERE key = ?1");
+        legacy.bind(1, kLegacyKey).run();
+        t.commit();
+    }
+    // Old page images with records in clear may still sit in the log.
+    db_.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+void RecordStore::migrateLegacy() {
+    Transaction t(db_);
+    Statement count(db_, "SELECT COUNT(*) FROM patients");
+    count.step();
+    if (count.integer(0) > 0) return;
+    std::optional<Json> legacyDoc;
+    bool fromKeyValue = false;
+    {
+        Statement s(db_, "SELECT value FROM state WHERE key = ?1");
+        s.bind(1, kLegacyKey);
+        if (s.step()) legacyDoc = parseStored(s.text(0));
+    }
+    if (!legacyDoc && legacy_ != nullptr) {
+        if (auto text = legacy_->get(kLegacyKey)) {
+            auto parsed = support::parseJson(*text);
+            if (!parsed.value) {
+                std::fprintf(stderr, "Erreur de migration depuis localStorage : %s\n", parsed.error.c_str());
+                return;
+            }
+            legacyDoc = std::move(parsed.value);
+            fromKeyValue = true;
+        }
+    }
+    if (!legacyDoc || !legacyDoc->is_object()) return;
+    const auto nodes = legacyDoc->find("nodes");
+    if (nodes == legacyDoc->end() || !nodes->is_array() || nodes->empty()) return;
+
+    PatientRecord r;
+    r.firstName = i18n::translate("dossier.migre.prenom");
+    r.lastName = i18n::translate("dossier.migre.nom");
+    r.createdAt = r.updatedAt = now();
+    r.document = document::readDocument(*legacyDoc, {1});
+    r.id = newRecordId();
+    auto stored = session_.seal(recordToJson(r));
+    if (!stored.ok()) return;  // locked: the migration waits for the next listing
+    putRow(r.id, stored.value());
+    // Migrated once: both legacy copies go in the same transaction.
+    Statement drop(db_, "DELETE FROM state WHERE key = ?1");
+    drop.bind(1, kLegacyKey).run();
+    t.commit();
+    if (fromKeyValue) (void)legacy_->remove(kLegacyKey);
+}
+
+Result<std::vector<RecordSummary>> RecordStore::listRecords() {
+    return guarded([&] {
+        migrateLegacy();
+        std::vector<RecordSummary> out;
+        for (const auto& [rowId, stored] : rawRows()) {
+            auto unsealed = session_.unseal(stored, rowId);
+            std::optional<RecordSummary> summary;
+            if (unsealed.ok()) summary = summarise(unsealed.value());
+            if (!summary) {
+                RecordSummary bad;
+                bad.id = rowId;
+                bad.illisible = true;
+                if (stored.is_object()) {
+                    const auto u = stored.find("updatedAt");
+                    if (u != stored.end() && u->is_string()) bad.updatedAt = u->get<std::string>();
+                }
+                summary = std::move(bad);
+            }
+            if (!summary->id.empty()) out.push_back(std::move(*summary));
+        }
+        // Newest first; entries without a date last; ties keep the id order.
+        std::stable_sort(out.begin(), out.end(), [](const RecordSummary& a, const RecordSummary& b) {
+            if (!a.updatedAt || !b.updatedAt) return a.updatedAt.has_value() && !b.updatedAt;
+            return *a.updatedAt > *b.updatedAt;
+        });
+        return out;
+    });
+}
+
+Result<std::optional<PatientRecord>> RecordStore::getRecord(std::string_view id) {
+    try {
+        Statement s(db_, "SELECT object FROM patients WHERE id = ?1");
+        s.bind(1, id);
+        if (!s.step()) return std::optional<PatientRecord>();
+        auto unsealed = session_.unseal(parseStored(s.text(0)), id);
+        if (!unsealed.ok()) return unsealed.failure();
+        auto record = recordFromJson(unsealed.value());
+        if (!record) return technicalFailure("record cannot be read");
+        return std::optional<PatientRecord>(std::move(*record));
+    } catch (const std::exception& e) {
+        return technicalFailure(e.what());
+    }
+}
+
+Result<std::vector<PatientRecord>> RecordStore::getAllRecords() {
+    try {
+        std::vector<PatientRecord> out;
+        for (const auto& [rowId, stored] : rawRows()) {
+            auto unsealed = session_.unseal(stored, rowId);
+            if (!unsealed.ok()) return unsealed.failure();
+            auto record = recordFromJson(unsealed.value());
+            if (!record) return technicalFailure("record cannot be read: " + rowId);
+            out.push_back(std::move(*record));
+        }
+        return out;
+    } catch (const std::exception& e) {
+        return technicalFailure(e.what());
+    }
+}
+
+PatientRecord RecordStore::insertFresh(PatientRecord record) {
+    for (int attempt = 0;; ++attempt) {
+        record.id = newRecordId();
+        auto stored = session_.seal(recordToJson(record));
+        if (!stored.ok()) throw stored.failure();
+        Transaction t(db_);
+        Statement exists(db_, "SELECT 1 FROM patients WHERE id = ?1");
+        exists.bind(1, record.id);
+        if (exists.step()) {
+            if (attempt > 8) throw DatabaseError("no free record id");
+            continue;
+        }
+        Statement s(db_, "INSERT INTO patients (id, object) VALUES (?1, ?2)");
+        s.bind(1, record.id).bind(2, support::toJsonText(stored.value())).run();
+        t.commit();
+        return record;
+    }
+}
+
+namespace {
+template <typename F>
+Result<PatientRecord> insertGuarded(F&& f) {
+    try {
+        return f();
+    } catch (const Failure& f) {
+        return f;
+    } catch (const std::exception& e) {
+        return technicalFailure(e.what());
+    }
+}
+}  // namespace
+
+Result<PatientRecord> RecordStore::createRecord(const Identity& identity) {
+    return insertGuarded([&] {
+        PatientRecord r;
+        r.firstName = identity.firstName;
+        r.lastName = identity.lastName;
+        r.birthDate = identity.birthDate;
+        r.createdAt = r.updatedAt = now();
+        r.document = document::newRecordDocument(identity.firstName, identity.lastName,
+                                                 identity.birthDate);
+        return insertFresh(std::move(r));
+    });
+}
+
+Result<PatientRecord> RecordStore::saveRecord(PatientRecord record) {
+    try {
+        record.updatedAt = now();
+        auto stored = session_.seal(recordToJson(record));
+        if (!stored.ok()) return stored.failure();
+        Transaction t(db_);
+        putRow(record.id, stored.value());
+        t.commit();
+        return record;
+    } catch (const std::exception& e) {
+        return technicalFailure(e.what());
+    }
+}
+
+Result<PatientRecord> RecordStore::duplicateRecord(const document::GenogramDocument& source,
+                                                   const Identity& identity) {
+    return insertGuarded([&] {
+        PatientRecord r;
+        r.firstName = identity.firstName;
+        r.lastName = identity.lastName;
+        r.birthDate = identity.birthDate;
+        r.createdAt = r.updatedAt = now();
+        r.document = source;
+        for (auto& n : r.document.nodes) {
+            const auto* p = n->person();
+            if (p == nullptr || !p->metadata.isPatient) continue;
+            document::PersonNode copy = *p;
+            copy.metadata.identity.firstName = identity.firstName;
+            copy.metadata.identity.lastName = identity.lastName;
+            copy.metadata.identity.birthDate = identity.birthDate;
+            n = document::makeNode(std::move(copy));
+        }
+        if (r.document.nextId == 0) r.document.nextId = 1;
+        return insertFresh(std::move(r));
+    });
+}
+
+Result<PatientRecord> RecordStore::insertNewRecord(PatientRecord record) {
+    return insertGuarded([&] {
+        record.createdAt = record.updatedAt = now();
+        return insertFresh(std::move(record));
+    });
+}
+
+Result<Done> RecordStore::deleteRecord(std::string_view id) {
+    return guarded([&] {
+        Transaction t(db_);
+        Statement s(db_, "DELETE FROM patients WHERE id = ?1");
+        s.bind(1, id).run();
+        t.commit();
+        return Done{};
+    });
+}
+
+Result<std::optional<Json>> RecordStore::getSetting(std::string_view key) {
+    return guarded([&] {
+        Statement s(db_, "SELECT value FROM settings WHERE key = ?1");
+        s.bind(1, key);
+        if (!s.step()) return std::optional<Json>();
+        auto parsed = support::parseJson(s.text(0));
+        if (!parsed.value) throw DatabaseError("setting cannot be read");
+        return std::optional<Json>(std::move(*parsed.value));
+    });
+}
+
+Result<Done> RecordStore::putSetting(std::string_view key, const Json& value) {
+    return guarded([&] {
+        Transaction t(db_);
+        Statement s(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
+        s.bind(1, key).bind(2, support::toJsonText(value)).run();
+        t.commit();
+        return Done{};
+    });
+}
+
+Result<Done> RecordStore::deleteSetting(std::string_view key) {
+    return guarded([&] {
+        Transaction t(db_);
+        Statement s(db_, "DELETE FROM settings WHERE key = ?1");
+        s.bind(1, key).run();
+        t.commit();
+        return Done{};
+    });
+}
+
+}  // namespace genogram::storage

@@ -1,0 +1,83 @@
+#pragma once
+// The local record store: one SQLite file holding the patient records (each
+// sealed by the vault once it exists), the settings, and the legacy state.
+// Every operation runs in its own transaction; writes commit with a full sync.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "storage/database.h"
+#include "storage/patient_record.h"
+#include "storage/vault_session.h"
+#include "support/iso_time.h"
+#include "support/key_value_store.h"
+#include "support/result.h"
+
+namespace genogram::storage {
+
+inline constexpr std::string_view kSettingVaultConfig = "vault-config";
+inline constexpr std::string_view kSettingAutoBackup = "auto-backup-directory-handle";
+inline constexpr std::string_view kSettingAutoLock = "auto-lock-minutes";
+inline constexpr std::string_view kSettingRecoveryCheck = "epreuve-recuperation-le";
+inline constexpr std::string_view kSettingHomeInitials = "accueil-initiales";
+inline constexpr std::string_view kSettingSiblingMigration = "journal-migration-fratrie";
+inline constexpr std::string_view kLegacyKey = "genogram-app-data";
+
+struct Identity {
+    std::string firstName;
+    std::string lastName;
+    std::string birthDate;
+};
+
+class RecordStore {
+public:
+    // `legacy` is the key-value storage that may hold the earlier layout's
+    // document; it may be null.
+    RecordStore(Database& db, VaultSession& session,
+                support::KeyValueStore* legacy = nullptr);
+
+    // The clock of createdAt / updatedAt (tests set a fixed one).
+    void setClock(std::function<support::Millis()> clock) { clock_ = std::move(clock); }
+
+    Result<std::vector<RecordSummary>> listRecords();
+    Result<std::optional<PatientRecord>> getRecord(std::string_view id);
+    Result<std::vector<PatientRecord>> getAllRecords();
+    Result<PatientRecord> createRecord(const Identity& identity);
+    Result<PatientRecord> saveRecord(PatientRecord record);
+    Result<PatientRecord> duplicateRecord(const document::GenogramDocument& source,
+                                          const Identity& identity);
+    // Stores a record built elsewhere (a restored backup) under a new id.
+    Result<PatientRecord> insertNewRecord(PatientRecord record);
+    Result<Done> deleteRecord(std::string_view id);
+
+    Result<std::optional<Json>> getSetting(std::string_view key);
+    Result<Done> putSetting(std::string_view key, const Json& value);
+    Result<Done> deleteSetting(std::string_view key);
+
+    // For the vault: every stored row as it is, and one transaction that
+    // stores a configuration with re-sealed rows (and drops the legacy copy).
+    std::vector<std::pair<std::string, Json>> rawRows();
+    void commitSealedRows(const std::optional<Json>& config,
+                          const std::vector<std::pair<std::string, Json>>& rows);
+
+    Database& database() { return db_; }
+    VaultSession& session() { return session_; }
+    std::string now() const { return support::formatIsoTime(clock_()); }
+
+private:
+    void migrateLegacy();
+    // Insert-only: a new record never replaces another; a colliding id is
+    // drawn again.
+    PatientRecord insertFresh(PatientRecord record);
+    void putRow(const std::string& id, const Json& stored);
+
+    Database& db_;
+    VaultSession& session_;
+    support::KeyValueStore* legacy_;
+    std::function<support::Millis()> clock_ = support::nowMillis;
+};
+
+}  // namespace genogram::storage

@@ -36,7 +36,8 @@ public:
 
     const T& value() const& { return std::get<T>(v_); }
     T& value() & { return std::get<T>(v_); }
-    T&& value() && { return std::get<T>(std::move(v_)); }
+    // By value, so a loop over the value of a temporary result stays valid.
+    T value() && { return std::get<T>(std::move(v_)); }
     const Failure& failure() const { return std::get<Failure>(v_); }
 
 private:

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "../test_json.h"
+#include "i18n/language.h"
+#include "storage_fixture.h"
+#include "support/json_text.h"
+
+using namespace genogram;
+using namespace genogram::storage;
+using genogram::storage::testing::StorageFixture;
+
+class RecordStoreTest : public StorageFixture {};
+
+TEST_F(RecordStoreTest, CreateSaveGetDelete) {
+    auto created = store->createRecord({"Camille", "Martin", "1985"});
+    ASSERT_TRUE(created.ok());
+    const PatientRecord& r = created.value();
+    EXPECT_TRUE(std::regex_match(r.id, std::regex("patient-[0-9]{13}-[0-9a-z]{6}"))) << r.id;
+    EXPECT_EQ(r.createdAt, r.updatedAt);
+    EXPECT_EQ(r.createdAt.size(), 24u);
+    ASSERT_EQ(r.document.nodes.size(), 1u);
+    EXPECT_EQ(r.document.nodes[0]->id(), "patient");
+    EXPECT_EQ(r.document.nextId, 2);
+
+    auto got = store->getRecord(r.id);
+    ASSERT_TRUE(got.ok());
+    ASSERT_TRUE(got.value());
+    EXPECT_EQ(support::toJsonText(recordToJson(*got.value())), support::toJsonText(recordToJson(r)));
+    EXPECT_FALSE(store->getRecord("patient-0-none").value());
+
+    PatientRecord changed = *got.value();
+    changed.lastExportAt = "2026-01-01T00:00:00.000Z";
+    store->setClock([] { return support::Millis{1'900'000'000'000}; });
+    auto saved = store->saveRecord(changed);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.value().updatedAt, "2030-03-17T17:46:40.000Z");
+    EXPECT_EQ(store->getRecord(r.id).value()->lastExportAt, "2026-01-01T00:00:00.000Z");
+
+    ASSERT_TRUE(store->deleteRecord(r.id).ok());
+    EXPECT_FALSE(store->getRecord(r.id).value());
+}
+
+TEST_F(RecordStoreTest, ListOrderAndNames) {
+    support::Millis t = 1'700'000'000'000;
+    store->setClock([&] { return t; });
+    auto older = store->createRecord({"Ana", "A", ""}).value();
+    t += 1000;
+    auto newer = store->createRecord({"Béa", "B", "1990"}).value();
+    auto same = store->createRecord({"Cléo", "C", ""}).value();  // same updatedAt as newer
+    // The index person's identity wins over stale top-level copies, even when empty.
+    PatientRecord renamed = older;
+    renamed.firstName = "Ancien";
+    auto node = *renamed.document.nodes[0]->person();
+    node.metadata.identity.firstName = "";
+    renamed.document.nodes[0] = document::makeNode(node);
+    t -= 5000;  // saved with an older time than the others
+    ASSERT_TRUE(store->saveRecord(renamed).ok());
+
+    auto list = store->listRecords();
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list.value().size(), 3u);
+    const auto& l = list.value();
+    // Equal times keep ascending id order.
+    const auto& [first, second] = newer.id < same.id ? std::pair{newer, same} : std::pair{same, newer};
+    EXPECT_EQ(l[0].id, first.id);
+    EXPECT_EQ(l[1].id, second.id);
+    EXPECT_EQ(l[2].id, older.id);
+    EXPECT_EQ(l[2].firstName, "");
+    EXPECT_EQ(l[2].lastName, "A");
+    EXPECT_FALSE(l[0].illisible);
+}
+
+TEST_F(RecordStoreTest, RecordWithoutIndexPersonAndUnreadableRows) {
+    auto r = store->createRecord({"Ana", "A", ""}).value();
+    PatientRecord noPatient = r;
+    auto node = *noPatient.document.nodes[0]->person();
+    node.metadata.isPatient = false;
+    noPatient.document.nodes[0] = document::makeNode(node);
+    noPatient.firstName = "Top";
+    ASSERT_TRUE(store->saveRecord(noPatient).ok());
+    // A row that is not a record at all, and one without a date.
+    db->exec(R"(INSERT INTO patients (id, object) VALUES ('z-broken', '{"id":"z-broken","nodes":7,"updatedAt":"2020-01-01T00:00:00.000Z"}'))");
+    db->exec(R"(INSERT INTO patients (id, object) VALUES ('z-empty', '{}'))");
+    const auto list = store->listRecords().value();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].firstName, "Top");
+    EXPECT_TRUE(list[1].illisible);
+    EXPECT_EQ(list[1].updatedAt, "2020-01-01T00:00:00.000Z");
+    EXPECT_TRUE(list[2].illisible);  // no date: last
+    EXPECT_EQ(list[2].id, "z-empty");
+}
+
+TEST_F(RecordStoreTest, DuplicateCopiesTheGenogramUnderANewIdentity) {
+    auto source = store->createRecord({"Camille", "Martin", "1985"}).value();
+    source.exemple = true;
+    source.lastExportAt = "2026-01-01T00:00:00.000Z";
+    source.document.nextId = 0;
+    ASSERT_TRUE(store->saveRecord(source).ok());
+    auto copy = store->duplicateRecord(source.document, {"Léa", "Roy", "1990"});
+    ASSERT_TRUE(copy.ok());
+    EXPECT_NE(copy.value().id, source.id);
+    EXPECT_FALSE(copy.value().exemple);
+    EXPECT_FALSE(copy.value().lastExportAt);
+    EXPECT_EQ(copy.value().document.nextId, 1);
+    EXPECT_EQ(copy.value().document.nodes[0]->person()->metadata.identity.firstName, "Léa");
+    EXPECT_EQ(store->getRecord(source.id).value()->document.nodes[0]->person()->metadata.identity.firstName,
+              "Camille");
+}
+
+TEST_F(RecordStoreTest, LegacyDocumentIsMigratedOnce) {
+    i18n::setLanguage("fr");
+    keyValue.values["genogram-app-data"] =
+        R"({"nodes":[{"id":"a","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{}}},{"id":"b","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{}}},{"id":"c","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{}}}],"edges":[]})";
+    auto first = store->listRecords();
+    ASSERT_TRUE(first.ok());
+    ASSERT_EQ(first.value().size(), 1u);
+    EXPECT_EQ(first.value()[0].firstName, "Dossier");
+    EXPECT_EQ(first.value()[0].lastName, "importé");
+    EXPECT_FALSE(keyValue.values.count("genogram-app-data"));
+    EXPECT_EQ(store->listRecords().value().size(), 1u);
+    const auto r = store->getRecord(first.value()[0].id).value();
+    EXPECT_EQ(r->document.nodes.size(), 3u);
+    EXPECT_EQ(r->document.nextId, 1);
+
+    // After every record is deleted, nothing comes back.
+    ASSERT_TRUE(store->deleteRecord(r->id).ok());
+    EXPECT_TRUE(store->listRecords().value().empty());
+}
+
+TEST_F(RecordStoreTest, LegacyDocumentWithoutPersonsCreatesNothing) {
+    db->exec(R"(INSERT INTO state (key, value) VALUES ('genogram-app-data', '{"nodes":[],"edges":[]}'))");
+    EXPECT_TRUE(store->listRecords().value().empty());
+}
+
+TEST_F(RecordStoreTest, SettingsHoldAnyValue) {
+    EXPECT_FALSE(store->getSetting("auto-lock-minutes").value());
+    ASSERT_TRUE(store->putSetting("auto-lock-minutes", 5).ok());
+    ASSERT_TRUE(store->putSetting("auto-backup-directory-handle", Json{{"nativePath", "/tmp/x'; DROP TABLE patients;--"}}).ok());
+    EXPECT_EQ(*store->getSetting("auto-lock-minutes").value(), 5);
+    EXPECT_EQ((*store->getSetting("auto-backup-directory-handle").value())["nativePath"],
+              "/tmp/x'; DROP TABLE patients;--");
+    ASSERT_TRUE(store->deleteSetting("auto-lock-minutes").ok());
+    EXPECT_FALSE(store->getSetting("auto-lock-minutes").value());
+    ASSERT_TRUE(store->createRecord({"A", "B", ""}).ok());  // the tables are all still there
+}
+
+TEST_F(RecordStoreTest, SchemaVersionAndPragmas) {
+    Statement v(*db, "PRAGMA user_version");
+    v.step();
+    EXPECT_EQ(v.integer(0), 3);
+    Statement j(*db, "PRAGMA journal_mode");
+    j.step();
+    EXPECT_EQ(j.text(0), "wal");
+    Statement s(*db, "PRAGMA synchronous");
+    s.step();
+    EXPECT_EQ(s.integer(0), 2);  // FULL
+    Statement d(*db, "PRAGMA secure_delete");
+    d.step();
+    EXPECT_EQ(d.integer(0), 1);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// A record store with its vault in a fresh database file of its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "storage/record_store.h"
+#include "storage/vault.h"
+
+namespace genogram::storage::testing {
+
+class MemoryKeyValue : public support::KeyValueStore {
+public:
+    std::map<std::string, std::string, std::less<>> values;
+    std::optional<std::string> get(std::string_view key) override {
+        auto it = values.find(key);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    bool set(std::string_view key, std::string_view value) override {
+        values[std::string(key)] = value;
+        return true;
+    }
+    bool remove(std::string_view key) override {
+        values.erase(std::string(key));
+        return true;
+    }
+};
+
+class StorageFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        dir = std::filesystem::path(::testing::TempDir()) /
+              ("duradozedi-storage-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        reopen();
+    }
+    void TearDown() override {
+        vault.reset();
+        store.reset();
+        db.reset();
+        std::filesystem::remove_all(dir);
+    }
+    // A new connection and a new, locked session: as after a restart.
+    void reopen() {
+        vault.reset();
+        store.reset();
+        db.reset();
+        session = std::make_unique<VaultSession>();
+        db = std::make_unique<Database>((dir / "records.sqlite").string());
+        store = std::make_unique<RecordStore>(*db, *session, &keyValue);
+        vault = std::make_unique<Vault>(*store, *session);
+        ASSERT_TRUE(vault->readVaultConfig().ok());
+    }
+    // Every byte the store wrote: the database file and its log.
+    std::string filesOnDisk() const {
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            all += ss.str();
+        }
+        return all;
+    }
+
+    std::filesystem::path dir;
+    MemoryKeyValue keyValue;
+    std::unique_ptr<VaultSession> session;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<RecordStore> store;
+    std::unique_ptr<Vault> vault;
+};
+
+}  // namespace genogram::storage::testing

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "storage/vault_config.h"
+#include "support/base64.h"
+#include "storage_fixture.h"
+#include "support/json_text.h"
+
+using namespace genogram;
+using namespace genogram::storage;
+using genogram::storage::testing::StorageFixture;
+
+TEST(RecoveryCode, FormAndNormalisation) {
+    const std::string code = generateRecoveryCode();
+    ASSERT_EQ(code.size(), 35u);
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (i % 6 == 5) {
+            EXPECT_EQ(code[i], '-');
+        } else {
+            EXPECT_NE(kRecoveryAlphabet.find(code[i]), std::string_view::npos) << code;
+        }
+    }
+    EXPECT_NE(generateRecoveryCode(), code);
+    const std::string plain = normalizeRecoveryCode(code);
+    EXPECT_EQ(plain.size(), 30u);
+    std::string lower;
+    for (char c : code) lower += static_cast<char>(c == '-' ? ' ' : std::tolower(c));
+    EXPECT_EQ(normalizeRecoveryCode(lower), plain);
+    EXPECT_EQ(normalizeRecoveryCode("oIl-u  0ab"), "0110AB");
+    EXPECT_EQ(normalizeRecoveryCode("ılk"), "11K");  // locale-free upper case
+}
+
+TEST(VaultConfigJson, VersionsAndBounds) {
+    const Json v2 = Json{{"version", 2}, {"iterations", 600000},
+                         {"password", {{"salt", "c2FsdA=="}, {"wrapped", {{"iv", "a"}, {"data", "b"}}}}},
+                         {"recovery", nullptr}};
+    auto c = configFromJson(v2);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->recovery);
+    EXPECT_EQ(support::toJsonText(configToJson(*c)), support::toJsonText(v2));
+    for (const Json& iterations : {Json(0), Json(2000001), Json(1.5), Json("600000"), Json(-1)}) {
+        Json bad = v2;
+        bad["iterations"] = iterations;
+        EXPECT_FALSE(configFromJson(bad)) << iterations;
+    }
+    Json newer = v2;
+    newer["version"] = 3;  // a later release's: never read as version 1
+    EXPECT_FALSE(configFromJson(newer));
+    const Json v1 = Json{{"version", 1}, {"salt", "c2FsdA=="}, {"iterations", 1000},
+                         {"verifier", {{"iv", "a"}, {"data", "b"}}}};
+    ASSERT_TRUE(configFromJson(v1));
+    EXPECT_EQ(configFromJson(v1)->version, 1);
+}
+
+class VaultTest : public StorageFixture {};
+
+TEST_F(VaultTest, CreationSealsEveryRecordAndNothingIsReadableOnDisk) {
+    EXPECT_EQ(session->state(), VaultState::absent);
+    auto before = store->createRecord({"Zéphyrine", "Canaryname", "1923-04-05"}).value();
+    EXPECT_FALSE(vault->vaultExists().value());
+    auto code = vault->createVault("correct horse battery", true);
+    ASSERT_TRUE(code.ok());
+    ASSERT_TRUE(code.value());
+    EXPECT_EQ(code.value()->size(), 35u);
+    EXPECT_TRUE(vault->hasRecoveryCode().value());
+    EXPECT_EQ(session->state(), VaultState::unlocked);
+
+    // Records written while unlocked, with notes and events.
+    auto r = store->createRecord({"Hortense", "Secretfamily", "1961-02-03"}).value();
+    auto node = *r.document.nodes[0]->person();
+    node.metadata.clinicalNotes = "Canarynote confidentielle";
+    node.metadata.timeline.push_back({"1999-09-09", "Canaryevent", std::string("sante")});
+    r.document.nodes[0] = document::makeNode(node);
+    ASSERT_TRUE(store->saveRecord(r).ok());
+    // The record created before the vault kept its place in the list.
+    EXPECT_EQ(store->getRecord(before.id).value()->updatedAt, before.updatedAt);
+
+    const std::string disk = filesOnDisk();
+    for (const char* secret : {"Zéphyrine", "Canaryname", "1923-04-05", "Hortense", "Secretfamily",
+                               "1961-02-03", "Canarynote", "Canaryevent", "1999-09-09"}) {
+        EXPECT_EQ(disk.find(secret), std::string::npos) << secret << " found on disk";
+    }
+    EXPECT_FALSE(vault->createVault("another password", false).ok());  // never replaced
+}
+
+TEST_F(VaultTest, LockedStoreRefusesAndUnlocks) {
+    ASSERT_TRUE(vault->createVault("correct horse battery", false).ok());
+    auto r = store->createRecord({"Ana", "B", ""}).value();
+    reopen();
+    EXPECT_EQ(session->state(), VaultState::locked);
+    EXPECT_EQ(store->saveRecord(r).failure().key, "coffre.err.ecritureVerrouillee");
+    EXPECT_EQ(store->createRecord({"X", "Y", ""}).failure().key, "coffre.err.ecritureVerrouillee");
+    EXPECT_EQ(store->getRecord(r.id).failure().key, "coffre.err.dossierChiffre");
+    const auto locked = store->listRecords().value();
+    ASSERT_EQ(locked.size(), 1u);
+    EXPECT_TRUE(locked[0].illisible);
+
+    EXPECT_FALSE(vault->unlockWithPassword("wrong password").value());
+    EXPECT_EQ(session->state(), VaultState::locked);
+    EXPECT_TRUE(vault->unlockWithPassword("correct horse battery").value());
+    EXPECT_EQ(store->getRecord(r.id).value()->firstName, "Ana");
+    vault->lockVault();
+    EXPECT_TRUE(session->key().empty());
+    EXPECT_EQ(store->saveRecord(r).failure().key, "coffre.err.ecritureVerrouillee");
+}
+
+TEST_F(VaultTest, AFailedConfigurationReadNeverMeansNoVault) {
+    ASSERT_TRUE(vault->createVault("correct horse battery", false).ok());
+    auto r = store->createRecord({"Ana", "B", ""}).value();
+    reopen();
+    db->exec("UPDATE settings SET value = 'not json' WHERE key = 'vault-config'");
+    EXPECT_FALSE(vault->readVaultConfig().ok());
+    EXPECT_EQ(session->state(), VaultState::unknown);
+    EXPECT_TRUE(session->mustSeal());
+    EXPECT_EQ(store->saveRecord(r).failure().key, "coffre.err.ecritureVerrouillee");
+    EXPECT_FALSE(vault->unlockWithPassword("correct horse battery").ok());
+    EXPECT_FALSE(vault->createVault("x", false).ok());
+}
+
+TEST_F(VaultTest, PasswordChangeKeepsRecordsAndRecoveryCode) {
+    const std::string code = *vault->createVault("first password", true).value();
+    auto r = store->createRecord({"Ana", "B", ""}).value();
+    const std::string rowBefore = [&] {
+        Statement s(*db, "SELECT object FROM patients");
+        s.step();
+        return s.text(0);
+    }();
+    EXPECT_FALSE(vault->changePassword("wrong", "second password").value());
+    EXPECT_TRUE(vault->changePassword("first password", "second password").value());
+    reopen();
+    EXPECT_FALSE(vault->unlockWithPassword("first password").value());
+    EXPECT_TRUE(vault->unlockWithPassword("second password").value());
+    EXPECT_TRUE(vault->verifyRecoveryCode(code).value());
+    Statement s(*db, "SELECT object FROM patients");
+    s.step();
+    EXPECT_EQ(s.text(0), rowBefore);  // not rewritten: the master key did not change
+    EXPECT_EQ(store->getRecord(r.id).value()->firstName, "Ana");
+}
+
+TEST_F(VaultTest, RecoveryCodeOperations) {
+    const std::string code = *vault->createVault("first password", true).value();
+    std::string messy;
+    for (char c : code) messy += c == '-' ? ' ' : static_cast<char>(std::tolower(c));
+    EXPECT_TRUE(vault->verifyRecoveryCode(messy).value());
+    std::string changed = code;
+    changed[0] = changed[0] == '0' ? '1' : '0';
+    EXPECT_FALSE(vault->verifyRecoveryCode(changed).value());
+
+    EXPECT_FALSE(vault->regenerateRecoveryCode("wrong").value());
+    const std::string fresh = *vault->regenerateRecoveryCode("first password").value();
+    EXPECT_FALSE(vault->verifyRecoveryCode(code).value());
+    EXPECT_TRUE(vault->verifyRecoveryCode(fresh).value());
+
+    reopen();
+    EXPECT_FALSE(vault->unlockWithRecoveryCode(code, "new password").value());
+    EXPECT_TRUE(vault->unlockWithRecoveryCode(fresh, "new password").value());
+    EXPECT_EQ(session->state(), VaultState::unlocked);
+    reopen();
+    EXPECT_TRUE(vault->unlockWithPassword("new password").value());
+    EXPECT_TRUE(vault->verifyRecoveryCode(fresh).value());
+
+    EXPECT_TRUE(vault->removeRecoveryCode().value());
+    EXPECT_FALSE(vault->hasRecoveryCode().value());
+    EXPECT_FALSE(vault->verifyRecoveryCode(fresh).value());
+    EXPECT_FALSE(vault->removeRecoveryCode().value());
+}
+
+TEST_F(VaultTest, SealedRowsAreBoundToTheirRecord) {
+    ASSERT_TRUE(vault->createVault("correct horse battery", false).ok());
+    auto a = store->createRecord({"Ana", "A", ""}).value();
+    auto b = store->createRecord({"Béa", "B", ""}).value();
+    // Copy B's ciphertext into A's row: A must not open as B.
+    db->exec("UPDATE patients SET object = (SELECT object FROM patients WHERE id = '" + b.id +
+             "') WHERE id = '" + a.id + "'");
+    EXPECT_FALSE(store->getRecord(a.id).ok());
+    EXPECT_EQ(store->getRecord(b.id).value()->firstName, "Béa");
+    bool aUnreadable = false;
+    for (const auto& s : store->listRecords().value()) {
+        if (s.id == a.id) aUnreadable = s.illisible;
+    }
+    EXPECT_TRUE(aUnreadable);
+    // A flipped bit makes the record unreadable, the others stay.
+    db->exec("UPDATE patients SET object = replace(object, '\"data\":\"', '\"data\":\"AAAA') WHERE id = '" + b.id + "'");
+    EXPECT_FALSE(store->getRecord(b.id).ok());
+}
+
+TEST_F(VaultTest, PlainRowsLeftByAnInterruptedCreationAreSealedAtUnlock) {
+    ASSERT_TRUE(vault->createVault("correct horse battery", false).ok());
+    reopen();
+    db->exec(R"(INSERT INTO patients (id, object) VALUES ('patient-1-plain', '{"id":"patient-1-plain","firstName":"Canaryplain","nodes":[],"edges":[],"nextId":2}'))");
+    ASSERT_TRUE(vault->unlockWithPassword("correct horse battery").value());
+    EXPECT_EQ(filesOnDisk().find("Canaryplain"), std::string::npos);
+    EXPECT_EQ(store->getRecord("patient-1-plain").value()->firstName, "Canaryplain");
+}
+
+TEST_F(VaultTest, Version1ConfigurationIsConvertedAtomically) {
+    // A vault of the earlier form: records sealed under the password key.
+    const std::vector<std::uint8_t> salt(16, 3);
+    const SecureBytes key = deriveKey("old password", salt, 1000);
+    VaultConfig v1;
+    v1.version = 1;
+    v1.iterations = 1000;
+    v1.salt = support::base64Encode(salt.data(), salt.size());
+    v1.verifier = seal(key, kVersion1Marker);
+    ASSERT_TRUE(store->putSetting("vault-config", configToJson(v1)).ok());
+    reopen();
+    auto good = store->createRecord({"Ana", "A", ""});  // refused: locked
+    EXPECT_FALSE(good.ok());
+    PatientRecord r;
+    r.id = "patient-1-aaaaaa";
+    r.firstName = "Ana";
+    r.document = document::newRecordDocument("Ana", "", "");
+    db->exec("INSERT INTO patients (id, object) VALUES ('patient-1-aaaaaa', '" +
+             support::toJsonText(sealRecordWith(key, recordToJson(r))) + "')");
+    db->exec(R"(INSERT INTO patients (id, object) VALUES ('patient-2-damaged', '{"id":"patient-2-damaged","updatedAt":"","vault":1,"iv":"AAAAAAAAAAAAAAAA","data":"AAAAAAAAAAAAAAAAAAAAAA=="}'))");
+    reopen();
+    EXPECT_FALSE(vault->unlockWithPassword("wrong").value());
+    EXPECT_TRUE(vault->unlockWithPassword("old password").value());
+    auto config = vault->readVaultConfig().value();
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->version, 2);
+    EXPECT_EQ(config->iterations, kIterations);
+    EXPECT_EQ(store->getRecord("patient-1-aaaaaa").value()->firstName, "Ana");
+    // The damaged record did not stop the conversion; it stays, unreadable.
+    EXPECT_FALSE(store->getRecord("patient-2-damaged").ok());
+    reopen();
+    EXPECT_TRUE(vault->unlockWithPassword("old password").value());
+}

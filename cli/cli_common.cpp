@@ -1,11 +1,13 @@
 #include "cli_common.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
+#include "document/validation.h"
 #include "i18n/language.h"
 #include "i18n/translate.h"
 
@@ -95,6 +97,36 @@ void writeOutput(const Arguments& args, const std::string& text) {
         return;
     }
     std::cout << text << '\n';
+}
+
+void writeOutputExact(const Arguments& args, const std::string& text) {
+    if (const auto out = args.get("-o")) {
+        std::ofstream f(*out, std::ios::binary | std::ios::trunc);
+        f << text;
+        if (!f) throw std::runtime_error("cannot write " + *out);
+        return;
+    }
+    std::cout << text;
+}
+
+std::string readPasswordFile(const std::string& path) {
+    std::string text;
+    try {
+        text = readInput(path);
+    } catch (const std::exception&) {
+        throw UsageError("cannot read the password file");
+    }
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
+}
+
+std::optional<std::string> sizeRefusal(std::size_t bytes) {
+    if (bytes <= document::kMaxImportBytes) return std::nullopt;
+    // Sizes in MiB, rounded up so the size shown always exceeds the maximum.
+    const double size = std::ceil(static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return i18n::translate("imports.tropVolumineux",
+                           {{"taille", size}, {"max", static_cast<double>(document::kMaxImportBytes / (1024 * 1024))}});
 }
 
 int refuse(const std::string& message) {

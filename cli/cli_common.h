@@ -45,6 +45,15 @@ std::string readInput(const std::string& path);
 // Writes to -o OUT or standard output.
 void writeOutput(const Arguments& args, const std::string& text);
 
+// Writes the text exactly, with no line feed added.
+void writeOutputExact(const Arguments& args, const std::string& text);
+
+// A password file's content without its final line break.
+std::string readPasswordFile(const std::string& path);
+
+// The refusal message for a file larger than an import allows, if it is.
+std::optional<std::string> sizeRefusal(std::size_t bytes);
+
 // Prints one line on standard error and returns the "refused" status.
 int refuse(const std::string& message);
 

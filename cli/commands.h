@@ -10,5 +10,8 @@ int runCouple(int argc, char** argv);
 int runFiliation(int argc, char** argv);
 int runHalfSiblings(int argc, char** argv);
 int runCheck(int argc, char** argv);
+int runSeal(int argc, char** argv);
+int runOpen(int argc, char** argv);
+int runRecords(int argc, char** argv);
 
 }  // namespace genogram::cli

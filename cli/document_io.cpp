@@ -17,13 +17,8 @@ std::optional<LoadedDocument> loadDocument(const std::string& path) {
         refuse(i18n::translate("imports.pasUnVuvezoduzo"));
         return std::nullopt;
     }
-    if (text.size() > document::kMaxImportBytes) {
-        // Sizes in MiB, rounded up so the size shown always exceeds the maximum.
-        const double size = std::ceil(static_cast<double>(text.size()) / (1024.0 * 1024.0));
-        refuse(i18n::translate(
-            "imports.tropVolumineux",
-            {{"taille", size},
-             {"max", static_cast<double>(document::kMaxImportBytes / (1024 * 1024))}}));
+    if (auto refusal = sizeRefusal(text.size())) {
+        refuse(*refusal);
         return std::nullopt;
     }
     auto parsed = document::parseAndValidateGenogram(text);

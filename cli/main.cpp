@@ -2,6 +2,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "cli_common.h"
 #include "commands.h"
@@ -24,7 +25,12 @@ constexpr const char* kUsageText =
     "  couple FILE --from A --to B\n"
     "  filiation FILE --parent P --child C [--union U]\n"
     "  half-siblings FILE   draws the half-sibling connectors\n"
-    "  check FILE           checks a file as an import does\n"
+    "  check FILE [--password-file P]\n"
+    "                       checks a backup file as an import does\n"
+    "  seal FILE --password-file P / open FILE --password-file P\n"
+    "                       encrypts a plain backup / writes an encrypted one's plain text\n"
+    "  records --data-dir DIR [--password-file P] list|export ID|import FILE\n"
+    "                       the record store of a data folder\n"
     "\n"
     "FILE may be - for standard input. Exit status: 0 done, 1 refused, 2 wrong usage.\n"
     "Run 'duradozedi-cli <subcommand> --help' for the options of one subcommand.\n";
@@ -43,22 +49,17 @@ int main(int argc, char** argv) {
         return kDone;
     }
     try {
-        if (sub == "translate")
-            return runTranslate(argc, argv);
-        if (sub == "normalize")
-            return runNormalize(argc, argv);
-        if (sub == "add")
-            return runAdd(argc, argv);
-        if (sub == "link")
-            return runLink(argc, argv);
-        if (sub == "couple")
-            return runCouple(argc, argv);
-        if (sub == "filiation")
-            return runFiliation(argc, argv);
-        if (sub == "half-siblings")
-            return runHalfSiblings(argc, argv);
-        if (sub == "check")
-            return runCheck(argc, argv);
+        static const std::pair<const char*, int (*)(int, char**)> kCommands[] = {
+            {"translate", runTranslate}, {"normalize", runNormalize},
+            {"add", runAdd},             {"link", runLink},
+            {"couple", runCouple},       {"filiation", runFiliation},
+            {"half-siblings", runHalfSiblings},
+            {"check", runCheck},         {"seal", runSeal},
+            {"open", runOpen},           {"records", runRecords},
+        };
+        for (const auto& [name, run] : kCommands) {
+            if (sub == name) return run(argc, argv);
+        }
         std::cerr << "unknown subcommand " << sub << "\n\n" << kUsageText;
         return genogram::cli::kUsage;
     } catch (const UsageError& e) {

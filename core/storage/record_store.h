@@ -25,6 +25,8 @@ inline constexpr std::string_view kSettingRecoveryCheck = "epreuve-recuperation-
 inline constexpr std::string_view kSettingHomeInitials = "accueil-initiales";
 inline constexpr std::string_view kSettingSiblingMigration = "journal-migration-fratrie";
 inline constexpr std::string_view kLegacyKey = "genogram-app-data";
+// The database file inside the data folder.
+inline constexpr std::string_view kDatabaseFileName = "vuvezoduzo-db.sqlite";
 
 struct Identity {
     std::string firstName;

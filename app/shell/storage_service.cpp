@@ -1,0 +1,93 @@
+#include "shell/storage_service.h"
+
+#include <QDir>
+#include <QSemaphore>
+
+#include "storage/crypto.h"
+
+namespace duradozedi {
+
+class StorageWorker final : public QObject {
+public:
+    StorageWorker(QString dataDir, genogram::support::KeyValueStore* legacy)
+        : dataDir_(std::move(dataDir)), legacy_(legacy) {}
+
+    void run(const std::function<void(StorageContext&)>& task) {
+        open();
+        task(context_);
+    }
+
+    void close() {
+        // The key goes with the session; the connection closes last.
+        if (session_) session_->lock();
+        vault_.reset();
+        store_.reset();
+        db_.reset();
+        session_.reset();
+    }
+
+private:
+    void open() {
+        if (opened_) return;
+        opened_ = true;
+        genogram::storage::initSecureMemory();
+        session_ = std::make_unique<genogram::storage::VaultSession>();
+        context_.session = session_.get();
+        try {
+            db_ = std::make_unique<genogram::storage::Database>(
+                QDir(dataDir_).filePath(QString::fromUtf8(genogram::storage::kDatabaseFileName.data(),
+                                                          static_cast<qsizetype>(genogram::storage::kDatabaseFileName.size())))
+                    .toStdString());
+            store_ = std::make_unique<genogram::storage::RecordStore>(*db_, *session_, legacy_);
+            vault_ = std::make_unique<genogram::storage::Vault>(*store_, *session_);
+            context_.store = store_.get();
+            context_.vault = vault_.get();
+            if (!genogram::storage::cryptoSelfTest()) {
+                // A wrong cipher must never touch a record.
+                context_.store = nullptr;
+                context_.vault = nullptr;
+                context_.openError = QStringLiteral("Autotest cryptographique en échec");
+            }
+        } catch (const std::exception& e) {
+            context_.openError = QString::fromUtf8(e.what());
+        }
+    }
+
+    QString dataDir_;
+    genogram::support::KeyValueStore* legacy_;
+    bool opened_ = false;
+    std::unique_ptr<genogram::storage::VaultSession> session_;
+    std::unique_ptr<genogram::storage::Database> db_;
+    std::unique_ptr<genogram::storage::RecordStore> store_;
+    std::unique_ptr<genogram::storage::Vault> vault_;
+    StorageContext context_;
+};
+
+StorageService::StorageService(const QString& dataDir, genogram::support::KeyValueStore* legacy,
+                               QObject* parent)
+    : QObject(parent), worker_(new StorageWorker(dataDir, legacy)) {
+    thread_.setObjectName(QStringLiteral("storage"));
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+}
+
+StorageService::~StorageService() {
+    waitForIdle();
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->close(); }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+void StorageService::post(std::function<void(StorageContext&)> task) {
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, task = std::move(task)] { w->run(task); }, Qt::QueuedConnection);
+}
+
+void StorageService::waitForIdle() {
+    QSemaphore done;
+    post([&done](StorageContext&) { done.release(); });
+    done.acquire();
+}
+
+}  // namespace duradozedi

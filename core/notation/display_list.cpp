@@ -1,0 +1,91 @@
+#include "notation/display_list.h"
+
+namespace genogram::notation {
+
+Primitive group(std::vector<Primitive> children) {
+    Primitive p;
+    p.kind = Primitive::Kind::group;
+    p.children = std::move(children);
+    return p;
+}
+
+Primitive line(Point a, Point b, Style style) {
+    Primitive p;
+    p.kind = Primitive::Kind::line;
+    p.points = {a, b};
+    p.style = std::move(style);
+    return p;
+}
+
+Primitive polyline(std::vector<Point> points, Style style) {
+    Primitive p;
+    p.kind = Primitive::Kind::polyline;
+    p.points = std::move(points);
+    p.style = std::move(style);
+    return p;
+}
+
+Primitive polygon(std::vector<Point> points, Style style) {
+    Primitive p;
+    p.kind = Primitive::Kind::polygon;
+    p.points = std::move(points);
+    p.style = std::move(style);
+    return p;
+}
+
+Primitive rect(double x, double y, double width, double height, double radius, Style style) {
+    Primitive p;
+    p.kind = Primitive::Kind::rect;
+    p.x = x;
+    p.y = y;
+    p.width = width;
+    p.height = height;
+    p.radius = radius;
+    p.style = std::move(style);
+    return p;
+}
+
+Primitive circle(double cx, double cy, double r, Style style) {
+    Primitive p;
+    p.kind = Primitive::Kind::circle;
+    p.x = cx;
+    p.y = cy;
+    p.radius = r;
+    p.style = std::move(style);
+    return p;
+}
+
+Primitive path(std::vector<PathStep> steps, Style style) {
+    Primitive p;
+    p.kind = Primitive::Kind::path;
+    p.path = std::move(steps);
+    p.style = std::move(style);
+    return p;
+}
+
+Primitive text(double x, double y, std::string content, Style style) {
+    Primitive p;
+    p.kind = Primitive::Kind::text;
+    p.x = x;
+    p.y = y;
+    p.text = std::move(content);
+    p.style = std::move(style);
+    return p;
+}
+
+Style strokeStyle(const std::string& colour, double width) {
+    Style s;
+    s.stroke = colour;
+    s.strokeWidth = width;
+    return s;
+}
+
+Style filledStyle(const std::string& fill, const std::string& stroke, double width) {
+    Style s;
+    s.fill = fill;
+    s.stroke = stroke;
+    s.strokeWidth = width;
+    return s;
+}
+
+}  // namespace genogram::notation

@@ -1,0 +1,49 @@
+#pragma once
+// The standalone drawing: one self-contained SVG document built from the
+// nodes and links alone, with the legend of exactly the signs it uses and an
+// optional mention at the bottom.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "notation/display_list.h"
+
+namespace genogram::notation {
+
+struct ExportOptions {
+    bool legende = false;
+    std::string mention{};
+    bool evenements = false;
+    bool squeletteSeul = false;  // links only, for the layout search
+};
+
+struct ExportResult {
+    std::string markup;
+    int width = 0;
+    int height = 0;
+    Drawing drawing;  // the same drawing as a display list, for pictures and print
+};
+
+// Nothing when the record holds no person.
+std::optional<ExportResult> exportDrawing(const std::vector<document::NodePtr>& nodes,
+                                          const std::vector<document::LinkPtr>& links,
+                                          const ExportOptions& options = {});
+
+// Legend entries that apply, in legend order (keys such as "homme",
+// "evt:sante", "proche").
+std::vector<std::string> legendEntries(const std::vector<document::NodePtr>& nodes,
+                                       const std::vector<document::LinkPtr>& links, bool withEvents);
+std::string legendLabel(const std::string& entry);
+// The icon of an entry in its box (26 high) and the box width.
+std::vector<Primitive> legendIcon(const std::string& entry, double& width);
+
+struct LegendBlock {
+    Primitive group;
+    double hauteur = 0;
+};
+LegendBlock legendBlock(const std::vector<document::NodePtr>& nodes,
+                        const std::vector<document::LinkPtr>& links, double availableWidth,
+                        bool withEvents);
+
+}  // namespace genogram::notation

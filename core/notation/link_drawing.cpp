@@ -1,0 +1,335 @@
+#include "notation/link_drawing.h"
+
+#include <cmath>
+
+#include "i18n/translate.h"
+#include "notation/life_notation.h"
+#include "notation/person_symbol.h"
+#include "support/js_number.h"
+#include "support/utf16.h"
+
+namespace genogram::notation {
+
+using document::Link;
+using document::PersonNode;
+
+namespace {
+
+constexpr const char* kArrowId = "abuse-arrow";
+double r2(double v) { return support::roundTo2(v); }
+
+Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+Style lineStyle(const LinkStyle& s, bool withDashes = true) {
+    Style st = strokeStyle(s.colour, s.width);
+    if (withDashes) st.dash = s.dashes;
+    return st;
+}
+
+void addArrows(Style& st, Arrowheads arrows) {
+    if (arrows == Arrowheads::end || arrows == Arrowheads::both) st.markerEnd = kArrowId;
+    if (arrows == Arrowheads::start || arrows == Arrowheads::both) st.markerStart = kArrowId;
+}
+
+Primitive textAt(Point p, const std::string& content) {
+    Style s;
+    s.fill = kInk;
+    s.fontSize = 11;
+    s.fontWeight = 600;
+    s.anchor = Style::Anchor::middle;
+    s.haloWidth = 3;
+    return text(r2(p.x), r2(p.y), content, s);
+}
+
+Primitive incestText(Point mid) {
+    Style s;
+    s.fill = "#b91c1c";
+    s.fontSize = 10.5;
+    s.fontWeight = 700;
+    s.anchor = Style::Anchor::middle;
+    s.haloWidth = 3;
+    return text(r2(mid.x), r2(mid.y + 15), i18n::translate("notation.inceste"), s);
+}
+
+Point handlePoint(const document::Node& node, const std::string& handle, double stagger) {
+    if (const auto* u = node.unionPoint()) return {u->position.x + 12, u->position.y + 12};
+    const auto* p = node.person();
+    const double x = p->position.x, y = p->position.y;
+    const auto& id = p->metadata.identity;
+    if (handle == "top") return topPoint(x, y, id.lifeSymbol);
+    if (handle == "bottom") return bottomPoint(x, y, id.lifeSymbol);
+    if (handle == "left" || handle == "right") {
+        return {sideAttachX(x, id.gender, handle, 16 - stagger, id.lifeSymbol), y + 46 - stagger};
+    }
+    return {x + 30, y + 30};
+}
+
+std::pair<Point, Point> shifted(Point a, Point b, double offset) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len = std::hypot(dx, dy);
+    if (offset == 0 || len == 0) return {a, b};
+    const double nx = -dy / len * offset, ny = dx / len * offset;
+    return {{r2(a.x + nx), r2(a.y + ny)}, {r2(b.x + nx), r2(b.y + ny)}};
+}
+
+std::vector<Point> couplePath(const PersonNode& person, Point uc, double offset) {
+    const Point start = coupleStartPoint(person, uc.x, uc.y, offset);
+    const Point end{uc.x, uc.y + offset};
+    if (start.y == end.y) return {start, end};
+    double corner;
+    if (std::fabs(start.x - uc.x) <= 12) {
+        corner = (start.x + uc.x) / 2;
+    } else {
+        corner = start.x < uc.x ? uc.x - 12 : uc.x + 12;
+    }
+    return {start, {r2(corner), start.y}, {r2(corner), end.y}, end};
+}
+
+}  // namespace
+
+double estimatedTextWidth(const std::string& t) {
+    return static_cast<double>(support::utf16Length(t)) * 5.99;
+}
+
+std::vector<std::string> wrapCoupleText(const std::string& t, double room) {
+    if (estimatedTextWidth(t) <= room) return {t};
+    std::vector<std::string> lines;
+    const std::string separator = " \u2014 ";
+    std::size_t start = 0;
+    while (true) {
+        const auto at = t.find(separator, start);
+        const std::string part = t.substr(start, at == std::string::npos ? std::string::npos : at - start);
+        std::string line;
+        std::size_t w = 0;
+        while (w <= part.size()) {
+            const auto space = part.find(' ', w);
+            const std::string word = part.substr(w, space == std::string::npos ? std::string::npos : space - w);
+            const std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && estimatedTextWidth(candidate) > room) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            if (space == std::string::npos) break;
+            w = space + 1;
+        }
+        if (!line.empty()) lines.push_back(line);
+        if (at == std::string::npos) break;
+        start = at + separator.size();
+    }
+    return lines;
+}
+
+std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawTarget target) {
+    std::vector<Primitive> out;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len = std::hypot(dx, dy);
+    const double nx = len == 0 ? 0 : -dy / len, ny = len == 0 ? 0 : dx / len;
+    const double ux = len == 0 ? 0 : dx / len, uy = len == 0 ? 0 : dy / len;
+
+    Primitive zigzag;
+    if (s.zigzag != ZigzagMode::none) {
+        const int steps = target == DrawTarget::canvas ? 10 : 12;
+        std::vector<Point> pts{a};
+        const bool steep = std::fabs(dy) > std::fabs(dx);
+        for (int i = 1; i < steps; ++i) {
+            Point p = lerp(a, b, static_cast<double>(i) / steps);
+            const double push = i % 2 == 1 ? -7 : 7;
+            if (steep) {
+                p.x += push;
+            } else {
+                p.y += push;
+            }
+            pts.push_back({r2(p.x), r2(p.y)});
+        }
+        pts.push_back(b);
+        Style st = lineStyle(s, false);
+        if (s.zigzag == ZigzagMode::alone) addArrows(st, s.arrows);
+        zigzag = polyline(std::move(pts), st);
+        if (s.zigzag == ZigzagMode::alone) return {zigzag};
+    }
+    if (s.zigzag == ZigzagMode::over && target == DrawTarget::canvas) out.push_back(zigzag);
+
+    std::vector<double> offsets = s.strokes == 3 ? std::vector<double>{-4, 0, 4}
+                                  : s.strokes == 2 ? std::vector<double>{-2, 2}
+                                                   : std::vector<double>{0};
+    bool first = true;
+    for (double o : offsets) {
+        const Point pa{r2(a.x + nx * o), r2(a.y + ny * o)};
+        const Point pb{r2(b.x + nx * o), r2(b.y + ny * o)};
+        Style st = lineStyle(s);
+        if (first) addArrows(st, s.arrows);
+        first = false;
+        if (s.cutOff && s.strokes == 1) {
+            const Point mid = lerp(pa, pb, 0.5);
+            const Point g1{r2(mid.x - ux * 2.5), r2(mid.y - uy * 2.5)};
+            const Point g2{r2(mid.x + ux * 2.5), r2(mid.y + uy * 2.5)};
+            Style firstPiece = st;
+            firstPiece.markerEnd.reset();
+            Style secondPiece = st;
+            secondPiece.markerStart.reset();
+            out.push_back(line(pa, g1, firstPiece));
+            out.push_back(line(g2, pb, secondPiece));
+            for (const Point g : {g1, g2}) {
+                out.push_back(line({r2(g.x - nx * 4.5), r2(g.y - ny * 4.5)}, {r2(g.x + nx * 4.5), r2(g.y + ny * 4.5)},
+                                   strokeStyle(s.colour, 2)));
+            }
+            if (s.bridge) {
+                const Point from{r2(mid.x - ux * 4.5), r2(mid.y - uy * 4.5)};
+                const Point to{r2(mid.x + ux * 4.5), r2(mid.y + uy * 4.5)};
+                const Point control{r2(mid.x - nx * 18), r2(mid.y - ny * 18)};
+                out.push_back(path({{PathStep::Op::move, from, 0, false, false, {}},
+                                    {PathStep::Op::quad, to, 0, false, false, control}},
+                                   strokeStyle(s.colour, s.width)));
+            }
+        } else {
+            out.push_back(line(pa, pb, st));
+        }
+    }
+    if (s.zigzag == ZigzagMode::over && target == DrawTarget::exportDrawing) out.push_back(zigzag);
+    return out;
+}
+
+std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, const document::NodeIndex& nodes,
+                                  const std::vector<document::LinkPtr>& links, DrawTarget target) {
+    const document::Node* source = nodes.find(link.source);
+    const document::Node* dest = nodes.find(link.target);
+    if (source == nullptr || dest == nullptr) return std::nullopt;
+    const LinkStyle style = resolveLinkStyle(link.data);
+    DrawnLink out;
+    const std::string type = link.data.structural();
+
+    if (document::isPartnerLink(link)) {
+        out.kind = "couple";
+        const auto* person = source->person();
+        const auto* u = dest->unionPoint();
+        if (person == nullptr || u == nullptr) return std::nullopt;
+        const Point uc{u->position.x + 12, u->position.y + 12};
+        const bool consanguineous = link.data.members.extras.value("consanguineous", false);
+        LinkStyle plain = style;
+        plain.arrows = Arrowheads::none;  // never arrowheads on a couple line
+        for (double offset : consanguineous ? std::vector<double>{-2.5, 2.5} : std::vector<double>{0}) {
+            std::vector<Point> pts = couplePath(*person, uc, offset);
+            if (consanguineous && pts.size() == 4) {
+                const double firstLeg = pts[1].x - pts[0].x;
+                const double lastLeg = pts[3].x - pts[2].x;
+                const double o = firstLeg != 0 ? (firstLeg > 0 ? 1 : -1) : lastLeg != 0 ? (lastLeg > 0 ? 1 : -1) : 1;
+                const double vertical = pts[2].y - pts[1].y;
+                const double sgn = vertical != 0 ? (vertical > 0 ? 1 : -1) : 1;
+                const double shift = -o * sgn * offset;
+                pts[1].x = r2(pts[1].x + shift);
+                pts[2].x = r2(pts[2].x + shift);
+            }
+            if (pts.size() == 2) {
+                for (auto& p : styledSegment(pts[0], pts[1], plain, target)) out.body.push_back(std::move(p));
+            } else {
+                out.body.push_back(polyline(std::move(pts), lineStyle(style)));
+            }
+        }
+        if (link.targetHandle == "union-right") {
+            Point m = deco.marqueCouple.value_or(uc);
+            if (!deco.marqueCouple) {
+                // The default mark point between the partners' boxes.
+                const Link* other = nullptr;
+                for (const auto& l : links) {
+                    if (document::isPartnerLink(*l) && l->target == link.target && l->id != link.id) other = l.get();
+                }
+                const PersonNode* otherPerson = other != nullptr ? nodes.person(other->source) : nullptr;
+                m = uc;
+                if (otherPerson != nullptr && uc.y == person->position.y + 46) {
+                    const double x1 = person->position.x, x2 = otherPerson->position.x;
+                    m = {(std::min(x1, x2) + 60 + std::max(x1, x2)) / 2, uc.y};
+                }
+            }
+            Style slash = strokeStyle(kInk, 2);
+            if (type == "separation") {
+                out.decor.push_back(line({r2(m.x - 4), r2(m.y - 8)}, {r2(m.x + 4), r2(m.y + 8)}, slash));
+            } else if (type == "divorce") {
+                for (double c : {m.x - 5.5, m.x + 5.5}) {
+                    out.decor.push_back(line({r2(c - 4), r2(m.y - 8)}, {r2(c + 4), r2(m.y + 8)}, slash));
+                }
+            }
+            const std::string t = unionLabelText(link.data);
+            if (!t.empty()) {
+                const Link* other = nullptr;
+                for (const auto& l : links) {
+                    if (document::isPartnerLink(*l) && l->target == link.target && l->id != link.id) other = l.get();
+                }
+                const PersonNode* otherPerson = other != nullptr ? nodes.person(other->source) : nullptr;
+                const bool mayWrap = uc.y == person->position.y + 46 && otherPerson != nullptr;
+                const double room = otherPerson != nullptr
+                                        ? std::fabs(otherPerson->position.x - person->position.x) - 60
+                                        : 0;
+                const std::vector<std::string> lines = mayWrap ? wrapCoupleText(t, room) : std::vector{t};
+                const double anchor = m.y - 10;
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    const double y = anchor - 12.0 * static_cast<double>(lines.size() - 1 - i);
+                    out.texts.push_back(textAt({m.x, y}, lines[i]));
+                }
+            }
+        }
+        return out;
+    }
+
+    if (document::isDescentLink(link)) {
+        out.kind = "child";
+        const auto* child = dest->person();
+        if (child == nullptr) return std::nullopt;
+        const Point start = source->unionPoint() != nullptr
+                                ? Point{source->unionPoint()->position.x + 12, source->unionPoint()->position.y + 12}
+                                : handlePoint(*source, "bottom", 0);
+        const Point end = topPoint(child->position.x, child->position.y, child->metadata.identity.lifeSymbol);
+        std::vector<Point> pts;
+        double textY;
+        double textX = (start.x + end.x) / 2;
+        if (target == DrawTarget::canvas && end.y - start.y < 40) {
+            const double mid = r2((start.x + end.x) / 2);
+            pts = {start, {start.x, start.y + 20}, {mid, start.y + 20}, {mid, end.y - 20}, {end.x, end.y - 20}, end};
+            textY = start.y + 20 - 8;
+        } else {
+            const double bus = r2((start.y + end.y) / 2 + deco.filiationStagger);
+            pts = {start, {start.x, bus}, {end.x, bus}, end};
+            textY = bus - 8;
+        }
+        Style st = lineStyle(style);
+        addArrows(st, style.arrows);
+        out.body.push_back(polyline(std::move(pts), st));
+        const std::string label = unionLabelText(link.data);
+        if (!label.empty()) out.texts.push_back(textAt({textX, textY}, label));
+        return out;
+    }
+
+    const auto* a = source->person();
+    const auto* b = dest->person();
+    if (a == nullptr || b == nullptr) return std::nullopt;
+    const bool twins = type == "jumeaux" || type == "jumeaux-mono";
+    if (twins) {
+        out.kind = "twins";
+        const Point p1 = topPoint(a->position.x, a->position.y, a->metadata.identity.lifeSymbol);
+        const Point p2 = topPoint(b->position.x, b->position.y, b->metadata.identity.lifeSymbol);
+        const Point apex{r2((p1.x + p2.x) / 2), r2(std::min(p1.y, p2.y) - 34)};
+        Style st = strokeStyle(style.colour, style.width);
+        addArrows(st, style.arrows);
+        out.body.push_back(polyline({p1, apex, p2}, st));
+        if (type == "jumeaux-mono") {
+            const Point m1 = lerp(apex, p1, 0.55), m2 = lerp(apex, p2, 0.55);
+            out.decor.push_back(line({r2(m1.x), r2(m1.y)}, {r2(m2.x), r2(m2.y)}, strokeStyle(style.colour, 2)));
+        }
+        const std::string label = unionLabelText(link.data);
+        if (!label.empty()) out.texts.push_back(textAt({apex.x, (p1.y + p2.y) / 2 - 8}, label));
+    } else {
+        out.kind = type == "germain" ? "sibling" : "direct";
+        const double stagger = type == "germain" ? deco.siblingStagger : 0;
+        auto [pa, pb] = shifted(handlePoint(*source, link.sourceHandle, stagger),
+                                handlePoint(*dest, link.targetHandle, stagger), deco.deportParallele);
+        out.body = styledSegment(pa, pb, style, target);
+        const Point mid{(pa.x + pb.x) / 2, (pa.y + pb.y) / 2};
+        const std::string label = unionLabelText(link.data);
+        if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - 8}, label));
+        if (link.data.members.extras.value("incest", false)) out.texts.push_back(incestText(mid));
+    }
+    return out;
+}
+
+}  // namespace genogram::notation

@@ -1,0 +1,43 @@
+#pragma once
+// Every link drawn with its style: couple paths, children's buses, twins'
+// carets, sibling bars and direct relations, with their marks and texts.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/queries.h"
+#include "notation/display_list.h"
+#include "notation/link_decoration.h"
+#include "notation/link_style.h"
+
+namespace genogram::notation {
+
+enum class DrawTarget { canvas, exportDrawing };
+
+// The pieces of one drawn link: its body (the kind's path in its style),
+// decorations drawn with it (separation slashes, the monozygotic bar), and
+// its texts, drawn above the persons.
+struct DrawnLink {
+    std::string kind;  // direct, couple, child, sibling, twins
+    std::vector<Primitive> body;
+    std::vector<Primitive> decor;
+    std::vector<Primitive> texts;
+};
+
+// Nothing when an end node is missing.
+std::optional<DrawnLink> drawLink(const document::Link& link, const LinkDecoration& decoration,
+                                  const document::NodeIndex& nodes,
+                                  const std::vector<document::LinkPtr>& links, DrawTarget target);
+
+// A straight segment in a link style: strokes, cut-off with bars and bridge,
+// zigzag, arrowheads on the first stroke (or the lone zigzag).
+std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& style, DrawTarget target);
+
+// The text lines of a couple text in the room between the partners.
+std::vector<std::string> wrapCoupleText(const std::string& text, double room);
+
+// Estimated width of a text at 11 px: 5.99 units per UTF-16 code unit.
+double estimatedTextWidth(const std::string& text);
+
+}  // namespace genogram::notation

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include "document/relations.h"
+#include "i18n/language.h"
+#include "notation/export_drawing.h"
+#include "notation/link_decoration.h"
+#include "notation/link_drawing.h"
+#include "notation/link_style.h"
+#include "notation/person_symbol.h"
+#include "notation/svg_writer.h"
+
+using namespace genogram;
+using namespace genogram::document;
+using namespace genogram::notation;
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override { i18n::setLanguage("fr"); }
+};
+
+namespace {
+std::size_t count(const std::string& s, const std::string& what) {
+    std::size_t n = 0;
+    for (auto p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+    return n;
+}
+}  // namespace
+
+TEST_F(ExportTest, LoneUnnamedMalePatient) {
+    PersonNode p = newPersonNode("patient", "", "", "homme");
+    p.metadata.isPatient = true;
+    const auto r = exportDrawing({makeNode(p)}, {});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->width, 108);
+    EXPECT_EQ(r->height, 144);
+    EXPECT_NE(r->markup.find(R"(viewBox="-24 -40 108 144")"), std::string::npos);
+    EXPECT_EQ(count(r->markup, "<rect"), 2u);  // the double square
+    EXPECT_NE(r->markup.find(R"(font-style="italic")"), std::string::npos);
+    EXPECT_NE(r->markup.find(">Sans nom</text>"), std::string::npos);
+    EXPECT_FALSE(exportDrawing({makeNode(newUnionNode("u"))}, {}));
+}
+
+TEST_F(ExportTest, NamesAreSqueezedPast108) {
+    auto nameText = [](const std::string& first) {
+        PersonNode p = newPersonNode("a", first, "");
+        return exportDrawing({makeNode(p)}, {})->markup;
+    };
+    EXPECT_NE(nameText(std::string(19, 'x')).find(R"(textLength="108")"), std::string::npos);
+    EXPECT_EQ(nameText(std::string(18, 'x')).find("textLength"), std::string::npos);
+}
+
+TEST_F(ExportTest, RecordTextsCannotInjectMarkup) {
+    PersonNode p = newPersonNode("x\" onload=\"alert(1)", "<script>", "Tom & Léa");
+    p.metadata.household = "Tom & Léa";
+    p.metadata.identity.clinical = {"addiction"};
+    const auto r = exportDrawing({makeNode(p)}, {}, {.legende = false, .mention = "a < b & \"c\"\x01"});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->markup.find("<script>"), std::string::npos);
+    EXPECT_NE(r->markup.find("&lt;script&gt;"), std::string::npos);
+    EXPECT_NE(r->markup.find("Tom &amp; Léa"), std::string::npos);
+    EXPECT_EQ(r->markup.find("onload=\""), std::string::npos);
+    EXPECT_NE(r->markup.find("clip-path=\"url(#clin-x_x0022_"), std::string::npos);
+    EXPECT_EQ(r->markup.find('\x01'), std::string::npos);
+    EXPECT_EQ(encodeId("a b_c"), "a_x0020_b_x005F_c");
+}
+
+TEST_F(ExportTest, LegendLayoutAndEntries) {
+    std::vector<NodePtr> nodes;
+    for (const char* g : {"homme", "femme", "non-binaire", ""}) {
+        PersonNode p = newPersonNode(std::string("p-") + g, "A", "", g);
+        p.position.x = static_cast<double>(nodes.size()) * 200;
+        nodes.push_back(makeNode(p));
+    }
+    PersonNode patient = newPersonNode("patient", "B", "", "homme");
+    patient.metadata.isPatient = true;
+    patient.position.y = 300;
+    nodes.push_back(makeNode(patient));
+    const auto r = exportDrawing(nodes, {}, {.legende = true});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(legendEntries(nodes, {}, false),
+              (std::vector<std::string>{"homme", "femme", "indetermine", "non-binaire", "patient"}));
+    // 5 entries in ⌊(W − 48) / 250⌋ columns.
+    const int columns = std::max(1, (r->width - 48) / 250);
+    const int rows = (5 + columns - 1) / columns;
+    const int h = 300 + 80 - (-16) + 48;
+    EXPECT_EQ(r->height, h + 26 + rows * 30 + 20);
+    const auto block = legendBlock(nodes, {}, 552, false);
+    EXPECT_EQ(block.hauteur, 116);  // 2 columns, 3 rows
+}
+
+TEST_F(ExportTest, QualityOnACoupleLineIsOneStrokeAndLeftOutOfTheLegend) {
+    LinkData couple = linkDataFor("mariage");
+    couple.emotionalType = "proche";
+    const LinkStyle s = resolveLinkStyle(couple);
+    EXPECT_EQ(s.strokes, 1);
+    EXPECT_EQ(s.colour, "#059669");
+    EXPECT_TRUE(qualityLookDiffers(couple));
+    LinkData siblings = linkDataFor("germain");
+    siblings.emotionalType = "proche";
+    EXPECT_EQ(resolveLinkStyle(siblings).strokes, 2);
+    EXPECT_FALSE(qualityLookDiffers(siblings));
+
+    IdCounter ids(2);
+    GenogramDocument doc = newRecordDocument("A", "", "");
+    auto change = addRelation("conjoint", "patient", {}, doc.nodes, doc.edges, ids);
+    applyChange(doc, change.value(), ids);
+    Link l = *doc.edges[1];
+    l.data.emotionalType = "proche";
+    doc.edges[1] = makeLink(l);
+    const auto entries = legendEntries(doc.nodes, doc.edges, false);
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), "proche"), entries.end());
+}
+
+TEST_F(ExportTest, StylesTable) {
+    struct Case {
+        const char* quality;
+        const char* direction;
+        double width;
+        std::vector<double> dashes;
+        ZigzagMode zigzag;
+        Arrowheads arrows;
+    };
+    const Case cases[] = {
+        {"distante-conflictuelle", "", 2, {3, 4}, ZigzagMode::over, Arrowheads::none},
+        {"conflictuelle", "", 2, {}, ZigzagMode::alone, Arrowheads::none},
+        {"violence-sexuelle", "mutuelle", 3, {10, 4, 2, 4}, ZigzagMode::none, Arrowheads::both},
+        {"violence-sexuelle", "", 3, {10, 4, 2, 4}, ZigzagMode::none, Arrowheads::none},
+        {"violence-physique", "bToA", 2.5, {}, ZigzagMode::alone, Arrowheads::start},
+        {"inconnue", "aToB", 2, {}, ZigzagMode::none, Arrowheads::none},
+    };
+    for (const auto& c : cases) {
+        LinkData d = linkDataFor("normal");
+        d.emotionalType = c.quality;
+        d.direction = c.direction;
+        const LinkStyle s = resolveLinkStyle(d);
+        EXPECT_EQ(s.width, c.width) << c.quality;
+        EXPECT_EQ(s.dashes, c.dashes) << c.quality;
+        EXPECT_EQ(s.zigzag, c.zigzag) << c.quality;
+        EXPECT_EQ(s.arrows, c.arrows) << c.quality;
+    }
+    LinkData couple = linkDataFor("mariage");
+    couple.emotionalType = "distante";
+    EXPECT_EQ(lookAlikeQualities(couple, {"distante", "rompue", "proche", "normale"}),
+              (std::vector<std::string>{"rompue"}));
+}
+
+TEST_F(ExportTest, CutOffAndBridgeGeometry) {
+    LinkData d = linkDataFor("normal");
+    d.emotionalType = "rompue-reparee";
+    const auto parts = styledSegment({0, 0}, {100, 0}, resolveLinkStyle(d), DrawTarget::exportDrawing);
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(parts[0].points, (std::vector<Point>{{0, 0}, {47.5, 0}}));
+    EXPECT_EQ(parts[1].points, (std::vector<Point>{{52.5, 0}, {100, 0}}));
+    EXPECT_EQ(parts[2].points, (std::vector<Point>{{47.5, -4.5}, {47.5, 4.5}}));
+    EXPECT_EQ(parts[3].points, (std::vector<Point>{{52.5, -4.5}, {52.5, 4.5}}));
+    ASSERT_EQ(parts[4].path.size(), 2u);
+    EXPECT_EQ(parts[4].path[0].to, (Point{45.5, 0}));
+    EXPECT_EQ(parts[4].path[1].to, (Point{54.5, 0}));
+    EXPECT_EQ(parts[4].path[1].control, (Point{50, -18}));
+}
+
+TEST_F(ExportTest, CoupleTextWraps) {
+    EXPECT_EQ(wrapCoupleText("m 1975 — d 1990", 40), (std::vector<std::string>{"m 1975", "d 1990"}));
+    EXPECT_EQ(wrapCoupleText("m 1975", 40), (std::vector<std::string>{"m 1975"}));
+}
+
+TEST_F(ExportTest, AttachmentGeometry) {
+    EXPECT_EQ(outlineHalfWidth("homme", 16), 25);
+    EXPECT_EQ(outlineHalfWidth("femme", 16), 19.21);
+    EXPECT_EQ(outlineHalfWidth("", 16), 9);
+    EXPECT_EQ(outlineHalfWidth("non-binaire", 16), 25);
+    EXPECT_FALSE(outlineHalfWidth("femme", 30));
+    EXPECT_EQ(sideAttachX(100, "femme", "left", 30, ""), 100);
+    EXPECT_EQ(coupleAttachY(0, 46), 46);
+    EXPECT_EQ(coupleAttachY(0, 196), 46);   // 150 below: leaves at r
+    EXPECT_EQ(coupleAttachY(0, -196), 46);  // far above
+    EXPECT_EQ(coupleAttachY(0, 16), 16);    // 30 above r
+    EXPECT_EQ(coupleAttachY(0, -40), 5);    // never above the outline
+}
+
+TEST_F(ExportTest, HouseholdFramesAndDecorations) {
+    PersonNode a = newPersonNode("a", "A", "");
+    PersonNode b = newPersonNode("b", "B", "");
+    a.metadata.household = "Foyer";
+    b.metadata.household = " Foyer ";
+    b.position.x = 200;
+    const auto frames = householdFrames({makeNode(a), makeNode(b)});
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].x, -30);
+    EXPECT_EQ(frames[0].y, -30);
+    EXPECT_EQ(frames[0].width, 340);
+    EXPECT_EQ(frames[0].height, 155);
+
+    // Three relations between the same two persons spread at -9, 0, +9.
+    std::vector<LinkPtr> links;
+    for (const char* id : {"e1", "e2", "e3"}) {
+        Link l;
+        l.id = id;
+        l.source = "a";
+        l.target = "b";
+        l.sourceHandle = "right";
+        l.targetHandle = "left";
+        l.data = linkDataFor("normal");
+        links.push_back(makeLink(l));
+    }
+    const auto deco = computeDecorations({makeNode(a), makeNode(b)}, links);
+    EXPECT_EQ(deco.at("e1").deportParallele, -9);
+    EXPECT_EQ(deco.count("e2"), 0u);
+    EXPECT_EQ(deco.at("e3").deportParallele, 9);
+}

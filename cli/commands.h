@@ -13,5 +13,8 @@ int runCheck(int argc, char** argv);
 int runSeal(int argc, char** argv);
 int runOpen(int argc, char** argv);
 int runRecords(int argc, char** argv);
+int runSvg(int argc, char** argv);
+int runPng(int argc, char** argv);
+int runSpeak(int argc, char** argv);
 
 }  // namespace genogram::cli

@@ -29,6 +29,11 @@ constexpr const char* kUsageText =
     "                       checks a backup file as an import does\n"
     "  seal FILE --password-file P / open FILE --password-file P\n"
     "                       encrypts a plain backup / writes an encrypted one's plain text\n"
+    "  svg FILE [--legend] [--events] [--mention TEXT] [--anonymize initiales|codes]\n"
+    "                       the standalone drawing\n"
+    "  png FILE [--legend] [--scale S] -o OUT\n"
+    "                       the same drawing as a PNG picture\n"
+    "  speak FILE           the spoken description of every person and link\n"
     "  records --data-dir DIR [--password-file P] list|export ID|import FILE\n"
     "                       the record store of a data folder\n"
     "\n"
@@ -56,6 +61,8 @@ int main(int argc, char** argv) {
             {"half-siblings", runHalfSiblings},
             {"check", runCheck},         {"seal", runSeal},
             {"open", runOpen},           {"records", runRecords},
+            {"svg", runSvg},             {"png", runPng},
+            {"speak", runSpeak},
         };
         for (const auto& [name, run] : kCommands) {
             if (sub == name) return run(argc, argv);

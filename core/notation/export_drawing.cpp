@@ -88,7 +88,8 @@ std::vector<std::string> legendEntries(const std::vector<NodePtr>& nodes, const 
         if (p->metadata.isPatient) add("patient");
         if (!p->metadata.household.empty()) add("foyer");
     }
-    for (const auto& l : document::applyUnionFields(links)) {
+    // The kinship marks follow from the genogram itself: computed here as for drawing.
+    for (const auto& l : document::withKinshipMarks(nodes, document::applyUnionFields(links))) {
         const std::string type = l->data.structural();
         if (type == "union-libre" || type == "fiancailles" || type == "separation" || type == "divorce" ||
             type == "jumeaux" || type == "jumeaux-mono") {

@@ -208,3 +208,48 @@ TEST_F(ExportTest, HouseholdFramesAndDecorations) {
     EXPECT_EQ(deco.count("e2"), 0u);
     EXPECT_EQ(deco.at("e3").deportParallele, 9);
 }
+
+#include <fstream>
+#include <sstream>
+
+#include "../test_json.h"
+#include "document/document_json.h"
+
+TEST_F(ExportTest, SampleWithEverySignDrawsEveryLinkAndLegendEntry) {
+    std::ifstream in(std::string(DURADOZEDI_TEST_DATA) + "/notation_sample.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const GenogramDocument doc = readDocument(genogram::testing::parse(ss.str()));
+    for (const char* lang : {"fr", "en"}) {
+        i18n::setLanguage(lang);
+        const auto r = exportDrawing(doc.nodes, doc.edges, {.legende = true, .evenements = true});
+        ASSERT_TRUE(r);
+        // Every link has its group, every person its translated group.
+        for (const auto& l : doc.edges) {
+            EXPECT_NE(r->markup.find("data-edge=\"" + l->id + "\""), std::string::npos) << l->id;
+        }
+        std::size_t persons = 0;
+        for (const auto& n : doc.nodes) {
+            if (const auto* p = n->person()) {
+                ++persons;
+                const std::string at = "translate(" + svgNumber(p->position.x) + " " + svgNumber(p->position.y) + ")";
+                EXPECT_NE(r->markup.find(at), std::string::npos) << p->id;
+            }
+        }
+        EXPECT_EQ(persons, 33u);
+        // Every sign of the notation is used (events: three categories), so
+        // the legend lists all 40 signs and the three event entries.
+        const auto entries = legendEntries(doc.nodes, doc.edges, true);
+        EXPECT_EQ(entries.size(), 43u);
+        for (const auto& e : entries) {
+            EXPECT_NE(r->markup.find(">" + escapeXml(legendLabel(e)) + "</text>"), std::string::npos) << e;
+        }
+        EXPECT_NE(r->markup.find("clip-path=\"url(#clin-patient)\""), std::string::npos);
+        EXPECT_NE(r->markup.find("marker-start=\"url(#abuse-arrow)\""), std::string::npos);
+        EXPECT_NE(r->markup.find("marker-end=\"url(#abuse-arrow)\""), std::string::npos);
+        EXPECT_NE(r->markup.find(">m 1975 — d 1990</text>"), std::string::npos);
+        EXPECT_NE(r->markup.find(std::string(">") + (lang == std::string("fr") ? "u.l." : "LT") + " 1990</text>"),
+                  std::string::npos);
+    }
+    i18n::setLanguage("fr");
+}

@@ -1,0 +1,198 @@
+#include "render/painter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QtMath>
+
+#include <cmath>
+
+namespace duradozedi {
+
+using genogram::notation::PathStep;
+using genogram::notation::Point;
+using genogram::notation::Primitive;
+using genogram::notation::Style;
+
+namespace {
+
+QColor colourOf(const std::string& c) { return QColor(QString::fromStdString(c)); }
+
+QPointF qp(const Point& p) { return {p.x, p.y}; }
+
+// An SVG circular arc from `from` to `to` added to a path.
+void arcTo(QPainterPath& path, QPointF from, const PathStep& s) {
+    const QPointF to = qp(s.to);
+    const double r = s.radius;
+    const double dx = (from.x() - to.x()) / 2, dy = (from.y() - to.y()) / 2;
+    const double d2 = dx * dx + dy * dy;
+    if (r <= 0 || d2 == 0) {
+        path.lineTo(to);
+        return;
+    }
+    const double rr = std::max(r, std::sqrt(d2));
+    double factor = std::sqrt(std::max(0.0, (rr * rr - d2) / d2));
+    if (s.largeArc == s.sweep) factor = -factor;
+    const QPointF mid = (from + to) / 2;
+    const QPointF centre(mid.x() + factor * dy, mid.y() - factor * dx);
+    const double start = std::atan2(from.y() - centre.y(), from.x() - centre.x());
+    const double end = std::atan2(to.y() - centre.y(), to.x() - centre.x());
+    double sweep = end - start;
+    // SVG sweep=1 runs with increasing angles in a y-down system.
+    if (s.sweep && sweep < 0) sweep += 2 * M_PI;
+    if (!s.sweep && sweep > 0) sweep -= 2 * M_PI;
+    const QRectF box(centre.x() - rr, centre.y() - rr, 2 * rr, 2 * rr);
+    path.arcTo(box, -qRadiansToDegrees(start), -qRadiansToDegrees(sweep));
+}
+
+QPainterPath shapePath(const Primitive& p) {
+    QPainterPath path;
+    switch (p.kind) {
+        case Primitive::Kind::rect:
+            if (p.radius > 0) {
+                path.addRoundedRect(QRectF(p.x, p.y, p.width, p.height), p.radius, p.radius);
+            } else {
+                path.addRect(QRectF(p.x, p.y, p.width, p.height));
+            }
+            break;
+        case Primitive::Kind::circle: path.addEllipse(QPointF(p.x, p.y), p.radius, p.radius); break;
+        case Primitive::Kind::polygon:
+        case Primitive::Kind::polyline:
+        case Primitive::Kind::line:
+            if (!p.points.empty()) {
+                path.moveTo(qp(p.points[0]));
+                for (std::size_t i = 1; i < p.points.size(); ++i) path.lineTo(qp(p.points[i]));
+                if (p.kind == Primitive::Kind::polygon) path.closeSubpath();
+            }
+            break;
+        case Primitive::Kind::path:
+            for (const auto& s : p.path) {
+                switch (s.op) {
+                    case PathStep::Op::move: path.moveTo(qp(s.to)); break;
+                    case PathStep::Op::line: path.lineTo(qp(s.to)); break;
+                    case PathStep::Op::arc: arcTo(path, path.currentPosition(), s); break;
+                    case PathStep::Op::quad: path.quadTo(qp(s.control), qp(s.to)); break;
+                    case PathStep::Op::close: path.closeSubpath(); break;
+                }
+            }
+            break;
+        default: break;
+    }
+    return path;
+}
+
+QPen penOf(const Style& s) {
+    if (!s.stroke || s.strokeWidth <= 0) return Qt::NoPen;
+    QPen pen(colourOf(*s.stroke), s.strokeWidth);
+    pen.setCapStyle(s.roundCaps ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (!s.dash.empty()) {
+        QList<qreal> pattern;
+        for (double v : s.dash) pattern << v / s.strokeWidth;  // Qt counts in pen widths
+        if (pattern.size() % 2 == 1) pattern << pattern;
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+// The abuse arrowhead: a triangle 5 line widths large whose point (9, 5 of a
+// 10 × 10 box) sits on the end of the line, turned with it.
+void arrowhead(QPainter& painter, QPointF tip, QPointF from, const Style& s) {
+    const double size = 5 * s.strokeWidth / 10;  // units per box unit
+    const double angle = std::atan2(tip.y() - from.y(), tip.x() - from.x());
+    painter.save();
+    painter.translate(tip);
+    painter.rotate(qRadiansToDegrees(angle));
+    painter.scale(size, size);
+    painter.translate(-9, -5);
+    QPainterPath tri;
+    tri.moveTo(0, 0);
+    tri.lineTo(10, 5);
+    tri.lineTo(0, 10);
+    tri.closeSubpath();
+    painter.fillPath(tri, QColor("#b91c1c"));
+    painter.restore();
+}
+
+void paintText(QPainter& painter, const Primitive& p) {
+    const Style& s = p.style;
+    QFont font(QStringLiteral("sans-serif"));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(s.fontSize))));
+    font.setWeight(static_cast<QFont::Weight>(s.fontWeight));
+    font.setItalic(s.italic);
+    if (s.letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, s.letterSpacing);
+    const QString content = QString::fromStdString(p.text);
+    const QFontMetricsF metrics(font);
+    double width = metrics.horizontalAdvance(content);
+    double xScale = 1;
+    if (s.textLength && width > 0) {
+        xScale = *s.textLength / width;
+        width = *s.textLength;
+    }
+    double x = p.x;
+    if (s.anchor == Style::Anchor::middle) x -= width / 2;
+    if (s.anchor == Style::Anchor::end) x -= width;
+    QPainterPath path;
+    path.addText(0, 0, font, content);
+    painter.save();
+    painter.translate(x, p.y);
+    painter.scale(xScale, 1);
+    if (s.haloWidth > 0) {
+        QPen halo(Qt::white, s.haloWidth);
+        halo.setJoinStyle(Qt::RoundJoin);
+        painter.strokePath(path, halo);
+    }
+    painter.fillPath(path, colourOf(s.fill.value_or("#000000")));
+    painter.restore();
+}
+
+void paint(QPainter& painter, const Primitive& p) {
+    if (p.kind == Primitive::Kind::text) {
+        paintText(painter, p);
+        return;
+    }
+    if (p.kind == Primitive::Kind::group) {
+        painter.save();
+        if (p.translate) painter.translate(p.translate->x, p.translate->y);
+        if (p.scale) painter.scale(*p.scale, *p.scale);
+        if (p.style.opacity) painter.setOpacity(painter.opacity() * *p.style.opacity);
+        if (p.clipId && !p.clipShape.empty()) painter.setClipPath(shapePath(p.clipShape.front()), Qt::IntersectClip);
+        for (const auto& child : p.children) paint(painter, child);
+        painter.restore();
+        return;
+    }
+    const QPainterPath path = shapePath(p);
+    painter.save();
+    if (p.style.opacity) painter.setOpacity(painter.opacity() * *p.style.opacity);
+    if (p.style.fill) painter.fillPath(path, colourOf(*p.style.fill));
+    const QPen pen = penOf(p.style);
+    if (pen.style() != Qt::NoPen) painter.strokePath(path, pen);
+    if (p.points.size() >= 2) {
+        if (p.style.markerEnd) arrowhead(painter, qp(p.points.back()), qp(p.points[p.points.size() - 2]), p.style);
+        if (p.style.markerStart) arrowhead(painter, qp(p.points.front()), qp(p.points[1]), p.style);
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+void paintPrimitives(QPainter& painter, const std::vector<Primitive>& content) {
+    for (const auto& p : content) paint(painter, p);
+}
+
+QImage renderDrawing(const genogram::notation::Drawing& drawing, double scale) {
+    const int w = std::max(1, static_cast<int>(std::ceil(drawing.width * scale)));
+    const int h = std::max(1, static_cast<int>(std::ceil(drawing.height * scale)));
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    painter.translate(-drawing.left, -drawing.top);
+    paintPrimitives(painter, drawing.content);
+    painter.end();
+    return image;
+}
+
+}  // namespace duradozedi

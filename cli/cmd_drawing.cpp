@@ -1,0 +1,157 @@
+// Drawings from the command line: the standalone SVG, the PNG picture
+// painted from the same display list, and the spoken description.
+#include <iostream>
+
+#include "cli_common.h"
+#include "commands.h"
+#include "document/kinship.h"
+#include "document/queries.h"
+#include "document/union_fields.h"
+#include "document_io.h"
+#include "i18n/translate.h"
+#include "notation/export_drawing.h"
+#include "notation/life_notation.h"
+#include "notation/spoken.h"
+#include "storage/anonymize.h"
+
+#ifdef DURADOZEDI_WITH_PNG
+#include <QGuiApplication>
+
+#include "render/painter.h"
+#endif
+
+namespace genogram::cli {
+
+namespace {
+
+constexpr const char* kSvgHelp =
+    "Usage: duradozedi-cli svg FILE [--legend] [--events] [--mention TEXT]\n"
+    "         [--anonymize initiales|codes] [--lang fr|en] [-o OUT]\n"
+    "The standalone drawing of a genogram as an SVG document.\n";
+constexpr const char* kPngHelp =
+    "Usage: duradozedi-cli png FILE [--legend] [--events] [--scale S] [--anonymize initiales|codes]\n"
+    "         [--lang fr|en] -o OUT\n"
+    "The same drawing as a PNG picture (S device pixels per unit, default 2).\n";
+constexpr const char* kSpeakHelp =
+    "Usage: duradozedi-cli speak FILE [--lang fr|en]\n"
+    "The spoken description of every person and link, one per line.\n";
+
+struct Prepared {
+    std::vector<document::NodePtr> nodes;
+    std::vector<document::LinkPtr> links;
+    std::string mention;
+};
+
+std::optional<Prepared> prepare(const Arguments& args, const LoadedDocument& loaded) {
+    Prepared p{loaded.doc.nodes, loaded.doc.edges, args.get("--mention").value_or("")};
+    if (const auto mode = args.get("--anonymize")) {
+        const auto m = storage::anonymizeModeFrom(*mode);
+        if (!m || *m == storage::AnonymizeMode::aucun) throw UsageError("--anonymize takes initiales or codes");
+        auto copy = storage::anonymize(p.nodes, p.links, *m);
+        p.nodes = std::move(copy.nodes);
+        p.links = std::move(copy.edges);
+        if (p.mention.empty()) p.mention = i18n::translate("notation.mentionAnonyme");
+    }
+    return p;
+}
+
+}  // namespace
+
+int runSvg(int argc, char** argv) {
+    const Arguments args =
+        parseArguments(argc, argv, 2, {"--mention", "--anonymize", "--lang", "-o"}, {"--legend", "--events"});
+    if (args.help) {
+        std::cout << kSvgHelp;
+        return kDone;
+    }
+    if (args.positional.size() != 1) throw UsageError("svg takes exactly one FILE");
+    applyLanguage(args);
+    auto loaded = loadDocument(args.positional[0]);
+    if (!loaded) return kRefused;
+    const auto p = prepare(args, *loaded);
+    notation::ExportOptions options;
+    options.legende = args.has("--legend");
+    options.evenements = args.has("--events");
+    options.mention = p->mention;
+    const auto result = notation::exportDrawing(p->nodes, p->links, options);
+    if (!result) return refuse(i18n::translate("apercu.vide"));
+    writeOutput(args, result->markup);
+    return kDone;
+}
+
+int runPng(int argc, char** argv) {
+    const Arguments args = parseArguments(argc, argv, 2, {"--scale", "--anonymize", "--lang", "-o"},
+                                          {"--legend", "--events"});
+    if (args.help) {
+        std::cout << kPngHelp;
+        return kDone;
+    }
+    if (args.positional.size() != 1) throw UsageError("png takes exactly one FILE");
+    const auto out = args.get("-o");
+    if (!out) throw UsageError("png needs -o OUT");
+    double scale = 2;
+    if (const auto s = args.get("--scale")) {
+        try {
+            scale = std::stod(*s);
+        } catch (const std::exception&) {
+            throw UsageError("--scale takes a number");
+        }
+        if (!(scale > 0 && scale <= 8)) throw UsageError("--scale takes a number from 0 to 8");
+    }
+    applyLanguage(args);
+#ifdef DURADOZEDI_WITH_PNG
+    auto loaded = loadDocument(args.positional[0]);
+    if (!loaded) return kRefused;
+    const auto p = prepare(args, *loaded);
+    notation::ExportOptions options;
+    options.legende = args.has("--legend");
+    options.evenements = args.has("--events");
+    options.mention = p->mention;
+    const auto result = notation::exportDrawing(p->nodes, p->links, options);
+    if (!result) return refuse(i18n::translate("apercu.vide"));
+    // A picture larger than 100 megapixels is drawn smaller rather than exhausting memory.
+    const double pixels = result->drawing.width * result->drawing.height * scale * scale;
+    if (pixels > 1e8) scale *= std::sqrt(1e8 / pixels);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    const QImage image = duradozedi::renderDrawing(result->drawing, scale);
+    if (!image.save(QString::fromStdString(*out), "PNG")) return refuse(i18n::translate("canevas.err.image"));
+    return kDone;
+#else
+    return refuse(i18n::translate("canevas.err.image"));
+#endif
+}
+
+int runSpeak(int argc, char** argv) {
+    const Arguments args = parseArguments(argc, argv, 2, {"--lang", "-o"}, {});
+    if (args.help) {
+        std::cout << kSpeakHelp;
+        return kDone;
+    }
+    if (args.positional.size() != 1) throw UsageError("speak takes exactly one FILE");
+    applyLanguage(args);
+    auto loaded = loadDocument(args.positional[0]);
+    if (!loaded) return kRefused;
+    const auto& doc = loaded->doc;
+    std::string text;
+    for (const auto& n : doc.nodes) {
+        if (const auto* p = n->person()) text += notation::personSpokenName(*p) + "\n";
+    }
+    for (const auto& n : doc.nodes) {
+        if (n->unionPoint() != nullptr) text += notation::unionPointSpokenName() + "\n";
+    }
+    const document::NodeIndex index(doc.nodes);
+    const auto links = document::applyUnionFields(doc.edges);
+    for (const auto& l : links) {
+        if (notation::skippedInKeyboardOrder(*l, links)) continue;
+        text += notation::linkSpokenName(document::describeLink(*l, index, links), notation::unionLabelText(l->data)) +
+                "\n";
+    }
+    if (!text.empty()) text.pop_back();
+    writeOutput(args, text);
+    return kDone;
+}
+
+}  // namespace genogram::cli

@@ -253,3 +253,49 @@ TEST_F(ExportTest, SampleWithEverySignDrawsEveryLinkAndLegendEntry) {
     }
     i18n::setLanguage("fr");
 }
+
+TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
+    // Two overlapping sibling bars in one row: the shorter one rises by 16.
+    std::vector<NodePtr> nodes;
+    for (int i = 0; i < 4; ++i) {
+        PersonNode p = newPersonNode("s" + std::to_string(i), "S", "");
+        p.position.x = i * 100.0;
+        nodes.push_back(makeNode(p));
+    }
+    auto bond = [](const char* id, const char* a, const char* b) {
+        Link l;
+        l.id = id;
+        l.source = a;
+        l.target = b;
+        l.sourceHandle = "right";
+        l.targetHandle = "left";
+        l.data = linkDataFor("germain");
+        return makeLink(l);
+    };
+    const std::vector<LinkPtr> bars = {bond("wide", "s0", "s3"), bond("short", "s1", "s2")};
+    const auto deco = computeDecorations(nodes, bars);
+    EXPECT_EQ(deco.count("wide"), 0u);
+    EXPECT_EQ(deco.at("short").siblingStagger, 16);
+
+    // Five unions of one band whose buses all overlap: lanes 0 to 3, the
+    // fourth and the fifth both at 48.
+    std::vector<NodePtr> family;
+    std::vector<LinkPtr> links;
+    for (int u = 0; u < 5; ++u) {
+        UnionNode un = newUnionNode("u" + std::to_string(u));
+        un.position = {u * 10.0, -196};
+        family.push_back(makeNode(un));
+        PersonNode child = newPersonNode("c" + std::to_string(u), "C", "");
+        child.position = {500.0 + u * 10, 0};
+        family.push_back(makeNode(child));
+        links.push_back(makeLink(newFiliationLink("f" + std::to_string(u), un.id, "union-children", child.id)));
+    }
+    const auto buses = computeDecorations(family, links);
+    std::vector<double> staggers;
+    for (int u = 0; u < 5; ++u) {
+        const auto it = buses.find("f" + std::to_string(u));
+        staggers.push_back(it == buses.end() ? 0 : it->second.filiationStagger);
+    }
+    std::sort(staggers.begin(), staggers.end());
+    EXPECT_EQ(staggers, (std::vector<double>{0, 16, 32, 48, 48}));
+}

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "notation/dates.h"
 #include "notation/life_notation.h"
 #include "support/js_number.h"
 #include "support/text.h"
+#include "support/utf16.h"
 
 namespace genogram::notation {
 
@@ -185,6 +187,110 @@ std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>
                        g.bottom - g.top + 60});
     }
     return out;
+}
+
+
+
+Primitive personCanvasVisual(const document::PersonNode& p, const PersonDisplay& display) {
+    Primitive g = group();
+    g.translate = Point{p.position.x, p.position.y};
+    const auto& id = p.metadata.identity;
+    if (display.selected) {
+        Style glow = strokeStyle("#5b8db8", 6);
+        glow.opacity = 0.45;
+        g.children.push_back(genderShape(id.lifeSymbol.empty() ? id.gender : "", 5, glow));
+    }
+    for (auto& s : personSymbol(p)) g.children.push_back(std::move(s));
+
+    Style label;
+    label.fill = kInk;
+    label.fontSize = 10;
+    label.fontWeight = 600;
+    const auto dates = lifeDateLabels(id);
+    if (!dates.naissance.empty()) g.children.push_back(text(0, dates.empile ? -16 : -4, dates.naissance, label));
+    if (!dates.deces.empty()) {
+        Style right = label;
+        right.anchor = Style::Anchor::end;
+        g.children.push_back(text(60, -4, dates.deces, right));
+    }
+    if (const auto age = personAgeLabel(id, todayLocal())) {
+        Style s;
+        s.fill = kInk;
+        s.fontSize = 12;
+        s.fontWeight = 700;
+        s.anchor = Style::Anchor::middle;
+        s.haloWidth = 3;
+        g.children.push_back(text(30, 34, *age, s));
+    }
+    double below = 64;  // top of the text under the symbol
+    if (!display.editing) {
+        const DisplayName name = displayName(id);
+        if (!name.texte.empty()) {
+            Style s;
+            s.fill = name.absent ? "#64748b" : kInk;
+            s.fontSize = 11;
+            s.fontWeight = name.absent ? 400 : 600;
+            s.italic = name.absent;
+            s.anchor = Style::Anchor::middle;
+            std::vector<std::string> lines{name.texte};
+            if (support::utf16Length(name.texte) > 16 && !support::jsTrim(id.firstName).empty() &&
+                !support::jsTrim(id.lastName).empty()) {
+                lines = {support::jsTrim(id.firstName), support::jsTrim(id.lastName)};
+            }
+            for (const auto& l : lines) {
+                g.children.push_back(text(30, below + 10, l, s));
+                below += 13.2;
+            }
+        }
+    }
+    if (display.evenements) {
+        const auto groups = groupTimelineEvents(p.metadata);
+        if (!groups.empty()) {
+            const double top = below + 4;
+            const double start = 30 - badgeRowWidth(static_cast<int>(groups.size())) / 2;
+            for (std::size_t i = 0; i < groups.size(); ++i) {
+                const double x = start + static_cast<double>(i) * 16;
+                Style fill;
+                fill.fill = groups[i].couleur;
+                g.children.push_back(rect(x, top, 13, 13, 3.5, fill));
+                Style letter;
+                letter.fill = kWhite;
+                letter.fontSize = 9;
+                letter.fontWeight = 700;
+                letter.anchor = Style::Anchor::middle;
+                g.children.push_back(text(x + 6.5, top + 9.5, eventLetter(groups[i].cle), letter));
+            }
+            below = top + 13;
+        }
+    }
+    if (!display.pastilles.empty()) {
+        const double top = below + 3;
+        const double n = static_cast<double>(display.pastilles.size());
+        const double start = 30 - (n * 8 + (n - 1) * 3) / 2;
+        for (std::size_t i = 0; i < display.pastilles.size(); ++i) {
+            g.children.push_back(circle(start + static_cast<double>(i) * 11 + 4, top + 4, 4,
+                                        filledStyle(display.pastilles[i].couleur, kWhite, 1)));
+        }
+    }
+    if (p.metadata.pinned) {
+        // A padlock in a 24 × 24 box drawn 13 × 13 at the top-right corner, 6 outside.
+        Primitive lock = group();
+        lock.translate = Point{53, -6};
+        lock.scale = 13.0 / 24.0;
+        lock.children.push_back(rect(5, 11, 14, 9, 2, filledStyle(kWhite, "#446e96", 2.2)));
+        lock.children.push_back(path({{PathStep::Op::move, {8, 11}, 0, false, false, {}},
+                                      {PathStep::Op::line, {8, 8}, 0, false, false, {}},
+                                      {PathStep::Op::arc, {16, 8}, 4, false, true, {}},
+                                      {PathStep::Op::line, {16, 11}, 0, false, false, {}}},
+                                     strokeStyle("#446e96", 2.2)));
+        g.children.push_back(std::move(lock));
+    }
+    if (display.estompe) {
+        g.style.opacity = 0.18;
+        g.attributes.emplace_back("data-estompe", "1");
+    }
+    if (p.metadata.isPatient) g.attributes.emplace_back("data-visite", "canevas-patient");
+    return g;
 }
 
 }  // namespace genogram::notation

@@ -52,4 +52,24 @@ struct HouseholdFrame {
 };
 std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>& nodes);
 
+
+// What the canvas adds to a person: the display data of the editor.
+struct AnalysisDot {
+    std::string libelle;
+    std::string couleur;
+};
+struct PersonDisplay {
+    bool selected = false;
+    bool evenements = false;  // event badges switched on for the record
+    bool editing = false;     // the name is being typed in the inline field
+    bool estompe = false;     // dimmed by the analysis
+    std::vector<AnalysisDot> pastilles{};
+};
+
+// The whole person as the canvas draws it, translated to its position: the
+// symbol, the year labels, the age, the name (two lines past 16 characters
+// when both names are given), badges, analysis dots, selection glow,
+// padlock of a pinned person, dimming.
+Primitive personCanvasVisual(const document::PersonNode& person, const PersonDisplay& display);
+
 }  // namespace genogram::notation

@@ -299,3 +299,30 @@ TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
     std::sort(staggers.begin(), staggers.end());
     EXPECT_EQ(staggers, (std::vector<double>{0, 16, 32, 48, 48}));
 }
+
+TEST_F(ExportTest, CanvasPersonVisual) {
+    PersonNode p = newPersonNode("a", "Jean-Christophe", "Martin", "homme", "vers 1920");
+    p.metadata.pinned = true;
+    p.metadata.isPatient = true;
+    p.metadata.timeline.push_back({"2001", "x", std::string("sante")});
+    auto texts = [](const Primitive& g) {
+        std::vector<std::string> out;
+        for (const auto& c : g.children) {
+            if (c.kind == Primitive::Kind::text) out.push_back(c.text);
+        }
+        return out;
+    };
+    const Primitive twoLines = personCanvasVisual(p, {.evenements = true, .estompe = true});
+    const auto t = texts(twoLines);
+    EXPECT_NE(std::find(t.begin(), t.end(), "Jean-Christophe"), t.end());
+    EXPECT_NE(std::find(t.begin(), t.end(), "Martin"), t.end());
+    EXPECT_NE(std::find(t.begin(), t.end(), "S"), t.end());  // the health badge
+    EXPECT_EQ(twoLines.style.opacity, 0.18);
+    p.metadata.identity.lastName = "";
+    const auto oneLine = texts(personCanvasVisual(p, {}));
+    EXPECT_NE(std::find(oneLine.begin(), oneLine.end(), "Jean-Christophe"), oneLine.end());
+    const std::string svg = toSvg(Drawing{0, 0, 100, 100, {personCanvasVisual(p, {.selected = true})}, false});
+    EXPECT_NE(svg.find("data-visite=\"canevas-patient\""), std::string::npos);
+    EXPECT_NE(svg.find("#446e96"), std::string::npos);  // padlock of a pinned person
+    EXPECT_NE(svg.find("#5b8db8"), std::string::npos);  // selection glow
+}

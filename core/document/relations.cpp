@@ -591,6 +591,9 @@ HalfSiblingLinks linkHalfSiblings(const std::vector<NodePtr>& nodes,
         for (const auto& l : working) {
             if (retired.count(l->id) != 0)
                 continue;
+            // Sibling and twins links only: an emotional link between half-siblings is no obstacle.
+            const std::string s = l->data.structural();
+            if (s != "germain" && s != "jumeaux" && s != "jumeaux-mono") continue;
             if (childSet.count(l->source) != 0 && childSet.count(l->target) != 0 &&
                 origin[l->source] != origin[l->target]) {
                 between.push_back(l.get());

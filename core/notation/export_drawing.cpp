@@ -81,18 +81,26 @@ std::vector<std::string> legendEntries(const std::vector<NodePtr>& nodes, const 
         } else {
             add(id.gender == "homme" || id.gender == "femme" || id.gender == "non-binaire" ? id.gender
                                                                                             : "indetermine");
-            if (!id.genderHistory.empty()) add("historique-genre");
+            // Only the signs actually drawn: the two known assigned genders.
+            if (id.genderHistory == "assignee-femme" || id.genderHistory == "assigne-homme") add("historique-genre");
             if (shownAsDeceased(id)) add("deces");
             for (const auto& k : orderedClinicalKeys(id.clinical)) add(k);
         }
-        if (p->metadata.isPatient) add("patient");
+        if (p->metadata.isPatient && id.lifeSymbol.empty()) add("patient");
         if (!p->metadata.household.empty()) add("foyer");
     }
     // The kinship marks follow from the genogram itself: computed here as for drawing.
-    for (const auto& l : document::withKinshipMarks(nodes, document::applyUnionFields(links))) {
+    const document::NodeIndex index(nodes);
+    const auto marked = document::withKinshipMarks(nodes, document::applyUnionFields(links));
+    for (const auto& l : marked) {
         const std::string type = l->data.structural();
-        if (type == "union-libre" || type == "fiancailles" || type == "separation" || type == "divorce" ||
-            type == "jumeaux" || type == "jumeaux-mono") {
+        const bool breakMark = type == "separation" || type == "divorce";
+        if (breakMark && document::isPartnerLink(*l) &&
+            document::unionPartners(l->target, index, marked).size() < 2) {
+            // The slashes of a single-partner union are not drawn.
+            add("union-filiation");
+        } else if (type == "union-libre" || type == "fiancailles" || breakMark || type == "jumeaux" ||
+                   type == "jumeaux-mono") {
             add(type);
         } else {
             add("union-filiation");
@@ -431,7 +439,7 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
     top -= 24;
     right += 24;
     bottom += 24;
-    const double W = support::jsRound(right - left);
+    double W = support::jsRound(right - left);
     const double H = support::jsRound(bottom - top);
 
     Drawing& d = result.drawing;
@@ -453,6 +461,17 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
     double total = H;
     if (options.legende) {
         LegendBlock legend = legendBlock(nodes, links, W - 48, options.evenements);
+        // The legend is never cut by the view box: the drawing widens to its widest row.
+        const auto entries = legendEntries(nodes, links, options.evenements);
+        const int columns = std::max(1, static_cast<int>(std::floor((W - 48) / 250)));
+        double widest = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            double w = 30;
+            (void)legendIcon(entries[i], w);
+            widest = std::max(widest, static_cast<double>(i % columns) * 250 + w + 8 +
+                                          estimatedTextWidth(legendLabel(entries[i])) * 12 / 11);
+        }
+        W = std::max(W, support::jsRound(widest + 48));
         if (legend.hauteur > 0) {
             legend.group.translate = Point{left + 24, top + H + 8};
             d.content.push_back(std::move(legend.group));

@@ -243,7 +243,10 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
                 }
             }
             Style slash = strokeStyle(kInk, 2);
-            if (type == "separation") {
+            // The slashes cut the line between two partners: none for a single-partner union.
+            const bool twoPartners = document::unionPartners(link.target, nodes, links).size() >= 2;
+            if (!twoPartners) {
+            } else if (type == "separation") {
                 out.decor.push_back(line({r2(m.x - 4), r2(m.y - 8)}, {r2(m.x + 4), r2(m.y + 8)}, slash));
             } else if (type == "divorce") {
                 for (double c : {m.x - 5.5, m.x + 5.5}) {

@@ -370,3 +370,13 @@ TEST_F(Relations, DescendantsAndParentsOnDamagedDocuments) {
     EXPECT_TRUE(parentsOf("nobody", f.doc.nodes, f.doc.edges).empty());
     EXPECT_EQ(parentsOf(child, f.doc.nodes, f.doc.edges), std::vector<std::string>{"patient"});
 }
+
+TEST_F(Relations, AnEmotionalLinkBetweenHalfSiblingsDoesNotBlockTheConnector) {
+    Family f;
+    const std::string father = f.add("pere", "patient");
+    const std::string half = f.add("enfant", father, {.unionId = "nouvelle-union"});
+    IdCounter ids(f.doc.nextId);
+    f.apply(addTransversalRelation("patient", half, std::string("proche"), f.doc.nodes, f.doc.edges, ids), ids);
+    IdCounter more(f.doc.nextId);
+    EXPECT_EQ(linkHalfSiblings(f.doc.nodes, f.doc.edges, more).newEdges.size(), 1u);
+}

@@ -326,3 +326,19 @@ TEST_F(ExportTest, CanvasPersonVisual) {
     EXPECT_NE(svg.find("#446e96"), std::string::npos);  // padlock of a pinned person
     EXPECT_NE(svg.find("#5b8db8"), std::string::npos);  // selection glow
 }
+
+TEST_F(ExportTest, LegendListsOnlyDrawnSignsAndIsNeverCut) {
+    PersonNode p = newPersonNode("patient", "", "", "homme");
+    p.metadata.isPatient = true;
+    const auto plain = exportDrawing({makeNode(p)}, {});
+    const auto withLegend = exportDrawing({makeNode(p)}, {}, {.legende = true});
+    EXPECT_EQ(plain->width, 108);  // the lone patient example still holds without a legend
+    // "Patient (cas index)" in the first column: 38 + 19 × 5.99 × 12/11 ≈ 162 units, plus margins.
+    EXPECT_GE(withLegend->width, 48 + 38 + 120);
+
+    PersonNode loss = newPersonNode("patient", "", "", "femme", "", "fausse-couche");
+    loss.metadata.isPatient = true;
+    loss.metadata.identity.genderHistory = "autre";
+    const auto entries = legendEntries({makeNode(loss)}, {}, false);
+    EXPECT_EQ(entries, std::vector<std::string>{"fausse-couche"});
+}

@@ -385,9 +385,9 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
         if (const auto* p = n->person()) persons.push_back(p);
     }
     if (persons.empty()) return std::nullopt;
-    const document::NodeIndex index(nodes);
+    const Geometry index(nodes);
     const auto frames = householdFrames(nodes);
-    const Decorations decorations = computeDecorations(nodes, links);
+    const Decorations decorations = computeDecorations(index, links);
 
     // Links by kind, each in its own group; their texts are kept for later.
     std::vector<Primitive> linkGroups;

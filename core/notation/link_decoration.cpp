@@ -13,8 +13,7 @@ namespace genogram::notation {
 
 using document::Link;
 using document::LinkPtr;
-using document::NodeIndex;
-using document::PersonNode;
+
 
 namespace {
 
@@ -36,14 +35,14 @@ int freeLane(const std::vector<std::pair<Span, int>>& placed, const Span& s, int
     }
 }
 
-Point unionCentre(const document::UnionNode& u) { return {u.position.x + 12, u.position.y + 12}; }
+Point unionCentre(const GeoNode& u) { return {u.x + 12, u.y + 12}; }
 
 // The horizontal legs of a partner's couple path, as (height, from, to).
 struct Leg {
     double h, a, b;
 };
-std::vector<Leg> coupleLegs(const PersonNode& person, const Point& uc) {
-    const Point start = coupleStartPoint(person, uc.x, uc.y);
+std::vector<Leg> coupleLegs(const GeoNode& person, const Point& uc) {
+    const Point start = coupleStartPoint(person.x, person.y, person.gender, person.lifeSymbol, uc.x, uc.y);
     if (start.y == uc.y) return {{uc.y, std::min(start.x, uc.x), std::max(start.x, uc.x)}};
     double corner;
     if (std::fabs(start.x - uc.x) <= 12) {
@@ -97,14 +96,13 @@ int busCrossings(const std::vector<BusUnion>& order) {
     return count;
 }
 
-std::optional<Point> defaultCoupleMark(const std::string& unionId, const std::vector<document::NodePtr>& nodes,
+std::optional<Point> defaultCoupleMark(const std::string& unionId, const Geometry& index,
                                        const std::vector<LinkPtr>& links) {
-    const NodeIndex index(nodes);
     const auto* u = index.unionPoint(unionId);
     if (u == nullptr) return std::nullopt;
     const Point uc = unionCentre(*u);
     const Link* right = nullptr;
-    std::vector<const PersonNode*> partners;
+    std::vector<const GeoNode*> partners;
     for (const auto& l : links) {
         if (!document::isPartnerLink(*l) || l->target != unionId) continue;
         const auto* p = index.person(l->source);
@@ -113,17 +111,21 @@ std::optional<Point> defaultCoupleMark(const std::string& unionId, const std::ve
         if (l->targetHandle == "union-right" && right == nullptr) right = l.get();
     }
     if (partners.empty()) return uc;
-    const PersonNode* rightPerson = right != nullptr ? index.person(right->source) : partners.front();
-    if (partners.size() >= 2 && uc.y == rightPerson->position.y + 46) {
-        const double x1 = partners[0]->position.x;
-        const double x2 = partners[1]->position.x;
+    const GeoNode* rightPerson = right != nullptr ? index.person(right->source) : partners.front();
+    if (rightPerson == nullptr) rightPerson = partners.front();
+    if (partners.size() >= 2 && uc.y == rightPerson->y + 46) {
+        const double x1 = partners[0]->x;
+        const double x2 = partners[1]->x;
         return Point{(std::min(x1, x2) + 60 + std::max(x1, x2)) / 2, uc.y};
     }
     return uc;
 }
 
 Decorations computeDecorations(const std::vector<document::NodePtr>& nodes, const std::vector<LinkPtr>& links) {
-    const NodeIndex index(nodes);
+    return computeDecorations(Geometry(nodes), links, true);
+}
+
+Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>& links, bool withCoupleMarks) {
     Decorations out;
 
     // 1. Sibling bars.
@@ -139,8 +141,7 @@ Decorations computeDecorations(const std::vector<document::NodePtr>& nodes, cons
             const auto* a = index.person(l->source);
             const auto* b = index.person(l->target);
             if (a == nullptr || b == nullptr) continue;
-            rows[support::jsRound(a->position.y)].push_back(
-                {l.get(), {std::min(a->position.x, b->position.x), std::max(a->position.x, b->position.x)}});
+            rows[support::jsRound(a->y)].push_back({l.get(), {std::min(a->x, b->x), std::max(a->x, b->x)}});
         }
         for (auto& [row, bars] : rows) {
             std::stable_sort(bars.begin(), bars.end(), [](const Bar& x, const Bar& y) {
@@ -169,16 +170,16 @@ Decorations computeDecorations(const std::vector<document::NodePtr>& nodes, cons
             const auto* u = index.unionPoint(l->source);
             const auto* child = index.person(l->target);
             if (u == nullptr || child == nullptr) continue;
-            auto [it, inserted] = unions.try_emplace(u->id);
+            auto [it, inserted] = unions.try_emplace(std::string(u->id));
             if (inserted) {
-                it->second.id = u->id;
-                it->second.trunk = u->position.x + 12;
-                it->second.childRow = support::jsRound(child->position.y);
-                bands[u->id] = support::jsRound(u->position.y / 230);
-                order.push_back(u->id);
+                it->second.id = std::string(u->id);
+                it->second.trunk = u->x + 12;
+                it->second.childRow = support::jsRound(child->y);
+                bands[std::string(u->id)] = support::jsRound(u->y / 230);
+                order.push_back(std::string(u->id));
             }
-            it->second.pipes.push_back(child->position.x + 30);
-            childLinks[u->id].push_back(l.get());
+            it->second.pipes.push_back(child->x + 30);
+            childLinks[std::string(u->id)].push_back(l.get());
         }
         std::map<double, std::vector<BusUnion>> byBand;
         for (const auto& id : order) byBand[bands[id]].push_back(unions[id]);
@@ -223,7 +224,7 @@ Decorations computeDecorations(const std::vector<document::NodePtr>& nodes, cons
     }
 
     // 3. Couple marks.
-    {
+    if (withCoupleMarks) {
         std::vector<std::string> unionOrder;
         for (const auto& l : links) {
             if (document::isPartnerLink(*l) && index.unionPoint(l->target) != nullptr &&
@@ -233,9 +234,9 @@ Decorations computeDecorations(const std::vector<document::NodePtr>& nodes, cons
         }
         for (const auto& unionId : unionOrder) {
             const Point uc = unionCentre(*index.unionPoint(unionId));
-            const auto p = defaultCoupleMark(unionId, nodes, links);
+            const auto p = defaultCoupleMark(unionId, index, links);
             const Link* target = nullptr;
-            std::vector<const PersonNode*> partners;
+            std::vector<const GeoNode*> partners;
             for (const auto& l : links) {
                 if (!document::isPartnerLink(*l) || l->target != unionId) continue;
                 if (const auto* person = index.person(l->source)) partners.push_back(person);
@@ -248,12 +249,11 @@ Decorations computeDecorations(const std::vector<document::NodePtr>& nodes, cons
             for (const auto* partner : partners) {
                 for (const Leg& leg : coupleLegs(*partner, uc)) {
                     std::vector<Span> free{{leg.a, leg.b}};
-                    for (const auto& n : nodes) {
-                        const auto* o = n->person();
-                        if (o == nullptr) continue;
-                        const double top = o->position.y + 5, bottom = o->position.y + 55;
+                    for (const auto& o : index.nodes()) {
+                        if (!o.isPerson) continue;
+                        const double top = o.y + 5, bottom = o.y + 55;
                         if (!(top < leg.h && leg.h < bottom)) continue;
-                        const Span cut{o->position.x + 5 - 9.5, o->position.x + 55 + 9.5};
+                        const Span cut{o.x + 5 - 9.5, o.x + 55 + 9.5};
                         std::vector<Span> next;
                         for (const auto& piece : free) {
                             if (!overlaps(piece, cut)) {

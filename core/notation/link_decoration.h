@@ -9,6 +9,7 @@
 
 #include "document/document.h"
 #include "notation/display_list.h"
+#include "notation/geometry.h"
 
 namespace genogram::notation {
 
@@ -27,6 +28,10 @@ using Decorations = std::unordered_map<std::string, LinkDecoration>;
 // union fields applied. Links without any decoration are absent.
 Decorations computeDecorations(const std::vector<document::NodePtr>& nodes,
                                const std::vector<document::LinkPtr>& links);
+// The same on a geometry; without couple marks when the caller only needs
+// the lines (the layout search).
+Decorations computeDecorations(const Geometry& geometry, const std::vector<document::LinkPtr>& links,
+                               bool withCoupleMarks = true);
 
 // The links with the decoration fields written (and those that dropped to
 // zero removed); a link whose values did not change is handed back as it is.
@@ -34,8 +39,7 @@ std::vector<document::LinkPtr> decorateLinks(const std::vector<document::NodePtr
                                              const std::vector<document::LinkPtr>& links);
 
 // The default couple mark point of a union (used when none is computed).
-std::optional<Point> defaultCoupleMark(const std::string& unionId,
-                                       const std::vector<document::NodePtr>& nodes,
+std::optional<Point> defaultCoupleMark(const std::string& unionId, const Geometry& geometry,
                                        const std::vector<document::LinkPtr>& links);
 
 // The crossing count of children's buses for one band, exposed for tests.

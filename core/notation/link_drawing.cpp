@@ -11,7 +11,6 @@
 namespace genogram::notation {
 
 using document::Link;
-using document::PersonNode;
 
 namespace {
 
@@ -51,15 +50,13 @@ Primitive incestText(Point mid) {
     return text(r2(mid.x), r2(mid.y + 15), i18n::translate("notation.inceste"), s);
 }
 
-Point handlePoint(const document::Node& node, const std::string& handle, double stagger) {
-    if (const auto* u = node.unionPoint()) return {u->position.x + 12, u->position.y + 12};
-    const auto* p = node.person();
-    const double x = p->position.x, y = p->position.y;
-    const auto& id = p->metadata.identity;
-    if (handle == "top") return topPoint(x, y, id.lifeSymbol);
-    if (handle == "bottom") return bottomPoint(x, y, id.lifeSymbol);
+Point handlePoint(const GeoNode& node, const std::string& handle, double stagger) {
+    if (node.isUnion) return {node.x + 12, node.y + 12};
+    const double x = node.x, y = node.y;
+    if (handle == "top") return topPoint(x, y, node.lifeSymbol);
+    if (handle == "bottom") return bottomPoint(x, y, node.lifeSymbol);
     if (handle == "left" || handle == "right") {
-        return {sideAttachX(x, id.gender, handle, 16 - stagger, id.lifeSymbol), y + 46 - stagger};
+        return {sideAttachX(x, node.gender, handle, 16 - stagger, node.lifeSymbol), y + 46 - stagger};
     }
     return {x + 30, y + 30};
 }
@@ -72,8 +69,8 @@ std::pair<Point, Point> shifted(Point a, Point b, double offset) {
     return {{r2(a.x + nx), r2(a.y + ny)}, {r2(b.x + nx), r2(b.y + ny)}};
 }
 
-std::vector<Point> couplePath(const PersonNode& person, Point uc, double offset) {
-    const Point start = coupleStartPoint(person, uc.x, uc.y, offset);
+std::vector<Point> couplePath(const GeoNode& person, Point uc, double offset) {
+    const Point start = coupleStartPoint(person.x, person.y, person.gender, person.lifeSymbol, uc.x, uc.y, offset);
     const Point end{uc.x, uc.y + offset};
     if (start.y == end.y) return {start, end};
     double corner;
@@ -191,10 +188,10 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
     return out;
 }
 
-std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, const document::NodeIndex& nodes,
+std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, const Geometry& nodes,
                                   const std::vector<document::LinkPtr>& links, DrawTarget target) {
-    const document::Node* source = nodes.find(link.source);
-    const document::Node* dest = nodes.find(link.target);
+    const GeoNode* source = nodes.find(link.source);
+    const GeoNode* dest = nodes.find(link.target);
     if (source == nullptr || dest == nullptr) return std::nullopt;
     const LinkStyle style = resolveLinkStyle(link.data);
     DrawnLink out;
@@ -202,10 +199,10 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
 
     if (document::isPartnerLink(link)) {
         out.kind = "couple";
-        const auto* person = source->person();
-        const auto* u = dest->unionPoint();
+        const GeoNode* person = source->isPerson ? source : nullptr;
+        const GeoNode* u = dest->isUnion ? dest : nullptr;
         if (person == nullptr || u == nullptr) return std::nullopt;
-        const Point uc{u->position.x + 12, u->position.y + 12};
+        const Point uc{u->x + 12, u->y + 12};
         const bool consanguineous = link.data.members.extras.value("consanguineous", false);
         LinkStyle plain = style;
         plain.arrows = Arrowheads::none;  // never arrowheads on a couple line
@@ -235,16 +232,22 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
                 for (const auto& l : links) {
                     if (document::isPartnerLink(*l) && l->target == link.target && l->id != link.id) other = l.get();
                 }
-                const PersonNode* otherPerson = other != nullptr ? nodes.person(other->source) : nullptr;
+                const GeoNode* otherPerson = other != nullptr ? nodes.person(other->source) : nullptr;
                 m = uc;
-                if (otherPerson != nullptr && uc.y == person->position.y + 46) {
-                    const double x1 = person->position.x, x2 = otherPerson->position.x;
+                if (otherPerson != nullptr && uc.y == person->y + 46) {
+                    const double x1 = person->x, x2 = otherPerson->x;
                     m = {(std::min(x1, x2) + 60 + std::max(x1, x2)) / 2, uc.y};
                 }
             }
             Style slash = strokeStyle(kInk, 2);
             // The slashes cut the line between two partners: none for a single-partner union.
-            const bool twoPartners = document::unionPartners(link.target, nodes, links).size() >= 2;
+            int partnerCount = 0;
+            for (const auto& l : links) {
+                if (document::isPartnerLink(*l) && l->target == link.target && nodes.person(l->source) != nullptr) {
+                    ++partnerCount;
+                }
+            }
+            const bool twoPartners = partnerCount >= 2;
             if (!twoPartners) {
             } else if (type == "separation") {
                 out.decor.push_back(line({r2(m.x - 4), r2(m.y - 8)}, {r2(m.x + 4), r2(m.y + 8)}, slash));
@@ -259,11 +262,9 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
                 for (const auto& l : links) {
                     if (document::isPartnerLink(*l) && l->target == link.target && l->id != link.id) other = l.get();
                 }
-                const PersonNode* otherPerson = other != nullptr ? nodes.person(other->source) : nullptr;
-                const bool mayWrap = uc.y == person->position.y + 46 && otherPerson != nullptr;
-                const double room = otherPerson != nullptr
-                                        ? std::fabs(otherPerson->position.x - person->position.x) - 60
-                                        : 0;
+                const GeoNode* otherPerson = other != nullptr ? nodes.person(other->source) : nullptr;
+                const bool mayWrap = uc.y == person->y + 46 && otherPerson != nullptr;
+                const double room = otherPerson != nullptr ? std::fabs(otherPerson->x - person->x) - 60 : 0;
                 const std::vector<std::string> lines = mayWrap ? wrapCoupleText(t, room) : std::vector{t};
                 const double anchor = m.y - 10;
                 for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -277,12 +278,10 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
 
     if (document::isDescentLink(link)) {
         out.kind = "child";
-        const auto* child = dest->person();
+        const GeoNode* child = dest->isPerson ? dest : nullptr;
         if (child == nullptr) return std::nullopt;
-        const Point start = source->unionPoint() != nullptr
-                                ? Point{source->unionPoint()->position.x + 12, source->unionPoint()->position.y + 12}
-                                : handlePoint(*source, "bottom", 0);
-        const Point end = topPoint(child->position.x, child->position.y, child->metadata.identity.lifeSymbol);
+        const Point start = source->isUnion ? Point{source->x + 12, source->y + 12} : handlePoint(*source, "bottom", 0);
+        const Point end = topPoint(child->x, child->y, child->lifeSymbol);
         std::vector<Point> pts;
         double textY;
         double textX = (start.x + end.x) / 2;
@@ -303,14 +302,14 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         return out;
     }
 
-    const auto* a = source->person();
-    const auto* b = dest->person();
+    const GeoNode* a = source->isPerson ? source : nullptr;
+    const GeoNode* b = dest->isPerson ? dest : nullptr;
     if (a == nullptr || b == nullptr) return std::nullopt;
     const bool twins = type == "jumeaux" || type == "jumeaux-mono";
     if (twins) {
         out.kind = "twins";
-        const Point p1 = topPoint(a->position.x, a->position.y, a->metadata.identity.lifeSymbol);
-        const Point p2 = topPoint(b->position.x, b->position.y, b->metadata.identity.lifeSymbol);
+        const Point p1 = topPoint(a->x, a->y, a->lifeSymbol);
+        const Point p2 = topPoint(b->x, b->y, b->lifeSymbol);
         const Point apex{r2((p1.x + p2.x) / 2), r2(std::min(p1.y, p2.y) - 34)};
         Style st = strokeStyle(style.colour, style.width);
         addArrows(st, style.arrows);

@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/queries.h"
 #include "notation/display_list.h"
+#include "notation/geometry.h"
 #include "notation/link_decoration.h"
 #include "notation/link_style.h"
 
@@ -27,8 +28,8 @@ struct DrawnLink {
 
 // Nothing when an end node is missing.
 std::optional<DrawnLink> drawLink(const document::Link& link, const LinkDecoration& decoration,
-                                  const document::NodeIndex& nodes,
-                                  const std::vector<document::LinkPtr>& links, DrawTarget target);
+                                  const Geometry& nodes, const std::vector<document::LinkPtr>& links,
+                                  DrawTarget target);
 
 // A straight segment in a link style: strokes, cut-off with bars and bridge,
 // zigzag, arrowheads on the first stroke (or the lone zigzag).

@@ -145,14 +145,10 @@ double coupleAttachY(double yPerson, double yUnionCentre, double offset) {
     return std::max(y, yPerson + 5);
 }
 
-Point coupleStartPoint(const document::PersonNode& person, double xUnionCentre, double yUnionCentre,
-                       double offset) {
-    const auto& id = person.metadata.identity;
-    const double x = person.position.x;
-    const double y = person.position.y;
+Point coupleStartPoint(double x, double y, std::string_view gender, std::string_view lifeSymbol,
+                       double xUnionCentre, double yUnionCentre, double offset) {
     const double attachY = coupleAttachY(y, yUnionCentre, offset);
-    return {sideAttachX(x, id.gender, coupleSide(x, xUnionCentre), attachY - (y + 30), id.lifeSymbol),
-            attachY};
+    return {sideAttachX(x, gender, coupleSide(x, xUnionCentre), attachY - (y + 30), lifeSymbol), attachY};
 }
 
 std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>& nodes) {

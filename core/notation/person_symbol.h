@@ -40,8 +40,8 @@ Point sideHandlePoint(double x, double y, std::string_view gender, std::string_v
                       std::string_view lifeSymbol);
 std::string coupleSide(double xPerson, double xUnionCentre);
 double coupleAttachY(double yPerson, double yUnionCentre, double offset = 0);
-Point coupleStartPoint(const document::PersonNode& person, double xUnionCentre, double yUnionCentre,
-                       double offset = 0);
+Point coupleStartPoint(double x, double y, std::string_view gender, std::string_view lifeSymbol,
+                       double xUnionCentre, double yUnionCentre, double offset = 0);
 
 // --- Household frames ---------------------------------------------------------------
 

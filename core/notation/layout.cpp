@@ -1,0 +1,914 @@
+#include "notation/layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <set>
+
+#include "document/queries.h"
+#include "notation/dates.h"
+#include "notation/life_notation.h"
+
+namespace genogram::notation {
+
+using document::isDescentLink;
+using document::isPartnerLink;
+
+namespace {
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+bool has(double v) { return !std::isnan(v); }
+}  // namespace
+
+int LayoutContext::indexOf(const std::string& id) const {
+    const auto it = index_.find(id);
+    return it == index_.end() ? -1 : it->second;
+}
+
+double minimumGap(bool aIsUnion, bool bIsUnion, bool related) {
+    const double base = (aIsUnion || bIsUnion) ? 60 : 130;
+    return related ? base : std::max(base, 240.0);
+}
+
+// --- Union dates ------------------------------------------------------------------
+
+namespace {
+
+// Runs of 2 to 4 digits as a regular expression \d{2,4} finds them.
+std::vector<std::string> digitRuns(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] < '0' || s[i] > '9') {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        while (i + n < s.size() && s[i + n] >= '0' && s[i + n] <= '9' && n < 4) ++n;
+        if (n >= 2) {
+            out.push_back(s.substr(i, n));
+            i += n;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<int> unionDate(const LayoutContext& c, int u) {
+    std::optional<int> earliest;
+    auto consider = [&](int year) {
+        if (!earliest || year < *earliest) earliest = year;
+    };
+    const std::string& id = c.ids[static_cast<std::size_t>(u)];
+    for (const auto& l : c.links) {
+        if (!isPartnerLink(*l) || l->target != id) continue;
+        const auto& d = l->data;
+        bool dated = false;
+        for (const auto* field : {&d.dateUnion, &d.dateSeparation, &d.dateDivorce, &d.dateDebut, &d.dateFin}) {
+            if (!field->has_value() || (*field)->empty()) continue;
+            dated = true;
+            if (const auto p = parsePartialDate(**field)) consider(p->annee);
+        }
+        if (!dated && d.eventLabel) {
+            // A free label such as «m 87»: a four-digit year, when there is one,
+            // makes the two-digit runs meaningless.
+            const auto runs = digitRuns(*d.eventLabel);
+            const bool hasYear = std::any_of(runs.begin(), runs.end(), [](const std::string& r) { return r.size() == 4; });
+            for (const auto& r : runs) {
+                if (r.size() == 4) consider(std::stoi(r));
+                if (r.size() == 2 && !hasYear) {
+                    const int n = std::stoi(r);
+                    consider(n <= 30 ? 2000 + n : 1900 + n);
+                }
+            }
+        }
+        if (d.timeline) {
+            for (const auto& e : *d.timeline) {
+                if (e.date.size() >= 4 && std::all_of(e.date.begin(), e.date.begin() + 4, [](char ch) {
+                        return ch >= '0' && ch <= '9';
+                    })) {
+                    consider(std::stoi(e.date.substr(0, 4)));
+                }
+            }
+        }
+    }
+    for (int child : c.childrenBySource[static_cast<std::size_t>(u)]) {
+        if (const auto& k = c.birthKey[static_cast<std::size_t>(child)]) consider(static_cast<int>(*k / 10000));
+    }
+    return earliest;
+}
+
+// --- Context -----------------------------------------------------------------------
+
+LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
+                                const std::vector<document::LinkPtr>& links) {
+    LayoutContext c;
+    const std::size_t n = nodes.size();
+    c.nodes = nodes;
+    c.links = links;
+    c.ids.resize(n);
+    c.isPerson.assign(n, false);
+    c.isUnion.assign(n, false);
+    c.pinned.assign(n, false);
+    c.x0.assign(n, 0);
+    c.y0.assign(n, 0);
+    c.hadPosition.assign(n, false);
+    c.birthKey.assign(n, std::nullopt);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& node = *nodes[i];
+        c.ids[i] = node.id();
+        c.index_.emplace(c.ids[i], static_cast<int>(i));
+        document::Position pos;
+        if (const auto* p = node.person()) {
+            c.isPerson[i] = true;
+            ++c.personCount;
+            c.pinned[i] = p->metadata.pinned;
+            pos = p->position;
+            c.birthKey[i] = dateSortKey(p->metadata.identity.birthDate);
+            if (!c.patient && p->metadata.isPatient) c.patient = static_cast<int>(i);
+        } else if (const auto* u = node.unionPoint()) {
+            c.isUnion[i] = true;
+            pos = u->position;
+        }
+        c.x0[i] = pos.x;
+        c.y0[i] = pos.y;
+        c.hadPosition[i] = std::isfinite(pos.x) && std::isfinite(pos.y) && !(pos.x == 0 && pos.y == 0);
+    }
+    // The index person is always where the last layout put it.
+    if (c.patient) c.hadPosition[static_cast<std::size_t>(*c.patient)] = true;
+
+    const auto gens = document::assignGenerations(
+        nodes, links, c.patient ? std::optional<std::string>(c.ids[static_cast<std::size_t>(*c.patient)]) : std::nullopt);
+    c.generation.resize(n);
+    for (std::size_t i = 0; i < n; ++i) c.generation[i] = document::generationOf(gens, c.ids[i]);
+
+    c.parentsByUnion.assign(n, {});
+    c.unionsByPerson.assign(n, {});
+    c.childrenBySource.assign(n, {});
+    c.parentSource.assign(n, -1);
+    for (const auto& l : links) {
+        const int s = c.indexOf(l->source);
+        const int t = c.indexOf(l->target);
+        if (s < 0 || t < 0) continue;
+        if (isPartnerLink(*l)) {
+            if (!c.isPerson[static_cast<std::size_t>(s)] || !c.isUnion[static_cast<std::size_t>(t)]) continue;
+            auto& partners = c.parentsByUnion[static_cast<std::size_t>(t)];
+            if (std::find(partners.begin(), partners.end(), s) == partners.end()) partners.push_back(s);
+            auto& unions = c.unionsByPerson[static_cast<std::size_t>(s)];
+            if (std::find(unions.begin(), unions.end(), t) == unions.end()) unions.push_back(t);
+        } else if (isDescentLink(*l)) {
+            if (!c.isPerson[static_cast<std::size_t>(t)]) continue;
+            c.childrenBySource[static_cast<std::size_t>(s)].push_back(t);
+            // The first descent link of a person is the one that counts.
+            if (c.parentSource[static_cast<std::size_t>(t)] < 0) c.parentSource[static_cast<std::size_t>(t)] = s;
+        }
+    }
+    std::vector<std::optional<int>> dates(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.isUnion[i]) dates[i] = unionDate(c, static_cast<int>(i));
+    }
+    for (auto& unions : c.unionsByPerson) {
+        std::stable_sort(unions.begin(), unions.end(), [&](int a, int b) {
+            const auto& da = dates[static_cast<std::size_t>(a)];
+            const auto& db = dates[static_cast<std::size_t>(b)];
+            if (da.has_value() != db.has_value()) return da.has_value();
+            return da && *da < *db;
+        });
+    }
+
+    // The partner's side: everything reached from the index person's unions,
+    // never entering the index person, their parent source or its children.
+    c.mirror.assign(n, false);
+    if (c.patient) {
+        const int p = *c.patient;
+        std::vector<bool> forbidden(n, false);
+        forbidden[static_cast<std::size_t>(p)] = true;
+        const int src = c.parentSource[static_cast<std::size_t>(p)];
+        if (src >= 0) {
+            forbidden[static_cast<std::size_t>(src)] = true;
+            for (int sib : c.childrenBySource[static_cast<std::size_t>(src)]) forbidden[static_cast<std::size_t>(sib)] = true;
+        }
+        std::deque<int> queue;
+        auto visit = [&](int i) {
+            if (i < 0 || forbidden[static_cast<std::size_t>(i)] || c.mirror[static_cast<std::size_t>(i)]) return;
+            c.mirror[static_cast<std::size_t>(i)] = true;
+            queue.push_back(i);
+        };
+        for (int u : c.unionsByPerson[static_cast<std::size_t>(p)]) visit(u);
+        while (!queue.empty()) {
+            const int i = queue.front();
+            queue.pop_front();
+            const auto ui = static_cast<std::size_t>(i);
+            if (c.isUnion[ui]) {
+                for (int q : c.parentsByUnion[ui]) visit(q);
+            } else {
+                for (int u : c.unionsByPerson[ui]) visit(u);
+                visit(c.parentSource[ui]);
+            }
+            for (int child : c.childrenBySource[ui]) visit(child);
+        }
+    }
+    return c;
+}
+
+// --- Initial order ---------------------------------------------------------------
+
+namespace {
+
+// The sort of the children: binary insertion after the first run, so that
+// "missing date compares equal" gives the same order as the original engine.
+template <typename Compare>
+void insertionSortLikeV8(std::vector<int>& a, Compare cmp) {
+    if (a.size() < 2) return;
+    if (a.size() >= 64) {
+        std::stable_sort(a.begin(), a.end(), [&](int x, int y) { return cmp(x, y) < 0; });
+        return;
+    }
+    std::size_t run = 1;
+    if (cmp(a[1], a[0]) < 0) {
+        run = 2;
+        while (run < a.size() && cmp(a[run], a[run - 1]) < 0) ++run;
+        std::reverse(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(run));
+    } else {
+        run = 2;
+        while (run < a.size() && cmp(a[run], a[run - 1]) >= 0) ++run;
+    }
+    for (std::size_t i = run; i < a.size(); ++i) {
+        const int pivot = a[i];
+        std::size_t left = 0, right = i;
+        while (left < right) {
+            const std::size_t mid = left + ((right - left) >> 1);
+            if (cmp(pivot, a[mid]) < 0) {
+                right = mid;
+            } else {
+                left = mid + 1;
+            }
+        }
+        for (std::size_t j = i; j > left; --j) a[j] = a[j - 1];
+        a[left] = pivot;
+    }
+}
+
+class Walk {
+public:
+    using Step = std::function<void()>;
+    using Pending = std::vector<Step>;
+
+    Walk(const LayoutContext& c, InitialOrder& out) : c_(c), out_(out), placed_(c.ids.size(), false) {}
+
+    struct Block {
+        int anchor;
+        int source;
+        std::vector<int> members;
+    };
+    std::vector<Block> blocks;
+
+    void placePerson(int p, bool asChild, int root, Pending* list) {
+        const auto up = static_cast<std::size_t>(p);
+        if (placed_[up]) return;
+        append(p);
+        placed_[up] = true;
+        if (asChild) out_.childOfUnion[up] = true;
+        out_.rootOf[up] = root;
+        placeUnionsOf(p, root, list, false);
+        if (list == nullptr) {
+            attachAncestors(p);
+        } else {
+            list->push_back([this, p] { attachAncestors(p); });
+        }
+    }
+
+    void placeUnionsOf(int p, int root, Pending* list, bool deferred) {
+        for (int u : c_.unionsByPerson[static_cast<std::size_t>(p)]) placeUnion(u, root, list, deferred);
+    }
+
+    void placeUnion(int u, int root, Pending* given, bool deferred) {
+        const auto uu = static_cast<std::size_t>(u);
+        if (placed_[uu]) return;
+        placed_[uu] = true;
+        out_.rootOf[uu] = root;
+        std::vector<int> open;
+        for (int q : c_.parentsByUnion[uu]) {
+            if (!placed_[static_cast<std::size_t>(q)]) open.push_back(q);
+        }
+        std::vector<int> fresh;
+        if (open.size() < 2) {
+            append(u);
+            if (!open.empty()) {
+                append(open[0]);
+                fresh.push_back(open[0]);
+            }
+        } else {
+            std::stable_sort(open.begin(), open.end(), [&](int a, int b) {
+                return c_.unionsByPerson[static_cast<std::size_t>(a)].size() <
+                       c_.unionsByPerson[static_cast<std::size_t>(b)].size();
+            });
+            append(open[0]);
+            append(u);
+            append(open[1]);
+            fresh = {open[0], open[1]};  // any further partner is placed later
+        }
+        for (int q : fresh) {
+            placed_[static_cast<std::size_t>(q)] = true;
+            out_.rootOf[static_cast<std::size_t>(q)] = root;
+        }
+        Pending own;
+        Pending* list = given != nullptr ? given : &own;
+        Step children = [this, u, root, list] {
+            std::vector<int> kids = c_.childrenBySource[static_cast<std::size_t>(u)];
+            const bool descending = c_.mirror[static_cast<std::size_t>(u)];
+            insertionSortLikeV8(kids, [&](int a, int b) {
+                const auto& ka = c_.birthKey[static_cast<std::size_t>(a)];
+                const auto& kb = c_.birthKey[static_cast<std::size_t>(b)];
+                if (!ka || !kb || *ka == *kb) return 0;
+                return (*ka < *kb) != descending ? -1 : 1;
+            });
+            for (int k : kids) placePerson(k, true, root, list);
+        };
+        if (deferred) list->push_back(children);
+        for (int q : fresh) placeUnionsOf(q, root, list, true);
+        if (!deferred) children();
+        if (given == nullptr) {
+            const std::size_t count = own.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                Step step = own[i];
+                step();
+            }
+        }
+        auto ancestors = [this, fresh] {
+            for (int q : fresh) attachAncestors(q);
+        };
+        if (given == nullptr) {
+            ancestors();
+        } else {
+            given->push_back(ancestors);
+        }
+    }
+
+    void attachAncestors(int p) {
+        const int src = c_.parentSource[static_cast<std::size_t>(p)];
+        if (src < 0 || placed_[static_cast<std::size_t>(src)]) return;
+        const std::size_t before = placedOrder_.size();
+        if (c_.isUnion[static_cast<std::size_t>(src)]) {
+            placeUnion(src, p, nullptr, false);
+        } else {
+            placePerson(src, false, p, nullptr);
+        }
+        blocks.push_back({p, src, std::vector<int>(placedOrder_.begin() + static_cast<std::ptrdiff_t>(before), placedOrder_.end())});
+    }
+
+    bool placed(int i) const { return placed_[static_cast<std::size_t>(i)]; }
+
+private:
+    void append(int i) {
+        out_.order[c_.generation[static_cast<std::size_t>(i)]].push_back(i);
+        placedOrder_.push_back(i);
+    }
+
+    const LayoutContext& c_;
+    InitialOrder& out_;
+    std::vector<bool> placed_;
+    std::vector<int> placedOrder_;
+};
+
+}  // namespace
+
+InitialOrder initialOrder(const LayoutContext& c) {
+    const std::size_t n = c.ids.size();
+    InitialOrder out;
+    out.childOfUnion.assign(n, false);
+    out.rootOf.assign(n, -1);
+    Walk walk(c, out);
+    if (c.patient) walk.placePerson(*c.patient, false, *c.patient, nullptr);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.isPerson[i] && c.parentSource[i] < 0) walk.placePerson(static_cast<int>(i), false, static_cast<int>(i), nullptr);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const int node = static_cast<int>(i);
+        if (walk.placed(node)) continue;
+        if (c.isUnion[i]) {
+            walk.placeUnion(node, node, nullptr, false);
+        } else if (c.isPerson[i]) {
+            walk.placePerson(node, false, node, nullptr);
+        } else {
+            out.order[c.generation[i]].push_back(node);
+            out.rootOf[i] = node;
+        }
+    }
+
+    // Ancestor blocks: the parents' families on a row follow the order of the
+    // children they hang from.
+    std::vector<int> blockOf(n, -1);
+    for (std::size_t b = 0; b < walk.blocks.size(); ++b) {
+        for (int m : walk.blocks[b].members) blockOf[static_cast<std::size_t>(m)] = static_cast<int>(b);
+    }
+    std::vector<double> positionBefore(n, 0);
+    for (const auto& [gen, row] : out.order) {
+        for (std::size_t i = 0; i < row.size(); ++i) positionBefore[static_cast<std::size_t>(row[i])] = static_cast<double>(i);
+    }
+    for (auto& [gen, row] : out.order) {
+        std::vector<int> blocksHere;
+        std::vector<std::size_t> slots;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int b = blockOf[static_cast<std::size_t>(row[i])];
+            if (b < 0) continue;
+            slots.push_back(i);
+            if (std::find(blocksHere.begin(), blocksHere.end(), b) == blocksHere.end()) blocksHere.push_back(b);
+        }
+        if (blocksHere.size() < 2) continue;
+        std::stable_sort(blocksHere.begin(), blocksHere.end(), [&](int a, int b) {
+            const int anchorA = walk.blocks[static_cast<std::size_t>(a)].anchor;
+            const int anchorB = walk.blocks[static_cast<std::size_t>(b)].anchor;
+            return positionBefore[static_cast<std::size_t>(anchorA)] < positionBefore[static_cast<std::size_t>(anchorB)];
+        });
+        std::vector<int> members;
+        for (int b : blocksHere) {
+            for (std::size_t i : slots) {
+                if (blockOf[static_cast<std::size_t>(row[i])] == b) members.push_back(row[i]);
+            }
+        }
+        std::vector<int> refilled = row;
+        for (std::size_t k = 0; k < slots.size(); ++k) refilled[slots[k]] = members[k];
+        row = std::move(refilled);
+    }
+    return out;
+}
+
+// --- Placement ----------------------------------------------------------------------
+
+namespace {
+
+struct Placer {
+    const LayoutContext& c;
+    const InitialOrder& base;
+    std::vector<double> x;
+
+    bool related(int a, int b) const {
+        const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+        if (base.rootOf[ua] == base.rootOf[ub]) return true;
+        return c.parentSource[ua] >= 0 && c.parentSource[ua] == c.parentSource[ub];
+    }
+    double gap(int a, int b) const {
+        return minimumGap(c.isUnion[static_cast<std::size_t>(a)], c.isUnion[static_cast<std::size_t>(b)], related(a, b));
+    }
+    bool isUnion(int i) const { return c.isUnion[static_cast<std::size_t>(i)]; }
+    bool pinned(int i) const { return c.pinned[static_cast<std::size_t>(i)]; }
+    double& at(int i) { return x[static_cast<std::size_t>(i)]; }
+
+    // Mean of the placed partners' x + 30 − 12; none without placed partners.
+    double centreOverPartners(int u) const {
+        double sum = 0;
+        int count = 0;
+        for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) {
+            if (has(x[static_cast<std::size_t>(q)])) {
+                sum += x[static_cast<std::size_t>(q)];
+                ++count;
+            }
+        }
+        return count == 0 ? kNone : sum / count + 30 - 12;
+    }
+
+    void placeRow(const std::vector<int>& row) {
+        // 2. Runs of siblings under a placed parent source.
+        std::vector<double> wanted(row.size(), kNone);
+        std::vector<bool> follower(row.size(), false);
+        std::map<int, std::vector<std::size_t>> groups;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int node = row[i];
+            const auto un = static_cast<std::size_t>(node);
+            if (!c.isPerson[un] || !base.childOfUnion[un]) continue;
+            const int src = c.parentSource[un];
+            if (src >= 0 && has(x[static_cast<std::size_t>(src)])) groups[src].push_back(i);
+        }
+        std::set<int> rowSet(row.begin(), row.end());
+        for (const auto& [src, positions] : groups) {
+            bool consecutive = true;
+            for (std::size_t k = 1; k < positions.size(); ++k) consecutive &= positions[k] == positions[k - 1] + 1;
+            std::size_t onRow = 0;
+            for (int child : c.childrenBySource[static_cast<std::size_t>(src)]) onRow += rowSet.count(child);
+            if (!consecutive || onRow != positions.size()) continue;
+            double width = 0;
+            for (std::size_t k = 1; k < positions.size(); ++k) width += gap(row[positions[k - 1]], row[positions[k]]);
+            wanted[positions[0]] = x[static_cast<std::size_t>(src)] + 12 - 30 - width / 2;
+            for (std::size_t k = 1; k < positions.size(); ++k) follower[positions[k]] = true;
+        }
+        // 3. Sweep.
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int node = row[i];
+            const auto un = static_cast<std::size_t>(node);
+            double wish = wanted[i];
+            if (!has(wish) && !follower[i] && c.isPerson[un] && base.childOfUnion[un] && c.parentSource[un] >= 0) {
+                wish = x[static_cast<std::size_t>(c.parentSource[un])];
+            }
+            if (i == 0) {
+                at(node) = has(wish) ? wish : 0;
+                continue;
+            }
+            const double allowed = at(row[i - 1]) + gap(row[i - 1], node);
+            at(node) = has(wish) ? std::max(wish, allowed) : allowed;
+        }
+        // 4. Union points over their partners (one without placed partners keeps its x).
+        for (int node : row) {
+            if (!isUnion(node)) continue;
+            const double centred = centreOverPartners(node);
+            if (has(centred)) at(node) = centred;
+        }
+        // 5. Push right.
+        for (std::size_t i = 1; i < row.size(); ++i) {
+            at(row[i]) = std::max(at(row[i]), at(row[i - 1]) + gap(row[i - 1], row[i]));
+        }
+    }
+};
+
+}  // namespace
+
+Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const Order& order) {
+    const std::size_t n = c.ids.size();
+    Placer pl{c, base, std::vector<double>(n, kNone)};
+    for (const auto& [gen, row] : order) pl.placeRow(row);
+    auto& x = pl.x;
+    auto X = [&](int i) -> double& { return x[static_cast<std::size_t>(i)]; };
+
+    // 6. The index person at 0.
+    if (c.patient && has(X(*c.patient))) {
+        const double shift = X(*c.patient);
+        for (auto& v : x) {
+            if (has(v)) v -= shift;
+        }
+    }
+    // 7. The partner's side mirrored.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.mirror[i] && has(x[i])) x[i] = -x[i] == 0 ? 0 : -x[i];
+    }
+
+    // Rows by generation, for the later steps.
+    std::map<int, std::vector<int>> rows;
+    for (const auto& [gen, row] : order) {
+        for (int node : row) rows[gen].push_back(node);
+    }
+    auto sortedRow = [&](int gen) {
+        std::vector<int> row = rows[gen];
+        std::stable_sort(row.begin(), row.end(), [&](int a, int b) { return X(a) < X(b); });
+        return row;
+    };
+
+    // 8. Pull the other families toward the index person.
+    if (c.patient) {
+        const int patientRoot = base.rootOf[static_cast<std::size_t>(*c.patient)];
+        std::map<int, std::vector<int>> groups;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (has(x[i]) && base.rootOf[i] != patientRoot) groups[base.rootOf[i]].push_back(static_cast<int>(i));
+        }
+        std::map<int, std::vector<int>> sortedRows;
+        for (const auto& [gen, row] : rows) sortedRows[gen] = sortedRow(gen);
+        for (int round = 0; round < 2; ++round) {
+            const double px = X(*c.patient);
+            std::vector<std::pair<double, int>> byDistance;
+            for (const auto& [root, members] : groups) {
+                if (std::any_of(members.begin(), members.end(), [&](int m) { return pl.pinned(m); })) continue;
+                double d = std::numeric_limits<double>::infinity();
+                for (int m : members) d = std::min(d, std::fabs(X(m) - px));
+                byDistance.emplace_back(d, root);
+            }
+            std::stable_sort(byDistance.begin(), byDistance.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& [distance, root] : byDistance) {
+                const auto& members = groups[root];
+                int nearest = members.front();
+                for (int m : members) {
+                    if (std::fabs(X(m) - px) < std::fabs(X(nearest) - px)) nearest = m;
+                }
+                if (X(nearest) == px) continue;
+                const double d = X(nearest) < px ? 1 : -1;
+                const std::set<int> inGroup(members.begin(), members.end());
+                double room = std::numeric_limits<double>::infinity();
+                for (const auto& [gen, row] : sortedRows) {
+                    for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+                        const int a = row[i], b = row[i + 1];
+                        const bool aIn = inGroup.count(a) != 0, bIn = inGroup.count(b) != 0;
+                        if (aIn == bIn) continue;
+                        // The outsider must lie in the direction of the move.
+                        if ((aIn && d < 0) || (bIn && d > 0)) continue;
+                        const double needed = pl.related(a, b) ? 130 : 240;
+                        room = std::min(room, std::fabs(X(b) - X(a)) - needed);
+                    }
+                }
+                if (std::isfinite(room) && room > 0) {
+                    for (int m : members) X(m) += d * room;
+                }
+            }
+        }
+    }
+
+    // 9. Lone siblings clustered near their parents' line.
+    for (std::size_t s = 0; s < n; ++s) {
+        const auto& children = c.childrenBySource[s];
+        if (children.empty() || !has(x[s])) continue;
+        std::vector<int> kids;
+        for (int k : children) {
+            if (has(X(k))) kids.push_back(k);
+        }
+        if (kids.empty()) continue;
+        const int gen = c.generation[static_cast<std::size_t>(kids.front())];
+        kids.erase(std::remove_if(kids.begin(), kids.end(), [&](int k) { return c.generation[static_cast<std::size_t>(k)] != gen; }),
+                   kids.end());
+        std::stable_sort(kids.begin(), kids.end(), [&](int a, int b) { return X(a) < X(b); });
+        const double trunk = x[s] + 12 - 30;
+        std::vector<double> obstacles;
+        for (int node : rows[gen]) {
+            const int src = c.parentSource[static_cast<std::size_t>(node)];
+            if (src >= 0 && src != static_cast<int>(s)) obstacles.push_back(X(node));
+        }
+        for (std::size_t t = 0; t < n; ++t) {
+            if (t == s || !has(x[t])) continue;
+            const bool childHere = std::any_of(c.childrenBySource[t].begin(), c.childrenBySource[t].end(),
+                                               [&](int k) { return c.generation[static_cast<std::size_t>(k)] == gen; });
+            if (childHere) obstacles.push_back(x[t] + 12 - 30);
+        }
+        auto obstaclesIn = [&](double a, double b) {
+            const double lo = std::min(a, b), hi = std::max(a, b);
+            return std::count_if(obstacles.begin(), obstacles.end(), [&](double o) { return lo < o && o < hi; });
+        };
+        const auto hasUnion = [&](int k) { return !c.unionsByPerson[static_cast<std::size_t>(k)].empty(); };
+        const bool anyPartnered = std::any_of(kids.begin(), kids.end(), hasUnion);
+        const bool anyLone = std::any_of(kids.begin(), kids.end(), [&](int k) { return !hasUnion(k); });
+        if (!anyPartnered) {
+            const double lo = std::min(trunk, X(kids.front())), hi = std::max(trunk, X(kids.back()));
+            if (obstaclesIn(lo, hi) == 0) continue;
+            const double half = static_cast<double>(kids.size() - 1) * 65;
+            const double spanLo = trunk - half, spanHi = trunk + half;
+            const std::set<int> kidSet(kids.begin(), kids.end());
+            bool blocked = false;
+            for (int node : rows[gen]) {
+                if (kidSet.count(node) != 0) continue;
+                const double ox = pl.isUnion(node) ? X(node) + 12 - 30 : X(node);
+                if (ox > spanLo - 130 && ox < spanHi + 130) blocked = true;
+            }
+            if (blocked || std::any_of(kids.begin(), kids.end(), [&](int k) { return pl.pinned(k); })) continue;
+            for (std::size_t i = 0; i < kids.size(); ++i) X(kids[i]) = spanLo + static_cast<double>(i) * 130;
+            continue;
+        }
+        if (!anyLone || kids.size() < 2) continue;
+        // The row in order, to see which lone siblings stand apart from the partnered ones.
+        std::vector<int> row = sortedRow(gen);
+        const std::set<int> kidSet(kids.begin(), kids.end());
+        std::set<int> family;  // partnered siblings, their union points and partners
+        for (int k : kids) {
+            if (!hasUnion(k)) continue;
+            family.insert(k);
+            for (int u : c.unionsByPerson[static_cast<std::size_t>(k)]) {
+                family.insert(u);
+                for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) family.insert(q);
+            }
+        }
+        auto posOf = [&](int node) {
+            return static_cast<std::size_t>(std::find(row.begin(), row.end(), node) - row.begin());
+        };
+        std::vector<int> matter;
+        for (int k : kids) {
+            if (hasUnion(k)) continue;
+            bool separated = true;
+            for (int q : kids) {
+                if (!hasUnion(q)) continue;
+                const std::size_t a = std::min(posOf(k), posOf(q)), b = std::max(posOf(k), posOf(q));
+                bool between = false;
+                for (std::size_t i = a + 1; i < b; ++i) {
+                    const int node = row[i];
+                    if (kidSet.count(node) == 0 || family.count(node) != 0) between = true;
+                }
+                if (!between) separated = false;
+            }
+            if (separated) matter.push_back(k);
+        }
+        if (matter.empty() || std::any_of(matter.begin(), matter.end(), [&](int k) { return pl.pinned(k); })) continue;
+        int anchor = -1;
+        for (int k : kids) {
+            if (hasUnion(k) && (anchor < 0 || std::fabs(X(k) - trunk) < std::fabs(X(anchor) - trunk))) anchor = k;
+        }
+        const std::set<int> matterSet(matter.begin(), matter.end());
+        std::size_t lo = posOf(anchor), hi = lo;
+        auto joins = [&](int node) {
+            return (kidSet.count(node) != 0 && matterSet.count(node) == 0) || (family.count(node) != 0 && kidSet.count(node) == 0);
+        };
+        while (lo > 0 && joins(row[lo - 1])) --lo;
+        while (hi + 1 < row.size() && joins(row[hi + 1])) ++hi;
+        const double left = X(row[lo]), right = X(row[hi]);
+        const double m = static_cast<double>(matter.size());
+        const double leftFirst = left - 130 * m, rightFirst = right + 130;
+        const auto leftObstacles = obstaclesIn(leftFirst, trunk);
+        const auto rightObstacles = obstaclesIn(rightFirst + 130 * (m - 1), trunk);
+        const bool goLeft = leftObstacles != rightObstacles
+                                ? leftObstacles < rightObstacles
+                                : std::fabs(leftFirst - trunk) <= std::fabs(rightFirst - trunk);
+        for (std::size_t i = 0; i < matter.size(); ++i) {
+            X(matter[i]) = (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(i);
+        }
+    }
+
+    // 10. Pinned persons stay; new descendants follow their pinned ancestor.
+    bool anyPlaced = false;
+    for (std::size_t i = 0; i < n; ++i) anyPlaced |= !c.pinned[i] && c.hadPosition[i] && static_cast<int>(i) != c.patient.value_or(-1);
+    std::vector<bool> shifted(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!c.pinned[i] || !c.isPerson[i]) continue;
+        const double computed = has(x[i]) ? x[i] : c.x0[i];
+        const double diff = c.x0[i] - computed;
+        x[i] = c.x0[i];
+        if (diff == 0 || !anyPlaced) continue;
+        std::deque<int> queue{static_cast<int>(i)};
+        std::vector<bool> seen(n, false);
+        seen[i] = true;
+        while (!queue.empty()) {
+            const int p = queue.front();
+            queue.pop_front();
+            for (int u : c.unionsByPerson[static_cast<std::size_t>(p)]) {
+                for (int child : c.childrenBySource[static_cast<std::size_t>(u)]) {
+                    const auto uc = static_cast<std::size_t>(child);
+                    if (seen[uc]) continue;
+                    seen[uc] = true;
+                    if (c.pinned[uc] || c.hadPosition[uc] || shifted[uc]) continue;
+                    if (has(x[uc])) x[uc] += diff;
+                    shifted[uc] = true;  // each node moves once, by the first pinned ancestor
+                    queue.push_back(child);
+                }
+            }
+        }
+    }
+
+    // 11. Each row swept once more, pinned persons never pushed.
+    for (const auto& [gen, unused] : rows) {
+        const std::vector<int> row = sortedRow(gen);
+        for (std::size_t i = 1; i < row.size(); ++i) {
+            if (pl.pinned(row[i])) continue;
+            X(row[i]) = std::max(X(row[i]), X(row[i - 1]) + pl.gap(row[i - 1], row[i]));
+        }
+    }
+    // 12. The index person back at 0.
+    if (c.patient && X(*c.patient) != 0) {
+        const double shift = X(*c.patient);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!c.pinned[i] && has(x[i])) x[i] -= shift;
+        }
+    }
+    // 13. Union points centred again.
+    std::vector<bool> lonePartnerUsed(n, false);
+    for (std::size_t u = 0; u < n; ++u) {
+        if (!c.isUnion[u] || !has(x[u])) continue;
+        std::vector<int> placed;
+        for (int q : c.parentsByUnion[u]) {
+            if (has(X(q))) placed.push_back(q);
+        }
+        if (placed.size() >= 2) {
+            x[u] = pl.centreOverPartners(static_cast<int>(u));
+        } else if (placed.size() == 1 && !lonePartnerUsed[static_cast<std::size_t>(placed[0])]) {
+            lonePartnerUsed[static_cast<std::size_t>(placed[0])] = true;
+            x[u] = X(placed[0]) + 30 - 12;
+        }
+    }
+    // 14. An only child under its union point, when it is close and has room.
+    for (std::size_t u = 0; u < n; ++u) {
+        if (!c.isUnion[u] || c.childrenBySource[u].size() != 1 || !has(x[u])) continue;
+        const int child = c.childrenBySource[u][0];
+        if (pl.pinned(child) || !has(X(child))) continue;
+        const double target = x[u] + 12 - 30;
+        if (std::fabs(X(child) - target) > 24) continue;
+        const int gen = c.generation[static_cast<std::size_t>(child)];
+        bool room = true;
+        int leftN = -1, rightN = -1;
+        for (int other : rows[gen]) {
+            if (other == child || !has(X(other))) continue;
+            if (X(other) <= target && (leftN < 0 || X(other) > X(leftN))) leftN = other;
+            if (X(other) >= target && (rightN < 0 || X(other) < X(rightN))) rightN = other;
+        }
+        if (leftN >= 0 && target - X(leftN) < pl.gap(leftN, child)) room = false;
+        if (rightN >= 0 && X(rightN) - target < pl.gap(child, rightN)) room = false;
+        if (room) X(child) = target;
+    }
+    // 15. Keep clear of pinned persons.
+    for (int pass = 0; pass < 3; ++pass) {
+        bool changed = false;
+        for (const auto& [gen, unused] : rows) {
+            const double rowY = gen * kRowHeight;
+            std::vector<std::pair<double, double>> pinnedBoxes;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (c.pinned[i] && c.isPerson[i] && std::fabs(c.y0[i] - rowY) <= 60) {
+                    pinnedBoxes.emplace_back(c.x0[i], 60);
+                }
+            }
+            if (pinnedBoxes.empty()) continue;
+            std::vector<int> row = sortedRow(gen);
+            row.erase(std::remove_if(row.begin(), row.end(), [&](int i) { return pl.pinned(i) || !has(X(i)); }), row.end());
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                const int node = row[k];
+                const double w = pl.isUnion(node) ? 24 : 60;
+                std::vector<std::pair<double, double>> forbidden;
+                for (const auto& [px, pw] : pinnedBoxes) forbidden.emplace_back(px - w - 20, px + pw + 20);
+                std::sort(forbidden.begin(), forbidden.end());
+                std::vector<std::pair<double, double>> merged;
+                for (const auto& f : forbidden) {
+                    if (!merged.empty() && f.first <= merged.back().second) {
+                        merged.back().second = std::max(merged.back().second, f.second);
+                    } else {
+                        merged.push_back(f);
+                    }
+                }
+                auto inside = [&](double v) -> const std::pair<double, double>* {
+                    for (const auto& f : merged) {
+                        if (f.first < v && v < f.second) return &f;
+                    }
+                    return nullptr;
+                };
+                const auto* f = inside(X(node));
+                if (f == nullptr) continue;
+                const bool left = X(node) - f->first <= f->second - X(node);
+                X(node) = left ? f->first : f->second;
+                changed = true;
+                if (left) {
+                    for (std::size_t j = k; j > 0; --j) {
+                        const int a = row[j - 1], b = row[j];
+                        const double need = pl.gap(a, b);
+                        if (X(b) - X(a) >= need) break;
+                        X(a) = X(b) - need;
+                        if (const auto* g = inside(X(a))) X(a) = g->first;
+                    }
+                } else {
+                    for (std::size_t j = k + 1; j < row.size(); ++j) {
+                        const int a = row[j - 1], b = row[j];
+                        const double need = pl.gap(a, b);
+                        if (X(b) - X(a) >= need) break;
+                        X(b) = X(a) + need;
+                        if (const auto* g = inside(X(b))) X(b) = g->second;
+                    }
+                }
+            }
+        }
+        if (!changed) break;
+    }
+
+    // 16. Lanes of union points.
+    std::vector<int> lane(n, 0);
+    auto centreX = [&](int i) {
+        const auto ui = static_cast<std::size_t>(i);
+        const double v = c.pinned[ui] ? c.x0[ui] : x[ui];
+        return c.isUnion[ui] ? v + 12 : v + 30;
+    };
+    for (std::size_t p = 0; p < n; ++p) {
+        if (!c.isPerson[p]) continue;
+        const auto& unions = c.unionsByPerson[p];
+        std::vector<std::pair<double, double>> spans;
+        for (int u : unions) {
+            double lo = centreX(static_cast<int>(p)), hi = lo;
+            for (int q : {u}) {
+                lo = std::min(lo, centreX(q));
+                hi = std::max(hi, centreX(q));
+            }
+            for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) {
+                if (!has(X(q))) continue;
+                lo = std::min(lo, centreX(q));
+                hi = std::max(hi, centreX(q));
+            }
+            spans.emplace_back(lo, hi);
+        }
+        for (std::size_t k = 0; k < unions.size(); ++k) {
+            int& l = lane[static_cast<std::size_t>(unions[k])];
+            for (std::size_t j = 0; j < k; ++j) {
+                if (spans[j].first < spans[k].second && spans[k].first < spans[j].second) {
+                    l = std::max(l, lane[static_cast<std::size_t>(unions[j])] + 1);
+                }
+            }
+        }
+    }
+
+    // 17 and 18. Heights and the result.
+    Placement out;
+    out.x.assign(n, 0);
+    out.y.assign(n, 0);
+    std::set<std::pair<double, double>> taken;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.pinned[i]) {
+            out.x[i] = c.x0[i];
+            out.y[i] = c.y0[i];
+            continue;
+        }
+        out.x[i] = has(x[i]) ? x[i] : 0;
+        out.y[i] = c.generation[i] * kRowHeight;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!c.isUnion[i]) continue;
+        int l = lane[i];
+        double y = c.generation[i] * kRowHeight + 46 - 12 - l * 16;
+        for (int extra = 0; extra < 8 && taken.count({out.x[i], y}) != 0; ++extra) {
+            ++l;
+            y = c.generation[i] * kRowHeight + 46 - 12 - l * 16;
+        }
+        taken.insert({out.x[i], y});
+        out.y[i] = y;
+    }
+    return out;
+}
+
+}  // namespace genogram::notation

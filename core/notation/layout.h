@@ -1,0 +1,74 @@
+#pragma once
+// The automatic layout: one row per generation, couples joined at their
+// union point, children under it, unrelated families apart, the partner's
+// family as the mirror image of the index person's side, pinned persons
+// where the user put them. This engine turns any left-to-right order of
+// each row into positions; the search (layout_search) chooses the order.
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "document/document.h"
+#include "document/generations.h"
+#include "notation/display_list.h"
+
+namespace genogram::notation {
+
+inline constexpr double kRowHeight = 230;
+
+// Everything the layout computes once per record, by node index.
+struct LayoutContext {
+    std::vector<document::NodePtr> nodes;
+    std::vector<document::LinkPtr> links;  // union fields applied
+    std::vector<std::string> ids;
+    std::vector<bool> isPerson, isUnion, pinned;
+    std::vector<double> x0, y0;      // positions before the layout
+    std::vector<bool> hadPosition;   // finite and not exactly (0, 0); the patient always
+    std::vector<int> generation;
+    std::optional<int> patient;
+    std::vector<std::vector<int>> parentsByUnion;   // union → partners, link order
+    std::vector<std::vector<int>> unionsByPerson;   // person → unions, earliest union first
+    std::vector<std::vector<int>> childrenBySource; // union or lone parent → children, link order
+    std::vector<int> parentSource;                  // child → its source (first descent link), −1 none
+    std::vector<bool> mirror;                       // the partner's side
+    std::vector<std::optional<std::int64_t>> birthKey;
+    int personCount = 0;
+
+    int indexOf(const std::string& id) const;
+
+private:
+    friend LayoutContext makeLayoutContext(const std::vector<document::NodePtr>&,
+                                           const std::vector<document::LinkPtr>&);
+    std::unordered_map<std::string, int> index_;
+};
+
+LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
+                                const std::vector<document::LinkPtr>& links);
+
+// An order: for each generation, node indices from left to right.
+using Order = std::map<int, std::vector<int>>;
+
+struct InitialOrder {
+    Order order;
+    std::vector<bool> childOfUnion;
+    std::vector<int> rootOf;
+};
+InitialOrder initialOrder(const LayoutContext& c);
+
+// Positions by node index.
+struct Placement {
+    std::vector<double> x;
+    std::vector<double> y;
+};
+Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const Order& order);
+
+// The year of a union: from its dates, its free label, its events and its
+// children's births; none when nothing is dated.
+std::optional<int> unionDate(const LayoutContext& c, int unionIndex);
+
+double minimumGap(bool aIsUnion, bool bIsUnion, bool related);
+
+}  // namespace genogram::notation

@@ -16,5 +16,6 @@ int runRecords(int argc, char** argv);
 int runSvg(int argc, char** argv);
 int runPng(int argc, char** argv);
 int runSpeak(int argc, char** argv);
+int runLayout(int argc, char** argv);
 
 }  // namespace genogram::cli

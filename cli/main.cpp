@@ -34,6 +34,8 @@ constexpr const char* kUsageText =
     "  png FILE [--legend] [--scale S] -o OUT\n"
     "                       the same drawing as a PNG picture\n"
     "  speak FILE           the spoken description of every person and link\n"
+    "  layout FILE [--measures]\n"
+    "                       the automatic layout: placed document, or its measures\n"
     "  records --data-dir DIR [--password-file P] list|export ID|import FILE\n"
     "                       the record store of a data folder\n"
     "\n"
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
             {"check", runCheck},         {"seal", runSeal},
             {"open", runOpen},           {"records", runRecords},
             {"svg", runSvg},             {"png", runPng},
-            {"speak", runSpeak},
+            {"speak", runSpeak},         {"layout", runLayout},
         };
         for (const auto& [name, run] : kCommands) {
             if (sub == name) return run(argc, argv);

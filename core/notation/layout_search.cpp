@@ -1,0 +1,967 @@
+#include "notation/layout_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "document/kinship.h"
+#include "document/queries.h"
+#include "document/union_fields.h"
+#include "notation/geometry.h"
+#include "notation/link_decoration.h"
+#include "notation/link_drawing.h"
+
+namespace genogram::notation {
+
+using document::isDescentLink;
+using document::isPartnerLink;
+
+double layoutScore(const LayoutMeasures& m) {
+    return 3 * (m.fil + m.conj) + m.enj + 2 * m.fra + m.etr + 2 * m.larg + 3 * m.inv;
+}
+
+namespace {
+
+bool realPosition(const document::Position& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && !(p.x == 0 && p.y == 0);
+}
+
+document::Position positionOf(const document::Node& n) {
+    if (const auto* p = n.person()) return p->position;
+    if (const auto* u = n.unionPoint()) return u->position;
+    return {};
+}
+
+// --- Segments ---------------------------------------------------------------------------
+
+void collectSegments(const Primitive& p, Point offset, int link, std::vector<LinkSegment>& out) {
+    auto add = [&](Point a, Point b) {
+        out.push_back({{a.x + offset.x, a.y + offset.y}, {b.x + offset.x, b.y + offset.y}, link});
+    };
+    switch (p.kind) {
+        case Primitive::Kind::group: {
+            const Point inner = p.translate ? Point{offset.x + p.translate->x, offset.y + p.translate->y} : offset;
+            for (const auto& child : p.children) collectSegments(child, inner, link, out);
+            break;
+        }
+        case Primitive::Kind::line:
+        case Primitive::Kind::polyline:
+            for (std::size_t i = 1; i < p.points.size(); ++i) add(p.points[i - 1], p.points[i]);
+            break;
+        case Primitive::Kind::polygon:
+            for (std::size_t i = 1; i < p.points.size(); ++i) add(p.points[i - 1], p.points[i]);
+            if (p.points.size() > 2) add(p.points.back(), p.points.front());
+            break;
+        case Primitive::Kind::path: {
+            Point at{}, start{};
+            for (const auto& s : p.path) {
+                switch (s.op) {
+                    case PathStep::Op::move:
+                        at = start = s.to;
+                        break;
+                    case PathStep::Op::line:
+                    case PathStep::Op::arc:
+                        add(at, s.to);
+                        at = s.to;
+                        break;
+                    case PathStep::Op::quad:  // a bridge: its two legs through the control point
+                        add(at, s.control);
+                        add(s.control, s.to);
+                        at = s.to;
+                        break;
+                    case PathStep::Op::close:
+                        add(at, start);
+                        at = start;
+                        break;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+enum class LinkRole : std::uint8_t { other, couple, child };
+
+struct LinkInfo {
+    LinkRole role = LinkRole::other;
+    std::string_view unionEnd;  // couple: its union point; child: its source
+};
+
+std::vector<LinkInfo> linkInfos(const std::vector<document::LinkPtr>& links) {
+    std::vector<LinkInfo> out(links.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const auto& l = *links[i];
+        if (isPartnerLink(l)) {
+            out[i] = {LinkRole::couple, l.target};
+        } else if (isDescentLink(l)) {
+            out[i] = {LinkRole::child, l.source};
+        }
+    }
+    return out;
+}
+
+// Never compared: a child line and the couple line ending at the union point it hangs from.
+bool skipPair(const LinkInfo& a, const LinkInfo& b) {
+    return (a.role == LinkRole::child && b.role == LinkRole::couple && a.unionEnd == b.unionEnd) ||
+           (b.role == LinkRole::child && a.role == LinkRole::couple && a.unionEnd == b.unionEnd);
+}
+
+int orientation(Point a, Point b, Point c) {
+    const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+bool properCrossing(const LinkSegment& s, const LinkSegment& t) {
+    const int o1 = orientation(s.a, s.b, t.a), o2 = orientation(s.a, s.b, t.b);
+    if (o1 == 0 || o2 == 0 || o1 == o2) return false;
+    const int o3 = orientation(t.a, t.b, s.a), o4 = orientation(t.a, t.b, s.b);
+    return o3 != 0 && o4 != 0 && o3 != o4;
+}
+
+std::vector<LinkSegment> segmentsOn(const Geometry& geometry, const std::vector<document::LinkPtr>& links) {
+    const Decorations decorations = computeDecorations(geometry, links, false);
+    std::vector<LinkSegment> out;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const auto& l = *links[i];
+        if (!isPartnerLink(l) && !isDescentLink(l) && l.data.structural() != "germain" &&
+            l.data.structural() != "jumeaux" && l.data.structural() != "jumeaux-monozygotes") {
+            continue;  // direct relations are not structure
+        }
+        const auto it = decorations.find(l.id);
+        const auto drawn = drawLink(l, it == decorations.end() ? LinkDecoration{} : it->second, geometry, links,
+                                    DrawTarget::exportDrawing);
+        if (!drawn || drawn->kind == "direct") continue;
+        for (const auto& p : drawn->body) collectSegments(p, {}, static_cast<int>(i), out);
+        for (const auto& p : drawn->decor) collectSegments(p, {}, static_cast<int>(i), out);
+    }
+    return out;
+}
+
+// Counts of persons in rows, for the strangers between partners and siblings.
+class RowIndex {
+public:
+    void add(double y, double x) { rows_[y].push_back(x); }
+    void finish() {
+        for (auto& [y, xs] : rows_) std::sort(xs.begin(), xs.end());
+    }
+    // Values strictly between lo and hi on rows with |row − y| ≤ band (band < 0: exactly y).
+    long between(double y, double band, double lo, double hi) const {
+        long n = 0;
+        auto count = [&](const std::vector<double>& xs) {
+            const auto a = std::upper_bound(xs.begin(), xs.end(), lo);
+            const auto b = std::lower_bound(a, xs.end(), hi);
+            n += static_cast<long>(b - a);
+        };
+        if (band < 0) {
+            const auto it = rows_.find(y);
+            if (it != rows_.end()) count(it->second);
+            return n;
+        }
+        for (auto it = rows_.lower_bound(y - band); it != rows_.end() && it->first <= y + band; ++it) count(it->second);
+        return n;
+    }
+
+private:
+    std::map<double, std::vector<double>> rows_;
+};
+
+// Pairs i < j with a[i] > a[j], by merge sort.
+long inversions(std::vector<double>& a) {
+    if (a.size() < 2) return 0;
+    std::vector<double> tmp(a.size());
+    long count = 0;
+    for (std::size_t width = 1; width < a.size(); width *= 2) {
+        for (std::size_t lo = 0; lo < a.size(); lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, a.size()), hi = std::min(lo + 2 * width, a.size());
+            std::size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) {
+                if (a[j] < a[i]) {
+                    count += static_cast<long>(mid - i);
+                    tmp[k++] = a[j++];
+                } else {
+                    tmp[k++] = a[i++];
+                }
+            }
+            while (i < mid) tmp[k++] = a[i++];
+            while (j < hi) tmp[k++] = a[j++];
+        }
+        a.swap(tmp);
+    }
+    return count;
+}
+
+// The measures, given the relationship maps of a context and positions by index.
+struct Previous {
+    std::vector<bool> has;
+    std::vector<double> x, y;
+};
+
+LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, const std::vector<document::LinkPtr>& links,
+                           const std::vector<LinkInfo>& infos, const Placement& at, const Previous& prev) {
+    (void)infos;
+    LayoutMeasures m;
+    const std::size_t n = c.ids.size();
+    for (std::size_t i = 0; i < n; ++i) geometry.setPosition(i, at.x[i], at.y[i]);
+    const auto segments = segmentsOn(geometry, links);
+    const auto [fil, conj] = countCrossings(segments, links);
+    m.fil = static_cast<double>(fil);
+    m.conj = static_cast<double>(conj);
+
+    RowIndex persons;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.isPerson[i]) persons.add(at.y[i], at.x[i]);
+    }
+    persons.finish();
+
+    // Strangers between partners.
+    for (std::size_t u = 0; u < n; ++u) {
+        if (!c.isUnion[u] || c.parentsByUnion[u].size() < 2) continue;
+        const auto& partners = c.parentsByUnion[u];
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int q : partners) {
+            lo = std::min(lo, at.x[static_cast<std::size_t>(q)] + 30);
+            hi = std::max(hi, at.x[static_cast<std::size_t>(q)] + 30);
+        }
+        const double y = at.y[static_cast<std::size_t>(partners.front())];
+        long count = persons.between(y, 40, lo - 30, hi - 30);
+        for (int q : partners) {
+            const double qx = at.x[static_cast<std::size_t>(q)];
+            if (std::fabs(at.y[static_cast<std::size_t>(q)] - y) <= 40 && qx + 30 > lo && qx + 30 < hi) --count;
+        }
+        m.enj += static_cast<double>(count);
+    }
+
+    // Strangers inside sibling rows, and stretched sibling rows.
+    for (std::size_t s = 0; s < n; ++s) {
+        const auto& children = c.childrenBySource[s];
+        if (children.size() < 2) continue;
+        std::map<double, std::vector<int>> byRow;
+        for (int k : children) byRow[at.y[static_cast<std::size_t>(k)]].push_back(k);
+        for (auto& [y, kids] : byRow) {
+            if (kids.size() < 2) continue;
+            std::vector<double> xs;
+            for (int k : kids) xs.push_back(at.x[static_cast<std::size_t>(k)]);
+            std::sort(xs.begin(), xs.end());
+            const double excess = xs.back() - xs.front() - static_cast<double>(xs.size() - 1) * 110;
+            if (excess > 0) m.etr += excess / 110;
+            std::set<int> own(kids.begin(), kids.end());
+            std::set<int> partners;
+            for (int k : kids) {
+                for (int u : c.unionsByPerson[static_cast<std::size_t>(k)]) {
+                    for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) {
+                        if (own.count(q) == 0) partners.insert(q);
+                    }
+                }
+            }
+            for (std::size_t g = 1; g < xs.size(); ++g) {
+                long count = persons.between(y, -1, xs[g - 1], xs[g]);
+                for (int q : partners) {
+                    const auto uq = static_cast<std::size_t>(q);
+                    if (at.y[uq] == y && at.x[uq] > xs[g - 1] && at.x[uq] < xs[g]) --count;
+                }
+                m.fra += static_cast<double>(count);
+            }
+        }
+    }
+
+    // Width.
+    if (n > 0) {
+        const auto [lo, hi] = std::minmax_element(at.x.begin(), at.x.end());
+        m.larg = (*hi - *lo) / 110;
+    }
+
+    // Persons that swapped sides, row by row (same row now and before).
+    std::map<std::pair<double, double>, std::vector<std::pair<double, double>>> groups;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.isPerson[i] && prev.has[i]) groups[{at.y[i], prev.y[i]}].push_back({prev.x[i], at.x[i]});
+    }
+    for (auto& [rows, pairs] : groups) {
+        // By previous x, equal previous x by current x ascending so they never count.
+        std::sort(pairs.begin(), pairs.end());
+        std::vector<double> now;
+        now.reserve(pairs.size());
+        for (const auto& p : pairs) now.push_back(p.second);
+        m.inv += static_cast<double>(inversions(now));
+    }
+    return m;
+}
+
+}  // namespace
+
+PreviousPositions previousPositions(const std::vector<document::NodePtr>& nodes) {
+    PreviousPositions out;
+    for (const auto& n : nodes) {
+        const auto pos = positionOf(*n);
+        const bool patient = n->person() != nullptr && n->person()->metadata.isPatient;
+        if (realPosition(pos) || (patient && std::isfinite(pos.x) && std::isfinite(pos.y))) {
+            out.emplace(n->id(), Point{pos.x, pos.y});
+        }
+    }
+    return out;
+}
+
+std::vector<LinkSegment> structuralSegments(const std::vector<document::NodePtr>& nodes,
+                                            const std::vector<document::LinkPtr>& links) {
+    const Geometry geometry(nodes);
+    return segmentsOn(geometry, links);
+}
+
+std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
+                                     const std::vector<document::LinkPtr>& links, bool allPairs) {
+    const auto infos = linkInfos(links);
+    long fil = 0, conj = 0;
+    auto consider = [&](const LinkSegment& s, const LinkSegment& t) {
+        if (s.link == t.link) return;
+        const auto& a = infos[static_cast<std::size_t>(s.link)];
+        const auto& b = infos[static_cast<std::size_t>(t.link)];
+        if (skipPair(a, b) || !properCrossing(s, t)) return;
+        if (a.role == LinkRole::couple || b.role == LinkRole::couple) {
+            ++conj;
+        } else {
+            ++fil;
+        }
+    };
+    if (allPairs) {
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            for (std::size_t j = i + 1; j < segments.size(); ++j) consider(segments[i], segments[j]);
+        }
+        return {fil, conj};
+    }
+    // A uniform grid: each segment is listed in every cell its bounding box
+    // touches, and a pair is tested only in the first cell (lowest column,
+    // then lowest row) shared by both boxes, so it is counted once.
+    constexpr double kCellW = 120, kCellH = 60;
+    struct Box {
+        long x0, x1, y0, y1;
+    };
+    std::vector<Box> boxes(segments.size());
+    std::vector<std::pair<std::pair<long, long>, int>> entries;
+    entries.reserve(segments.size() * 2);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const auto& s = segments[i];
+        Box b{static_cast<long>(std::floor(std::min(s.a.x, s.b.x) / kCellW)),
+              static_cast<long>(std::floor(std::max(s.a.x, s.b.x) / kCellW)),
+              static_cast<long>(std::floor(std::min(s.a.y, s.b.y) / kCellH)),
+              static_cast<long>(std::floor(std::max(s.a.y, s.b.y) / kCellH))};
+        boxes[i] = b;
+        for (long cx = b.x0; cx <= b.x1; ++cx) {
+            for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, static_cast<int>(i)});
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    for (std::size_t lo = 0; lo < entries.size();) {
+        std::size_t hi = lo;
+        while (hi < entries.size() && entries[hi].first == entries[lo].first) ++hi;
+        const auto [cx, cy] = entries[lo].first;
+        for (std::size_t i = lo; i < hi; ++i) {
+            const auto& bi = boxes[static_cast<std::size_t>(entries[i].second)];
+            for (std::size_t j = i + 1; j < hi; ++j) {
+                const auto& bj = boxes[static_cast<std::size_t>(entries[j].second)];
+                if (std::max(bi.x0, bj.x0) != cx || std::max(bi.y0, bj.y0) != cy) continue;
+                consider(segments[static_cast<std::size_t>(entries[i].second)],
+                         segments[static_cast<std::size_t>(entries[j].second)]);
+            }
+        }
+        lo = hi;
+    }
+    return {fil, conj};
+}
+
+LayoutMeasures layoutMeasures(const std::vector<document::NodePtr>& nodes,
+                              const std::vector<document::LinkPtr>& rawLinks, const PreviousPositions& previous) {
+    const auto links = document::withKinshipMarks(nodes, document::applyUnionFields(rawLinks));
+    const LayoutContext c = makeLayoutContext(nodes, links);
+    const std::size_t n = nodes.size();
+    Placement at{std::vector<double>(n), std::vector<double>(n)};
+    Previous prev{std::vector<bool>(n, false), std::vector<double>(n), std::vector<double>(n)};
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto pos = positionOf(*nodes[i]);
+        at.x[i] = pos.x;
+        at.y[i] = pos.y;
+        if (const auto it = previous.find(c.ids[i]); it != previous.end()) {
+            prev.has[i] = true;
+            prev.x[i] = it->second.x;
+            prev.y[i] = it->second.y;
+        }
+    }
+    Geometry geometry(nodes);
+    return measureWith(c, geometry, links, linkInfos(links), at, prev);
+}
+
+// --- Blocks and moves ---------------------------------------------------------------------
+
+std::vector<RowBlock> rowBlocks(const LayoutContext& c, const std::vector<int>& row) {
+    std::vector<RowBlock> blocks;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const auto node = static_cast<std::size_t>(row[i]);
+        bool continues = false;
+        if (!blocks.empty()) {
+            const auto prev = static_cast<std::size_t>(row[i - 1]);
+            const auto& partnersOfPrev = c.parentsByUnion[prev];
+            continues = c.isUnion[node] ||
+                        (c.isUnion[prev] && std::find(partnersOfPrev.begin(), partnersOfPrev.end(), row[i]) !=
+                                                partnersOfPrev.end()) ||
+                        (blocks.back().key >= 0 && c.parentSource[node] == blocks.back().key);
+        }
+        if (continues) {
+            blocks.back().end = i + 1;
+        } else {
+            blocks.push_back({c.isUnion[node] ? -1 : c.parentSource[node], i, i + 1});
+        }
+    }
+    return blocks;
+}
+
+LayoutMoves::LayoutMoves(const LayoutContext& c, const InitialOrder& base)
+    : c_(c), base_(base), pinnedRoot_(c.ids.size(), false) {
+    std::set<int> roots;
+    for (std::size_t i = 0; i < c.ids.size(); ++i) {
+        if (c.pinned[i] && c.isPerson[i]) roots.insert(base.rootOf[i]);
+    }
+    for (std::size_t i = 0; i < c.ids.size(); ++i) pinnedRoot_[i] = c.pinned[i] || roots.count(base.rootOf[i]) != 0;
+}
+
+bool LayoutMoves::blockHasPinned(const std::vector<int>& row, const RowBlock& b) const {
+    for (std::size_t i = b.begin; i < b.end; ++i) {
+        if (c_.pinned[static_cast<std::size_t>(row[i])]) return true;
+    }
+    return false;
+}
+
+bool LayoutMoves::sameSide(std::initializer_list<int> nodes) const {
+    const bool first = c_.mirror[static_cast<std::size_t>(*nodes.begin())];
+    return std::all_of(nodes.begin(), nodes.end(), [&](int i) { return c_.mirror[static_cast<std::size_t>(i)] == first; });
+}
+
+Order LayoutMoves::sideOrder(const Order& order, const Placement& at) const {
+    Order out = order;
+    for (auto& [gen, row] : out) {
+        const auto blocks = rowBlocks(c_, row);
+        // 0 fixed, 1 free side, 2 mirrored side.
+        std::vector<int> status(blocks.size(), 0);
+        std::vector<double> ref(blocks.size(), 0);
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const auto& blk = blocks[b];
+            if (blockHasPinned(row, blk)) continue;
+            std::size_t inSet = 0;
+            double smallest = std::numeric_limits<double>::infinity();
+            for (std::size_t i = blk.begin; i < blk.end; ++i) {
+                inSet += c_.mirror[static_cast<std::size_t>(row[i])] ? 1 : 0;
+                smallest = std::min(smallest, at.x[static_cast<std::size_t>(row[i])]);
+            }
+            const std::size_t size = blk.end - blk.begin;
+            const bool keyIn = blk.key >= 0 ? c_.mirror[static_cast<std::size_t>(blk.key)] : inSet == size;
+            if (inSet == 0 && !keyIn) {
+                status[b] = 1;
+            } else if (inSet == size && keyIn) {
+                status[b] = 2;
+            } else {
+                continue;
+            }
+            const double keyX = blk.key >= 0 ? at.x[static_cast<std::size_t>(blk.key)] : smallest;
+            if (!std::isfinite(keyX)) {
+                status[b] = 0;
+                continue;
+            }
+            ref[b] = keyX;
+        }
+        std::vector<int> rebuilt;
+        rebuilt.reserve(row.size());
+        for (std::size_t b = 0; b < blocks.size();) {
+            std::size_t e = b + 1;
+            if (status[b] != 0) {
+                while (e < blocks.size() && status[e] == status[b]) ++e;
+            }
+            if (e - b < 2) {
+                for (std::size_t k = b; k < e; ++k) {
+                    rebuilt.insert(rebuilt.end(), row.begin() + static_cast<std::ptrdiff_t>(blocks[k].begin),
+                                   row.begin() + static_cast<std::ptrdiff_t>(blocks[k].end));
+                }
+                b = e;
+                continue;
+            }
+            // Merge the blocks of one family and order the families by their parents.
+            struct Group {
+                int key;
+                double ref;
+                std::vector<int> nodes;
+            };
+            std::vector<Group> groups;
+            for (std::size_t k = b; k < e; ++k) {
+                Group* g = nullptr;
+                if (blocks[k].key >= 0) {
+                    for (auto& existing : groups) {
+                        if (existing.key == blocks[k].key) g = &existing;
+                    }
+                }
+                if (g == nullptr) {
+                    groups.push_back({blocks[k].key, ref[k], {}});
+                    g = &groups.back();
+                }
+                g->nodes.insert(g->nodes.end(), row.begin() + static_cast<std::ptrdiff_t>(blocks[k].begin),
+                                row.begin() + static_cast<std::ptrdiff_t>(blocks[k].end));
+            }
+            const bool descending = status[b] == 2;
+            std::stable_sort(groups.begin(), groups.end(), [&](const Group& x, const Group& y) {
+                return descending ? x.ref > y.ref : x.ref < y.ref;
+            });
+            for (const auto& g : groups) rebuilt.insert(rebuilt.end(), g.nodes.begin(), g.nodes.end());
+            b = e;
+        }
+        row = std::move(rebuilt);
+    }
+    return out;
+}
+
+std::vector<ScatteredFamily> LayoutMoves::scatteredFamilies(const Order& order) const {
+    std::vector<ScatteredFamily> out;
+    for (const auto& [gen, row] : order) {
+        const auto blocks = rowBlocks(c_, row);
+        std::map<int, std::vector<std::size_t>> byKey;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            if (blocks[b].key >= 0) byKey[blocks[b].key].push_back(b);
+        }
+        for (const auto& [key, list] : byKey) {
+            if (list.size() < 2) continue;
+            const std::size_t span = list.back() - list.front() + 1;
+            if (span == list.size()) continue;  // already together
+            bool pinned = false;
+            for (std::size_t b = list.front(); b <= list.back(); ++b) pinned |= blockHasPinned(row, blocks[b]);
+            if (pinned) continue;
+            out.push_back({gen, key, static_cast<int>(span - list.size())});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [&](const ScatteredFamily& a, const ScatteredFamily& b) {
+        if (a.foreign != b.foreign) return a.foreign > b.foreign;
+        if (a.row != b.row) return a.row < b.row;
+        return c_.ids[static_cast<std::size_t>(a.key)] < c_.ids[static_cast<std::size_t>(b.key)];
+    });
+    return out;
+}
+
+namespace {
+
+std::vector<int> gatherRow(const std::vector<int>& row, const std::vector<RowBlock>& blocks, int key) {
+    std::vector<std::size_t> own;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (blocks[b].key == key) own.push_back(b);
+    }
+    if (own.size() < 2) return row;
+    // Runs of consecutive blocks; the main run holds the most nodes.
+    std::size_t bestStart = 0, bestEnd = 0, bestSize = 0;
+    for (std::size_t i = 0; i < own.size();) {
+        std::size_t j = i + 1;
+        while (j < own.size() && own[j] == own[j - 1] + 1) ++j;
+        std::size_t size = 0;
+        for (std::size_t k = i; k < j; ++k) size += blocks[own[k]].end - blocks[own[k]].begin;
+        if (size > bestSize) {
+            bestSize = size;
+            bestStart = i;
+            bestEnd = j;
+        }
+        i = j;
+    }
+    const std::size_t mainFirst = own[bestStart], mainLast = own[bestEnd - 1];
+    std::vector<bool> isOwn(blocks.size(), false);
+    for (std::size_t b : own) isOwn[b] = true;
+    auto append = [&](std::vector<int>& out, std::size_t b) {
+        out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(blocks[b].begin),
+                   row.begin() + static_cast<std::ptrdiff_t>(blocks[b].end));
+    };
+    std::vector<int> out;
+    out.reserve(row.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (b == mainFirst) {
+            for (std::size_t k : own) {
+                if (k < mainFirst) append(out, k);
+            }
+        }
+        if (!isOwn[b] || (b >= mainFirst && b <= mainLast)) append(out, b);
+        if (b == mainLast) {
+            for (std::size_t k : own) {
+                if (k > mainLast) append(out, k);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Order LayoutMoves::gatherFamily(const Order& order, int rowNumber, int key) const {
+    Order out = order;
+    const auto it = out.find(rowNumber);
+    if (it == out.end()) return out;
+    it->second = gatherRow(it->second, rowBlocks(c_, it->second), key);
+    return out;
+}
+
+Order LayoutMoves::gatherAllFamilies(const Order& order) const {
+    Order out = order;
+    for (auto& [gen, row] : out) {
+        for (int time = 0; time < 3; ++time) {
+            const auto blocks = rowBlocks(c_, row);
+            std::vector<int> keys;
+            std::map<int, std::vector<std::size_t>> byKey;
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                if (blocks[b].key < 0) continue;
+                if (byKey.find(blocks[b].key) == byKey.end()) keys.push_back(blocks[b].key);
+                byKey[blocks[b].key].push_back(b);
+            }
+            int chosen = -1;
+            for (int key : keys) {
+                const auto& list = byKey[key];
+                if (list.size() < 2 || list.back() - list.front() + 1 == list.size()) continue;
+                bool pinned = false;
+                for (std::size_t b = list.front(); b <= list.back(); ++b) pinned |= blockHasPinned(row, blocks[b]);
+                if (pinned) continue;
+                chosen = key;
+                break;
+            }
+            if (chosen < 0) break;
+            row = gatherRow(row, blocks, chosen);
+        }
+    }
+    return out;
+}
+
+Order LayoutMoves::flipCoupleAcross(const Order& order) const {
+    Order out = order;
+    for (auto& [gen, row] : out) {
+        // Each flip moves a partner across for good; the bound only guards against a cycle.
+        for (std::size_t guard = 0; guard <= row.size(); ++guard) {
+            bool flipped = false;
+            for (std::size_t i = 0; i + 1 < row.size() && !flipped; ++i) {
+                const int u = row[i];
+                const auto uu = static_cast<std::size_t>(u);
+                if (!c_.isUnion[uu] || c_.parentsByUnion[uu].size() != 2) continue;
+                const auto& partners = c_.parentsByUnion[uu];
+                const int b = row[i + 1];
+                if (b != partners[0] && b != partners[1]) continue;
+                const int a = b == partners[0] ? partners[1] : partners[0];
+                const auto posA = static_cast<std::size_t>(std::find(row.begin(), row.end(), a) - row.begin());
+                if (posA >= i || posA + 1 == i) continue;
+                if (c_.unionsByPerson[static_cast<std::size_t>(a)].size() != 2 ||
+                    c_.unionsByPerson[static_cast<std::size_t>(b)].size() != 1) {
+                    continue;
+                }
+                if (c_.pinned[static_cast<std::size_t>(a)] || c_.pinned[uu] || c_.pinned[static_cast<std::size_t>(b)] ||
+                    !sameSide({a, u, b})) {
+                    continue;
+                }
+                std::vector<int> next;
+                next.reserve(row.size());
+                for (std::size_t k = 0; k < row.size(); ++k) {
+                    if (k == i || k == i + 1) continue;
+                    if (k == posA) {
+                        next.push_back(b);
+                        next.push_back(u);
+                    }
+                    next.push_back(row[k]);
+                }
+                row = std::move(next);
+                flipped = true;
+            }
+            if (!flipped) break;
+        }
+    }
+    return out;
+}
+
+std::vector<LayoutMoves::Triple> LayoutMoves::coupleFlipCandidates(const Order& order) const {
+    std::vector<Triple> withParents, others;
+    for (const auto& [gen, row] : order) {
+        for (std::size_t i = 0; i + 2 < row.size(); ++i) {
+            const int p = row[i], u = row[i + 1], q = row[i + 2];
+            const auto up = static_cast<std::size_t>(p), uu = static_cast<std::size_t>(u),
+                       uq = static_cast<std::size_t>(q);
+            if (!c_.isPerson[up] || !c_.isUnion[uu] || !c_.isPerson[uq]) continue;
+            const auto& partners = c_.parentsByUnion[uu];
+            if (std::find(partners.begin(), partners.end(), p) == partners.end() ||
+                std::find(partners.begin(), partners.end(), q) == partners.end()) {
+                continue;
+            }
+            if (c_.pinned[up] || c_.pinned[uu] || c_.pinned[uq] || !sameSide({p, u, q})) continue;
+            const Triple t{gen, i, p, u, q};
+            (c_.parentSource[up] >= 0 || c_.parentSource[uq] >= 0 ? withParents : others).push_back(t);
+        }
+    }
+    withParents.insert(withParents.end(), others.begin(), others.end());
+    return withParents;
+}
+
+Order LayoutMoves::swapPartners(const Order& order, const Triple& t) const {
+    Order out = order;
+    auto& row = out[t.row];
+    if (t.at + 2 < row.size() && row[t.at] == t.first && row[t.at + 2] == t.second) std::swap(row[t.at], row[t.at + 2]);
+    return out;
+}
+
+std::vector<LayoutMoves::BlockPair> LayoutMoves::adjacentBlockPairs(const Order& order) const {
+    std::vector<BlockPair> out;
+    for (const auto& [gen, row] : order) {
+        const auto blocks = rowBlocks(c_, row);
+        std::vector<bool> locked(blocks.size(), false);
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            for (std::size_t i = blocks[b].begin; i < blocks[b].end; ++i) {
+                if (pinnedRoot_[static_cast<std::size_t>(row[i])]) locked[b] = true;
+            }
+        }
+        for (std::size_t b = 0; b + 1 < blocks.size(); ++b) {
+            if (!locked[b] && !locked[b + 1]) out.push_back({gen, b});
+        }
+    }
+    return out;
+}
+
+Order LayoutMoves::swapBlocks(const Order& order, const BlockPair& p) const {
+    Order out = order;
+    auto& row = out[p.row];
+    const auto blocks = rowBlocks(c_, row);
+    if (p.left + 1 >= blocks.size()) return out;
+    const auto& a = blocks[p.left];
+    const auto& b = blocks[p.left + 1];
+    std::vector<int> next(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(a.begin));
+    next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(b.begin), row.begin() + static_cast<std::ptrdiff_t>(b.end));
+    next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(a.begin), row.begin() + static_cast<std::ptrdiff_t>(a.end));
+    next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(b.end), row.end());
+    row = std::move(next);
+    return out;
+}
+
+// --- Search -------------------------------------------------------------------------------
+
+namespace {
+
+struct Candidate {
+    Order order;
+    Placement at;
+    LayoutMeasures measures;
+    double score = std::numeric_limits<double>::infinity();
+};
+
+class Search {
+public:
+    Search(const LayoutContext& c, const InitialOrder& base, const std::vector<document::LinkPtr>& links,
+           Previous prev)
+        : c_(c), base_(base), links_(links), infos_(linkInfos(links)), geometry_(c.nodes), prev_(std::move(prev)),
+          moves_(c, base) {}
+
+    Candidate evaluate(Order order) {
+        Candidate k;
+        k.order = std::move(order);
+        k.at = placeFromOrder(c_, base_, k.order);
+        k.measures = measureWith(c_, geometry_, links_, infos_, k.at, prev_);
+        k.score = layoutScore(k.measures);
+        ++evaluations;
+        return k;
+    }
+
+    // Tries an order; keeps it when it changed and scores lower.
+    bool tryOrder(Candidate& current, Order next) {
+        if (next == current.order) return false;
+        Candidate k = evaluate(std::move(next));
+        if (k.score < current.score) {
+            current = std::move(k);
+            return true;
+        }
+        return false;
+    }
+
+    void localImprovement(Candidate& current) {
+        for (int round = 0; round < 3; ++round) {
+            bool kept = false;
+            kept |= tryOrder(current, moves_.sideOrder(current.order, current.at));
+            const auto scattered = moves_.scatteredFamilies(current.order);
+            for (std::size_t i = 0; i < scattered.size() && i < 4; ++i) {
+                kept |= tryOrder(current, moves_.gatherFamily(current.order, scattered[i].row, scattered[i].key));
+            }
+            kept |= tryOrder(current, moves_.gatherAllFamilies(current.order));
+            if (!kept) break;
+        }
+    }
+
+    static double tangles(const Candidate& k) { return k.measures.fil + k.measures.conj + k.measures.enj; }
+
+    void deepSearch(Candidate& current) {
+        // 1. Partners swapped where lines cross or strangers stand between partners.
+        if (tangles(current) > 0) {
+            const auto triples = moves_.coupleFlipCandidates(current.order);
+            for (std::size_t i = 0; i < triples.size() && i < 12 && tangles(current) > 0; ++i) {
+                tryOrder(current, moves_.swapPartners(current.order, triples[i]));
+            }
+        }
+        // 2. A partner moved across.
+        if (tangles(current) > 0) {
+            Order flipped = moves_.flipCoupleAcross(current.order);
+            if (flipped != current.order) {
+                Candidate k = evaluate(std::move(flipped));
+                localImprovement(k);
+                if (k.score < current.score) current = std::move(k);
+            }
+        }
+        // 3. Families gathered.
+        int budget = 8;
+        for (int round = 0; round < 4 && budget > 0; ++round) {
+            bool improved = false;
+            for (const auto& s : moves_.scatteredFamilies(current.order)) {
+                if (budget == 0) break;
+                Order next = moves_.gatherFamily(current.order, s.row, s.key);
+                if (next == current.order) continue;
+                --budget;
+                if (tryOrder(current, std::move(next))) {
+                    improved = true;
+                    break;
+                }
+            }
+            if (!improved) break;
+        }
+        // 4. Neighbouring blocks swapped.
+        budget = c_.personCount > 120 ? 6 : 20;
+        for (int round = 0; round < 6 && budget > 0; ++round) {
+            bool improved = false;
+            for (const auto& p : moves_.adjacentBlockPairs(current.order)) {
+                if (budget == 0) break;
+                Order next = moves_.swapBlocks(current.order, p);
+                if (next == current.order) continue;
+                --budget;
+                ++blockSwaps;
+                if (tryOrder(current, std::move(next))) {
+                    improved = true;
+                    break;
+                }
+            }
+            if (!improved) break;
+        }
+    }
+
+    const LayoutMoves& moves() const { return moves_; }
+    int evaluations = 0;
+    int blockSwaps = 0;
+
+private:
+    const LayoutContext& c_;
+    const InitialOrder& base_;
+    const std::vector<document::LinkPtr>& links_;
+    std::vector<LinkInfo> infos_;
+    Geometry geometry_;
+    Previous prev_;
+    LayoutMoves moves_;
+};
+
+// Generation numbers as the stored object's keys: integer keys first in
+// ascending order, then the negative ones in the order they were written.
+std::vector<document::RowOrder> storedForm(const LayoutContext& c, const Order& order) {
+    std::vector<document::RowOrder> out;
+    auto emit = [&](int gen, const std::vector<int>& row) {
+        std::vector<std::string> ids;
+        ids.reserve(row.size());
+        for (int i : row) ids.push_back(c.ids[static_cast<std::size_t>(i)]);
+        out.emplace_back(std::to_string(gen), std::move(ids));
+    };
+    for (const auto& [gen, row] : order) {
+        if (gen >= 0) emit(gen, row);
+    }
+    for (const auto& [gen, row] : order) {
+        if (gen < 0) emit(gen, row);
+    }
+    return out;
+}
+
+}  // namespace
+
+LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const std::vector<document::LinkPtr>& rawLinks,
+                           const std::optional<std::vector<document::RowOrder>>& stored) {
+    LayoutResult result;
+    if (nodes.empty()) {
+        result.places = nodes;
+        return result;
+    }
+    const auto links = document::withKinshipMarks(nodes, document::applyUnionFields(rawLinks));
+    const LayoutContext c = makeLayoutContext(nodes, links);
+    const InitialOrder base = initialOrder(c);
+    const std::size_t n = nodes.size();
+    Previous prev{c.hadPosition, c.x0, c.y0};
+
+    Search search(c, base, links, std::move(prev));
+    Candidate a = search.evaluate(base.order);
+    search.localImprovement(a);
+    std::optional<Candidate> b;
+    if (Order flipped = search.moves().flipCoupleAcross(base.order); flipped != base.order) {
+        b = search.evaluate(std::move(flipped));
+        search.localImprovement(*b);
+    }
+    search.deepSearch(a);
+    if (b) {
+        search.deepSearch(*b);
+        if (b->score < a.score) a = std::move(*b);
+    }
+
+    // The stored order, kept unless the search is clearly better.
+    if (stored) {
+        Order kept = base.order;
+        bool changed = false;
+        for (auto& [gen, row] : kept) {
+            const std::string key = std::to_string(gen);
+            const auto it = std::find_if(stored->begin(), stored->end(), [&](const auto& r) { return r.first == key; });
+            if (it == stored->end()) continue;
+            std::unordered_map<std::string_view, std::size_t> rank;
+            for (std::size_t i = 0; i < it->second.size(); ++i) rank.emplace(it->second[i], i);
+            std::vector<int> sorted = row;
+            std::stable_sort(sorted.begin(), sorted.end(), [&](int x, int y) {
+                const auto rx = rank.find(c.ids[static_cast<std::size_t>(x)]);
+                const auto ry = rank.find(c.ids[static_cast<std::size_t>(y)]);
+                const std::size_t vx = rx == rank.end() ? std::numeric_limits<std::size_t>::max() : rx->second;
+                const std::size_t vy = ry == rank.end() ? std::numeric_limits<std::size_t>::max() : ry->second;
+                return vx < vy;
+            });
+            if (sorted != row) {
+                row = std::move(sorted);
+                changed = true;
+            }
+        }
+        if (changed) {
+            Candidate k = search.evaluate(std::move(kept));
+            if (!(a.score <= k.score - 1)) a = std::move(k);
+        }
+    }
+
+    result.places.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& node = *nodes[i];
+        if (const auto* p = node.person()) {
+            if (p->metadata.pinned) {
+                result.places.push_back(nodes[i]);
+                continue;
+            }
+            if (p->position.x == a.at.x[i] && p->position.y == a.at.y[i]) {
+                result.places.push_back(nodes[i]);
+                continue;
+            }
+            document::PersonNode copy = *p;
+            copy.position = {a.at.x[i], a.at.y[i]};
+            result.places.push_back(document::makeNode(std::move(copy)));
+        } else if (const auto* u = node.unionPoint()) {
+            if (u->position.x == a.at.x[i] && u->position.y == a.at.y[i]) {
+                result.places.push_back(nodes[i]);
+                continue;
+            }
+            document::UnionNode copy = *u;
+            copy.position = {a.at.x[i], a.at.y[i]};
+            result.places.push_back(document::makeNode(std::move(copy)));
+        } else {
+            result.places.push_back(nodes[i]);
+        }
+    }
+    result.ordre = storedForm(c, a.order);
+    result.measures = a.measures;
+    result.score = a.score;
+    result.evaluations = search.evaluations;
+    result.blockSwaps = search.blockSwaps;
+    return result;
+}
+
+}  // namespace genogram::notation

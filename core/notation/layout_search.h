@@ -1,0 +1,114 @@
+#pragma once
+// Which order the layout uses: placed candidates are scored (crossing lines,
+// strangers between partners or inside sibling rows, stretched sibling rows,
+// width, persons that swapped sides since the last layout) and a bounded set
+// of reorderings is tried, keeping a change only when it lowers the score.
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/document.h"
+#include "notation/display_list.h"
+#include "notation/layout.h"
+
+namespace genogram::notation {
+
+struct LayoutMeasures {
+    double fil = 0;   // crossings between structural lines, no couple line among them
+    double conj = 0;  // crossings involving a couple line
+    double enj = 0;   // persons between the two partners of a couple
+    double fra = 0;   // persons inside a sibling row they do not belong to
+    double etr = 0;   // stretch of sibling rows beyond 110 per gap, in 110s
+    double larg = 0;  // width of the diagram in 110s
+    double inv = 0;   // pairs of persons of a row whose left-right order flipped
+    bool operator==(const LayoutMeasures&) const = default;
+};
+
+double layoutScore(const LayoutMeasures& m);
+
+// Positions before the layout, by node id: only the real ones (finite, not
+// exactly (0, 0)); the index person always counts.
+using PreviousPositions = std::map<std::string, Point>;
+PreviousPositions previousPositions(const std::vector<document::NodePtr>& nodes);
+
+// The measures of placed nodes.
+LayoutMeasures layoutMeasures(const std::vector<document::NodePtr>& nodes,
+                              const std::vector<document::LinkPtr>& links, const PreviousPositions& previous);
+
+// The straight pieces of the structural lines the drawing draws, by link.
+struct LinkSegment {
+    Point a, b;
+    int link = 0;  // index in the link list
+};
+std::vector<LinkSegment> structuralSegments(const std::vector<document::NodePtr>& nodes,
+                                            const std::vector<document::LinkPtr>& links);
+// Proper crossings between segments of different links, split by whether a
+// couple line is involved: {fil, conj}. The fast count buckets segments in a
+// grid; the all-pairs count is the plain definition.
+std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
+                                     const std::vector<document::LinkPtr>& links, bool allPairs = false);
+
+// --- Row blocks and the reordering moves --------------------------------------------
+
+struct RowBlock {
+    int key = -1;  // parent source, −1 none
+    std::size_t begin = 0, end = 0;  // positions in the row, end excluded
+};
+std::vector<RowBlock> rowBlocks(const LayoutContext& c, const std::vector<int>& row);
+
+struct ScatteredFamily {
+    int row = 0;
+    int key = -1;
+    int foreign = 0;
+};
+
+class LayoutMoves {
+public:
+    LayoutMoves(const LayoutContext& c, const InitialOrder& base);
+
+    Order sideOrder(const Order& order, const Placement& at) const;
+    std::vector<ScatteredFamily> scatteredFamilies(const Order& order) const;
+    Order gatherFamily(const Order& order, int row, int key) const;
+    Order gatherAllFamilies(const Order& order) const;
+    Order flipCoupleAcross(const Order& order) const;
+
+    struct Triple {
+        int row = 0;
+        std::size_t at = 0;  // position of the first person
+        int first = -1, union_ = -1, second = -1;
+    };
+    std::vector<Triple> coupleFlipCandidates(const Order& order) const;
+    Order swapPartners(const Order& order, const Triple& t) const;
+
+    struct BlockPair {
+        int row = 0;
+        std::size_t left = 0;  // index of the left block among the row's blocks
+    };
+    std::vector<BlockPair> adjacentBlockPairs(const Order& order) const;
+    Order swapBlocks(const Order& order, const BlockPair& p) const;
+
+private:
+    bool blockHasPinned(const std::vector<int>& row, const RowBlock& b) const;
+    bool sameSide(std::initializer_list<int> nodes) const;
+    const LayoutContext& c_;
+    const InitialOrder& base_;
+    std::vector<bool> pinnedRoot_;  // node whose root is the root of a pinned person
+};
+
+// --- The layout as the editor calls it -------------------------------------------------
+
+struct LayoutResult {
+    std::vector<document::NodePtr> places;
+    std::vector<document::RowOrder> ordre;
+    LayoutMeasures measures;  // of the chosen layout
+    double score = 0;
+    int evaluations = 0;  // candidates placed and measured
+    int blockSwaps = 0;   // block swaps evaluated by the deep search
+};
+
+LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const std::vector<document::LinkPtr>& links,
+                           const std::optional<std::vector<document::RowOrder>>& stored);
+
+}  // namespace genogram::notation

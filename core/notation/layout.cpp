@@ -563,8 +563,19 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         for (std::size_t i = 0; i < n; ++i) {
             if (has(x[i]) && base.rootOf[i] != patientRoot) groups[base.rootOf[i]].push_back(static_cast<int>(i));
         }
-        std::map<int, std::vector<int>> sortedRows;
-        for (const auto& [gen, row] : rows) sortedRows[gen] = sortedRow(gen);
+        // Every row sorted once; each node knows its neighbours in that order.
+        std::vector<int> leftOf(n, -1), rightOf(n, -1);
+        for (const auto& [gen, unused] : rows) {
+            const std::vector<int> row = sortedRow(gen);
+            for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+                rightOf[static_cast<std::size_t>(row[i])] = row[i + 1];
+                leftOf[static_cast<std::size_t>(row[i + 1])] = row[i];
+            }
+        }
+        std::vector<int> groupOf(n, -1);
+        for (const auto& [root, members] : groups) {
+            for (int m : members) groupOf[static_cast<std::size_t>(m)] = root;
+        }
         for (int round = 0; round < 2; ++round) {
             const double px = X(*c.patient);
             std::vector<std::pair<double, int>> byDistance;
@@ -584,18 +595,14 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
                 }
                 if (X(nearest) == px) continue;
                 const double d = X(nearest) < px ? 1 : -1;
-                const std::set<int> inGroup(members.begin(), members.end());
+                // The neighbour pairs with exactly one end in the group and the
+                // other end in the direction of the move.
                 double room = std::numeric_limits<double>::infinity();
-                for (const auto& [gen, row] : sortedRows) {
-                    for (std::size_t i = 0; i + 1 < row.size(); ++i) {
-                        const int a = row[i], b = row[i + 1];
-                        const bool aIn = inGroup.count(a) != 0, bIn = inGroup.count(b) != 0;
-                        if (aIn == bIn) continue;
-                        // The outsider must lie in the direction of the move.
-                        if ((aIn && d < 0) || (bIn && d > 0)) continue;
-                        const double needed = pl.related(a, b) ? 130 : 240;
-                        room = std::min(room, std::fabs(X(b) - X(a)) - needed);
-                    }
+                for (int m : members) {
+                    const int other = d > 0 ? rightOf[static_cast<std::size_t>(m)] : leftOf[static_cast<std::size_t>(m)];
+                    if (other < 0 || groupOf[static_cast<std::size_t>(other)] == root) continue;
+                    const double needed = pl.related(m, other) ? 130 : 240;
+                    room = std::min(room, std::fabs(X(other) - X(m)) - needed);
                 }
                 if (std::isfinite(room) && room > 0) {
                     for (int m : members) X(m) += d * room;
@@ -605,6 +612,14 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     }
 
     // 9. Lone siblings clustered near their parents' line.
+    // The parent sources with a child on each generation, found once.
+    std::map<int, std::vector<int>> sourcesByGeneration;
+    for (std::size_t t = 0; t < n; ++t) {
+        std::set<int> gens;
+        for (int k : c.childrenBySource[t]) gens.insert(c.generation[static_cast<std::size_t>(k)]);
+        for (int g : gens) sourcesByGeneration[g].push_back(static_cast<int>(t));
+    }
+    std::vector<std::size_t> rowPosition(n, 0);
     for (std::size_t s = 0; s < n; ++s) {
         const auto& children = c.childrenBySource[s];
         if (children.empty() || !has(x[s])) continue;
@@ -623,11 +638,8 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
             const int src = c.parentSource[static_cast<std::size_t>(node)];
             if (src >= 0 && src != static_cast<int>(s)) obstacles.push_back(X(node));
         }
-        for (std::size_t t = 0; t < n; ++t) {
-            if (t == s || !has(x[t])) continue;
-            const bool childHere = std::any_of(c.childrenBySource[t].begin(), c.childrenBySource[t].end(),
-                                               [&](int k) { return c.generation[static_cast<std::size_t>(k)] == gen; });
-            if (childHere) obstacles.push_back(x[t] + 12 - 30);
+        for (int t : sourcesByGeneration[gen]) {
+            if (t != static_cast<int>(s) && has(X(t))) obstacles.push_back(X(t) + 12 - 30);
         }
         auto obstaclesIn = [&](double a, double b) {
             const double lo = std::min(a, b), hi = std::max(a, b);
@@ -665,9 +677,8 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
                 for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) family.insert(q);
             }
         }
-        auto posOf = [&](int node) {
-            return static_cast<std::size_t>(std::find(row.begin(), row.end(), node) - row.begin());
-        };
+        for (std::size_t i = 0; i < row.size(); ++i) rowPosition[static_cast<std::size_t>(row[i])] = i;
+        auto posOf = [&](int node) { return rowPosition[static_cast<std::size_t>(node)]; };
         std::vector<int> matter;
         for (int k : kids) {
             if (hasUnion(k)) continue;

@@ -121,7 +121,8 @@ bool properCrossing(const LinkSegment& s, const LinkSegment& t) {
     return o3 != 0 && o4 != 0 && o3 != o4;
 }
 
-std::vector<LinkSegment> segmentsOn(const Geometry& geometry, const std::vector<document::LinkPtr>& links) {
+std::vector<LinkSegment> segmentsOn(const Geometry& geometry, const std::vector<document::LinkPtr>& links,
+                                    const PartnerLinks& partners) {
     const Decorations decorations = computeDecorations(geometry, links, false);
     std::vector<LinkSegment> out;
     for (std::size_t i = 0; i < links.size(); ++i) {
@@ -132,7 +133,7 @@ std::vector<LinkSegment> segmentsOn(const Geometry& geometry, const std::vector<
         }
         const auto it = decorations.find(l.id);
         const auto drawn = drawLink(l, it == decorations.end() ? LinkDecoration{} : it->second, geometry, links,
-                                    DrawTarget::exportDrawing);
+                                    DrawTarget::exportDrawing, &partners);
         if (!drawn || drawn->kind == "direct") continue;
         for (const auto& p : drawn->body) collectSegments(p, {}, static_cast<int>(i), out);
         for (const auto& p : drawn->decor) collectSegments(p, {}, static_cast<int>(i), out);
@@ -200,12 +201,11 @@ struct Previous {
 };
 
 LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, const std::vector<document::LinkPtr>& links,
-                           const std::vector<LinkInfo>& infos, const Placement& at, const Previous& prev) {
-    (void)infos;
+                           const PartnerLinks& partnerLinks, const Placement& at, const Previous& prev) {
     LayoutMeasures m;
     const std::size_t n = c.ids.size();
     for (std::size_t i = 0; i < n; ++i) geometry.setPosition(i, at.x[i], at.y[i]);
-    const auto segments = segmentsOn(geometry, links);
+    const auto segments = segmentsOn(geometry, links, partnerLinks);
     const auto [fil, conj] = countCrossings(segments, links);
     m.fil = static_cast<double>(fil);
     m.conj = static_cast<double>(conj);
@@ -306,7 +306,7 @@ PreviousPositions previousPositions(const std::vector<document::NodePtr>& nodes)
 std::vector<LinkSegment> structuralSegments(const std::vector<document::NodePtr>& nodes,
                                             const std::vector<document::LinkPtr>& links) {
     const Geometry geometry(nodes);
-    return segmentsOn(geometry, links);
+    return segmentsOn(geometry, links, PartnerLinks(links));
 }
 
 std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
@@ -330,42 +330,97 @@ std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
         }
         return {fil, conj};
     }
-    // A uniform grid: each segment is listed in every cell its bounding box
-    // touches, and a pair is tested only in the first cell (lowest column,
-    // then lowest row) shared by both boxes, so it is counted once.
+    // Most lines of the notation are horizontal or vertical. Two parallel
+    // segments never cross properly, so only horizontal × vertical pairs and
+    // pairs with a slanted segment remain. The first are found by a sweep
+    // along x over the horizontal segments, the second in a uniform grid that
+    // holds only the slanted ones.
+    std::vector<int> horizontal, vertical, slanted;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const auto& s = segments[i];
+        if (s.a == s.b) continue;  // a point crosses nothing
+        if (s.a.y == s.b.y) {
+            horizontal.push_back(static_cast<int>(i));
+        } else if (s.a.x == s.b.x) {
+            vertical.push_back(static_cast<int>(i));
+        } else {
+            slanted.push_back(static_cast<int>(i));
+        }
+    }
+    // Sweep: at one x, horizontal segments ending there leave first, then the
+    // vertical ones are tested, then the horizontal ones starting there enter,
+    // so only strict crossings are seen.
+    struct Event {
+        double x;
+        int kind;  // 0 leave, 1 vertical, 2 enter
+        int segment;
+        bool operator<(const Event& o) const { return x != o.x ? x < o.x : kind < o.kind; }
+    };
+    std::vector<Event> events;
+    events.reserve(horizontal.size() * 2 + vertical.size());
+    for (int h : horizontal) {
+        const auto& s = segments[static_cast<std::size_t>(h)];
+        events.push_back({std::min(s.a.x, s.b.x), 2, h});
+        events.push_back({std::max(s.a.x, s.b.x), 0, h});
+    }
+    for (int v : vertical) events.push_back({segments[static_cast<std::size_t>(v)].a.x, 1, v});
+    std::sort(events.begin(), events.end());
+    std::multimap<double, int> active;  // by height
+    std::vector<std::multimap<double, int>::iterator> where(segments.size());
+    for (const auto& e : events) {
+        const auto& s = segments[static_cast<std::size_t>(e.segment)];
+        if (e.kind == 2) {
+            where[static_cast<std::size_t>(e.segment)] = active.emplace(s.a.y, e.segment);
+        } else if (e.kind == 0) {
+            active.erase(where[static_cast<std::size_t>(e.segment)]);
+        } else {
+            const double lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
+            for (auto it = active.upper_bound(lo); it != active.end() && it->first < hi; ++it) {
+                consider(s, segments[static_cast<std::size_t>(it->second)]);
+            }
+        }
+    }
+    if (slanted.empty()) return {fil, conj};
+
+    // Grid of the slanted segments: each listed in every cell its box touches;
+    // a pair is tested only in the first cell (lowest column, then row) shared
+    // by both boxes, so it is counted once.
     constexpr double kCellW = 120, kCellH = 60;
     struct Box {
         long x0, x1, y0, y1;
     };
-    std::vector<Box> boxes(segments.size());
-    std::vector<std::pair<std::pair<long, long>, int>> entries;
-    entries.reserve(segments.size() * 2);
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const auto& s = segments[i];
-        Box b{static_cast<long>(std::floor(std::min(s.a.x, s.b.x) / kCellW)),
-              static_cast<long>(std::floor(std::max(s.a.x, s.b.x) / kCellW)),
-              static_cast<long>(std::floor(std::min(s.a.y, s.b.y) / kCellH)),
-              static_cast<long>(std::floor(std::max(s.a.y, s.b.y) / kCellH))};
-        boxes[i] = b;
+    auto boxOf = [&](const LinkSegment& s) {
+        return Box{static_cast<long>(std::floor(std::min(s.a.x, s.b.x) / kCellW)),
+                   static_cast<long>(std::floor(std::max(s.a.x, s.b.x) / kCellW)),
+                   static_cast<long>(std::floor(std::min(s.a.y, s.b.y) / kCellH)),
+                   static_cast<long>(std::floor(std::max(s.a.y, s.b.y) / kCellH))};
+    };
+    std::map<std::pair<long, long>, std::vector<int>> cells;
+    for (int d : slanted) {
+        const Box b = boxOf(segments[static_cast<std::size_t>(d)]);
         for (long cx = b.x0; cx <= b.x1; ++cx) {
-            for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, static_cast<int>(i)});
+            for (long cy = b.y0; cy <= b.y1; ++cy) cells[{cx, cy}].push_back(d);
         }
     }
-    std::sort(entries.begin(), entries.end());
-    for (std::size_t lo = 0; lo < entries.size();) {
-        std::size_t hi = lo;
-        while (hi < entries.size() && entries[hi].first == entries[lo].first) ++hi;
-        const auto [cx, cy] = entries[lo].first;
-        for (std::size_t i = lo; i < hi; ++i) {
-            const auto& bi = boxes[static_cast<std::size_t>(entries[i].second)];
-            for (std::size_t j = i + 1; j < hi; ++j) {
-                const auto& bj = boxes[static_cast<std::size_t>(entries[j].second)];
-                if (std::max(bi.x0, bj.x0) != cx || std::max(bi.y0, bj.y0) != cy) continue;
-                consider(segments[static_cast<std::size_t>(entries[i].second)],
-                         segments[static_cast<std::size_t>(entries[j].second)]);
+    std::vector<bool> isSlanted(segments.size(), false);
+    for (int d : slanted) isSlanted[static_cast<std::size_t>(d)] = true;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const auto& s = segments[i];
+        if (s.a == s.b) continue;
+        const Box bi = boxOf(s);
+        for (long cx = bi.x0; cx <= bi.x1; ++cx) {
+            for (long cy = bi.y0; cy <= bi.y1; ++cy) {
+                const auto it = cells.find({cx, cy});
+                if (it == cells.end()) continue;
+                for (int d : it->second) {
+                    // Each slanted pair once (from its lower index), each mixed pair from the straight one.
+                    if (isSlanted[i] && static_cast<std::size_t>(d) <= i) continue;
+                    const Box bd = boxOf(segments[static_cast<std::size_t>(d)]);
+                    if (std::max(bi.x0, bd.x0) != cx || std::max(bi.y0, bd.y0) != cy) continue;
+                    consider(s, segments[static_cast<std::size_t>(d)]);
+                }
             }
         }
-        lo = hi;
     }
     return {fil, conj};
 }
@@ -388,7 +443,7 @@ LayoutMeasures layoutMeasures(const std::vector<document::NodePtr>& nodes,
         }
     }
     Geometry geometry(nodes);
-    return measureWith(c, geometry, links, linkInfos(links), at, prev);
+    return measureWith(c, geometry, links, PartnerLinks(links), at, prev);
 }
 
 // --- Blocks and moves ---------------------------------------------------------------------
@@ -747,14 +802,14 @@ class Search {
 public:
     Search(const LayoutContext& c, const InitialOrder& base, const std::vector<document::LinkPtr>& links,
            Previous prev)
-        : c_(c), base_(base), links_(links), infos_(linkInfos(links)), geometry_(c.nodes), prev_(std::move(prev)),
+        : c_(c), base_(base), links_(links), partners_(links), geometry_(c.nodes), prev_(std::move(prev)),
           moves_(c, base) {}
 
     Candidate evaluate(Order order) {
         Candidate k;
         k.order = std::move(order);
         k.at = placeFromOrder(c_, base_, k.order);
-        k.measures = measureWith(c_, geometry_, links_, infos_, k.at, prev_);
+        k.measures = measureWith(c_, geometry_, links_, partners_, k.at, prev_);
         k.score = layoutScore(k.measures);
         ++evaluations;
         return k;
@@ -846,7 +901,7 @@ private:
     const LayoutContext& c_;
     const InitialOrder& base_;
     const std::vector<document::LinkPtr>& links_;
-    std::vector<LinkInfo> infos_;
+    PartnerLinks partners_;
     Geometry geometry_;
     Previous prev_;
     LayoutMoves moves_;

@@ -198,7 +198,9 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
                 if (sa.lo != sb.lo) return sa.lo < sb.lo;
                 return a.id < b.id;
             });
-            if (list.size() >= 2) {
+            // Trying swaps recounts every crossing of the band for each one; past 64
+            // unions that cost grows too fast for a pass that runs on every change.
+            if (list.size() >= 2 && list.size() <= 64) {
                 int best = busCrossings(list);
                 for (int pass = 0; pass < 3 && best > 0; ++pass) {
                     bool kept = false;

@@ -188,8 +188,21 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
     return out;
 }
 
+PartnerLinks::PartnerLinks(const std::vector<document::LinkPtr>& links) {
+    for (const auto& l : links) {
+        if (document::isPartnerLink(*l)) byUnion_[l->target].push_back(l.get());
+    }
+}
+
+const std::vector<const Link*>& PartnerLinks::of(std::string_view unionId) const {
+    static const std::vector<const Link*> none;
+    const auto it = byUnion_.find(unionId);
+    return it == byUnion_.end() ? none : it->second;
+}
+
 std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, const Geometry& nodes,
-                                  const std::vector<document::LinkPtr>& links, DrawTarget target) {
+                                  const std::vector<document::LinkPtr>& links, DrawTarget target,
+                                  const PartnerLinks* partnerIndex) {
     const GeoNode* source = nodes.find(link.source);
     const GeoNode* dest = nodes.find(link.target);
     if (source == nullptr || dest == nullptr) return std::nullopt;
@@ -225,12 +238,20 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             }
         }
         if (link.targetHandle == "union-right") {
+            // The couple links of the same union, in link order.
+            std::vector<const Link*> scanned;
+            if (partnerIndex == nullptr) {
+                for (const auto& l : links) {
+                    if (document::isPartnerLink(*l) && l->target == link.target) scanned.push_back(l.get());
+                }
+            }
+            const auto& sameUnion = partnerIndex != nullptr ? partnerIndex->of(link.target) : scanned;
             Point m = deco.marqueCouple.value_or(uc);
             if (!deco.marqueCouple) {
                 // The default mark point between the partners' boxes.
                 const Link* other = nullptr;
-                for (const auto& l : links) {
-                    if (document::isPartnerLink(*l) && l->target == link.target && l->id != link.id) other = l.get();
+                for (const Link* l : sameUnion) {
+                    if (l->id != link.id) other = l;
                 }
                 const GeoNode* otherPerson = other != nullptr ? nodes.person(other->source) : nullptr;
                 m = uc;
@@ -242,10 +263,8 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             Style slash = strokeStyle(kInk, 2);
             // The slashes cut the line between two partners: none for a single-partner union.
             int partnerCount = 0;
-            for (const auto& l : links) {
-                if (document::isPartnerLink(*l) && l->target == link.target && nodes.person(l->source) != nullptr) {
-                    ++partnerCount;
-                }
+            for (const Link* l : sameUnion) {
+                if (nodes.person(l->source) != nullptr) ++partnerCount;
             }
             const bool twoPartners = partnerCount >= 2;
             if (!twoPartners) {
@@ -259,8 +278,8 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             const std::string t = unionLabelText(link.data);
             if (!t.empty()) {
                 const Link* other = nullptr;
-                for (const auto& l : links) {
-                    if (document::isPartnerLink(*l) && l->target == link.target && l->id != link.id) other = l.get();
+                for (const Link* l : sameUnion) {
+                    if (l->id != link.id) other = l;
                 }
                 const GeoNode* otherPerson = other != nullptr ? nodes.person(other->source) : nullptr;
                 const bool mayWrap = uc.y == person->y + 46 && otherPerson != nullptr;

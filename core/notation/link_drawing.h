@@ -3,6 +3,8 @@
 // carets, sibling bars and direct relations, with their marks and texts.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "document/document.h"
@@ -26,10 +28,21 @@ struct DrawnLink {
     std::vector<Primitive> texts;
 };
 
+// The couple links of each union point, in link order: built once when many
+// links are drawn, so a couple line does not scan every link.
+class PartnerLinks {
+public:
+    explicit PartnerLinks(const std::vector<document::LinkPtr>& links);
+    const std::vector<const document::Link*>& of(std::string_view unionId) const;
+
+private:
+    std::unordered_map<std::string_view, std::vector<const document::Link*>> byUnion_;
+};
+
 // Nothing when an end node is missing.
 std::optional<DrawnLink> drawLink(const document::Link& link, const LinkDecoration& decoration,
                                   const Geometry& nodes, const std::vector<document::LinkPtr>& links,
-                                  DrawTarget target);
+                                  DrawTarget target, const PartnerLinks* partners = nullptr);
 
 // A straight segment in a link style: strokes, cut-off with bars and bridge,
 // zigzag, arrowheads on the first stroke (or the lone zigzag).

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "../../../bench/generated_family.h"
+#include "../document/family_fixture.h"
+#include "document/union_fields.h"
+#include "notation/layout_search.h"
+
+using namespace genogram;
+using namespace genogram::notation;
+using document::testing::Family;
+
+namespace {
+
+// The nodes with the positions of a placement.
+std::vector<document::NodePtr> withPlacement(const std::vector<document::NodePtr>& nodes, const Placement& at) {
+    std::vector<document::NodePtr> out;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (const auto* p = nodes[i]->person()) {
+            document::PersonNode copy = *p;
+            copy.position = {at.x[i], at.y[i]};
+            out.push_back(document::makeNode(std::move(copy)));
+        } else if (const auto* u = nodes[i]->unionPoint()) {
+            document::UnionNode copy = *u;
+            copy.position = {at.x[i], at.y[i]};
+            out.push_back(document::makeNode(std::move(copy)));
+        }
+    }
+    return out;
+}
+
+std::vector<document::NodePtr> moved(const std::vector<document::NodePtr>& nodes, const std::string& id, double x) {
+    std::vector<document::NodePtr> out = nodes;
+    for (auto& n : out) {
+        if (n->id() == id) {
+            document::PersonNode copy = *n->person();
+            copy.position.x = x;
+            n = document::makeNode(std::move(copy));
+        }
+    }
+    return out;
+}
+
+double xOf(const std::vector<document::NodePtr>& nodes, const std::string& id) {
+    for (const auto& n : nodes) {
+        if (n->id() == id) return n->person() ? n->person()->position.x : n->unionPoint()->position.x;
+    }
+    return NAN;
+}
+
+}  // namespace
+
+// The fast crossing count agrees with the plain all-pairs definition on
+// generated families, in their own layout and in shuffled rows full of
+// crossings.
+TEST(LayoutSearch, CrossingCountMatchesAllPairs) {
+    long seen = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        const auto doc = generated::family(20 + seed * 4, seed);
+        const auto links = document::applyUnionFields(doc.edges);
+        const auto c = makeLayoutContext(doc.nodes, links);
+        const auto base = initialOrder(c);
+        std::mt19937 rng(seed);
+        Order shuffled = base.order;
+        for (auto& [gen, row] : shuffled) std::shuffle(row.begin(), row.end(), rng);
+        for (const Order* order : std::initializer_list<const Order*>{&base.order, &shuffled}) {
+            const auto placed = withPlacement(doc.nodes, placeFromOrder(c, base, *order));
+            const auto segments = structuralSegments(placed, links);
+            const auto fast = countCrossings(segments, links);
+            const auto plain = countCrossings(segments, links, true);
+            EXPECT_EQ(fast, plain) << "seed " << seed;
+            seen += plain.first + plain.second;
+        }
+    }
+    EXPECT_GT(seen, 0);  // the shuffled rows did produce crossings to compare
+}
+
+TEST(LayoutSearch, CrossingRules) {
+    // A couple line and a child line of another family crossing it; a child
+    // line never counts against its own parents' couple lines.
+    Family f;
+    const std::string father = f.add("pere", "patient");
+    const std::string mother = f.add("mere", "patient");
+    const auto first = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+    EXPECT_EQ(first.measures.fil + first.measures.conj, 0);
+    // The patient under the far side of the mother: the child line now runs
+    // under the couple but still meets only its own union's lines.
+    const auto shifted = moved(first.places, "patient", xOf(first.places, mother) + 200);
+    const auto m = layoutMeasures(shifted, f.doc.edges, {});
+    EXPECT_EQ(m.fil + m.conj, 0);
+}
+
+TEST(LayoutSearch, StrangerBetweenPartners) {
+    // [A, U1, P, U2, B] keeps the index person between its partners, where
+    // they belong; [P, U1, A, U2, B] puts A between P and B.
+    Family f;
+    const std::string a = f.add("conjoint", "patient");
+    const std::string b = f.add("conjoint", "patient");
+    const auto laid = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+    auto arranged = [&](double xp, double xa, double xb) {
+        auto nodes = moved(laid.places, "patient", xp);
+        nodes = moved(nodes, a, xa);
+        return moved(nodes, b, xb);
+    };
+    const auto good = layoutMeasures(arranged(0, -200, 200), f.doc.edges, {});
+    const auto bad = layoutMeasures(arranged(-200, 0, 200), f.doc.edges, {});
+    EXPECT_LT(good.enj, bad.enj);
+    EXPECT_EQ(bad.enj, 1);
+}
+
+TEST(LayoutSearch, SwappedNeighboursCostThree) {
+    Family f;
+    const std::string brother = f.add("frere", "patient");
+    const auto laid = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+    const auto previous = previousPositions(laid.places);
+    const double xp = xOf(laid.places, "patient"), xb = xOf(laid.places, brother);
+    const auto same = layoutMeasures(laid.places, f.doc.edges, previous);
+    const auto swapped = layoutMeasures(moved(moved(laid.places, "patient", xb), brother, xp), f.doc.edges, previous);
+    EXPECT_EQ(same.inv, 0);
+    EXPECT_EQ(swapped.inv, 1);
+    EXPECT_DOUBLE_EQ(layoutScore(swapped) - layoutScore(same), 3);
+}
+
+TEST(LayoutSearch, ScoreWeights) {
+    LayoutMeasures m{1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(layoutScore(m), 3 * (1 + 2) + 3 + 2 * 4 + 5 + 2 * 6 + 3 * 7);
+}
+
+TEST(LayoutSearch, BlockSwapBudget) {
+    // More than 120 persons: at most 6 block swaps; otherwise up to 20.
+    for (const std::size_t size : {60u, 121u, 160u}) {
+        const auto doc = generated::family(size, 3);
+        const auto c = makeLayoutContext(doc.nodes, doc.edges);
+        const auto r = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+        // The deep search runs once or twice (with and without the couple flip).
+        const int cap = c.personCount > 120 ? 6 : 20;
+        EXPECT_LE(r.blockSwaps, 2 * cap) << size;
+    }
+}
+
+TEST(LayoutSearch, StoredOrderIsKeptUnlessClearlyWorse) {
+    Family f;
+    const std::string partner = f.add("conjoint", "patient");
+    f.add("enfant", "patient", {.birthDate = "2010"});
+    f.add("enfant", "patient", {.birthDate = "2012"});
+    auto first = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+    f.doc.nodes = first.places;
+    f.doc.ordreDisposition = first.ordre;
+    // A new child: the stored rows keep their order, the child goes to the end of its row.
+    const std::string late = f.add("enfant", "patient", {.birthDate = "2000"});
+    const auto again = layoutDiagram(f.doc.nodes, f.doc.edges, f.doc.ordreDisposition);
+    std::vector<std::string> row1;
+    for (const auto& [gen, ids] : again.ordre) {
+        if (gen == "1") row1 = ids;
+    }
+    std::vector<std::string> stored1;
+    for (const auto& [gen, ids] : *f.doc.ordreDisposition) {
+        if (gen == "1") stored1 = ids;
+    }
+    ASSERT_FALSE(row1.empty());
+    // Either the stored order with the newcomer last, or a search result at least 1 better.
+    const bool keptStored =
+        std::equal(stored1.begin(), stored1.end(), row1.begin()) && row1.back() == late;
+    if (!keptStored) {
+        const auto c = makeLayoutContext(f.doc.nodes, f.doc.edges);
+        const auto base = initialOrder(c);
+        Order storedOrder = base.order;
+        for (auto& [gen, row] : storedOrder) {
+            for (const auto& [g, ids] : *f.doc.ordreDisposition) {
+                if (g != std::to_string(gen)) continue;
+                std::stable_sort(row.begin(), row.end(), [&](int x, int y) {
+                    auto rank = [&](int i) {
+                        const auto it = std::find(ids.begin(), ids.end(), c.ids[static_cast<std::size_t>(i)]);
+                        return it - ids.begin();
+                    };
+                    return rank(x) < rank(y);
+                });
+            }
+        }
+        const auto placed = withPlacement(f.doc.nodes, placeFromOrder(c, base, storedOrder));
+        const double storedScore = layoutScore(layoutMeasures(placed, f.doc.edges, previousPositions(f.doc.nodes)));
+        EXPECT_LE(again.score, storedScore - 1);
+    }
+    (void)partner;
+}
+
+TEST(LayoutSearch, SameInputSameOutputAndNoOverlap) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        auto doc = generated::family(40 + seed * 10, seed);
+        generated::pinSome(doc, seed);
+        const auto a = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+        const auto b = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+        EXPECT_EQ(a.ordre, b.ordre);
+        std::map<double, std::vector<double>> rows;
+        for (std::size_t i = 0; i < a.places.size(); ++i) {
+            ASSERT_EQ(a.places[i]->id(), b.places[i]->id());
+            const auto* p = a.places[i]->person();
+            if (p == nullptr) continue;
+            EXPECT_EQ(p->position.x, b.places[i]->person()->position.x);
+            ASSERT_TRUE(std::isfinite(p->position.x));
+            if (!p->metadata.pinned) rows[p->position.y].push_back(p->position.x);
+        }
+        for (auto& [y, xs] : rows) {
+            std::sort(xs.begin(), xs.end());
+            for (std::size_t k = 1; k < xs.size(); ++k) {
+                EXPECT_GE(xs[k] - xs[k - 1], 60) << "seed " << seed << " row " << y;
+            }
+        }
+    }
+}
+
+TEST(LayoutSearch, EmptyRecord) {
+    const auto r = layoutDiagram({}, {}, std::nullopt);
+    EXPECT_TRUE(r.places.empty());
+    EXPECT_TRUE(r.ordre.empty());
+}

@@ -620,6 +620,17 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         for (int g : gens) sourcesByGeneration[g].push_back(static_cast<int>(t));
     }
     std::vector<std::size_t> rowPosition(n, 0);
+    // Rows sorted by x, sorted again only after this step moved someone in them.
+    std::map<int, std::vector<int>> sortedRows;
+    std::set<int> movedRows;
+    auto currentSortedRow = [&](int gen) -> const std::vector<int>& {
+        auto it = sortedRows.find(gen);
+        if (it == sortedRows.end() || movedRows.count(gen) != 0) {
+            movedRows.erase(gen);
+            it = sortedRows.insert_or_assign(gen, sortedRow(gen)).first;
+        }
+        return it->second;
+    };
     for (std::size_t s = 0; s < n; ++s) {
         const auto& children = c.childrenBySource[s];
         if (children.empty() || !has(x[s])) continue;
@@ -662,11 +673,12 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
             }
             if (blocked || std::any_of(kids.begin(), kids.end(), [&](int k) { return pl.pinned(k); })) continue;
             for (std::size_t i = 0; i < kids.size(); ++i) X(kids[i]) = spanLo + static_cast<double>(i) * 130;
+            movedRows.insert(gen);
             continue;
         }
         if (!anyLone || kids.size() < 2) continue;
         // The row in order, to see which lone siblings stand apart from the partnered ones.
-        std::vector<int> row = sortedRow(gen);
+        const std::vector<int>& row = currentSortedRow(gen);
         const std::set<int> kidSet(kids.begin(), kids.end());
         std::set<int> family;  // partnered siblings, their union points and partners
         for (int k : kids) {
@@ -718,6 +730,7 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         for (std::size_t i = 0; i < matter.size(); ++i) {
             X(matter[i]) = (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(i);
         }
+        movedRows.insert(gen);
     }
 
     // 10. Pinned persons stay; new descendants follow their pinned ancestor.

@@ -122,8 +122,8 @@ bool properCrossing(const LinkSegment& s, const LinkSegment& t) {
 }
 
 std::vector<LinkSegment> segmentsOn(const Geometry& geometry, const std::vector<document::LinkPtr>& links,
-                                    const PartnerLinks& partners) {
-    const Decorations decorations = computeDecorations(geometry, links, false);
+                                    const PartnerLinks& partners, BusLaneCache* busCache = nullptr) {
+    const Decorations decorations = computeDecorations(geometry, links, false, busCache);
     std::vector<LinkSegment> out;
     for (std::size_t i = 0; i < links.size(); ++i) {
         const auto& l = *links[i];
@@ -201,11 +201,12 @@ struct Previous {
 };
 
 LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, const std::vector<document::LinkPtr>& links,
-                           const PartnerLinks& partnerLinks, const Placement& at, const Previous& prev) {
+                           const PartnerLinks& partnerLinks, const Placement& at, const Previous& prev,
+                           BusLaneCache* busCache = nullptr) {
     LayoutMeasures m;
     const std::size_t n = c.ids.size();
     for (std::size_t i = 0; i < n; ++i) geometry.setPosition(i, at.x[i], at.y[i]);
-    const auto segments = segmentsOn(geometry, links, partnerLinks);
+    const auto segments = segmentsOn(geometry, links, partnerLinks, busCache);
     const auto [fil, conj] = countCrossings(segments, links);
     m.fil = static_cast<double>(fil);
     m.conj = static_cast<double>(conj);
@@ -809,7 +810,7 @@ public:
         Candidate k;
         k.order = std::move(order);
         k.at = placeFromOrder(c_, base_, k.order);
-        k.measures = measureWith(c_, geometry_, links_, partners_, k.at, prev_);
+        k.measures = measureWith(c_, geometry_, links_, partners_, k.at, prev_, &busCache_);
         k.score = layoutScore(k.measures);
         ++evaluations;
         return k;
@@ -902,6 +903,7 @@ private:
     const InitialOrder& base_;
     const std::vector<document::LinkPtr>& links_;
     PartnerLinks partners_;
+    BusLaneCache busCache_;
     Geometry geometry_;
     Previous prev_;
     LayoutMoves moves_;

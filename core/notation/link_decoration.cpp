@@ -125,7 +125,8 @@ Decorations computeDecorations(const std::vector<document::NodePtr>& nodes, cons
     return computeDecorations(Geometry(nodes), links, true);
 }
 
-Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>& links, bool withCoupleMarks) {
+Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>& links, bool withCoupleMarks,
+                               BusLaneCache* busCache) {
     Decorations out;
 
     // 1. Sibling bars.
@@ -198,6 +199,24 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
                 if (sa.lo != sb.lo) return sa.lo < sb.lo;
                 return a.id < b.id;
             });
+            // A band seen before gets the lanes found then.
+            std::string key;
+            if (busCache != nullptr) {
+                for (const auto& u : list) {
+                    key += u.id;
+                    key += '\0';
+                    for (double v : {u.trunk, u.childRow, static_cast<double>(u.pipes.size())}) {
+                        key.append(reinterpret_cast<const char*>(&v), sizeof v);
+                    }
+                    for (double v : u.pipes) key.append(reinterpret_cast<const char*>(&v), sizeof v);
+                }
+                if (const auto hit = busCache->bands.find(key); hit != busCache->bands.end()) {
+                    for (const auto& [id, lane] : hit->second) {
+                        for (const Link* l : childLinks[id]) out[l->id].filiationStagger = 16.0 * lane;
+                    }
+                    continue;
+                }
+            }
             // Trying swaps recounts every crossing of the band for each one; past 64
             // unions that cost grows too fast for a pass that runs on every change.
             if (list.size() >= 2 && list.size() <= 64) {
@@ -218,10 +237,13 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
                 }
             }
             const std::vector<int> lanes = busLanes(list);
+            std::vector<std::pair<std::string, int>> found;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 if (lanes[i] == 0) continue;
+                found.emplace_back(list[i].id, lanes[i]);
                 for (const Link* l : childLinks[list[i].id]) out[l->id].filiationStagger = 16.0 * lanes[i];
             }
+            if (busCache != nullptr) busCache->bands.emplace(std::move(key), std::move(found));
         }
     }
 

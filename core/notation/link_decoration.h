@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -28,10 +29,17 @@ using Decorations = std::unordered_map<std::string, LinkDecoration>;
 // union fields applied. Links without any decoration are absent.
 Decorations computeDecorations(const std::vector<document::NodePtr>& nodes,
                                const std::vector<document::LinkPtr>& links);
+// Remembers the lanes found for a band of children's buses, so a caller that
+// decorates many nearly identical layouts (the layout search) finds a band it
+// has seen before without trying its swaps again.
+struct BusLaneCache {
+    std::unordered_map<std::string, std::vector<std::pair<std::string, int>>> bands;
+};
+
 // The same on a geometry; without couple marks when the caller only needs
 // the lines (the layout search).
 Decorations computeDecorations(const Geometry& geometry, const std::vector<document::LinkPtr>& links,
-                               bool withCoupleMarks = true);
+                               bool withCoupleMarks = true, BusLaneCache* busCache = nullptr);
 
 // The links with the decoration fields written (and those that dropped to
 // zero removed); a link whose values did not change is handed back as it is.

@@ -623,12 +623,33 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     // Rows sorted by x, sorted again only after this step moved someone in them.
     std::map<int, std::vector<int>> sortedRows;
     std::set<int> movedRows;
+    std::vector<std::size_t> orderIndex(n, 0);
+    for (const auto& [gen, row] : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) orderIndex[static_cast<std::size_t>(row[i])] = i;
+    }
     auto currentSortedRow = [&](int gen) -> const std::vector<int>& {
         auto it = sortedRows.find(gen);
-        if (it == sortedRows.end() || movedRows.count(gen) != 0) {
-            movedRows.erase(gen);
-            it = sortedRows.insert_or_assign(gen, sortedRow(gen)).first;
+        if (it == sortedRows.end()) {
+            it = sortedRows.emplace(gen, sortedRow(gen)).first;
+        } else if (movedRows.count(gen) != 0) {
+            // Only a few nodes moved: an insertion sort on (x, place in the row)
+            // gives the same order as sorting the row afresh, in near-linear time.
+            auto& row = it->second;
+            auto before = [&](int a, int b) {
+                return X(a) < X(b) ||
+                       (X(a) == X(b) && orderIndex[static_cast<std::size_t>(a)] < orderIndex[static_cast<std::size_t>(b)]);
+            };
+            for (std::size_t i = 1; i < row.size(); ++i) {
+                const int v = row[i];
+                std::size_t j = i;
+                while (j > 0 && before(v, row[j - 1])) {
+                    row[j] = row[j - 1];
+                    --j;
+                }
+                row[j] = v;
+            }
         }
+        movedRows.erase(gen);
         return it->second;
     };
     for (std::size_t s = 0; s < n; ++s) {
@@ -691,21 +712,22 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         }
         for (std::size_t i = 0; i < row.size(); ++i) rowPosition[static_cast<std::size_t>(row[i])] = i;
         auto posOf = [&](int node) { return rowPosition[static_cast<std::size_t>(node)]; };
+        // A lone sibling stands apart when, walking from it over other lone
+        // siblings in either direction, the first other node is not a partnered
+        // sibling (a union point or partner of one counts as a stranger here).
+        auto loneSibling = [&](int node) { return kidSet.count(node) != 0 && !hasUnion(node); };
+        auto partneredSibling = [&](int node) { return kidSet.count(node) != 0 && hasUnion(node); };
         std::vector<int> matter;
         for (int k : kids) {
             if (hasUnion(k)) continue;
-            bool separated = true;
-            for (int q : kids) {
-                if (!hasUnion(q)) continue;
-                const std::size_t a = std::min(posOf(k), posOf(q)), b = std::max(posOf(k), posOf(q));
-                bool between = false;
-                for (std::size_t i = a + 1; i < b; ++i) {
-                    const int node = row[i];
-                    if (kidSet.count(node) == 0 || family.count(node) != 0) between = true;
-                }
-                if (!between) separated = false;
-            }
-            if (separated) matter.push_back(k);
+            const std::size_t at = posOf(k);
+            std::size_t i = at;
+            while (i > 0 && loneSibling(row[i - 1])) --i;
+            const bool touchesLeft = i > 0 && partneredSibling(row[i - 1]);
+            std::size_t j = at;
+            while (j + 1 < row.size() && loneSibling(row[j + 1])) ++j;
+            const bool touchesRight = j + 1 < row.size() && partneredSibling(row[j + 1]);
+            if (!touchesLeft && !touchesRight) matter.push_back(k);
         }
         if (matter.empty() || std::any_of(matter.begin(), matter.end(), [&](int k) { return pl.pinned(k); })) continue;
         int anchor = -1;

@@ -216,3 +216,15 @@ TEST(LayoutSearch, EmptyRecord) {
     EXPECT_TRUE(r.places.empty());
     EXPECT_TRUE(r.ordre.empty());
 }
+
+// A descent chain as deep as an import allows: the walk must neither run out
+// of stack nor take long, and every generation gets its own row.
+TEST(LayoutSearch, DeepDescentChain) {
+    Family f;
+    std::string last = "patient";
+    for (int i = 0; i < 999; ++i) last = f.add("enfant", last);
+    const auto r = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+    for (const auto& n : r.places) {
+        if (n->id() == last) EXPECT_EQ(n->person()->position.y, 999 * 230);
+    }
+}

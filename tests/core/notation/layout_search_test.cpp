@@ -228,3 +228,26 @@ TEST(LayoutSearch, DeepDescentChain) {
         if (n->id() == last) EXPECT_EQ(n->person()->position.y, 999 * 230);
     }
 }
+
+// A stored order that differs from the initial one wins unless the search is
+// at least 1 better: two children stored in the other order stay that way.
+TEST(LayoutSearch, StoredOrderWinsTies) {
+    Family f;
+    f.add("conjoint", "patient");
+    const std::string older = f.add("enfant", "patient", {.birthDate = "2010"});
+    const std::string younger = f.add("enfant", "patient", {.birthDate = "2012"});
+    auto xOfIn = [](const LayoutResult& r, const std::string& id) { return xOf(r.places, id); };
+    const auto fresh = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+    std::vector<std::string> row;
+    for (const auto& [gen, ids] : fresh.ordre) {
+        if (gen == "1") row = ids;
+    }
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_LT(xOfIn(fresh, older), xOfIn(fresh, younger));  // oldest first on screen
+    const std::vector<document::RowOrder> stored{{"1", {row[1], row[0]}}};
+    const auto kept = layoutDiagram(f.doc.nodes, f.doc.edges, stored);
+    for (const auto& [gen, ids] : kept.ordre) {
+        if (gen == "1") EXPECT_EQ(ids, (std::vector<std::string>{row[1], row[0]}));
+    }
+    EXPECT_GT(xOfIn(kept, older), xOfIn(kept, younger));
+}

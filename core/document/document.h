@@ -115,7 +115,9 @@ struct LinkData {
     Preserved members;  // unknown fields, or known ones stored with another type
 
     // A missing structural type reads as "normal", a missing quality as "normale".
-    std::string structural() const { return structuralType.value_or("normal"); }
+    std::string_view structural() const {
+        return structuralType ? std::string_view(*structuralType) : std::string_view("normal");
+    }
     std::string emotional() const { return emotionalType.value_or("normale"); }
 
     // The known text fields by stored name, for code that walks them.

@@ -301,7 +301,7 @@ std::optional<Failure> transversalGuard(std::string_view a, std::string_view b,
         return std::nullopt;
     }
     for (const auto& l : links) {
-        const std::string s = l->data.structural();
+        const std::string s(l->data.structural());
         if (joins(*l) && (s == "germain" || s == "jumeaux" || s == "jumeaux-mono")) {
             return fail("lien.garde.dejaStructurel");
         }
@@ -592,7 +592,7 @@ HalfSiblingLinks linkHalfSiblings(const std::vector<NodePtr>& nodes,
             if (retired.count(l->id) != 0)
                 continue;
             // Sibling and twins links only: an emotional link between half-siblings is no obstacle.
-            const std::string s = l->data.structural();
+            const std::string s(l->data.structural());
             if (s != "germain" && s != "jumeaux" && s != "jumeaux-mono") continue;
             if (childSet.count(l->source) != 0 && childSet.count(l->target) != 0 &&
                 origin[l->source] != origin[l->target]) {

@@ -93,7 +93,7 @@ std::vector<std::string> legendEntries(const std::vector<NodePtr>& nodes, const 
     const document::NodeIndex index(nodes);
     const auto marked = document::withKinshipMarks(nodes, document::applyUnionFields(links));
     for (const auto& l : marked) {
-        const std::string type = l->data.structural();
+        const std::string type(l->data.structural());
         const bool breakMark = type == "separation" || type == "divorce";
         if (breakMark && document::isPartnerLink(*l) &&
             document::unionPartners(l->target, index, marked).size() < 2) {

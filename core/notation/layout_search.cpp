@@ -121,25 +121,83 @@ bool properCrossing(const LinkSegment& s, const LinkSegment& t) {
     return o3 != 0 && o4 != 0 && o3 != o4;
 }
 
-std::vector<LinkSegment> segmentsOn(const Geometry& geometry, const std::vector<document::LinkPtr>& links,
-                                    const PartnerLinks& partners, BusLaneCache* busCache = nullptr) {
-    const Decorations decorations = computeDecorations(geometry, links, false, busCache);
-    std::vector<LinkSegment> out;
-    for (std::size_t i = 0; i < links.size(); ++i) {
-        const auto& l = *links[i];
-        if (!isPartnerLink(l) && !isDescentLink(l) && l.data.structural() != "germain" &&
-            l.data.structural() != "jumeaux" && l.data.structural() != "jumeaux-monozygotes") {
-            continue;  // direct relations are not structure
+// The structural segments of every candidate. A link is drawn again only when
+// something its drawing depends on changed: its two ends, its decoration and,
+// for a couple line, the union's partners; otherwise its last segments are reused.
+class SegmentSource {
+public:
+    SegmentSource(const Geometry& geometry, const std::vector<document::LinkPtr>& links)
+        : links_(links), partners_(links), memo_(links.size()) {
+        auto indexOf = [&](std::string_view id) {
+            const GeoNode* g = geometry.find(id);
+            return g == nullptr ? -1 : static_cast<int>(g - geometry.nodes().data());
+        };
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            const auto& l = *links[i];
+            auto& m = memo_[i];
+            m.structural = isPartnerLink(l) || isDescentLink(l) || l.data.structural() == "germain" ||
+                           l.data.structural() == "jumeaux" || l.data.structural() == "jumeaux-monozygotes";
+            m.ends = {indexOf(l.source), indexOf(l.target)};
+            if (isPartnerLink(l)) {
+                for (const document::Link* other : partners_.of(l.target)) m.ends.push_back(indexOf(other->source));
+            }
         }
-        const auto it = decorations.find(l.id);
-        const auto drawn = drawLink(l, it == decorations.end() ? LinkDecoration{} : it->second, geometry, links,
-                                    DrawTarget::exportDrawing, &partners);
-        if (!drawn || drawn->kind == "direct") continue;
-        for (const auto& p : drawn->body) collectSegments(p, {}, static_cast<int>(i), out);
-        for (const auto& p : drawn->decor) collectSegments(p, {}, static_cast<int>(i), out);
     }
-    return out;
-}
+
+    std::vector<LinkSegment> segments(const Geometry& geometry) {
+        const Decorations decorations = computeDecorations(geometry, links_, false, &busCache_);
+        std::vector<LinkSegment> out;
+        std::vector<double> key;
+        for (std::size_t i = 0; i < links_.size(); ++i) {
+            auto& m = memo_[i];
+            if (!m.structural) continue;  // direct relations are not structure
+            const auto& l = *links_[i];
+            const auto it = decorations.find(l.id);
+            const LinkDecoration deco = it == decorations.end() ? LinkDecoration{} : it->second;
+            key.clear();
+            for (int e : m.ends) {
+                if (e < 0) {
+                    key.insert(key.end(), {NAN, NAN});
+                } else {
+                    key.push_back(geometry.nodes()[static_cast<std::size_t>(e)].x);
+                    key.push_back(geometry.nodes()[static_cast<std::size_t>(e)].y);
+                }
+            }
+            key.insert(key.end(), {deco.siblingStagger, deco.filiationStagger, deco.deportParallele,
+                                   deco.marqueCouple ? deco.marqueCouple->x : NAN,
+                                   deco.marqueCouple ? deco.marqueCouple->y : NAN});
+            const bool same = m.drawn && key.size() == m.key.size() &&
+                              std::equal(key.begin(), key.end(), m.key.begin(), [](double a, double b) {
+                                  return a == b || (std::isnan(a) && std::isnan(b));
+                              });
+            if (!same) {
+                m.key = key;
+                m.drawn = true;
+                m.segments.clear();
+                const auto drawn = drawLink(l, deco, geometry, links_, DrawTarget::exportDrawing, &partners_);
+                if (drawn && drawn->kind != "direct") {
+                    for (const auto& p : drawn->body) collectSegments(p, {}, static_cast<int>(i), m.segments);
+                    for (const auto& p : drawn->decor) collectSegments(p, {}, static_cast<int>(i), m.segments);
+                }
+            }
+            out.insert(out.end(), m.segments.begin(), m.segments.end());
+        }
+        return out;
+    }
+
+private:
+    struct Memo {
+        bool structural = false;
+        bool drawn = false;
+        std::vector<int> ends;  // geometry indices the drawing reads
+        std::vector<double> key;
+        std::vector<LinkSegment> segments;
+    };
+    const std::vector<document::LinkPtr>& links_;
+    PartnerLinks partners_;
+    BusLaneCache busCache_;
+    std::vector<Memo> memo_;
+};
 
 // Counts of persons in rows, for the strangers between partners and siblings.
 class RowIndex {
@@ -201,12 +259,11 @@ struct Previous {
 };
 
 LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, const std::vector<document::LinkPtr>& links,
-                           const PartnerLinks& partnerLinks, const Placement& at, const Previous& prev,
-                           BusLaneCache* busCache = nullptr) {
+                           SegmentSource& source, const Placement& at, const Previous& prev) {
     LayoutMeasures m;
     const std::size_t n = c.ids.size();
     for (std::size_t i = 0; i < n; ++i) geometry.setPosition(i, at.x[i], at.y[i]);
-    const auto segments = segmentsOn(geometry, links, partnerLinks, busCache);
+    const auto segments = source.segments(geometry);
     const auto [fil, conj] = countCrossings(segments, links);
     m.fil = static_cast<double>(fil);
     m.conj = static_cast<double>(conj);
@@ -307,7 +364,8 @@ PreviousPositions previousPositions(const std::vector<document::NodePtr>& nodes)
 std::vector<LinkSegment> structuralSegments(const std::vector<document::NodePtr>& nodes,
                                             const std::vector<document::LinkPtr>& links) {
     const Geometry geometry(nodes);
-    return segmentsOn(geometry, links, PartnerLinks(links));
+    SegmentSource source(geometry, links);
+    return source.segments(geometry);
 }
 
 std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
@@ -444,7 +502,8 @@ LayoutMeasures layoutMeasures(const std::vector<document::NodePtr>& nodes,
         }
     }
     Geometry geometry(nodes);
-    return measureWith(c, geometry, links, PartnerLinks(links), at, prev);
+    SegmentSource source(geometry, links);
+    return measureWith(c, geometry, links, source, at, prev);
 }
 
 // --- Blocks and moves ---------------------------------------------------------------------
@@ -803,14 +862,14 @@ class Search {
 public:
     Search(const LayoutContext& c, const InitialOrder& base, const std::vector<document::LinkPtr>& links,
            Previous prev)
-        : c_(c), base_(base), links_(links), partners_(links), geometry_(c.nodes), prev_(std::move(prev)),
+        : c_(c), base_(base), links_(links), geometry_(c.nodes), segments_(geometry_, links), prev_(std::move(prev)),
           moves_(c, base) {}
 
     Candidate evaluate(Order order) {
         Candidate k;
         k.order = std::move(order);
         k.at = placeFromOrder(c_, base_, k.order);
-        k.measures = measureWith(c_, geometry_, links_, partners_, k.at, prev_, &busCache_);
+        k.measures = measureWith(c_, geometry_, links_, segments_, k.at, prev_);
         k.score = layoutScore(k.measures);
         ++evaluations;
         return k;
@@ -902,9 +961,8 @@ private:
     const LayoutContext& c_;
     const InitialOrder& base_;
     const std::vector<document::LinkPtr>& links_;
-    PartnerLinks partners_;
-    BusLaneCache busCache_;
     Geometry geometry_;
+    SegmentSource segments_;
     Previous prev_;
     LayoutMoves moves_;
 };

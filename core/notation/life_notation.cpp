@@ -142,7 +142,7 @@ std::string clinicalLabel(std::string_view key) {
 std::string unionLabelText(const document::LinkData& data) {
     std::vector<std::string> parts;
     auto text = [](const std::optional<std::string>& v) { return v.value_or(""); };
-    const std::string type = data.structural();
+    const std::string type(data.structural());
     if (!text(data.dateUnion).empty()) {
         const char* key = type == "union-libre"   ? "notation.union.unionLibre"
                           : type == "fiancailles" ? "notation.union.fiancailles"

@@ -310,7 +310,7 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
         std::vector<std::pair<std::string, std::string>> groupOrder;
         for (const auto& l : links) {
             if (document::isPartnerLink(*l)) continue;
-            const std::string s = l->data.structural();
+            const std::string s(l->data.structural());
             if (s != "normal" && s != "germain") continue;
             auto key = std::minmax(l->source, l->target);
             auto pairKey = std::pair<std::string, std::string>(key.first, key.second);

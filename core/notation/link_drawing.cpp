@@ -208,7 +208,7 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
     if (source == nullptr || dest == nullptr) return std::nullopt;
     const LinkStyle style = resolveLinkStyle(link.data);
     DrawnLink out;
-    const std::string type = link.data.structural();
+    const std::string type(link.data.structural());
 
     if (document::isPartnerLink(link)) {
         out.kind = "couple";

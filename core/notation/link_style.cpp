@@ -54,7 +54,7 @@ bool isKnownStructural(std::string_view t) {
 }
 
 std::string effectiveStructural(const document::LinkData& d) {
-    const std::string s = d.structural();
+    const std::string s(d.structural());
     return isKnownStructural(s) ? s : "normal";
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "document/queries.h"
 #include "notation/person_symbol.h"
@@ -162,28 +164,30 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
 
     // 2. Children's buses.
     {
-        std::map<std::string, BusUnion> unions;
-        std::map<std::string, std::vector<const Link*>> childLinks;
-        std::map<std::string, double> bands;
-        std::vector<std::string> order;
+        // Unions in the order of their first child line, found by id.
+        std::vector<BusUnion> unions;
+        std::vector<double> bandOf;
+        std::unordered_map<std::string_view, std::size_t> unionIndex;
+        std::unordered_map<std::string_view, std::vector<const Link*>> childLinks;
         for (const auto& l : links) {
             if (!document::isDescentLink(*l)) continue;
             const auto* u = index.unionPoint(l->source);
             const auto* child = index.person(l->target);
             if (u == nullptr || child == nullptr) continue;
-            auto [it, inserted] = unions.try_emplace(std::string(u->id));
+            auto [it, inserted] = unionIndex.try_emplace(u->id, unions.size());
             if (inserted) {
-                it->second.id = std::string(u->id);
-                it->second.trunk = u->x + 12;
-                it->second.childRow = support::jsRound(child->y);
-                bands[std::string(u->id)] = support::jsRound(u->y / 230);
-                order.push_back(std::string(u->id));
+                BusUnion b;
+                b.id = std::string(u->id);
+                b.trunk = u->x + 12;
+                b.childRow = support::jsRound(child->y);
+                unions.push_back(std::move(b));
+                bandOf.push_back(support::jsRound(u->y / 230));
             }
-            it->second.pipes.push_back(child->x + 30);
-            childLinks[std::string(u->id)].push_back(l.get());
+            unions[it->second].pipes.push_back(child->x + 30);
+            childLinks[u->id].push_back(l.get());
         }
         std::map<double, std::vector<BusUnion>> byBand;
-        for (const auto& id : order) byBand[bands[id]].push_back(unions[id]);
+        for (std::size_t i = 0; i < unions.size(); ++i) byBand[bandOf[i]].push_back(std::move(unions[i]));
         for (auto& [band, list] : byBand) {
             auto spanOf = [](const BusUnion& u) {
                 Span s{u.trunk, u.trunk};

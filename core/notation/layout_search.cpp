@@ -1,6 +1,7 @@
 #include "notation/layout_search.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -424,19 +425,21 @@ std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
     }
     for (int v : vertical) events.push_back({segments[static_cast<std::size_t>(v)].a.x, 1, v});
     std::sort(events.begin(), events.end());
-    std::multimap<double, int> active;  // by height
-    std::vector<std::multimap<double, int>::iterator> where(segments.size());
+    // The horizontal segments under the sweep line, by height (then index).
+    std::vector<std::pair<double, int>> active;
     for (const auto& e : events) {
         const auto& s = segments[static_cast<std::size_t>(e.segment)];
         if (e.kind == 2) {
-            where[static_cast<std::size_t>(e.segment)] = active.emplace(s.a.y, e.segment);
+            const std::pair<double, int> entry{s.a.y, e.segment};
+            active.insert(std::lower_bound(active.begin(), active.end(), entry), entry);
         } else if (e.kind == 0) {
-            active.erase(where[static_cast<std::size_t>(e.segment)]);
+            const std::pair<double, int> entry{s.a.y, e.segment};
+            const auto it = std::lower_bound(active.begin(), active.end(), entry);
+            if (it != active.end() && *it == entry) active.erase(it);
         } else {
             const double lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
-            for (auto it = active.upper_bound(lo); it != active.end() && it->first < hi; ++it) {
-                consider(s, segments[static_cast<std::size_t>(it->second)]);
-            }
+            auto it = std::upper_bound(active.begin(), active.end(), std::pair<double, int>{lo, INT_MAX});
+            for (; it != active.end() && it->first < hi; ++it) consider(s, segments[static_cast<std::size_t>(it->second)]);
         }
     }
     if (slanted.empty()) return {fil, conj};

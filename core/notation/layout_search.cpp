@@ -122,13 +122,16 @@ bool properCrossing(const LinkSegment& s, const LinkSegment& t) {
     return o3 != 0 && o4 != 0 && o3 != o4;
 }
 
+std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
+                                    bool allPairs);
+
 // The structural segments of every candidate. A link is drawn again only when
 // something its drawing depends on changed: its two ends, its decoration and,
 // for a couple line, the union's partners; otherwise its last segments are reused.
 class SegmentSource {
 public:
     SegmentSource(const Geometry& geometry, const std::vector<document::LinkPtr>& links)
-        : links_(links), partners_(links), memo_(links.size()) {
+        : links_(links), partners_(links), infos_(linkInfos(links)), memo_(links.size()) {
         auto indexOf = [&](std::string_view id) {
             const GeoNode* g = geometry.find(id);
             return g == nullptr ? -1 : static_cast<int>(g - geometry.nodes().data());
@@ -186,6 +189,8 @@ public:
         return out;
     }
 
+    const std::vector<LinkInfo>& infos() const { return infos_; }
+
 private:
     struct Memo {
         bool structural = false;
@@ -196,6 +201,7 @@ private:
     };
     const std::vector<document::LinkPtr>& links_;
     PartnerLinks partners_;
+    std::vector<LinkInfo> infos_;
     BusLaneCache busCache_;
     std::vector<Memo> memo_;
 };
@@ -259,13 +265,12 @@ struct Previous {
     std::vector<double> x, y;
 };
 
-LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, const std::vector<document::LinkPtr>& links,
-                           SegmentSource& source, const Placement& at, const Previous& prev) {
+LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSource& source, const Placement& at, const Previous& prev) {
     LayoutMeasures m;
     const std::size_t n = c.ids.size();
     for (std::size_t i = 0; i < n; ++i) geometry.setPosition(i, at.x[i], at.y[i]);
     const auto segments = source.segments(geometry);
-    const auto [fil, conj] = countCrossings(segments, links);
+    const auto [fil, conj] = crossingsWith(segments, source.infos(), false);
     m.fil = static_cast<double>(fil);
     m.conj = static_cast<double>(conj);
 
@@ -369,9 +374,10 @@ std::vector<LinkSegment> structuralSegments(const std::vector<document::NodePtr>
     return source.segments(geometry);
 }
 
-std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
-                                     const std::vector<document::LinkPtr>& links, bool allPairs) {
-    const auto infos = linkInfos(links);
+namespace {
+
+std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
+                                    bool allPairs) {
     long fil = 0, conj = 0;
     auto consider = [&](const LinkSegment& s, const LinkSegment& t) {
         if (s.link == t.link) return;
@@ -444,47 +450,80 @@ std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
     }
     if (slanted.empty()) return {fil, conj};
 
-    // Grid of the slanted segments: each listed in every cell its box touches;
-    // a pair is tested only in the first cell (lowest column, then row) shared
-    // by both boxes, so it is counted once.
+    // A slanted segment against the straight ones: the vertical segments
+    // within its x range and the horizontal ones within its y range.
+    auto byX = vertical;
+    std::sort(byX.begin(), byX.end(), [&](int a, int b) {
+        return segments[static_cast<std::size_t>(a)].a.x < segments[static_cast<std::size_t>(b)].a.x;
+    });
+    auto byY = horizontal;
+    std::sort(byY.begin(), byY.end(), [&](int a, int b) {
+        return segments[static_cast<std::size_t>(a)].a.y < segments[static_cast<std::size_t>(b)].a.y;
+    });
+    for (int d : slanted) {
+        const auto& sd = segments[static_cast<std::size_t>(d)];
+        const double x0 = std::min(sd.a.x, sd.b.x), x1 = std::max(sd.a.x, sd.b.x);
+        const double y0 = std::min(sd.a.y, sd.b.y), y1 = std::max(sd.a.y, sd.b.y);
+        auto v = std::lower_bound(byX.begin(), byX.end(), x0, [&](int i, double x) {
+            return segments[static_cast<std::size_t>(i)].a.x < x;
+        });
+        for (; v != byX.end() && segments[static_cast<std::size_t>(*v)].a.x <= x1; ++v) {
+            consider(sd, segments[static_cast<std::size_t>(*v)]);
+        }
+        auto h = std::lower_bound(byY.begin(), byY.end(), y0, [&](int i, double y) {
+            return segments[static_cast<std::size_t>(i)].a.y < y;
+        });
+        for (; h != byY.end() && segments[static_cast<std::size_t>(*h)].a.y <= y1; ++h) {
+            consider(sd, segments[static_cast<std::size_t>(*h)]);
+        }
+    }
+
+    // Slanted against slanted, in a uniform grid: each listed in every cell its
+    // box touches, a pair tested only in the first cell (lowest column, then
+    // row) shared by both boxes, so it is counted once.
     constexpr double kCellW = 120, kCellH = 60;
     struct Box {
         long x0, x1, y0, y1;
     };
-    auto boxOf = [&](const LinkSegment& s) {
-        return Box{static_cast<long>(std::floor(std::min(s.a.x, s.b.x) / kCellW)),
-                   static_cast<long>(std::floor(std::max(s.a.x, s.b.x) / kCellW)),
-                   static_cast<long>(std::floor(std::min(s.a.y, s.b.y) / kCellH)),
-                   static_cast<long>(std::floor(std::max(s.a.y, s.b.y) / kCellH))};
+    auto boxOf = [&](const LinkSegment& sg) {
+        return Box{static_cast<long>(std::floor(std::min(sg.a.x, sg.b.x) / kCellW)),
+                   static_cast<long>(std::floor(std::max(sg.a.x, sg.b.x) / kCellW)),
+                   static_cast<long>(std::floor(std::min(sg.a.y, sg.b.y) / kCellH)),
+                   static_cast<long>(std::floor(std::max(sg.a.y, sg.b.y) / kCellH))};
     };
-    std::map<std::pair<long, long>, std::vector<int>> cells;
+    std::vector<std::pair<std::pair<long, long>, int>> entries;
+    std::vector<Box> boxes(segments.size());
     for (int d : slanted) {
         const Box b = boxOf(segments[static_cast<std::size_t>(d)]);
+        boxes[static_cast<std::size_t>(d)] = b;
         for (long cx = b.x0; cx <= b.x1; ++cx) {
-            for (long cy = b.y0; cy <= b.y1; ++cy) cells[{cx, cy}].push_back(d);
+            for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, d});
         }
     }
-    std::vector<bool> isSlanted(segments.size(), false);
-    for (int d : slanted) isSlanted[static_cast<std::size_t>(d)] = true;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const auto& s = segments[i];
-        if (s.a == s.b) continue;
-        const Box bi = boxOf(s);
-        for (long cx = bi.x0; cx <= bi.x1; ++cx) {
-            for (long cy = bi.y0; cy <= bi.y1; ++cy) {
-                const auto it = cells.find({cx, cy});
-                if (it == cells.end()) continue;
-                for (int d : it->second) {
-                    // Each slanted pair once (from its lower index), each mixed pair from the straight one.
-                    if (isSlanted[i] && static_cast<std::size_t>(d) <= i) continue;
-                    const Box bd = boxOf(segments[static_cast<std::size_t>(d)]);
-                    if (std::max(bi.x0, bd.x0) != cx || std::max(bi.y0, bd.y0) != cy) continue;
-                    consider(s, segments[static_cast<std::size_t>(d)]);
-                }
+    std::sort(entries.begin(), entries.end());
+    for (std::size_t lo = 0; lo < entries.size();) {
+        std::size_t hi = lo;
+        while (hi < entries.size() && entries[hi].first == entries[lo].first) ++hi;
+        const auto [cx, cy] = entries[lo].first;
+        for (std::size_t i = lo; i < hi; ++i) {
+            const auto& bi = boxes[static_cast<std::size_t>(entries[i].second)];
+            for (std::size_t j = i + 1; j < hi; ++j) {
+                const auto& bj = boxes[static_cast<std::size_t>(entries[j].second)];
+                if (std::max(bi.x0, bj.x0) != cx || std::max(bi.y0, bj.y0) != cy) continue;
+                consider(segments[static_cast<std::size_t>(entries[i].second)],
+                         segments[static_cast<std::size_t>(entries[j].second)]);
             }
         }
+        lo = hi;
     }
     return {fil, conj};
+}
+
+}  // namespace
+
+std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
+                                     const std::vector<document::LinkPtr>& links, bool allPairs) {
+    return crossingsWith(segments, linkInfos(links), allPairs);
 }
 
 LayoutMeasures layoutMeasures(const std::vector<document::NodePtr>& nodes,
@@ -506,7 +545,7 @@ LayoutMeasures layoutMeasures(const std::vector<document::NodePtr>& nodes,
     }
     Geometry geometry(nodes);
     SegmentSource source(geometry, links);
-    return measureWith(c, geometry, links, source, at, prev);
+    return measureWith(c, geometry, source, at, prev);
 }
 
 // --- Blocks and moves ---------------------------------------------------------------------
@@ -872,7 +911,7 @@ public:
         Candidate k;
         k.order = std::move(order);
         k.at = placeFromOrder(c_, base_, k.order);
-        k.measures = measureWith(c_, geometry_, links_, segments_, k.at, prev_);
+        k.measures = measureWith(c_, geometry_, segments_, k.at, prev_);
         k.score = layoutScore(k.measures);
         ++evaluations;
         return k;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "document/kinship.h"
 #include "document/queries.h"
@@ -903,8 +904,8 @@ struct Candidate {
 class Search {
 public:
     Search(const LayoutContext& c, const InitialOrder& base, const std::vector<document::LinkPtr>& links,
-           Previous prev)
-        : c_(c), base_(base), links_(links), geometry_(c.nodes), segments_(geometry_, links), prev_(std::move(prev)),
+           const Previous& prev)
+        : c_(c), base_(base), links_(links), geometry_(c.nodes), segments_(geometry_, links), prev_(prev),
           moves_(c, base) {}
 
     Candidate evaluate(Order order) {
@@ -1043,19 +1044,46 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     const std::size_t n = nodes.size();
     Previous prev{c.hadPosition, c.x0, c.y0};
 
-    Search search(c, base, links, std::move(prev));
+    // Two independent searches: from the initial order, and from the same
+    // order with partners moved across. Each is sequential and deterministic;
+    // the second runs on another thread when there is a core for it.
+    Search search(c, base, links, prev);
+    const Order flipped = search.moves().flipCoupleAcross(base.order);
+    std::optional<Candidate> b;
+    int otherEvaluations = 0, otherSwaps = 0;
+    auto searchFlipped = [&] {
+        Search other(c, base, links, prev);
+        Candidate k = other.evaluate(flipped);
+        other.localImprovement(k);
+        other.deepSearch(k);
+        b = std::move(k);
+        otherEvaluations = other.evaluations;
+        otherSwaps = other.blockSwaps;
+    };
+    std::thread worker;
+    std::exception_ptr failure;
+    const bool withFlip = flipped != base.order;
+    if (withFlip && std::thread::hardware_concurrency() > 1 && c.personCount >= 40) {
+        worker = std::thread([&] {
+            try {
+                searchFlipped();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    }
     Candidate a = search.evaluate(base.order);
     search.localImprovement(a);
-    std::optional<Candidate> b;
-    if (Order flipped = search.moves().flipCoupleAcross(base.order); flipped != base.order) {
-        b = search.evaluate(std::move(flipped));
-        search.localImprovement(*b);
-    }
     search.deepSearch(a);
-    if (b) {
-        search.deepSearch(*b);
-        if (b->score < a.score) a = std::move(*b);
+    if (worker.joinable()) {
+        worker.join();
+        if (failure) std::rethrow_exception(failure);
+    } else if (withFlip) {
+        searchFlipped();
     }
+    search.evaluations += otherEvaluations;
+    search.blockSwaps += otherSwaps;
+    if (b && b->score < a.score) a = std::move(*b);
 
     // The stored order, kept unless the search is clearly better.
     if (stored) {

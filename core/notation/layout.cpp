@@ -786,11 +786,18 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     }
 
     // 11. Each row swept once more, pinned persons never pushed.
+    // A node pushed past a pinned one must still keep its distance from the
+    // rightmost node before it, not only from the pinned one it was sorted after.
     for (const auto& [gen, unused] : rows) {
         const std::vector<int> row = sortedRow(gen);
+        int rightmost = row.empty() ? -1 : row[0];
         for (std::size_t i = 1; i < row.size(); ++i) {
-            if (pl.pinned(row[i])) continue;
-            X(row[i]) = std::max(X(row[i]), X(row[i - 1]) + pl.gap(row[i - 1], row[i]));
+            const int node = row[i];
+            if (!pl.pinned(node)) {
+                X(node) = std::max(X(node), X(row[i - 1]) + pl.gap(row[i - 1], node));
+                if (rightmost != row[i - 1]) X(node) = std::max(X(node), X(rightmost) + pl.gap(rightmost, node));
+            }
+            if (X(node) >= X(rightmost)) rightmost = node;
         }
     }
     // 12. The index person back at 0.

@@ -251,3 +251,23 @@ TEST(LayoutSearch, StoredOrderWinsTies) {
     }
     EXPECT_GT(xOfIn(kept, older), xOfIn(kept, younger));
 }
+
+// After a layout, a few persons pinned a little aside: the next layout pushes
+// the others past them without letting any two unpinned persons overlap (this
+// family had two siblings pushed 50 apart across a pinned cousin).
+TEST(LayoutSearch, PushedPastAPinnedPersonKeepsDistances) {
+    auto doc = generated::family(1000, 3);
+    const auto first = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+    doc.nodes = first.places;
+    doc.ordreDisposition = first.ordre;
+    generated::pinSome(doc, 3);
+    const auto again = layoutDiagram(doc.nodes, doc.edges, doc.ordreDisposition);
+    std::map<double, std::vector<double>> rows;
+    for (const auto& n : again.places) {
+        if (const auto* p = n->person(); p != nullptr && !p->metadata.pinned) rows[p->position.y].push_back(p->position.x);
+    }
+    for (auto& [y, xs] : rows) {
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t k = 1; k < xs.size(); ++k) EXPECT_GE(xs[k] - xs[k - 1], 60) << "row " << y;
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "cli_common.h"
 #include "commands.h"
+#include "document_io.h"
 #include "document/validation.h"
 #include "i18n/translate.h"
 #include "storage/backup.h"
@@ -43,22 +44,6 @@ std::string failureText(const Failure& f) {
     return i18n::translate("imports.echec", {{"motif", i18n::translate(f.key)}});
 }
 
-// The file's text within the import's size limit, or nothing (refusal printed).
-std::optional<std::string> readBackupFile(const std::string& path) {
-    std::string text;
-    try {
-        text = readInput(path);
-    } catch (const std::exception&) {
-        refuse(i18n::translate("imports.pasUnVuvezoduzo"));
-        return std::nullopt;
-    }
-    if (auto refusal = sizeRefusal(text.size())) {
-        refuse(*refusal);
-        return std::nullopt;
-    }
-    return text;
-}
-
 }  // namespace
 
 int runCheck(int argc, char** argv) {
@@ -69,7 +54,7 @@ int runCheck(int argc, char** argv) {
     }
     if (args.positional.size() != 1) throw UsageError("check takes exactly one FILE");
     applyLanguage(args);
-    auto text = readBackupFile(args.positional[0]);
+    auto text = readImportFile(args.positional[0]);
     if (!text) return kRefused;
     const storage::VaultSession noVault;
     const auto reading = storage::readBackupText(*text, noVault, promptFrom(args));
@@ -95,7 +80,7 @@ int runSeal(int argc, char** argv) {
     const auto passwordFile = args.get("--password-file");
     if (!passwordFile) throw UsageError("--password-file is required");
     applyLanguage(args);
-    auto text = readBackupFile(args.positional[0]);
+    auto text = readImportFile(args.positional[0]);
     if (!text) return kRefused;
     const auto parsed = support::parseJson(*text);
     if (!parsed.value || !parsed.value->is_object() || storage::isEncryptedBackup(*parsed.value)) {
@@ -122,7 +107,7 @@ int runOpen(int argc, char** argv) {
     if (args.positional.size() != 1) throw UsageError("open takes exactly one FILE");
     if (!args.get("--password-file")) throw UsageError("--password-file is required");
     applyLanguage(args);
-    auto text = readBackupFile(args.positional[0]);
+    auto text = readImportFile(args.positional[0]);
     if (!text) return kRefused;
     const auto parsed = support::parseJson(*text);
     if (!parsed.value || !storage::isEncryptedBackup(*parsed.value)) {

@@ -55,6 +55,16 @@ std::optional<Prepared> prepare(const Arguments& args, const LoadedDocument& loa
     return p;
 }
 
+// The standalone drawing with the options of the command line.
+std::optional<notation::ExportResult> drawingFor(const Arguments& args, const LoadedDocument& loaded) {
+    const auto p = prepare(args, loaded);
+    notation::ExportOptions options;
+    options.legende = args.has("--legend");
+    options.evenements = args.has("--events");
+    options.mention = p->mention;
+    return notation::exportDrawing(p->nodes, p->links, options);
+}
+
 }  // namespace
 
 int runSvg(int argc, char** argv) {
@@ -68,12 +78,7 @@ int runSvg(int argc, char** argv) {
     applyLanguage(args);
     auto loaded = loadDocument(args.positional[0]);
     if (!loaded) return kRefused;
-    const auto p = prepare(args, *loaded);
-    notation::ExportOptions options;
-    options.legende = args.has("--legend");
-    options.evenements = args.has("--events");
-    options.mention = p->mention;
-    const auto result = notation::exportDrawing(p->nodes, p->links, options);
+    const auto result = drawingFor(args, *loaded);
     if (!result) return refuse(i18n::translate("apercu.vide"));
     writeOutput(args, result->markup);
     return kDone;
@@ -102,12 +107,7 @@ int runPng(int argc, char** argv) {
 #ifdef DURADOZEDI_WITH_PNG
     auto loaded = loadDocument(args.positional[0]);
     if (!loaded) return kRefused;
-    const auto p = prepare(args, *loaded);
-    notation::ExportOptions options;
-    options.legende = args.has("--legend");
-    options.evenements = args.has("--events");
-    options.mention = p->mention;
-    const auto result = notation::exportDrawing(p->nodes, p->links, options);
+    const auto result = drawingFor(args, *loaded);
     if (!result) return refuse(i18n::translate("apercu.vide"));
     // A picture larger than 100 megapixels is drawn smaller rather than exhausting memory.
     const double pixels = result->drawing.width * result->drawing.height * scale * scale;

@@ -9,7 +9,7 @@
 
 namespace genogram::cli {
 
-std::optional<LoadedDocument> loadDocument(const std::string& path) {
+std::optional<std::string> readImportFile(const std::string& path) {
     std::string text;
     try {
         text = readInput(path);
@@ -21,7 +21,14 @@ std::optional<LoadedDocument> loadDocument(const std::string& path) {
         refuse(*refusal);
         return std::nullopt;
     }
-    auto parsed = document::parseAndValidateGenogram(text);
+    return text;
+}
+
+std::optional<LoadedDocument> loadDocument(const std::string& path) {
+    const auto text = readImportFile(path);
+    if (!text)
+        return std::nullopt;
+    auto parsed = document::parseAndValidateGenogram(*text);
     if (!parsed.content) {
         refuse(i18n::translate("imports.echec", {{"motif", *parsed.message}}));
         return std::nullopt;

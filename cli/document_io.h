@@ -16,6 +16,10 @@ struct LoadedDocument {
     document::GenogramDocument doc;
 };
 
+// The file's text within the import's size limit; nothing, with the refusal
+// printed, when it cannot be read or is too large.
+std::optional<std::string> readImportFile(const std::string& path);
+
 // Prints the refusal and returns nothing when the file cannot be used.
 std::optional<LoadedDocument> loadDocument(const std::string& path);
 

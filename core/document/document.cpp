@@ -56,6 +56,32 @@ LinkPtr makeLink(Link link) {
     return std::make_shared<const Link>(std::move(link));
 }
 
+Position nodePosition(const Node& node) {
+    if (const auto* p = node.person())
+        return p->position;
+    if (const auto* u = node.unionPoint())
+        return u->position;
+    return {};
+}
+
+NodePtr withPosition(const NodePtr& node, Position position) {
+    if (const auto* p = node->person()) {
+        if (p->position == position)
+            return node;
+        PersonNode copy = *p;
+        copy.position = position;
+        return makeNode(std::move(copy));
+    }
+    if (const auto* u = node->unionPoint()) {
+        if (u->position == position)
+            return node;
+        UnionNode copy = *u;
+        copy.position = position;
+        return makeNode(std::move(copy));
+    }
+    return node;
+}
+
 PersonNode newPersonNode(std::string id, std::string firstName, std::string lastName,
                          std::string gender, std::string birthDate, std::string lifeSymbol) {
     PersonNode p;

@@ -153,6 +153,12 @@ NodePtr makeNode(PersonNode person);
 NodePtr makeNode(UnionNode unionNode);
 LinkPtr makeLink(Link link);
 
+// The position of a person or union point; (0, 0) for a node of another kind.
+Position nodePosition(const Node& node);
+// The node at another position: the same node when it already stands there,
+// or when it is of a kind without a position.
+NodePtr withPosition(const NodePtr& node, Position position);
+
 // --- Creation -------------------------------------------------------------
 
 PersonNode newPersonNode(std::string id, std::string firstName, std::string lastName,

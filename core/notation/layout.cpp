@@ -26,6 +26,10 @@ int LayoutContext::indexOf(const std::string& id) const {
     return it == index_.end() ? -1 : it->second;
 }
 
+bool hasRealPosition(const document::Position& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && !(p.x == 0 && p.y == 0);
+}
+
 double minimumGap(bool aIsUnion, bool bIsUnion, bool related) {
     const double base = (aIsUnion || bIsUnion) ? 60 : 130;
     return related ? base : std::max(base, 240.0);
@@ -122,21 +126,19 @@ LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
         const auto& node = *nodes[i];
         c.ids[i] = node.id();
         c.index_.emplace(c.ids[i], static_cast<int>(i));
-        document::Position pos;
+        const document::Position pos = document::nodePosition(node);
         if (const auto* p = node.person()) {
             c.isPerson[i] = true;
             ++c.personCount;
             c.pinned[i] = p->metadata.pinned;
-            pos = p->position;
             c.birthKey[i] = dateSortKey(p->metadata.identity.birthDate);
             if (!c.patient && p->metadata.isPatient) c.patient = static_cast<int>(i);
-        } else if (const auto* u = node.unionPoint()) {
+        } else if (node.unionPoint() != nullptr) {
             c.isUnion[i] = true;
-            pos = u->position;
         }
         c.x0[i] = pos.x;
         c.y0[i] = pos.y;
-        c.hadPosition[i] = std::isfinite(pos.x) && std::isfinite(pos.y) && !(pos.x == 0 && pos.y == 0);
+        c.hadPosition[i] = hasRealPosition(pos);
     }
     // The index person is always where the last layout put it.
     if (c.patient) c.hadPosition[static_cast<std::size_t>(*c.patient)] = true;
@@ -914,11 +916,8 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         const auto& unions = c.unionsByPerson[p];
         std::vector<std::pair<double, double>> spans;
         for (int u : unions) {
-            double lo = centreX(static_cast<int>(p)), hi = lo;
-            for (int q : {u}) {
-                lo = std::min(lo, centreX(q));
-                hi = std::max(hi, centreX(q));
-            }
+            double lo = std::min(centreX(static_cast<int>(p)), centreX(u));
+            double hi = std::max(centreX(static_cast<int>(p)), centreX(u));
             for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) {
                 if (!has(X(q))) continue;
                 lo = std::min(lo, centreX(q));

@@ -71,4 +71,8 @@ std::optional<int> unionDate(const LayoutContext& c, int unionIndex);
 
 double minimumGap(bool aIsUnion, bool bIsUnion, bool related);
 
+// A position a layout left behind: finite and not exactly (0, 0), where new
+// nodes start.
+bool hasRealPosition(const document::Position& p);
+
 }  // namespace genogram::notation

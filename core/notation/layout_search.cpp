@@ -25,15 +25,6 @@ double layoutScore(const LayoutMeasures& m) {
 
 namespace {
 
-bool realPosition(const document::Position& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && !(p.x == 0 && p.y == 0);
-}
-
-document::Position positionOf(const document::Node& n) {
-    if (const auto* p = n.person()) return p->position;
-    if (const auto* u = n.unionPoint()) return u->position;
-    return {};
-}
 
 // --- Segments ---------------------------------------------------------------------------
 
@@ -359,9 +350,9 @@ LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSo
 PreviousPositions previousPositions(const std::vector<document::NodePtr>& nodes) {
     PreviousPositions out;
     for (const auto& n : nodes) {
-        const auto pos = positionOf(*n);
+        const auto pos = document::nodePosition(*n);
         const bool patient = n->person() != nullptr && n->person()->metadata.isPatient;
-        if (realPosition(pos) || (patient && std::isfinite(pos.x) && std::isfinite(pos.y))) {
+        if (hasRealPosition(pos) || (patient && std::isfinite(pos.x) && std::isfinite(pos.y))) {
             out.emplace(n->id(), Point{pos.x, pos.y});
         }
     }
@@ -535,7 +526,7 @@ LayoutMeasures layoutMeasures(const std::vector<document::NodePtr>& nodes,
     Placement at{std::vector<double>(n), std::vector<double>(n)};
     Previous prev{std::vector<bool>(n, false), std::vector<double>(n), std::vector<double>(n)};
     for (std::size_t i = 0; i < n; ++i) {
-        const auto pos = positionOf(*nodes[i]);
+        const auto pos = document::nodePosition(*nodes[i]);
         at.x[i] = pos.x;
         at.y[i] = pos.y;
         if (const auto it = previous.find(c.ids[i]); it != previous.end()) {
@@ -1116,30 +1107,9 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
 
     result.places.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const auto& node = *nodes[i];
-        if (const auto* p = node.person()) {
-            if (p->metadata.pinned) {
-                result.places.push_back(nodes[i]);
-                continue;
-            }
-            if (p->position.x == a.at.x[i] && p->position.y == a.at.y[i]) {
-                result.places.push_back(nodes[i]);
-                continue;
-            }
-            document::PersonNode copy = *p;
-            copy.position = {a.at.x[i], a.at.y[i]};
-            result.places.push_back(document::makeNode(std::move(copy)));
-        } else if (const auto* u = node.unionPoint()) {
-            if (u->position.x == a.at.x[i] && u->position.y == a.at.y[i]) {
-                result.places.push_back(nodes[i]);
-                continue;
-            }
-            document::UnionNode copy = *u;
-            copy.position = {a.at.x[i], a.at.y[i]};
-            result.places.push_back(document::makeNode(std::move(copy)));
-        } else {
-            result.places.push_back(nodes[i]);
-        }
+        const auto* p = nodes[i]->person();
+        const bool pinned = p != nullptr && p->metadata.pinned;
+        result.places.push_back(pinned ? nodes[i] : document::withPosition(nodes[i], {a.at.x[i], a.at.y[i]}));
     }
     result.ordre = storedForm(c, a.order);
     result.measures = a.measures;

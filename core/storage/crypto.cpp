@@ -284,7 +284,7 @@ bool cryptoSelfTest() {
     if (std::memcmp(k.data(), kDerived, sizeof kDerived) != 0) return false;
 
     // AES-256-GCM of an empty message under a zero key and nonce (the
-    // published test case 13 of the GCM specification): only the tag.
+    // published GCM test case 13): only the tag.
     static const std::uint8_t kTag[] = {0x53, 0x0f, 0x8a, 0xfb, 0xc7, 0x45, 0x36, 0xb9,
                                         0xa9, 0x63, 0xb4, 0xf1, 0xc4, 0xcb, 0x73, 0x8b};
     const std::uint8_t zeroKey[32] = {};

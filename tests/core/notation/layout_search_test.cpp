@@ -17,35 +17,21 @@ namespace {
 // The nodes with the positions of a placement.
 std::vector<document::NodePtr> withPlacement(const std::vector<document::NodePtr>& nodes, const Placement& at) {
     std::vector<document::NodePtr> out;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (const auto* p = nodes[i]->person()) {
-            document::PersonNode copy = *p;
-            copy.position = {at.x[i], at.y[i]};
-            out.push_back(document::makeNode(std::move(copy)));
-        } else if (const auto* u = nodes[i]->unionPoint()) {
-            document::UnionNode copy = *u;
-            copy.position = {at.x[i], at.y[i]};
-            out.push_back(document::makeNode(std::move(copy)));
-        }
-    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) out.push_back(document::withPosition(nodes[i], {at.x[i], at.y[i]}));
     return out;
 }
 
 std::vector<document::NodePtr> moved(const std::vector<document::NodePtr>& nodes, const std::string& id, double x) {
     std::vector<document::NodePtr> out = nodes;
     for (auto& n : out) {
-        if (n->id() == id) {
-            document::PersonNode copy = *n->person();
-            copy.position.x = x;
-            n = document::makeNode(std::move(copy));
-        }
+        if (n->id() == id) n = document::withPosition(n, {x, document::nodePosition(*n).y});
     }
     return out;
 }
 
 double xOf(const std::vector<document::NodePtr>& nodes, const std::string& id) {
     for (const auto& n : nodes) {
-        if (n->id() == id) return n->person() ? n->person()->position.x : n->unionPoint()->position.x;
+        if (n->id() == id) return document::nodePosition(*n).x;
     }
     return NAN;
 }
@@ -225,7 +211,9 @@ TEST(LayoutSearch, DeepDescentChain) {
     for (int i = 0; i < 999; ++i) last = f.add("enfant", last);
     const auto r = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
     for (const auto& n : r.places) {
-        if (n->id() == last) EXPECT_EQ(n->person()->position.y, 999 * 230);
+        if (n->id() == last) {
+            EXPECT_EQ(n->person()->position.y, 999 * 230);
+        }
     }
 }
 
@@ -247,7 +235,9 @@ TEST(LayoutSearch, StoredOrderWinsTies) {
     const std::vector<document::RowOrder> stored{{"1", {row[1], row[0]}}};
     const auto kept = layoutDiagram(f.doc.nodes, f.doc.edges, stored);
     for (const auto& [gen, ids] : kept.ordre) {
-        if (gen == "1") EXPECT_EQ(ids, (std::vector<std::string>{row[1], row[0]}));
+        if (gen == "1") {
+            EXPECT_EQ(ids, (std::vector<std::string>{row[1], row[0]}));
+        }
     }
     EXPECT_GT(xOfIn(kept, older), xOfIn(kept, younger));
 }

@@ -147,11 +147,7 @@ TEST(Layout, PinnedParentMovesOnlyNewChildren) {
     auto first = place(f.doc);
     for (auto& n : f.doc.nodes) {
         const auto i = static_cast<std::size_t>(first.c.indexOf(n->id()));
-        if (auto* person = n->person()) {
-            document::PersonNode copy = *person;
-            copy.position = {first.at.x[i], first.at.y[i]};
-            n = document::makeNode(std::move(copy));
-        }
+        if (n->person() != nullptr) n = document::withPosition(n, {first.at.x[i], first.at.y[i]});
     }
     const double partnerX = first.x(partner);
     setPinned(f, partner, partnerX + 300, 0);

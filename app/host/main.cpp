@@ -1,26 +1,66 @@
 // Duradozedi: a genogram editor for clinicians. main() only wires the pieces.
-#include <QApplication>
 #include <QDir>
 #include <QLocale>
 
 #include "host/main_window.h"
+#include "host/update_self_test.h"
+#include "host/update_service.h"
 #include "i18n/language.h"
 #include "shell/data_location.h"
+#include "shell/inactivity_lock.h"
+#include "shell/journal.h"
 #include "shell/qt_language.h"
 #include "shell/settings_store.h"
+#include "shell/settings_view.h"
+#include "shell/storage_service.h"
+#include "shell/ui.h"
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    duradozedi::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Duradozedi"));
+    QApplication::setApplicationVersion(QStringLiteral("0.14.1"));
     QApplication::setOrganizationName(QStringLiteral("Veloria"));
+    QApplication::setOrganizationDomain(QStringLiteral("fr.veloria.vuvezoduzo"));
 
-    duradozedi::SettingsStore store(QDir(duradozedi::dataDirectory()).filePath("settings.ini"));
+    const QString dataDir = duradozedi::dataDirectory();
+    if (!QDir(dataDir).exists()) {
+        std::fprintf(stderr, "Préparation impossible : le dossier de données %s ne peut pas être créé\n",
+                     qUtf8Printable(dataDir));
+        return 101;
+    }
+    duradozedi::SettingsStore keyValue(QDir(dataDir).filePath(QStringLiteral("settings.ini")));
+    duradozedi::journal::install(&keyValue);
     const QStringList ui = QLocale::system().uiLanguages();
-    duradozedi::installLanguage(store, ui.isEmpty() ? QString() : ui.first());
+    duradozedi::installLanguage(keyValue, ui.isEmpty() ? QString() : ui.first());
+    app.setStyleSheet(duradozedi::applicationStyleSheet());
 
-    duradozedi::MainWindow window;
-    window.show();
-    const int status = QApplication::exec();
+    // Installing is a macOS bundle's job; elsewhere updates are checked and
+    // announced, never installed.
+    duradozedi::UpdateService updates(duradozedi::builtInUpdateConfig());
+
+    // The self-test runs beside the normal start and ends the program.
+    std::unique_ptr<duradozedi::UpdateSelfTest> selfTest;
+    if (qEnvironmentVariableIsSet("VUVEZODUZO_TEST_MAJ")) {
+        const QString path = qEnvironmentVariable("VUVEZODUZO_TEST_MAJ");
+        if (!path.contains(QChar::ReplacementCharacter)) {
+            selfTest = std::make_unique<duradozedi::UpdateSelfTest>(updates, path);
+            QObject::connect(selfTest.get(), &duradozedi::UpdateSelfTest::finished, &app,
+                             [](int status) { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+        }
+    }
+
+    int status = 0;
+    {
+        duradozedi::StorageService storage(dataDir, &keyValue);
+        duradozedi::InactivityLock inactivity;
+        duradozedi::MainWindow window(storage, keyValue, updates, inactivity);
+        window.show();
+        if (selfTest) QMetaObject::invokeMethod(selfTest.get(), [&] { selfTest->start(); }, Qt::QueuedConnection);
+        status = QApplication::exec();
+    }
+    duradozedi::journal::install(nullptr);
     genogram::i18n::setLanguageStore(nullptr);
     return status;
 }

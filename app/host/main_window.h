@@ -1,30 +1,30 @@
 #pragma once
-#include <QComboBox>
-#include <QLabel>
 #include <QMainWindow>
 
-#include "i18n/language.h"
+#include "support/key_value_store.h"
 
 namespace duradozedi {
 
-// The program's single window. It re-reads every text when the interface
-// language changes.
+class InactivityLock;
+class Root;
+class StorageService;
+class UpdateService;
+
+// The program's single window, "main": it holds the application root, which
+// decides the screen shown.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
-    ~MainWindow() override;
+    MainWindow(StorageService& storage, genogram::support::KeyValueStore& keyValue, UpdateService& updates,
+               InactivityLock& inactivity, QWidget* parent = nullptr);
+    Root* root() const { return root_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void retranslate();
-
-    QLabel* brand_ = nullptr;
-    QLabel* title_ = nullptr;
-    QLabel* local_ = nullptr;
-    QLabel* languageHelp_ = nullptr;
-    QLabel* languageLabel_ = nullptr;
-    QComboBox* language_ = nullptr;
-    genogram::i18n::Unsubscribe unsubscribe_;
+    Root* root_ = nullptr;
+    int fontPixels_ = 0;
 };
 
 }  // namespace duradozedi

@@ -26,7 +26,8 @@ std::set<std::string> placeholders(const std::string& text) {
 TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& fr = catalogueFor("fr")->entries();
     const auto& en = catalogueFor("en")->entries();
-    ASSERT_EQ(fr.size(), 1016u);
+    // The 1016 texts of the interface and the lock screen's unreadable-vault message.
+    ASSERT_EQ(fr.size(), 1017u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;

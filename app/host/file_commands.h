@@ -1,0 +1,32 @@
+#pragma once
+// The program's two file commands and the rule behind every file it writes:
+// only text files with the extensions txt, svg, csv and json (and, for the
+// pictures and printed sheets, png and pdf through the binary twin). Files
+// are written whole through a temporary file and a rename, so a crash or a
+// full disk never leaves half a backup behind.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace duradozedi {
+
+inline const QString kRefusedExtension =
+    QStringLiteral("chemin refusé : extension non autorisée à l'écriture");
+
+// The extension of the path's last part (after its last dot; none when the
+// name has no dot or starts with its only dot), lower-cased, is one of
+// `allowed`. A path holding a NUL is refused, and so is a last part that is a
+// symbolic link whose target fails the same check.
+bool cheminAutorise(const QString& path,
+                    const QStringList& allowed = {QStringLiteral("txt"), QStringLiteral("svg"),
+                                                  QStringLiteral("csv"), QStringLiteral("json")});
+// True when the file system can read the path's metadata; never fails.
+bool cheminExiste(const QString& path);
+// Nothing on success, else the error text.
+[[nodiscard]] std::optional<QString> ecrireFichierTexte(const QString& path, const QString& contenu);
+// The same for the PNG picture and the PDF sheet.
+[[nodiscard]] std::optional<QString> ecrireFichierBinaire(const QString& path, const QByteArray& data);
+
+}  // namespace duradozedi

@@ -1,0 +1,48 @@
+#include "host/update_self_test.h"
+
+#include <QFile>
+
+#include "host/file_commands.h"
+#include "host/update_service.h"
+
+namespace duradozedi {
+
+UpdateSelfTest::UpdateSelfTest(UpdateService& service, QString resultPath, QObject* parent)
+    : QObject(parent), service_(service), path_(std::move(resultPath)) {}
+
+void UpdateSelfTest::start() {
+    if (!cheminAutorise(path_)) {
+        emit finished(2);
+        return;
+    }
+    {
+        QFile file(path_);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            emit finished(2);
+            return;
+        }
+    }
+    service_.check([this](std::optional<UpdateInfo> update, std::optional<QString> error) {
+        if (error) {
+            finish(QStringLiteral("erreur ") + *error, 1);
+            return;
+        }
+        if (!update) {
+            finish(QStringLiteral("aucune"), 0);
+            return;
+        }
+        service_.downloadAndInstall(*update, [this](std::optional<QString> failure, QString version) {
+            if (failure) finish(QStringLiteral("erreur ") + *failure, 1);
+            else finish(QStringLiteral("installee ") + version, 0);
+        });
+    });
+}
+
+void UpdateSelfTest::finish(const QString& line, int status) {
+    // A failure to write the line does not change the status.
+    QFile file(path_);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write((line + QLatin1Char('\n')).toUtf8());
+    emit finished(status);
+}
+
+}  // namespace duradozedi

@@ -1,0 +1,129 @@
+#pragma once
+// The home screen: the records list, the new-record form, restoring a backup
+// as a new record, deleting records, the half-yearly recovery-code check, the
+// lock button and the settings view.
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "storage/patient_record.h"
+
+namespace duradozedi {
+
+class StorageService;
+class SettingsView;
+class UpdateService;
+
+struct HomeActions {
+    std::function<void(const QString& id)> openRecord;
+    std::function<void()> lock;
+    std::function<void(int minutes)> lockDelayChanged;
+};
+
+class HomeScreen final : public QWidget {
+    Q_OBJECT
+public:
+    HomeScreen(StorageService& storage, UpdateService& updates, HomeActions actions, QWidget* parent = nullptr);
+
+    // For tests and the restore: the file is read, checked and restored.
+    void restoreFile(const QString& path);
+    const std::vector<genogram::storage::RecordSummary>& records() const { return records_; }
+    bool loaded() const { return loaded_; }
+
+signals:
+    void listReloaded();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void retranslate();
+    void reload();
+    void rebuildCards();
+    void layoutCards();
+    void refreshPanel();
+    void toggleForm(bool open);
+    void toggleSettings(bool shown);
+    void submitForm();
+    void askDelete(const genogram::storage::RecordSummary& record);
+    void chooseRestoreFile();
+    void restoreStep(std::shared_ptr<std::string> text, std::optional<std::string> password);
+    void finishRestore(const genogram::Json& content);
+    void restoreFailed(const QString& why);
+    void verifyCode();
+    QWidget* makeCard(const genogram::storage::RecordSummary& record);
+
+    StorageService& storage_;
+    UpdateService& updates_;
+    HomeActions actions_;
+    std::vector<genogram::storage::RecordSummary> records_;
+    bool loaded_ = false;
+    bool listError_ = false;
+    bool initials_ = false;
+    bool vaultExists_ = false;
+    bool hasCode_ = false;
+    std::optional<std::string> lastCheck_;
+    QString checkResult_;  // "bon", "mauvais" or empty
+    bool later_ = false;
+    bool formBusy_ = false;
+    QString formErrorKey_;
+    QString restoreError_;
+
+    QWidget* loading_ = nullptr;
+    QWidget* content_ = nullptr;
+    QLabel* loadingText_ = nullptr;
+    QLabel* brand_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* pill_ = nullptr;
+    QPushButton* lock_ = nullptr;
+    QPushButton* settingsButton_ = nullptr;
+    QPushButton* newRecord_ = nullptr;
+    QWidget* listPart_ = nullptr;
+    SettingsView* settings_ = nullptr;
+    // recovery panel
+    QFrame* panel_ = nullptr;
+    QLabel* panelTitle_ = nullptr;
+    QLabel* panelText_ = nullptr;
+    QLabel* panelFieldLabel_ = nullptr;
+    QLineEdit* panelField_ = nullptr;
+    QPushButton* panelVerify_ = nullptr;
+    QPushButton* panelLater_ = nullptr;
+    QLabel* panelResult_ = nullptr;
+    QLabel* panelNote_ = nullptr;
+    // form
+    QFrame* form_ = nullptr;
+    QLabel* firstLabel_ = nullptr;
+    QLineEdit* first_ = nullptr;
+    QLabel* lastLabel_ = nullptr;
+    QLineEdit* last_ = nullptr;
+    QLabel* birthLabel_ = nullptr;
+    QLineEdit* birth_ = nullptr;
+    QLabel* birthWarning_ = nullptr;
+    QLabel* formError_ = nullptr;
+    QPushButton* create_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    // records
+    QLabel* recordsTitle_ = nullptr;
+    QPushButton* restore_ = nullptr;
+    QPushButton* initialsToggle_ = nullptr;
+    QLabel* restoreErrorLabel_ = nullptr;
+    QLabel* listErrorLabel_ = nullptr;
+    QLabel* empty_ = nullptr;
+    QWidget* grid_ = nullptr;
+    QGridLayout* gridLayout_ = nullptr;
+    QList<QWidget*> cards_;
+    int columns_ = 0;
+    // references
+    QLabel* notationTitle_ = nullptr;
+    QLabel* notationIntro_ = nullptr;
+    QList<QLabel*> notationRefs_;
+    QLabel* notationAdds_ = nullptr;
+};
+
+}  // namespace duradozedi

@@ -1,0 +1,248 @@
+#include "shell/root.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QVBoxLayout>
+
+#include "editor/record_view.h"
+#include "shell/home_screen.h"
+#include "shell/inactivity_lock.h"
+#include "shell/journal.h"
+#include "shell/storage_service.h"
+#include "shell/terms_gate.h"
+#include "shell/ui.h"
+#include "storage/terms.h"
+#include "vault/vault_screens.h"
+
+namespace duradozedi {
+
+using genogram::Result;
+
+Root::Root(StorageService& storage, genogram::support::KeyValueStore& keyValue, UpdateService& updates,
+           InactivityLock& inactivity, QWidget* parent)
+    : QWidget(parent), storage_(storage), keyValue_(keyValue), updates_(updates), inactivity_(inactivity) {
+    setObjectName(QStringLiteral("racine"));
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    termsNeeded_ = genogram::storage::termsNeeded(keyValue_);
+    connect(&inactivity_, &InactivityLock::lockDue, this, [this] { lockNow(); });
+    render();
+    start();
+}
+
+void Root::start() {
+    struct Facts {
+        bool exists = true;  // a failed read counts as a vault: never fail open
+        bool hasKey = false;
+        std::optional<int> delay;
+        std::optional<std::string> failure;
+    };
+    storage_.submit<Facts>(
+        [](StorageContext& c) {
+            Facts f;
+            if (!c.vault || !c.store) {
+                f.failure = c.openError.toStdString();
+                return f;
+            }
+            auto exists = c.vault->vaultExists();
+            if (exists.ok()) f.exists = exists.value();
+            else f.failure = exists.failure().key;
+            f.hasKey = c.session->hasKey();
+            auto delay = c.store->getSetting(genogram::storage::kSettingAutoLock);
+            if (delay.ok() && delay.value() && delay.value()->is_number()) f.delay = delay.value()->get<int>();
+            return f;
+        },
+        this, [this](Facts f) {
+            if (f.failure) {
+                qWarning().noquote() << "Lecture du coffre impossible :" << qs(*f.failure);
+                journal::report(QStringLiteral("erreur"), QStringLiteral("lecture-coffre: ") + qs(*f.failure));
+            }
+            if (f.delay) delay_ = *f.delay;
+            inactivity_.setDelayMinutes(delay_);
+            setScreen(!f.exists ? Screen::setup : f.hasKey ? Screen::open : Screen::locked);
+        });
+}
+
+void Root::setScreen(Screen screen) {
+    screen_ = screen;
+    if (screen != Screen::open) recordId_.clear();
+    errorMessage_.clear();
+    inactivity_.setActive(screen_ == Screen::open);
+    render();
+    emit screenChanged();
+}
+
+void Root::openRecord(const QString& id) {
+    if (screen_ != Screen::open) return;
+    recordId_ = id;
+    errorMessage_.clear();
+    render();
+    emit screenChanged();
+}
+
+void Root::closeRecord() {
+    recordId_.clear();
+    errorMessage_.clear();
+    render();
+    emit screenChanged();
+}
+
+void Root::closeDialogs() {
+    // Overlays inside the window, then any dialog window (a file chooser's
+    // nested loop ends here; its caller finds its screen gone and stops).
+    for (ModalOverlay* overlay : window()->findChildren<ModalOverlay*>()) overlay->deleteLater();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+    }
+}
+
+void Root::lockNow() {
+    if (screen_ != Screen::open) return;
+    inactivity_.setActive(false);
+    closeDialogs();
+    recordId_.clear();
+    // The storage thread runs work in order: the record's queued saves finish
+    // under the key before it is forgotten.
+    storage_.submit<int>(
+        [](StorageContext& c) {
+            if (c.vault) c.vault->lockVault();
+            return 0;
+        },
+        this, [](int) {});
+    setScreen(Screen::locked);
+}
+
+void Root::showDisplayError(const QString& message, const QString& trace) {
+    qWarning().noquote() << "Erreur de rendu :" << message;
+    journal::report(QStringLiteral("rendu"), message, trace);
+    errorMessage_ = message.isEmpty() ? QStringLiteral("Erreur sans message") : message;
+    render();
+    emit screenChanged();
+}
+
+QWidget* Root::buildPage() {
+    if (termsNeeded_) {
+        return new TermsGate([this] {
+            genogram::storage::acceptTerms(keyValue_, genogram::support::nowMillis());
+            termsNeeded_ = false;
+            render();
+            emit screenChanged();
+        });
+    }
+    if (!errorMessage_.isEmpty()) {
+        return makeErrorScreen(nullptr, errorMessage_, [this] {
+            // Back to the records list; the stored record is untouched.
+            closeRecord();
+        });
+    }
+    switch (screen_) {
+        case Screen::checking: {
+            auto* page = new QWidget();
+            page->setObjectName(QStringLiteral("chargement"));
+            auto* layout = new QVBoxLayout(page);
+            auto* text = plainLabel(page, QStringLiteral("font-size: 16px; color: #6b7280;"));
+            text->setAlignment(Qt::AlignCenter);
+            text->setText(tx("commun.chargement"));
+            onLanguageChange(text, [text] { text->setText(tx("commun.chargement")); });
+            layout->addWidget(text);
+            return page;
+        }
+        case Screen::setup:
+            return new VaultSetupScreen(storage_, [this] { setScreen(Screen::open); });
+        case Screen::locked:
+            return new LockScreen(storage_, [this] { setScreen(Screen::open); });
+        case Screen::open:
+            if (!recordId_.isEmpty()) {
+                // A view already replaced (its answer came late) has no say.
+                auto view = std::make_shared<QPointer<QWidget>>();
+                auto* record = new RecordView(
+                    storage_, recordId_,
+                    [this, view] {
+                        if (page_ == *view) closeRecord();
+                    },
+                    [this, view](const QString& message) {
+                        if (page_ == *view) showDisplayError(message, QStringLiteral("Root > RecordView"));
+                    });
+                *view = record;
+                return record;
+            }
+            return new HomeScreen(storage_, updates_,
+                                  HomeActions{[this](const QString& id) { openRecord(id); }, [this] { lockNow(); },
+                                              [this](int minutes) {
+                                                  delay_ = minutes;
+                                                  inactivity_.setDelayMinutes(minutes);
+                                              }});
+    }
+    return new QWidget();
+}
+
+void Root::render() {
+    QWidget* next = nullptr;
+    try {
+        next = buildPage();
+    } catch (const std::exception& e) {
+        const QString message = journal::describeException(e);
+        qWarning().noquote() << "Erreur de rendu :" << message;
+        journal::report(QStringLiteral("rendu"), message, QStringLiteral("Root"));
+        errorMessage_ = message;
+        next = makeErrorScreen(nullptr, message, [this] {
+            errorMessage_.clear();
+            render();
+        });
+    }
+    if (page_) {
+        stack_->removeWidget(page_);
+        page_->hide();
+        page_->deleteLater();
+    }
+    page_ = next;
+    stack_->addWidget(next);
+    stack_->setCurrentWidget(next);
+    // The new screen's first field gets the focus.
+    if (QWidget* proxy = next->focusProxy()) proxy->setFocus();
+    else next->setFocus();
+}
+
+QWidget* makeErrorScreen(QWidget* parent, const QString& message, std::function<void()> onReturn) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("erreur"));
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->addStretch();
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(520);
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(12);
+    auto* title = plainLabel(column, QStringLiteral("font-size: 20px; font-weight: 700; color: #1f2937;"));
+    auto* body = plainLabel(column, QStringLiteral("font-size: 14px; color: #6b7280;"));
+    body->setMaximumWidth(480);
+    auto* detail = plainLabel(column, QStringLiteral("font-family: monospace; font-size: 12px; color: #4b5563;"));
+    detail->setText(message);
+    auto* back = makeButton(column, ButtonKind::primary);
+    back->setObjectName(QStringLiteral("retour"));
+    auto* download = makeButton(column, ButtonKind::secondary);
+    for (QWidget* w : std::initializer_list<QWidget*>{title, body, detail}) {
+        layout->addWidget(w, 0, Qt::AlignHCenter);
+        static_cast<QLabel*>(w)->setAlignment(Qt::AlignCenter);
+    }
+    layout->addWidget(back, 0, Qt::AlignHCenter);
+    layout->addWidget(download, 0, Qt::AlignHCenter);
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch();
+    auto retranslate = [=] {
+        title->setText(tx("erreur.titre"));
+        body->setText(tx("erreur.corps"));
+        back->setText(tx("erreur.retour"));
+        download->setText(tx("erreur.journal"));
+    };
+    retranslate();
+    onLanguageChange(page, retranslate);
+    QObject::connect(back, &QPushButton::clicked, page, [onReturn] {
+        if (onReturn) onReturn();
+    });
+    QObject::connect(download, &QPushButton::clicked, page, [page] { journal::download(page->window()); });
+    page->setFocusProxy(back);
+    return page;
+}
+
+}  // namespace duradozedi

@@ -1,0 +1,68 @@
+#pragma once
+// The application root: which screen the window shows. The terms gate until
+// the current terms are accepted, a short check of the vault, then the vault
+// creation screen or the lock screen, then the home screen or an open record.
+// It also locks the program after inactivity and shows the display-error
+// screen when a view cannot be drawn.
+#include <QPointer>
+#include <QStackedLayout>
+#include <QWidget>
+
+#include "support/key_value_store.h"
+
+namespace duradozedi {
+
+class InactivityLock;
+class StorageService;
+class UpdateService;
+
+class Root final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Screen { checking, setup, locked, open };
+
+    Root(StorageService& storage, genogram::support::KeyValueStore& keyValue, UpdateService& updates,
+         InactivityLock& inactivity, QWidget* parent = nullptr);
+
+    Screen screen() const { return screen_; }
+    bool termsShown() const { return termsNeeded_; }
+    const QString& openRecordId() const { return recordId_; }
+    bool displayError() const { return !errorMessage_.isEmpty(); }
+    QWidget* currentPage() const { return page_; }
+    int lockDelay() const { return delay_; }
+
+    void openRecord(const QString& id);
+    void closeRecord();
+    // Locks now: closes the record and every dialog, lets the writes already
+    // queued finish, then forgets the key.
+    void lockNow();
+    // Shows the display-error screen in place of the current view.
+    void showDisplayError(const QString& message, const QString& trace = {});
+
+signals:
+    void screenChanged();
+
+private:
+    void start();
+    void setScreen(Screen screen);
+    void render();
+    void closeDialogs();
+    QWidget* buildPage();
+
+    StorageService& storage_;
+    genogram::support::KeyValueStore& keyValue_;
+    UpdateService& updates_;
+    InactivityLock& inactivity_;
+    Screen screen_ = Screen::checking;
+    bool termsNeeded_ = true;
+    QString recordId_;
+    QString errorMessage_;
+    int delay_ = 15;
+    QStackedLayout* stack_ = nullptr;
+    QPointer<QWidget> page_;
+};
+
+// The display-error screen: what happened, and the way back.
+QWidget* makeErrorScreen(QWidget* parent, const QString& message, std::function<void()> onReturn);
+
+}  // namespace duradozedi

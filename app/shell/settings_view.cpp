@@ -1,0 +1,213 @@
+#include "shell/settings_view.h"
+
+#include <QHBoxLayout>
+#include <QSysInfo>
+#include <QVBoxLayout>
+
+#include "i18n/language.h"
+#include "shell/journal.h"
+#include "shell/storage_service.h"
+#include "shell/terms_gate.h"
+#include "shell/ui.h"
+#include "storage/error_journal.h"
+
+namespace duradozedi {
+
+using genogram::Failure;
+using genogram::Json;
+using genogram::Result;
+
+namespace {
+
+const QString kSection = QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937; margin-top: 18px;");
+const QString kBody = QStringLiteral("font-size: 14px;");
+constexpr int kDelays[] = {5, 10, 15, 30, 0};
+
+}  // namespace
+
+bool platformInstallsUpdates() {
+    const QString kernel = QSysInfo::kernelType().toLower();
+    return QSysInfo::productType().toLower().contains(QLatin1String("mac")) || kernel.contains(QLatin1String("darwin"));
+}
+
+SettingsView::SettingsView(StorageService& storage, UpdateService& updates, std::function<void(int)> lockDelayChanged,
+                           QWidget* parent)
+    : QWidget(parent), storage_(storage), updates_(updates), lockDelayChanged_(std::move(lockDelayChanged)) {
+    setObjectName(QStringLiteral("reglages"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    languageTitle_ = plainLabel(this, kSection);
+    languageHelp_ = plainLabel(this, kBody);
+    language_ = new QComboBox(this);
+    language_->setObjectName(QStringLiteral("langue"));
+    for (const auto& l : genogram::i18n::languages()) language_->addItem(qs(l.name), qs(l.code));
+    languageTitle_->setBuddy(language_);
+    layout->addWidget(languageTitle_);
+    layout->addWidget(languageHelp_);
+    layout->addWidget(language_, 0, Qt::AlignLeft);
+
+    lockTitle_ = plainLabel(this, kSection);
+    lockTitle_->setProperty("visite", QStringLiteral("reglages-verrouillage"));
+    auto* lockRow = new QHBoxLayout();
+    lockBefore_ = plainLabel(this, kBody, false);
+    delay_box_ = new QComboBox(this);
+    delay_box_->setObjectName(QStringLiteral("delai"));
+    lockAfter_ = plainLabel(this, kBody, false);
+    lockBefore_->setBuddy(delay_box_);
+    lockRow->addWidget(lockBefore_);
+    lockRow->addWidget(delay_box_);
+    lockRow->addWidget(lockAfter_);
+    lockRow->addStretch();
+    layout->addWidget(lockTitle_);
+    layout->addLayout(lockRow);
+
+    updateTitle_ = plainLabel(this, kSection);
+    updateBody_ = plainLabel(this, kBody);
+    auto* updateRow = new QHBoxLayout();
+    check_ = makeButton(this, ButtonKind::secondary);
+    install_ = makeButton(this, ButtonKind::primary);
+    install_->hide();
+    updateRow->addWidget(check_);
+    updateRow->addWidget(install_);
+    updateRow->addStretch();
+    updateLine_ = plainLabel(this, kBody);
+    updateLine_->hide();
+    layout->addWidget(updateTitle_);
+    layout->addWidget(updateBody_);
+    layout->addLayout(updateRow);
+    layout->addWidget(updateLine_);
+
+    journalTitle_ = plainLabel(this, kSection);
+    journalBody_ = plainLabel(this, kBody);
+    auto* journalRow = new QHBoxLayout();
+    journalDownload_ = makeButton(this, ButtonKind::secondary);
+    journalClear_ = makeButton(this, ButtonKind::secondary);
+    journalRow->addWidget(journalDownload_);
+    journalRow->addWidget(journalClear_);
+    journalRow->addStretch();
+    layout->addWidget(journalTitle_);
+    layout->addWidget(journalBody_);
+    layout->addLayout(journalRow);
+
+    layout->addWidget(new AboutSection(this));
+
+    connect(language_, &QComboBox::activated, this, [this](int index) {
+        genogram::i18n::setLanguage(language_->itemData(index).toString().toStdString());
+    });
+    connect(delay_box_, &QComboBox::activated, this, [this](int index) {
+        const int minutes = delay_box_->itemData(index).toInt();
+        delay_ = minutes;
+        if (lockDelayChanged_) lockDelayChanged_(minutes);
+        storage_.submit<Result<genogram::Done>>(
+            [minutes](StorageContext& c) -> Result<genogram::Done> {
+                if (!c.store) return Failure{c.openError.toStdString(), {}};
+                return c.store->putSetting(genogram::storage::kSettingAutoLock, Json(minutes));
+            },
+            this, [](Result<genogram::Done> r) {
+                if (!r.ok()) journal::report(QStringLiteral("erreur"), QStringLiteral("reglage-verrouillage: ") + qs(r.failure().key));
+            });
+    });
+    connect(check_, &QPushButton::clicked, this, [this] {
+        update_.reset();
+        setUpdateStep(QStringLiteral("verification"));
+        updates_.check([self = QPointer<SettingsView>(this)](std::optional<UpdateInfo> update, std::optional<QString> error) {
+            if (!self) return;
+            if (error) {
+                journal::report(QStringLiteral("mise-a-jour"), *error);
+                self->setUpdateStep(QStringLiteral("erreur"), *error);
+            } else if (update) {
+                self->update_ = update;
+                self->setUpdateStep(QStringLiteral("disponible"), update->version);
+            } else {
+                self->setUpdateStep(QStringLiteral("aucune"));
+            }
+        });
+    });
+    connect(install_, &QPushButton::clicked, this, [this] {
+        if (!update_) return;
+        setUpdateStep(QStringLiteral("telechargement"));
+        updates_.downloadAndInstall(*update_, [self = QPointer<SettingsView>(this)](std::optional<QString> error, QString version) {
+            if (!self) return;
+            if (error) {
+                journal::report(QStringLiteral("mise-a-jour"), *error);
+                self->setUpdateStep(QStringLiteral("erreur"), *error);
+            } else {
+                self->setUpdateStep(QStringLiteral("installee"), version);
+            }
+        });
+    });
+    connect(journalDownload_, &QPushButton::clicked, this, [this] { journal::download(window()); });
+    connect(journalClear_, &QPushButton::clicked, this, [this] {
+        journal::clear();
+        refresh();
+    });
+    onLanguageChange(this, [this] { retranslate(); });
+    retranslate();
+}
+
+void SettingsView::refresh() {
+    journalCount_ = int(journal::entries().size());
+    storage_.submit<int>(
+        [](StorageContext& c) {
+            if (!c.store) return 15;
+            auto stored = c.store->getSetting(genogram::storage::kSettingAutoLock);
+            if (stored.ok() && stored.value() && stored.value()->is_number()) return stored.value()->get<int>();
+            return 15;
+        },
+        this, [this](int minutes) {
+            delay_ = minutes;
+            retranslate();
+        });
+    retranslate();
+}
+
+void SettingsView::setUpdateStep(const QString& step, const QString& detail) {
+    updateStep_ = step;
+    updateDetail_ = detail;
+    retranslate();
+}
+
+void SettingsView::retranslate() {
+    languageTitle_->setText(tx("reglages.langue.titre"));
+    languageHelp_->setText(tx("reglages.langue.aide"));
+    language_->setAccessibleName(tx("reglages.langue.choixAria"));
+    const int current = language_->findData(qs(genogram::i18n::currentLanguage()));
+    if (current >= 0) language_->setCurrentIndex(current);
+    lockTitle_->setText(tx("reglages.coffre.titre"));
+    lockBefore_->setText(tx("reglages.coffre.verrouApres"));
+    lockAfter_->setText(tx("reglages.coffre.inactivite"));
+    delay_box_->clear();
+    for (int minutes : kDelays) {
+        delay_box_->addItem(minutes ? tx("reglages.coffre.minutes", {{"n", std::to_string(minutes)}})
+                                    : tx("reglages.coffre.jamais"),
+                            minutes);
+    }
+    const int delayIndex = delay_box_->findData(delay_);
+    if (delayIndex >= 0) delay_box_->setCurrentIndex(delayIndex);
+    delay_box_->setAccessibleName(tx("reglages.coffre.verrouApres"));
+    updateTitle_->setText(tx("reglages.maj.titre"));
+    const std::string version(genogram::storage::kProgramVersion);
+    const bool installs = platformInstallsUpdates() && updates_.canInstall();
+    updateBody_->setText(installs ? tx("reglages.maj.corps", {{"version", version}}) : tx("reglages.maj.parCourriel"));
+    check_->setVisible(installs);
+    check_->setText(tx("reglages.maj.verifier"));
+    install_->setText(tx("reglages.maj.installer"));
+    install_->setVisible(installs && update_.has_value() && updateStep_ == QLatin1String("disponible"));
+    updateLine_->setVisible(!updateStep_.isEmpty());
+    if (!updateStep_.isEmpty()) {
+        const std::string key = "maj." + updateStep_.toStdString();
+        updateLine_->setText(tx(key, {{"detail", updateDetail_.toStdString()}}));
+        const char* colour = updateStep_ == QLatin1String("installee") ? "#166534"
+                             : updateStep_ == QLatin1String("erreur")  ? "#dc2626"
+                                                                       : "#374151";
+        updateLine_->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(QLatin1String(colour)));
+    }
+    journalTitle_->setText(tx("reglages.journal.titre"));
+    journalBody_->setText(tx("reglages.journal.corps", {{"n", journalCount_}}));
+    journalDownload_->setText(tx("reglages.journal.telecharger"));
+    journalClear_->setText(tx("reglages.journal.effacer"));
+}
+
+}  // namespace duradozedi

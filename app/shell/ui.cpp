@@ -1,0 +1,360 @@
+#include "shell/ui.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "i18n/emphasis.h"
+#include "i18n/language.h"
+
+namespace duradozedi {
+
+QString applicationStyleSheet() {
+    return QStringLiteral(R"(
+QWidget { color: #33414f; }
+QLineEdit { border: 1px solid #d6dee6; border-radius: 6px; padding: 6px 8px; background: white;
+            min-height: 20px; font-size: 15px; }
+QLineEdit:focus { border-color: #5b8db8; }
+QLineEdit[invalid="true"] { border-color: #c46b6b; }
+QPushButton { min-height: 30px; border-radius: 6px; padding: 4px 14px; font-size: 14px; }
+QPushButton:focus { outline: none; border: 2px solid #5b8db8; }
+QPushButton[kind="primary"] { background: #446e96; color: white; border: 1px solid #446e96; font-weight: 600; }
+QPushButton[kind="primary"]:disabled { background: #eaf1f7; color: #9aa6b2; border-color: #eaf1f7; }
+QPushButton[kind="primary"]:focus { border: 2px solid #1f2937; }
+QPushButton[kind="green"] { background: #047857; color: white; border: 1px solid #047857; font-weight: 600; }
+QPushButton[kind="green"]:disabled { background: #6ee7b7; border-color: #6ee7b7; }
+QPushButton[kind="secondary"] { background: white; color: #374151; border: 1px solid #d1d5db; }
+QPushButton[kind="secondary"]:hover { background: #f3f4f6; }
+QPushButton[kind="secondary"]:checked { background: #eaf1f7; color: #446e96; border-color: #5b8db8; }
+QPushButton[kind="danger"] { background: white; color: #c46b6b; border: 1px solid transparent; }
+QPushButton[kind="danger"]:hover, QPushButton[kind="danger"]:focus { border: 1px solid #c46b6b; }
+QPushButton[kind="link"] { background: transparent; border: none; color: #446e96;
+                           text-decoration: underline; padding: 2px 4px; }
+QPushButton[kind="link"]:focus { border: 1px dotted #446e96; }
+QCheckBox { font-size: 14px; }
+QScrollArea { border: none; background: transparent; }
+)");
+}
+
+QString tx(std::string_view key) { return QString::fromStdString(genogram::i18n::translate(key)); }
+QString tx(std::string_view key, const genogram::i18n::Params& params) {
+    return QString::fromStdString(genogram::i18n::translate(key, params));
+}
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* plainLabel(QWidget* parent, const QString& css, bool wrap) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    if (!css.isEmpty()) label->setStyleSheet(css);
+    return label;
+}
+
+QLabel* emphasisLabel(QWidget* parent, const QString& css) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setOpenExternalLinks(false);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    if (!css.isEmpty()) label->setStyleSheet(css);
+    return label;
+}
+
+void setEmphasisText(QLabel* label, std::string_view catalogueText) {
+    QString html;
+    for (const auto& segment : genogram::i18n::renderEmphasis(catalogueText)) {
+        QString text = qs(segment.text).toHtmlEscaped();
+        text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        using Kind = genogram::i18n::EmphasisSegment::Kind;
+        if (segment.kind == Kind::strong) html += QStringLiteral("<b>") + text + QStringLiteral("</b>");
+        else if (segment.kind == Kind::italic) html += QStringLiteral("<i>") + text + QStringLiteral("</i>");
+        else html += text;
+    }
+    label->setText(html);
+    // What assistive technology reads: the text without markup.
+    QString plain;
+    for (const auto& segment : genogram::i18n::renderEmphasis(catalogueText)) plain += qs(segment.text);
+    label->setAccessibleName(plain);
+}
+
+QPushButton* makeButton(QWidget* parent, ButtonKind kind) {
+    auto* button = new QPushButton(parent);
+    static const char* const kNames[] = {"primary", "secondary", "danger", "link", "green"};
+    button->setProperty("kind", kNames[int(kind)]);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    return button;
+}
+
+namespace {
+
+class LanguageWatcher final : public QObject {
+public:
+    LanguageWatcher(QObject* owner, std::function<void()> redraw) : QObject(owner), redraw_(std::move(redraw)) {
+        unsubscribe_ = genogram::i18n::subscribeLanguage([this] {
+            QMetaObject::invokeMethod(this, [this] { redraw_(); }, Qt::AutoConnection);
+        });
+    }
+    ~LanguageWatcher() override {
+        if (unsubscribe_) unsubscribe_();
+    }
+
+private:
+    std::function<void()> redraw_;
+    genogram::i18n::Unsubscribe unsubscribe_;
+};
+
+int gOpenOverlays = 0;
+
+}  // namespace
+
+void onLanguageChange(QObject* owner, std::function<void()> redraw) {
+    new LanguageWatcher(owner, std::move(redraw));
+}
+
+void showAlert(QWidget* parent, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Duradozedi"), text,
+                                QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+ModalOverlay::ModalOverlay(QWidget* host, int cardWidth, const QColor& backdrop)
+    : QWidget(host), backdrop_(backdrop) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::NoFocus);
+    card_ = new QFrame(this);
+    card_->setObjectName(QStringLiteral("overlayCard"));
+    card_->setStyleSheet(QStringLiteral("#overlayCard { background: white; border-radius: 12px; }"));
+    card_->setFixedWidth(cardWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(card_, 0, Qt::AlignCenter);
+    host->installEventFilter(this);
+    hide();
+}
+
+ModalOverlay::~ModalOverlay() {
+    if (counted_) --gOpenOverlays;
+}
+
+int ModalOverlay::openCount() { return gOpenOverlays; }
+
+void ModalOverlay::fitHost() {
+    if (parentWidget()) setGeometry(parentWidget()->rect());
+}
+
+void ModalOverlay::open(QWidget* first) {
+    previousFocus_ = QApplication::focusWidget();
+    fitHost();
+    show();
+    raise();
+    if (!counted_) {
+        counted_ = true;
+        ++gOpenOverlays;
+    }
+    if (first) first->setFocus(Qt::OtherFocusReason);
+}
+
+void ModalOverlay::dismiss() {
+    QPointer<QWidget> previous = previousFocus_;
+    hide();
+    if (counted_) {
+        counted_ = false;
+        --gOpenOverlays;
+    }
+    if (previous) previous->setFocus(Qt::OtherFocusReason);
+    deleteLater();
+}
+
+bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) fitHost();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModalOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), backdrop_);
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent* event) {
+    if (backdropCloses_ && !card_->geometry().contains(event->position().toPoint()) && closeAction_) {
+        closeAction_();
+        return;
+    }
+    event->accept();
+}
+
+void ModalOverlay::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (closeAction_) closeAction_();
+        return;
+    }
+    event->accept();
+}
+
+bool ModalOverlay::focusNextPrevChild(bool next) {
+    QList<QWidget*> chain;
+    for (QWidget* w : card_->findChildren<QWidget*>()) {
+        if (w->isVisibleTo(card_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
+    }
+    if (chain.isEmpty()) return true;
+    // Order by the focus chain Qt already knows, starting from the card.
+    QList<QWidget*> ordered;
+    QWidget* w = card_->nextInFocusChain();
+    for (int guard = 0; w && guard < 2000 && ordered.size() < chain.size(); ++guard) {
+        if (chain.contains(w) && !ordered.contains(w)) ordered << w;
+        w = w->nextInFocusChain();
+    }
+    for (QWidget* c : chain) {
+        if (!ordered.contains(c)) ordered << c;
+    }
+    const int current = ordered.indexOf(QApplication::focusWidget());
+    const int n = int(ordered.size());
+    const int target = current < 0 ? (next ? 0 : n - 1) : (current + (next ? 1 : n - 1)) % n;
+    ordered[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+namespace {
+
+QPointer<ModalOverlay> gPendingQuestion;
+std::function<void(bool)> gPendingAnswer;
+
+}  // namespace
+
+void askConfirmation(QWidget* host, const QString& question, std::function<void(bool)> answer) {
+    if (gPendingQuestion) {
+        auto pending = std::move(gPendingAnswer);
+        gPendingQuestion->dismiss();
+        gPendingQuestion = nullptr;
+        if (pending) pending(false);
+    }
+    auto* overlay = new ModalOverlay(host, 420, QColor(17, 24, 39, 128));
+    overlay->setObjectName(QStringLiteral("confirmation"));
+    overlay->setAccessibleName(question);
+    auto* layout = new QVBoxLayout(overlay->card());
+    layout->setContentsMargins(22, 22, 22, 22);
+    layout->setSpacing(16);
+    auto* text = plainLabel(overlay->card(), QStringLiteral("font-size: 14.5px;"));
+    text->setText(question);
+    layout->addWidget(text);
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    auto* cancel = makeButton(overlay->card(), ButtonKind::secondary);
+    cancel->setText(tx("confirmation.annuler"));
+    auto* confirm = makeButton(overlay->card(), ButtonKind::primary);
+    confirm->setText(tx("confirmation.confirmer"));
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    layout->addLayout(row);
+    gPendingQuestion = overlay;
+    gPendingAnswer = std::move(answer);
+    auto finish = [overlay](bool yes) {
+        if (gPendingQuestion != overlay) return;
+        auto callback = std::move(gPendingAnswer);
+        gPendingQuestion = nullptr;
+        overlay->dismiss();
+        if (callback) callback(yes);
+    };
+    QObject::connect(cancel, &QPushButton::clicked, overlay, [finish] { finish(false); });
+    QObject::connect(confirm, &QPushButton::clicked, overlay, [finish] { finish(true); });
+    overlay->setCloseAction([finish] { finish(false); });
+    overlay->setBackdropCloses(true);
+    overlay->open(cancel);
+}
+
+void askPassword(QWidget* host, const QString& message,
+                 std::function<void(std::optional<QString>)> answer) {
+    auto* overlay = new ModalOverlay(host, 380, QColor(17, 24, 39, 128));
+    overlay->setObjectName(QStringLiteral("demandeMotDePasse"));
+    auto* layout = new QVBoxLayout(overlay->card());
+    layout->setContentsMargins(22, 22, 22, 22);
+    layout->setSpacing(12);
+    auto* title = plainLabel(overlay->card(), QStringLiteral("font-size: 17px; font-weight: 600; color: #1f2937;"));
+    title->setText(tx("coffre.demande.titre"));
+    auto* text = plainLabel(overlay->card(), QStringLiteral("font-size: 14px;"));
+    text->setText(message);
+    auto* fieldLabel = plainLabel(overlay->card(), QStringLiteral("font-size: 13px;"));
+    fieldLabel->setText(tx("coffre.demande.champ"));
+    auto* field = new QLineEdit(overlay->card());
+    field->setEchoMode(QLineEdit::Password);
+    field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
+    field->setAccessibleName(tx("coffre.demande.champ"));
+    fieldLabel->setBuddy(field);
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    auto* cancel = makeButton(overlay->card(), ButtonKind::secondary);
+    cancel->setText(tx("coffre.demande.annuler"));
+    auto* submit = makeButton(overlay->card(), ButtonKind::primary);
+    submit->setText(tx("coffre.demande.valider"));
+    submit->setEnabled(false);
+    row->addWidget(cancel);
+    row->addWidget(submit);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addWidget(fieldLabel);
+    layout->addWidget(field);
+    layout->addLayout(row);
+    auto callback = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(answer));
+    auto finish = [overlay, field, callback](std::optional<QString> value) {
+        auto cb = std::move(*callback);
+        *callback = nullptr;
+        field->clear();
+        overlay->dismiss();
+        if (cb) cb(std::move(value));
+    };
+    QObject::connect(field, &QLineEdit::textChanged, submit,
+                     [submit](const QString& t) { submit->setEnabled(!t.isEmpty()); });
+    QObject::connect(cancel, &QPushButton::clicked, overlay, [finish] { finish(std::nullopt); });
+    auto accept = [field, finish] {
+        if (!field->text().isEmpty()) finish(field->text());
+    };
+    QObject::connect(submit, &QPushButton::clicked, overlay, accept);
+    QObject::connect(field, &QLineEdit::returnPressed, overlay, accept);
+    overlay->setCloseAction([finish] { finish(std::nullopt); });
+    overlay->open(field);
+}
+
+}  // namespace duradozedi
+
+#include <QScrollArea>
+
+namespace duradozedi {
+
+QFrame* makeCardPage(QWidget* page, int cardWidth) {
+    page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("cardPage") : page->objectName());
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor(0xf9, 0xfa, 0xfb));
+    page->setPalette(palette);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    inner->setAutoFillBackground(false);
+    auto* centre = new QVBoxLayout(inner);
+    centre->setContentsMargins(12, 24, 12, 24);
+    auto* card = new QFrame(inner);
+    card->setObjectName(QStringLiteral("pageCard"));
+    card->setStyleSheet(QStringLiteral(
+        "#pageCard { background: white; border: 1px solid #e5e7eb; border-radius: 12px; }"));
+    card->setMaximumWidth(cardWidth);
+    card->setMinimumWidth(qMin(cardWidth, 300));
+    centre->addStretch();
+    centre->addWidget(card, 0, Qt::AlignHCenter);
+    centre->addStretch();
+    scroll->setWidget(inner);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    card->setFixedWidth(cardWidth);
+    return card;
+}
+
+}  // namespace duradozedi

@@ -1,0 +1,110 @@
+#pragma once
+// Small pieces shared by every screen: catalogue texts as QStrings, labels
+// that never interpret outside text as HTML, redrawing on a language change,
+// and the in-window modal overlay with its focus rule.
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "i18n/translate.h"
+
+namespace duradozedi {
+
+// The theme's colours.
+namespace theme {
+inline constexpr const char* kAccent = "#5b8db8";
+inline constexpr const char* kAccentDeep = "#446e96";
+inline constexpr const char* kAccentTint = "#eaf1f7";
+inline constexpr const char* kDanger = "#c46b6b";
+inline constexpr const char* kDangerTint = "#fbeeee";
+inline constexpr const char* kMuted = "#64748b";
+inline constexpr const char* kLine = "#d6dee6";
+inline constexpr const char* kText = "#33414f";
+inline constexpr const char* kHeading = "#1f2937";
+}  // namespace theme
+
+// The program-wide style sheet.
+QString applicationStyleSheet();
+
+QString tx(std::string_view key);
+QString tx(std::string_view key, const genogram::i18n::Params& params);
+QString qs(const std::string& text);
+
+// A label for plain text (outside text is never read as HTML), word-wrapped.
+QLabel* plainLabel(QWidget* parent, const QString& css = {}, bool wrap = true);
+// A label for a catalogue text with **strong** and *italic* spans; every
+// span is escaped.
+QLabel* emphasisLabel(QWidget* parent, const QString& css = {});
+void setEmphasisText(QLabel* label, std::string_view catalogueText);
+// Buttons in the theme's styles.
+enum class ButtonKind { primary, secondary, danger, link, green };
+QPushButton* makeButton(QWidget* parent, ButtonKind kind);
+
+// Calls `redraw` (on the owner's thread) whenever the interface language
+// changes, for as long as `owner` lives.
+void onLanguageChange(QObject* owner, std::function<void()> redraw);
+
+// An alert in a native message box, not waited for.
+void showAlert(QWidget* parent, const QString& text);
+
+// An in-window modal layer: a translucent backdrop over the whole window and
+// a white card in its middle. It takes the focus, keeps Tab inside the card,
+// runs its close action on Escape (and on a press on the backdrop when asked),
+// and gives the focus back to whatever had it.
+class ModalOverlay : public QWidget {
+    Q_OBJECT
+public:
+    ModalOverlay(QWidget* host, int cardWidth, const QColor& backdrop);
+    ~ModalOverlay() override;
+
+    QFrame* card() const { return card_; }
+    // What Escape does; none means Escape is ignored.
+    void setCloseAction(std::function<void()> action) { closeAction_ = std::move(action); }
+    void setBackdropCloses(bool closes) { backdropCloses_ = closes; }
+    // Shows the overlay and puts the focus on `first`.
+    void open(QWidget* first);
+    // Hides and deletes the overlay, giving the focus back.
+    void dismiss();
+    // How many overlays are open (window shortcuts stand down meanwhile).
+    static int openCount();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void fitHost();
+
+    QFrame* card_ = nullptr;
+    QColor backdrop_;
+    std::function<void()> closeAction_;
+    bool backdropCloses_ = false;
+    QPointer<QWidget> previousFocus_;
+    bool counted_ = false;
+};
+
+// One question answered by "Annuler" (focused first, also Escape and a press
+// outside) or "Confirmer". Asking again answers a pending question with no.
+void askConfirmation(QWidget* host, const QString& question, std::function<void(bool)> answer);
+// The "Fichier chiffré" prompt; nothing when cancelled.
+void askPassword(QWidget* host, const QString& message,
+                 std::function<void(std::optional<QString>)> answer);
+
+}  // namespace duradozedi
+
+namespace duradozedi {
+// Lays `page` out as a full-window #f9fafb background scrolling when taller
+// than the window, with a white card of the given width in the middle;
+// returns the card.
+QFrame* makeCardPage(QWidget* page, int cardWidth);
+}  // namespace duradozedi

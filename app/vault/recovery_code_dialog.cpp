@@ -1,0 +1,229 @@
+#include "vault/recovery_code_dialog.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QDate>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "i18n/language.h"
+#include "shell/journal.h"
+#include "shell/ui.h"
+
+namespace duradozedi {
+
+namespace {
+
+// A read-only field whose whole text is selected by one click.
+class CodeField final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        QLineEdit::mousePressEvent(event);
+        selectAll();
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        QTimer::singleShot(0, this, [this] { selectAll(); });
+    }
+};
+
+// A copied code does not stay on the clipboard: it is cleared after a minute
+// (and when the program quits) if the clipboard still holds it.
+void clearClipboardLater(const QString& code) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto clearIfStill = [code] {
+        QClipboard* c = QGuiApplication::clipboard();
+        if (c && c->text() == code) c->clear();
+    };
+    QTimer::singleShot(60000, clipboard, clearIfStill);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, clipboard, clearIfStill,
+                     Qt::SingleShotConnection);
+}
+
+}  // namespace
+
+void showRecoveryCodeDialog(QWidget* host, const QString& code, std::function<void()> onClose) {
+    auto* overlay = new ModalOverlay(host, 420, QColor(17, 24, 39, 128));
+    overlay->setObjectName(QStringLiteral("codeRecuperation"));
+    QFrame* card = overlay->card();
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+
+    auto* title = plainLabel(card, QStringLiteral("font-size: 18px; font-weight: 700; color: #1f2937;"));
+    auto* intro = plainLabel(card, QStringLiteral("font-size: 14px;"));
+    auto* field = new CodeField(card);
+    field->setObjectName(QStringLiteral("code"));
+    field->setReadOnly(true);
+    field->setText(code);
+    field->setAlignment(Qt::AlignCenter);
+    field->setStyleSheet(QStringLiteral(
+        "QLineEdit { font-family: monospace; font-size: 20px; letter-spacing: 1px; background: #f3f4f6;"
+        " border: 1px dashed #9ca3af; border-radius: 6px; padding: 12px; }"));
+    auto* copyFailed = plainLabel(card, QStringLiteral("font-size: 13px; color: #b45309;"));
+    copyFailed->hide();
+    auto* row = new QHBoxLayout();
+    auto* copy = makeButton(card, ButtonKind::secondary);
+    auto* noted = makeButton(card, ButtonKind::primary);
+    noted->setObjectName(QStringLiteral("note"));
+    row->addWidget(copy);
+    row->addWidget(noted, 1);
+    auto* print = makeButton(card, ButtonKind::secondary);
+    auto* warning = plainLabel(card, QStringLiteral(
+        "font-size: 12px; color: #92400e; background: #fffbeb; border: 1px solid #fde68a;"
+        " border-radius: 6px; padding: 8px;"));
+    layout->addWidget(title);
+    layout->addWidget(intro);
+    layout->addWidget(field);
+    layout->addWidget(copyFailed);
+    layout->addLayout(row);
+    layout->addWidget(print);
+    layout->addWidget(warning);
+
+    auto copied = std::make_shared<bool>(false);
+    auto retranslate = [=] {
+        title->setText(QStringLiteral("🔑 ") + tx("code.titre"));
+        intro->setText(tx("code.intro"));
+        field->setAccessibleName(tx("code.aria", {{"code", code.toStdString()}}));
+        copyFailed->setText(tx("code.copieEchouee"));
+        copy->setText(*copied ? tx("code.copie") : tx("code.copier"));
+        noted->setText(tx("code.note"));
+        print->setText(tx("fiche.imprimer"));
+        warning->setText(QStringLiteral("⚠️ ") + tx("code.avertissement"));
+    };
+    retranslate();
+    onLanguageChange(overlay, retranslate);
+
+    QObject::connect(copy, &QPushButton::clicked, overlay, [=] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QString error;
+        if (!clipboard) {
+            error = QStringLiteral("presse-papiers indisponible");
+        } else {
+            clipboard->setText(code);
+            if (clipboard->text() != code) error = QStringLiteral("le presse-papiers n'a pas gardé le code");
+        }
+        if (!error.isEmpty()) {
+            copyFailed->show();
+            journal::report(QStringLiteral("erreur"), QStringLiteral("copie-code: ") + error);
+            return;
+        }
+        clearClipboardLater(code);
+        *copied = true;
+        copy->setText(tx("code.copie"));
+        QPointer<QPushButton> button(copy);
+        QTimer::singleShot(2000, copy, [button, copied] {
+            *copied = false;
+            if (button) button->setText(tx("code.copier"));
+        });
+    });
+    QObject::connect(print, &QPushButton::clicked, overlay, [overlay, code] { printEmergencySheet(overlay, code); });
+    auto close = [overlay, field, onClose] {
+        field->clear();
+        overlay->dismiss();
+        if (onClose) onClose();
+    };
+    QObject::connect(noted, &QPushButton::clicked, overlay, close);
+    overlay->setCloseAction(close);
+    // One stray key press must not lose the code: the focus starts on the
+    // button that says it was noted, not on anything Escape-prone.
+    overlay->open(noted);
+}
+
+QString sheetDate() {
+    const bool english = genogram::i18n::collationLanguage() == "en";
+    const QLocale locale(english ? QLocale::English : QLocale::French);
+    return locale.toString(QDate::currentDate(), english ? QStringLiteral("MMMM dd, yyyy")
+                                                          : QStringLiteral("dd MMMM yyyy"));
+}
+
+void paintEmergencySheet(QPainter& p, const QRectF& page, double mm, const QString& code,
+                         const QString& dateText) {
+    const double pt = mm * 25.4 / 72.0;  // one typographic point in device units
+    auto font = [&](double size, bool bold = false, bool mono = false) {
+        QFont f(mono ? QStringLiteral("monospace") : QStringLiteral("sans-serif"));
+        f.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
+        f.setPixelSize(qMax(1, int(size * pt + 0.5)));
+        f.setBold(bold);
+        return f;
+    };
+    p.save();
+    p.fillRect(page, Qt::white);
+    p.setPen(Qt::black);
+    double y = page.top();
+    const double w = page.width();
+    auto paragraph = [&](const QString& text, const QFont& f, double after, Qt::Alignment align = Qt::AlignLeft) {
+        p.setFont(f);
+        const QRectF box(page.left(), y, w, page.bottom() - y);
+        const QRectF used = p.boundingRect(box, int(align) | Qt::TextWordWrap, text);
+        p.drawText(box, int(align) | Qt::TextWordWrap, text);
+        y += used.height() * 1.1 + after;
+    };
+    paragraph(tx("fiche.titre"), font(16, true), 2 * mm);
+    p.setPen(QPen(Qt::black, 1.5 * pt));
+    p.drawLine(QPointF(page.left(), y), QPointF(page.right(), y));
+    p.setPen(Qt::black);
+    y += 10 * mm;
+    paragraph(tx("fiche.intro"), font(12), 8 * mm);
+    paragraph(tx("fiche.praticien") + QStringLiteral(" ") + QString(30, QLatin1Char('_')), font(12), 6 * mm);
+    QFont label = font(10, true);
+    label.setCapitalization(QFont::AllUppercase);
+    label.setLetterSpacing(QFont::AbsoluteSpacing, 0.08 * 10 * pt);
+    paragraph(tx("fiche.codeLabel"), label, 2 * mm);
+    QFont mono = font(18, false, true);
+    mono.setLetterSpacing(QFont::AbsoluteSpacing, 2 * pt);
+    p.setFont(mono);
+    const double codeHeight = QFontMetricsF(mono).height() + 12 * mm;
+    const QRectF frame(page.left(), y, w, codeHeight);
+    QPen dashed(Qt::black, 1.5 * pt, Qt::DashLine);
+    p.setPen(dashed);
+    p.drawRect(frame);
+    p.setPen(Qt::black);
+    p.drawText(frame, Qt::AlignCenter, code);
+    y += codeHeight + 6 * mm;
+    paragraph(tx("fiche.mode"), font(12), 6 * mm);
+    p.setFont(font(11));
+    const QRectF consigneBox(page.left(), y, w, page.bottom() - y);
+    const QRectF consigneText =
+        p.boundingRect(consigneBox.adjusted(4 * mm, 4 * mm, -4 * mm, 0), Qt::TextWordWrap, tx("fiche.consigne"));
+    const QRectF framed(page.left(), y, w, consigneText.height() + 8 * mm);
+    p.setPen(QPen(Qt::black, 1 * pt));
+    p.drawRect(framed);
+    p.drawText(framed.adjusted(4 * mm, 4 * mm, -4 * mm, -4 * mm), Qt::TextWordWrap, tx("fiche.consigne"));
+    y += framed.height() + 8 * mm;
+    paragraph(tx("fiche.etabliLe", {{"date", dateText.toStdString()}}), font(12), 0);
+    p.restore();
+}
+
+void printEmergencySheet(QWidget* parent, const QString& code) {
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Portrait);
+    printer->setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    auto* dialog = new QPrintDialog(printer.get(), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, code] {
+        QPainter painter;
+        if (!painter.begin(printer.get())) {
+            journal::report(QStringLiteral("erreur"), QStringLiteral("impression de la fiche de secours impossible"));
+            return;
+        }
+        const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
+        const double mm = printer->resolution() / 25.4;
+        paintEmergencySheet(painter, QRectF(0, 0, page.width(), page.height()), mm, code, sheetDate());
+        painter.end();
+    });
+    dialog->open();
+}
+
+}  // namespace duradozedi

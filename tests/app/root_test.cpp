@@ -1,0 +1,347 @@
+// The whole start path through the real screens, offscreen: terms, vault
+// creation with its recovery code, the home screen, a record, locking and
+// unlocking by password and by recovery code, restore and delete. Set
+// DURADOZEDI_SHOTS to a folder to keep a picture of every screen.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "editor/record_view.h"
+#include "host/main_window.h"
+#include "host/update_service.h"
+#include "i18n/language.h"
+#include "shell/home_screen.h"
+#include "shell/inactivity_lock.h"
+#include "shell/journal.h"
+#include "shell/root.h"
+#include "shell/settings_store.h"
+#include "shell/storage_service.h"
+#include "shell/terms_gate.h"
+#include "shell/ui.h"
+#include "storage/backup.h"
+#include "storage/terms.h"
+#include "vault/vault_screens.h"
+
+using namespace duradozedi;
+
+namespace {
+
+constexpr const char* kPassword = "Brume-de-mars-1987";
+
+template <typename T>
+T* find(QWidget* root, const char* name) {
+    return root->findChild<T*>(QLatin1String(name));
+}
+
+void shot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// The overlay on screen (a dismissed one may linger until deleted).
+ModalOverlay* overlay(QWidget* window, const char* name) {
+    for (auto* o : window->findChildren<ModalOverlay*>(QLatin1String(name))) {
+        if (o->isVisible()) return o;
+    }
+    return nullptr;
+}
+
+void click(QPushButton* button) {
+    QVERIFY(button);
+    QVERIFY(button->isEnabled());
+    button->click();
+}
+
+void typeInto(QLineEdit* field, const QString& text) {
+    QVERIFY(field);
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+}  // namespace
+
+class RootTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<SettingsStore> keyValue_;
+    std::unique_ptr<StorageService> storage_;
+    std::unique_ptr<UpdateService> updates_;
+    std::unique_ptr<InactivityLock> inactivity_;
+    std::unique_ptr<MainWindow> window_;
+    QString recoveryCode_;
+
+    Root* root() { return window_->root(); }
+    QWidget* page() { return root()->currentPage(); }
+
+    void startProgram() {
+        window_.reset();
+        storage_.reset();
+        storage_ = std::make_unique<StorageService>(dir_.path());
+        window_ = std::make_unique<MainWindow>(*storage_, *keyValue_, *updates_, *inactivity_);
+        window_->show();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        keyValue_ = std::make_unique<SettingsStore>(dir_.filePath(QStringLiteral("settings.ini")));
+        journal::install(keyValue_.get());
+        genogram::i18n::setLanguageStore(nullptr);
+        genogram::i18n::setLanguage(qEnvironmentVariable("DURADOZEDI_SHOTS_LANG", QStringLiteral("fr")).toStdString());
+        qApp->setStyleSheet(applicationStyleSheet());
+        updates_ = std::make_unique<UpdateService>(UpdateConfig{});
+        inactivity_ = std::make_unique<InactivityLock>();
+        startProgram();
+    }
+
+    void cleanupTestCase() {
+        window_.reset();
+        storage_.reset();
+        journal::install(nullptr);
+    }
+
+    void termsGateComesFirstAndIsRemembered() {
+        QVERIFY(root()->termsShown());
+        auto* gate = qobject_cast<TermsGate*>(page());
+        QVERIFY(gate);
+        shot(window_.get(), QStringLiteral("01-cgv"));
+        auto* accept = find<QPushButton>(gate, "accepter");
+        auto* box = find<QCheckBox>(gate, "case");
+        QVERIFY(!accept->isEnabled());
+        click(find<QPushButton>(gate, "lire"));
+        QVERIFY(gate->fullView());
+        shot(window_.get(), QStringLiteral("02-cgv-complet"));
+        box->setChecked(true);
+        QVERIFY(accept->isEnabled());
+        box->setChecked(false);
+        QVERIFY(!accept->isEnabled());
+        click(find<QPushButton>(gate, "retour"));
+        box->setChecked(true);
+        QTest::keyClick(gate, Qt::Key_Escape);  // ignored
+        QVERIFY(root()->termsShown());
+        click(accept);
+        QVERIFY(!root()->termsShown());
+        const auto stored = keyValue_->get(genogram::storage::kTermsKey);
+        QVERIFY(stored);
+        QVERIFY(QString::fromStdString(*stored).startsWith(QStringLiteral("{\"version\":2,\"le\":\"")));
+    }
+
+    void withoutVaultTheSetupScreenShowsNeverTheLockScreen() {
+        QTRY_VERIFY(root()->screen() != Root::Screen::checking);
+        QCOMPARE(root()->screen(), Root::Screen::setup);
+        auto* setup = qobject_cast<VaultSetupScreen*>(page());
+        QVERIFY(setup);
+        auto* button = find<QPushButton>(setup, "chiffrer");
+        typeInto(find<QLineEdit>(setup, "motDePasse"), QStringLiteral("court12"));
+        typeInto(find<QLineEdit>(setup, "confirmation"), QStringLiteral("court12"));
+        QVERIFY(!button->isEnabled());
+        shot(window_.get(), QStringLiteral("03-coffre-trop-court"));
+        typeInto(find<QLineEdit>(setup, "motDePasse"), QString::fromLatin1(kPassword));
+        typeInto(find<QLineEdit>(setup, "confirmation"), QStringLiteral("autre chose"));
+        QVERIFY(!button->isEnabled());
+        typeInto(find<QLineEdit>(setup, "confirmation"), QString::fromLatin1(kPassword));
+        shot(window_.get(), QStringLiteral("04-coffre-pret"));
+        click(button);
+        QVERIFY(!find<QLineEdit>(setup, "motDePasse")->isEnabled());  // busy during the derivation
+        // The recovery code is shown once, over the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(overlay(window_.get(), "codeRecuperation"), 20000);
+        auto* dialog = overlay(window_.get(), "codeRecuperation");
+        recoveryCode_ = find<QLineEdit>(dialog->card(), "code")->text();
+        QCOMPARE(recoveryCode_.size(), 35);
+        QCOMPARE(QApplication::focusWidget(), find<QPushButton>(dialog->card(), "note"));
+        shot(window_.get(), QStringLiteral("05-code-recuperation"));
+        QCOMPARE(root()->screen(), Root::Screen::setup);
+        // Escape closes it and continues like "J'ai noté ce code".
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(root()->screen(), Root::Screen::open);
+        QVERIFY(qobject_cast<HomeScreen*>(page()));
+    }
+
+    void createOpenAndReturn() {
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded());
+        shot(window_.get(), QStringLiteral("06-accueil-vide"));
+        click(find<QPushButton>(home, "nouveauDossier"));
+        typeInto(find<QLineEdit>(home, "prenom"), QStringLiteral("Camille"));
+        typeInto(find<QLineEdit>(home, "nom"), QStringLiteral("Exemple"));
+        typeInto(find<QLineEdit>(home, "naissance"), QStringLiteral("vers 1980"));
+        shot(window_.get(), QStringLiteral("07-nouveau-dossier"));
+        click(find<QPushButton>(home, "creer"));
+        QTRY_VERIFY(!root()->openRecordId().isEmpty());
+        auto* view = qobject_cast<RecordView*>(page());
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        shot(window_.get(), QStringLiteral("08-dossier"));
+        click(find<QPushButton>(view, "retour"));
+        QVERIFY(root()->openRecordId().isEmpty());
+        home = qobject_cast<HomeScreen*>(page());
+        QVERIFY(home);
+        QTRY_COMPARE(home->records().size(), std::size_t(1));
+        QCOMPARE(home->records()[0].firstName, std::string("Camille"));
+        shot(window_.get(), QStringLiteral("09-accueil-un-dossier"));
+    }
+
+    void lockAndUnlockWithThePassword() {
+        click(find<QPushButton>(page(), "verrouiller"));
+        QCOMPARE(root()->screen(), Root::Screen::locked);
+        auto* lock = qobject_cast<LockScreen*>(page());
+        QVERIFY(lock);
+        QTRY_VERIFY(find<QPushButton>(lock, "oublie")->isVisibleTo(lock));
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("pas le bon"));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(lock, "erreur")->isVisibleTo(lock), 20000);
+        QCOMPARE(find<QLabel>(lock, "erreur")->text(), tx("verrou.mdpIncorrect"));
+        QVERIFY(find<QLineEdit>(lock, "motDePasse")->text().isEmpty());
+        shot(window_.get(), QStringLiteral("10-verrou-erreur"));
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QString::fromLatin1(kPassword));
+        QTest::keyClick(find<QLineEdit>(lock, "motDePasse"), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        QVERIFY(qobject_cast<HomeScreen*>(page()));
+    }
+
+    void unlockWithTheRecoveryCode() {
+        root()->lockNow();
+        auto* lock = qobject_cast<LockScreen*>(page());
+        QTRY_VERIFY(find<QPushButton>(lock, "oublie")->isVisibleTo(lock));
+        click(find<QPushButton>(lock, "oublie"));
+        typeInto(find<QLineEdit>(lock, "code"), QStringLiteral("AAAAA-BBBBB-CCCCC-DDDDD-EEEEE-FFFFF"));
+        typeInto(find<QLineEdit>(lock, "nouveauMotDePasse"), QStringLiteral("Nouveau-mot-2026"));
+        typeInto(find<QLineEdit>(lock, "confirmation"), QStringLiteral("Nouveau-mot-2026"));
+        click(find<QPushButton>(lock, "reinitialiser"));
+        QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(lock, "erreur")->isVisibleTo(lock), 20000);
+        QCOMPARE(find<QLabel>(lock, "erreur")->text(), tx("verrou.recup.err.codeIncorrect"));
+        QCOMPARE(find<QLineEdit>(lock, "nouveauMotDePasse")->text(), QStringLiteral("Nouveau-mot-2026"));
+        shot(window_.get(), QStringLiteral("11-recuperation"));
+        typeInto(find<QLineEdit>(lock, "code"), recoveryCode_.toLower());
+        click(find<QPushButton>(lock, "reinitialiser"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 30000);
+        // The new password now opens the vault.
+        root()->lockNow();
+        lock = qobject_cast<LockScreen*>(page());
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+    }
+
+    void restoreCreatesANewRecordEachTime() {
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded());
+        genogram::storage::PatientRecord record;
+        record.id = "patient-1";
+        record.firstName = "Jeanne";
+        record.lastName = "Martin";
+        record.document = genogram::document::newRecordDocument("Jeanne", "Martin", "12/05/1950");
+        const QString path = dir_.filePath(QStringLiteral("sauvegarde.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(genogram::storage::plainBackupText(record, 0)));
+        file.close();
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t before = home->records().size();
+            QSignalSpy reloaded(home, &HomeScreen::listReloaded);
+            home->restoreFile(path);
+            QTRY_VERIFY(reloaded.count() >= 1);
+            QTRY_COMPARE(home->records().size(), before + 1);
+        }
+        // Garbage gives the unreadable message, never a crash.
+        const QString junk = dir_.filePath(QStringLiteral("junk.json"));
+        QFile bad(junk);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(200000, '['));
+        bad.close();
+        home->restoreFile(junk);
+        auto* error = find<QLabel>(home, "erreurRestauration");
+        QTRY_VERIFY(error->isVisibleTo(home));
+        QCOMPARE(error->text(), tx("accueil.restaurer.illisible"));
+        QCOMPARE(home->records().size(), std::size_t(3));
+        shot(window_.get(), QStringLiteral("12-accueil-restauration"));
+    }
+
+    void deleteAsksFirst() {
+        auto* home = qobject_cast<HomeScreen*>(page());
+        const std::size_t before = home->records().size();
+        auto bins = home->findChildren<QPushButton*>(QStringLiteral("supprimer"));
+        QVERIFY(!bins.isEmpty());
+        bins.first()->click();
+        auto* question = overlay(window_.get(), "confirmation");
+        QVERIFY(question);
+        shot(window_.get(), QStringLiteral("13-confirmation-suppression"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // Annuler
+        QCoreApplication::processEvents();
+        QCOMPARE(home->records().size(), before);
+        home->findChildren<QPushButton*>(QStringLiteral("supprimer")).first()->click();
+        question = overlay(window_.get(), "confirmation");
+        QVERIFY(question);
+        auto buttons = question->card()->findChildren<QPushButton*>();
+        for (auto* b : buttons) {
+            if (b->text() == tx("confirmation.confirmer")) b->click();
+        }
+        QTRY_COMPARE(home->records().size(), before - 1);
+    }
+
+    void settingsAndLanguage() {
+        auto* home = qobject_cast<HomeScreen*>(page());
+        click(find<QPushButton>(home, "reglages"));
+        shot(window_.get(), QStringLiteral("14-reglages"));
+        const QString french = find<QPushButton>(home, "nouveauDossier")->text();
+        genogram::i18n::setLanguage("en");
+        QCoreApplication::processEvents();
+        QVERIFY(find<QPushButton>(home, "nouveauDossier")->text() != french);
+        shot(window_.get(), QStringLiteral("15-settings-en"));
+        genogram::i18n::setLanguage(qEnvironmentVariable("DURADOZEDI_SHOTS_LANG", QStringLiteral("fr")).toStdString());
+        QCoreApplication::processEvents();
+        click(find<QPushButton>(home, "reglages"));
+    }
+
+    void inactivityLockClosesTheRecordAndUnlockingLandsHome() {
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(!home->records().empty());
+        root()->openRecord(QString::fromStdString(home->records()[0].id));
+        QVERIFY(qobject_cast<RecordView*>(page()));
+        emit inactivity_->lockDue();
+        QCOMPARE(root()->screen(), Root::Screen::locked);
+        QVERIFY(root()->openRecordId().isEmpty());
+        auto* lock = qobject_cast<LockScreen*>(page());
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        QVERIFY(qobject_cast<HomeScreen*>(page()));
+    }
+
+    void aRestartAsksForThePasswordAndNotForTheTerms() {
+        startProgram();
+        QVERIFY(!root()->termsShown());
+        QTRY_COMPARE(root()->screen(), Root::Screen::locked);
+        shot(window_.get(), QStringLiteral("16-verrou"));
+    }
+
+    void displayErrorReturnsToTheList() {
+        auto* lock = qobject_cast<LockScreen*>(page());
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        root()->openRecord(QStringLiteral("patient-quelconque"));
+        root()->showDisplayError(QStringLiteral("dessin impossible"));
+        QVERIFY(root()->displayError());
+        shot(window_.get(), QStringLiteral("17-erreur"));
+        const auto entries = journal::entries();
+        QVERIFY(!entries.empty());
+        QCOMPARE(QString::fromStdString(entries.back().type), QStringLiteral("rendu"));
+        click(find<QPushButton>(page(), "retour"));
+        QVERIFY(!root()->displayError());
+        QVERIFY(qobject_cast<HomeScreen*>(page()));
+    }
+};
+
+QTEST_MAIN(RootTest)
+#include "root_test.moc"

@@ -9,7 +9,7 @@ packages=(
   qt6-l10n-tools libqt6svg6 libgl-dev libxkbcommon-dev
   libssl-dev libsqlite3-dev libicu-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth librsvg2-bin
+  xvfb xauth librsvg2-bin fonts-noto-color-emoji
 )
 
 missing=()

@@ -1,6 +1,9 @@
 #include "shell/home_screen.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -44,6 +47,64 @@ QLabel* heading(QWidget* parent) {
     return label;
 }
 
+// The button covering a record's card: its round badge, its name and its age,
+// painted as plain text.
+class RecordButton final : public QAbstractButton {
+public:
+    RecordButton(QString letter, QString name, QString age, QWidget* parent)
+        : QAbstractButton(parent), letter_(std::move(letter)), name_(std::move(name)), age_(std::move(age)) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumHeight(50);
+    }
+    QSize sizeHint() const override { return {260, 50}; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (hasFocus()) {
+            p.setPen(QPen(QColor(0x5b, 0x8d, 0xb8), 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        }
+        const QRectF badge(4, (height() - 38) / 2.0, 38, 38);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xea, 0xf1, 0xf7));
+        p.drawEllipse(badge);
+        QFont f = font();
+        f.setPixelSize(17);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0x44, 0x6e, 0x96));
+        p.drawText(badge, Qt::AlignCenter, letter_);
+        const int left = 54;
+        f.setPixelSize(15);
+        f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        p.setPen(QColor(0x1f, 0x29, 0x37));
+        const QFontMetrics nameMetrics(f);
+        p.drawText(QRect(left, height() / 2 - nameMetrics.height(), width() - left, nameMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignBottom, nameMetrics.elidedText(name_, Qt::ElideRight, width() - left));
+        f.setPixelSize(12);
+        f.setWeight(QFont::Normal);
+        p.setFont(f);
+        p.setPen(QColor(0x64, 0x74, 0x8b));
+        const QFontMetrics ageMetrics(f);
+        p.drawText(QRect(left, height() / 2 + 2, width() - left, ageMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                   ageMetrics.elidedText(age_, Qt::ElideRight, width() - left));
+    }
+
+private:
+    QString letter_, name_, age_;
+};
+
 struct RestoreReading {
     genogram::storage::BackupReading reading;
     bool askedPassword = false;
@@ -72,6 +133,7 @@ HomeScreen::HomeScreen(StorageService& storage, UpdateService& updates, HomeActi
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #qt_scrollarea_viewport, QScrollArea > QWidget > QWidget { background: white; }"));
     outer->addWidget(scroll);
     content_ = scroll;
     auto* page = new QWidget(scroll);
@@ -434,35 +496,14 @@ QWidget* HomeScreen::makeCard(const RecordSummary& record) {
         card->setStyleSheet(QStringLiteral(
             "#carte { border: 1px solid #d6dee6; border-radius: 12px; background: white; }"
             "#carte:hover { border-color: #5b8db8; }"));
-        auto* open = new QPushButton(card);
-        open->setObjectName(QStringLiteral("ouvrir"));
-        open->setCursor(Qt::PointingHandCursor);
-        open->setFlat(true);
-        open->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; }"
-                                           "QPushButton:focus { border: 2px solid #5b8db8; border-radius: 8px; }"));
-        open->setAccessibleName(tx("accueil.dossiers.ouvrir", {{"nom", name.toStdString()}}));
-        auto* inner = new QHBoxLayout(open);
-        inner->setContentsMargins(2, 2, 2, 2);
-        auto* badge = plainLabel(open, QStringLiteral(
-            "background: #eaf1f7; color: #446e96; border-radius: 19px; font-size: 17px; font-weight: 700;"), false);
-        badge->setFixedSize(38, 38);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setText(qs(genogram::storage::recordBadgeLetter(record)));
-        auto* text = new QVBoxLayout();
-        auto* title = plainLabel(open, QStringLiteral("font-size: 15px; font-weight: 600; color: #1f2937;"), false);
-        title->setText(name);
-        auto* age = plainLabel(open, QStringLiteral("font-size: 12.5px; color: #64748b;"), false);
         const auto today = genogram::notation::todayLocal();
-        age->setText(qs(genogram::storage::recordAgeLine(record, today)));
-        for (QLabel* l : {badge, title, age}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        text->addWidget(title);
-        text->addWidget(age);
-        inner->addWidget(badge);
-        inner->addLayout(text, 1);
-        open->setMinimumHeight(48);
+        auto* open = new RecordButton(qs(genogram::storage::recordBadgeLetter(record)), name,
+                                      qs(genogram::storage::recordAgeLine(record, today)), card);
+        open->setObjectName(QStringLiteral("ouvrir"));
+        open->setAccessibleName(tx("accueil.dossiers.ouvrir", {{"nom", name.toStdString()}}));
         row->addWidget(open, 1);
         const QString id = qs(record.id);
-        connect(open, &QPushButton::clicked, this, [this, id] {
+        connect(open, &QAbstractButton::clicked, this, [this, id] {
             if (actions_.openRecord) actions_.openRecord(id);
         });
         bin->setAccessibleName(tx("accueil.dossiers.supprimer", {{"nom", name.toStdString()}}));

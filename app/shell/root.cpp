@@ -209,21 +209,20 @@ QWidget* makeErrorScreen(QWidget* parent, const QString& message, std::function<
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(20, 20, 20, 20);
     outer->addStretch();
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(520);
+    auto* column = makeWrapCard(page, 520);
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(12);
     auto* title = plainLabel(column, QStringLiteral("font-size: 20px; font-weight: 700; color: #1f2937;"));
     auto* body = plainLabel(column, QStringLiteral("font-size: 14px; color: #6b7280;"));
-    body->setMaximumWidth(480);
+
     auto* detail = plainLabel(column, QStringLiteral("font-family: monospace; font-size: 12px; color: #4b5563;"));
     detail->setText(message);
     auto* back = makeButton(column, ButtonKind::primary);
     back->setObjectName(QStringLiteral("retour"));
     auto* download = makeButton(column, ButtonKind::secondary);
-    for (QWidget* w : std::initializer_list<QWidget*>{title, body, detail}) {
-        layout->addWidget(w, 0, Qt::AlignHCenter);
-        static_cast<QLabel*>(w)->setAlignment(Qt::AlignCenter);
+    for (QLabel* l : {title, body, detail}) {
+        layout->addWidget(l);
+        l->setAlignment(Qt::AlignCenter);
     }
     layout->addWidget(back, 0, Qt::AlignHCenter);
     layout->addWidget(download, 0, Qt::AlignHCenter);

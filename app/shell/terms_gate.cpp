@@ -53,13 +53,18 @@ TermsGate::TermsGate(std::function<void()> onAccept, QWidget* parent)
     auto* summary = new QWidget(summaryScroll);
     auto* sl = new QVBoxLayout(summary);
     sl->setContentsMargins(0, 8, 8, 8);
-    intro_ = plainLabel(summary, QStringLiteral("font-size: 14px;"));
+    intro_ = emphasisLabel(summary, QStringLiteral("font-size: 14px;"));
     sl->addWidget(intro_);
     for (int i = 0; i < 3; ++i) {
-        auto* point = plainLabel(summary, QStringLiteral(
-            "font-size: 14px; border-left: 3px solid #5b8db8; padding: 4px 0 4px 10px;"));
+        auto* row = new QHBoxLayout();
+        auto* rule = new QFrame(summary);
+        rule->setFixedWidth(3);
+        rule->setStyleSheet(QStringLiteral("background: #5b8db8;"));
+        auto* point = emphasisLabel(summary, QStringLiteral("font-size: 14px; padding: 4px 0 4px 8px;"));
         points_ << point;
-        sl->addWidget(point);
+        row->addWidget(rule);
+        row->addWidget(point, 1);
+        sl->addLayout(row);
     }
     auto* links = new QHBoxLayout();
     read_ = makeButton(summary, ButtonKind::link);
@@ -71,6 +76,7 @@ TermsGate::TermsGate(std::function<void()> onAccept, QWidget* parent)
     sl->addLayout(links);
     sl->addStretch();
     summaryScroll->setWidget(summary);
+    summaryScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
     // Full view.
     auto* fullScroll = new QScrollArea(body_);
     fullScroll->setWidgetResizable(true);
@@ -79,7 +85,7 @@ TermsGate::TermsGate(std::function<void()> onAccept, QWidget* parent)
     fl->setContentsMargins(0, 8, 8, 8);
     for (int i = 0; i < 10; ++i) {
         auto* t = plainLabel(full, QStringLiteral("font-size: 13.5px; font-weight: 700; color: #1f2937; margin-top: 6px;"));
-        auto* x = plainLabel(full, QStringLiteral("font-size: 13px;"));
+        auto* x = emphasisLabel(full, QStringLiteral("font-size: 13px;"));
         articleTitles_ << t;
         articleTexts_ << x;
         fl->addWidget(t);
@@ -89,6 +95,7 @@ TermsGate::TermsGate(std::function<void()> onAccept, QWidget* parent)
     back_->setObjectName(QStringLiteral("retour"));
     fl->addWidget(back_, 0, Qt::AlignLeft);
     fullScroll->setWidget(full);
+    fullScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
     body_->addWidget(summaryScroll);
     body_->addWidget(fullScroll);
     layout->addWidget(body_, 1);
@@ -129,15 +136,15 @@ void TermsGate::retranslate() {
     brand_->setText(tx("marque.nom"));
     title_->setText(tx("cgv.titre"));
     subtitle_->setText(tx("cgv.sousTitre", {{"date", tx("cgv.date").toStdString()}}));
-    intro_->setText(tx("cgv.intro"));
-    for (int i = 0; i < 3; ++i) points_[i]->setText(tx(kPoints[i]));
+    setEmphasisText(intro_, genogram::i18n::translate("cgv.intro"));
+    for (int i = 0; i < 3; ++i) setEmphasisText(points_[i], genogram::i18n::translate(kPoints[i]));
     read_->setText(tx("cgv.lire"));
     online_->setText(tx("cgv.enLigne"));
     online_->setVisible(!tx("marque.cgu").isEmpty());
     for (int i = 0; i < 10; ++i) {
         const std::string base = std::string("cgv.art.") + kArticles[i];
         articleTitles_[i]->setText(QString::number(i + 1) + QStringLiteral(". ") + tx(base + ".titre"));
-        articleTexts_[i]->setText(tx(base + ".texte"));
+        setEmphasisText(articleTexts_[i], genogram::i18n::translate(base + ".texte"));
     }
     back_->setText(tx("cgv.retour"));
     box_->setText(tx("cgv.case"));

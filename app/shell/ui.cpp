@@ -6,12 +6,44 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "i18n/emphasis.h"
 #include "i18n/language.h"
 
 namespace duradozedi {
+
+namespace {
+
+// A card of fixed width as tall as its wrapped texts need at that width, so
+// the page scrolls instead of squeezing them.
+class WrapCard final : public QFrame {
+public:
+    using QFrame::QFrame;
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override {
+        const int w = minimumWidth();
+        if (!layout()) return {w, 0};
+        const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w)
+                                                    : layout()->totalMinimumSize().height();
+        return {w, h};
+    }
+
+protected:
+    // Texts changed inside: ask the page for a new height.
+    bool event(QEvent* e) override {
+        const bool result = QFrame::event(e);
+        if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Polish) {
+            const int h = minimumSizeHint().height();
+            if (h != minimumHeight()) setMinimumHeight(h);
+        }
+        return result;
+    }
+};
+
+}  // namespace
 
 QString applicationStyleSheet() {
     return QStringLiteral(R"(
@@ -46,21 +78,74 @@ QString tx(std::string_view key, const genogram::i18n::Params& params) {
 }
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+namespace {
+
+// Wrapped labels measure their height from their font before the style sheet
+// is applied: give them the sheet's size and weight up front so the layout
+// leaves them room for every line.
+void applyFontOf(QLabel* label, const QString& css) {
+    QFont font = label->font();
+    static const QRegularExpression size(QStringLiteral("font-size:\\s*([0-9.]+)px"));
+    static const QRegularExpression weight(QStringLiteral("font-weight:\\s*([0-9]+)"));
+    if (const auto m = size.match(css); m.hasMatch()) font.setPixelSize(qRound(m.captured(1).toDouble()));
+    if (const auto m = weight.match(css); m.hasMatch()) font.setWeight(QFont::Weight(m.captured(1).toInt()));
+    if (css.contains(QLatin1String("monospace"))) {
+        font.setFamily(QStringLiteral("monospace"));
+        font.setStyleHint(QFont::Monospace);
+    }
+    label->setFont(font);
+}
+
+}  // namespace
+
+namespace {
+
+// A wrapped label never gets less height than its text needs at the width
+// it was given (layouts otherwise size it from a guessed width).
+class WrapLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override {
+        QSize size = QLabel::minimumSizeHint();
+        if (wordWrap() && width() > 0) size.setHeight(qMax(size.height(), heightForWidth(width())));
+        return size;
+    }
+    QSize sizeHint() const override {
+        QSize size = QLabel::sizeHint();
+        if (wordWrap() && width() > 0) size.setHeight(qMax(size.height(), heightForWidth(width())));
+        return size;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (wordWrap() && event->oldSize().width() != event->size().width()) updateGeometry();
+    }
+};
+
+}  // namespace
+
 QLabel* plainLabel(QWidget* parent, const QString& css, bool wrap) {
-    auto* label = new QLabel(parent);
+    auto* label = new WrapLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
-    if (!css.isEmpty()) label->setStyleSheet(css);
+    if (!css.isEmpty()) {
+        applyFontOf(label, css);
+        label->setStyleSheet(css);
+    }
     return label;
 }
 
 QLabel* emphasisLabel(QWidget* parent, const QString& css) {
-    auto* label = new QLabel(parent);
+    auto* label = new WrapLabel(parent);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setOpenExternalLinks(false);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    if (!css.isEmpty()) label->setStyleSheet(css);
+    if (!css.isEmpty()) {
+        applyFontOf(label, css);
+        label->setStyleSheet(css);
+    }
     return label;
 }
 
@@ -128,7 +213,7 @@ ModalOverlay::ModalOverlay(QWidget* host, int cardWidth, const QColor& backdrop)
     : QWidget(host), backdrop_(backdrop) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::NoFocus);
-    card_ = new QFrame(this);
+    card_ = new WrapCard(this);
     card_->setObjectName(QStringLiteral("overlayCard"));
     card_->setStyleSheet(QStringLiteral("#overlayCard { background: white; border-radius: 12px; }"));
     card_->setFixedWidth(cardWidth);
@@ -326,12 +411,18 @@ void askPassword(QWidget* host, const QString& message,
 
 namespace duradozedi {
 
+
+QFrame* makeWrapCard(QWidget* parent, int width) {
+    auto* card = new WrapCard(parent);
+    card->setFixedWidth(width);
+    return card;
+}
+
 QFrame* makeCardPage(QWidget* page, int cardWidth) {
     page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("cardPage") : page->objectName());
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, QColor(0xf9, 0xfa, 0xfb));
-    page->setPalette(palette);
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("#%1, #%1 QScrollArea, #%1 #qt_scrollarea_viewport { background: #f9fafb; }")
+                            .arg(page->objectName()));
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(page);
@@ -341,12 +432,10 @@ QFrame* makeCardPage(QWidget* page, int cardWidth) {
     inner->setAutoFillBackground(false);
     auto* centre = new QVBoxLayout(inner);
     centre->setContentsMargins(12, 24, 12, 24);
-    auto* card = new QFrame(inner);
+    auto* card = new WrapCard(inner);
     card->setObjectName(QStringLiteral("pageCard"));
     card->setStyleSheet(QStringLiteral(
         "#pageCard { background: white; border: 1px solid #e5e7eb; border-radius: 12px; }"));
-    card->setMaximumWidth(cardWidth);
-    card->setMinimumWidth(qMin(cardWidth, 300));
     centre->addStretch();
     centre->addWidget(card, 0, Qt::AlignHCenter);
     centre->addStretch();

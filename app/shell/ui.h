@@ -107,4 +107,6 @@ namespace duradozedi {
 // than the window, with a white card of the given width in the middle;
 // returns the card.
 QFrame* makeCardPage(QWidget* page, int cardWidth);
+// A frame of fixed width as tall as its wrapped texts need.
+QFrame* makeWrapCard(QWidget* parent, int width);
 }  // namespace duradozedi

@@ -82,7 +82,7 @@ VaultSetupScreen::VaultSetupScreen(StorageService& storage, std::function<void()
     whyText_ = plainLabel(card, kBody);
     howTitle_ = plainLabel(card, kHeading);
     howSteps_ = plainLabel(card, kBody);
-    auto* implies = new QFrame(card);
+    auto* implies = makeWrapCard(card, 560 - 2 * 28);
     implies->setObjectName(QStringLiteral("implique"));
     implies->setStyleSheet(QStringLiteral("#implique { border: 1px solid #c46b6b; background: #fff5f5; border-radius: 8px; }"));
     auto* impliesLayout = new QVBoxLayout(implies);

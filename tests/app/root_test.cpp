@@ -44,6 +44,14 @@ void shot(QWidget* w, const QString& name) {
     QCoreApplication::processEvents();
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    if (qEnvironmentVariableIsSet("DEBUG_LABELS")) {
+        for (auto* f : w->findChildren<QFrame*>(QStringLiteral("pageCard")))
+            qDebug() << "card" << f->geometry() << f->minimumSizeHint() << f->sizeHint() << f->parentWidget()->geometry();
+        for (auto* l : w->findChildren<QLabel*>()) {
+            if (l->isVisible() && l->wordWrap() && l->height() < l->heightForWidth(l->width()))
+                qDebug() << name << l->text().left(30) << l->width() << l->height() << l->heightForWidth(l->width()) << l->font().pixelSize();
+        }
+    }
 }
 
 // The overlay on screen (a dismissed one may linger until deleted).

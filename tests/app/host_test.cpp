@@ -1,0 +1,356 @@
+// The host's pieces: the file commands and their extension rule, the
+// automatic lock's clock, the update check over TLS against a server on
+// loopback with keys made for the test, and the self-test's exit statuses.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <map>
+
+#include "host/file_commands.h"
+#include "host/update_self_test.h"
+#include "host/update_service.h"
+#include "shell/inactivity_lock.h"
+#include "storage/release_signature.h"
+
+using namespace duradozedi;
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1, made for this run only.
+struct TestCertificate {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+TestCertificate makeCertificate() {
+    EVP_PKEY* pkey = EVP_EC_gen("P-256");
+    X509* x509 = X509_new();
+    X509_set_version(x509, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x509), 1);
+    X509_gmtime_adj(X509_getm_notBefore(x509), -60);
+    X509_gmtime_adj(X509_getm_notAfter(x509), 3600);
+    X509_set_pubkey(x509, pkey);
+    X509_NAME* name = X509_get_subject_name(x509);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(x509, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, x509, x509, nullptr, nullptr, 0);
+    for (const auto& [nid, value] : std::map<int, const char*>{{NID_subject_alt_name, "IP:127.0.0.1"},
+                                                              {NID_basic_constraints, "critical,CA:TRUE"}}) {
+        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+        X509_add_ext(x509, ext, -1);
+        X509_EXTENSION_free(ext);
+    }
+    X509_sign(x509, pkey, EVP_sha256());
+    BIO* certBio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(certBio, x509);
+    BIO* keyBio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(keyBio, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+    auto read = [](BIO* bio) {
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        return QByteArray(data, int(size));
+    };
+    TestCertificate out{QSslCertificate(read(certBio)), QSslKey(read(keyBio), QSsl::Ec)};
+    BIO_free(certBio);
+    BIO_free(keyBio);
+    X509_free(x509);
+    EVP_PKEY_free(pkey);
+    return out;
+}
+
+// A tiny HTTPS server answering GET requests from a table of paths.
+class ReleaseServer final : public QObject {
+public:
+    explicit ReleaseServer(const TestCertificate& cert) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(cert.certificate);
+        tls.setPrivateKey(cert.key);
+        server_.setSslConfiguration(tls);
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QSslServer::pendingConnectionAvailable, this, [this] {
+            while (auto* socket = static_cast<QSslSocket*>(server_.nextPendingConnection())) {
+                connect(socket, &QSslSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    QString url(const QString& path) const {
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(port()).arg(path);
+    }
+    std::map<QString, QByteArray> files;
+    int requests = 0;
+
+private:
+    void answer(QSslSocket* socket) {
+        buffer_[socket] += socket->readAll();
+        if (!buffer_[socket].contains("\r\n\r\n")) return;
+        const QList<QByteArray> first = buffer_[socket].split('\n').first().split(' ');
+        buffer_.erase(socket);
+        ++requests;
+        const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
+        const auto it = files.find(path);
+        QByteArray response;
+        if (it == files.end()) {
+            response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        } else {
+            response = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(it->second.size()) +
+                       "\r\nConnection: close\r\n\r\n" + it->second;
+        }
+        socket->write(response);
+        socket->disconnectFromHost();
+    }
+
+    QSslServer server_;
+    std::map<QSslSocket*, QByteArray> buffer_;
+};
+
+QByteArray manifest(const QString& version, const QString& url, const std::string& signature) {
+    return QStringLiteral(R"({"version":"%1","notes":"","pub_date":"2026-12-01T00:00:00Z","url":"%2","signature":"%3"})")
+        .arg(version, url, QString::fromStdString(signature).toUtf8().toBase64())
+        .toUtf8();
+}
+
+}  // namespace
+
+class HostTest : public QObject {
+    Q_OBJECT
+private slots:
+    void extensionRule_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("json") << "sauvegarde.json" << true;
+        QTest::newRow("JSON in capitals") << "SAUVEGARDE.JSON" << true;
+        QTest::newRow("txt csv svg") << "a.b.svg" << true;
+        QTest::newRow("jsonx") << "sauvegarde.jsonx" << false;
+        QTest::newRow("exe") << "programme.exe" << false;
+        QTest::newRow("no extension") << "sauvegarde" << false;
+        QTest::newRow("only a dot and json") << ".json" << false;
+        QTest::newRow("trailing dot") << "sauvegarde." << false;
+        QTest::newRow("NUL before json") << QStringLiteral("a.sh") + QChar(0) + QStringLiteral(".json") << false;
+    }
+    void extensionRule() {
+        QFETCH(QString, name);
+        QFETCH(bool, allowed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QCOMPARE(cheminAutorise(path), allowed);
+        const auto error = ecrireFichierTexte(path, QStringLiteral("{\"é\":1}"));
+        if (allowed) {
+            QVERIFY(!error);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QStringLiteral("{\"é\":1}").toUtf8());
+        } else {
+            QVERIFY(error);
+            QCOMPARE(*error, kRefusedExtension);
+            QVERIFY(!QFile::exists(path));
+        }
+    }
+
+    void writesReplaceWholeFilesAndFollowTheRealTarget() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("copie.json"));
+        QVERIFY(!ecrireFichierTexte(path, QString(100000, QLatin1Char('x'))));
+        QVERIFY(!ecrireFichierTexte(path, QStringLiteral("court")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("court"));
+        // A link named like a backup but pointing at a script is refused.
+        const QString script = dir.filePath(QStringLiteral("demarrage.sh"));
+        QVERIFY(!ecrireFichierBinaire(dir.filePath(QStringLiteral("image.png")), QByteArray("png")));
+        QFile(script).open(QIODevice::WriteOnly);
+        const QString link = dir.filePath(QStringLiteral("vuvezoduzo-x.json"));
+        QVERIFY(QFile::link(script, link));
+        QVERIFY(!cheminAutorise(link));
+        QCOMPARE(ecrireFichierTexte(link, QStringLiteral("{}")).value_or(QString()), kRefusedExtension);
+        QCOMPARE(QFileInfo(script).size(), 0);
+        // The binary twin takes pictures and sheets, nothing else.
+        QVERIFY(ecrireFichierBinaire(dir.filePath(QStringLiteral("image.json")), QByteArray("x")));
+        // A folder that does not exist gives the system's message.
+        const auto missing = ecrireFichierTexte(dir.filePath(QStringLiteral("absent/a.json")), QStringLiteral("{}"));
+        QVERIFY(missing && !missing->isEmpty() && *missing != kRefusedExtension);
+        QVERIFY(cheminExiste(dir.path()));
+        QVERIFY(cheminExiste(path));
+        QVERIFY(!cheminExiste(dir.filePath(QStringLiteral("absent"))));
+    }
+
+    void inactivityLockFollowsTheClocks() {
+        qint64 steady = 1'000'000;
+        qint64 wall = 2'000'000'000;
+        InactivityLock lock(nullptr, [&] { return steady; }, [&] { return wall; });
+        int fired = 0;
+        connect(&lock, &InactivityLock::lockDue, this, [&] { ++fired; });
+        lock.setDelayMinutes(5);
+        lock.setActive(true);
+        QVERIFY(lock.running());
+        steady += 5 * 60000 - 1;
+        wall += 5 * 60000 - 1;
+        lock.check();
+        QCOMPARE(fired, 0);
+        // Any activity starts the count again.
+        lock.noteActivity();
+        steady += 4 * 60000;
+        wall += 4 * 60000;
+        lock.check();
+        QCOMPARE(fired, 0);
+        steady += 60000;
+        wall += 60000;
+        lock.check();
+        QCOMPARE(fired, 1);
+        QVERIFY(!lock.running());
+        // Sleep: the suspend-aware clock moves on while timers do not.
+        lock.setActive(false);
+        lock.setActive(true);
+        steady += 2 * 3600000;
+        lock.check();
+        QCOMPARE(fired, 2);
+        // The wall clock set back an hour counts as due.
+        lock.setActive(false);
+        lock.setActive(true);
+        wall -= 3600000;
+        lock.check();
+        QCOMPARE(fired, 3);
+        // "Jamais" never locks; a new delay restarts the count.
+        lock.setActive(false);
+        lock.setActive(true);
+        lock.setDelayMinutes(0);
+        QVERIFY(!lock.running());
+        steady += 100 * 3600000LL;
+        lock.check();
+        QCOMPARE(fired, 3);
+        // Real activity events reach the filter.
+        lock.setDelayMinutes(10);
+        QVERIFY(lock.running());
+        steady += 9 * 60000;
+        QWidget w;
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &move);
+        steady += 9 * 60000;
+        lock.check();
+        QCOMPARE(fired, 3);
+    }
+
+    void updatesEndToEndOverLoopback() {
+        const TestCertificate cert = makeCertificate();
+        QVERIFY(!cert.certificate.isNull());
+        ReleaseServer server(cert);
+        QVERIFY(server.port() != 0);
+        const auto keys = genogram::storage::makeReleaseKeyPair();
+        const auto other = genogram::storage::makeReleaseKeyPair();
+        const std::vector<std::uint8_t> package = {'p', 'k', 'g', 1, 2, 3};
+        server.files[QStringLiteral("/pkg/0.15.0.tar.gz")] = QByteArray("pkg\x01\x02\x03", 6);
+
+        UpdateConfig config;
+        config.manifestUrl = QUrl(server.url(QStringLiteral("/vuvezoduzo/latest.json")));
+        config.publicKey = QString::fromStdString(keys.publicKeyText);
+        config.currentVersion = QStringLiteral("0.14.1");
+        config.extraCaCertificates = {cert.certificate};
+
+        struct Case {
+            const char* name;
+            QString version;
+            std::string signature;
+            bool withInstaller;
+            QString line;
+            int status;
+        };
+        const QString pkgUrl = server.url(QStringLiteral("/pkg/0.15.0.tar.gz"));
+        const std::string good = genogram::storage::signRelease(package, keys, "timestamp:1 version:0.15.0");
+        const Case cases[] = {
+            {"no newer version", QStringLiteral("0.14.1"), good, true, QStringLiteral("aucune"), 0},
+            {"installed", QStringLiteral("0.15.0"), good, true, QStringLiteral("installee 0.15.0"), 0},
+            {"no installer here", QStringLiteral("0.15.0"), good, false,
+             QStringLiteral("erreur l'installation des mises à jour n'est pas prise en charge sur ce système"), 1},
+            {"another key", QStringLiteral("0.15.0"),
+             genogram::storage::signRelease(package, other, "version:0.15.0"), true,
+             QStringLiteral("erreur la mise à jour est signée par une autre clé"), 1},
+            {"manifest claims more than was signed", QStringLiteral("0.16.0"), good, true,
+             QStringLiteral("erreur la version signée (0.15.0) diffère de la version annoncée"), 1},
+            {"old package under a new version", QStringLiteral("0.15.0"),
+             genogram::storage::signRelease(package, keys, "version:0.9.0"), true,
+             QStringLiteral("erreur la version signée (0.9.0) diffère de la version annoncée"), 1},
+        };
+        QTemporaryDir dir;
+        for (const Case& c : cases) {
+            server.files[QStringLiteral("/vuvezoduzo/latest.json")] = manifest(c.version, pkgUrl, c.signature);
+            QByteArray installed;
+            UpdateInstaller installer;
+            if (c.withInstaller) {
+                installer = [&installed](const QByteArray& bytes, const QString&) -> std::optional<QString> {
+                    installed = bytes;
+                    return std::nullopt;
+                };
+            }
+            UpdateService service(config, installer);
+            const QString path = dir.filePath(QStringLiteral("resultat.txt"));
+            UpdateSelfTest test(service, path);
+            int status = -1;
+            connect(&test, &UpdateSelfTest::finished, this, [&](int s) { status = s; });
+            test.start();
+            QTRY_VERIFY2_WITH_TIMEOUT(status != -1, c.name, 15000);
+            QFile result(path);
+            QVERIFY(result.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(result.readAll()), c.line + QLatin1Char('\n'));
+            QCOMPARE(status, c.status);
+            QCOMPARE(!installed.isEmpty(), c.status == 0 && c.line.startsWith(QLatin1String("installee")));
+        }
+        // Without the test's certificate the server is not trusted.
+        config.extraCaCertificates.clear();
+        UpdateService untrusted(config);
+        std::optional<QString> error;
+        bool done = false;
+        untrusted.check([&](std::optional<UpdateInfo>, std::optional<QString> e) {
+            error = e;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QVERIFY(error);
+        // A plain http address is never used.
+        config.manifestUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/vuvezoduzo/latest.json").arg(server.port()));
+        QVERIFY(!UpdateService(config).enabled());
+    }
+
+    void selfTestExitStatuses() {
+        QTemporaryDir dir;
+        const auto run = [&](const QString& resultPath) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VUVEZODUZO_TEST_MAJ"), resultPath);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("DURADOZEDI_DATA_DIR"), dir.filePath(QStringLiteral("donnees")));
+            process.setProcessEnvironment(env);
+            process.start(QStringLiteral(DURADOZEDI_APP), {});
+            if (!process.waitForFinished(60000)) {
+                process.kill();
+                return -1;
+            }
+            return process.exitCode();
+        };
+        QCOMPARE(run(dir.filePath(QStringLiteral("resultat.log"))), 2);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("resultat.log"))));
+        QCOMPARE(run(dir.filePath(QStringLiteral("absent/resultat.txt"))), 2);
+        // This build has no update address or key: the check says so, status 1.
+        const QString path = dir.filePath(QStringLiteral("resultat.txt"));
+        QCOMPARE(run(path), 1);
+        QFile result(path);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        const QString line = QString::fromUtf8(result.readAll());
+        QVERIFY2(line.startsWith(QStringLiteral("erreur mises à jour désactivées")), qPrintable(line));
+        QVERIFY(line.endsWith(QLatin1Char('\n')) && line.count(QLatin1Char('\n')) == 1);
+    }
+};
+
+QTEST_MAIN(HostTest)
+#include "host_test.moc"

@@ -440,6 +440,8 @@ QFrame* makeCardPage(QWidget* page, int cardWidth) {
     centre->addWidget(card, 0, Qt::AlignHCenter);
     centre->addStretch();
     scroll->setWidget(inner);
+    // setWidget() turns background filling on; the page's colour shows through.
+    inner->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     card->setFixedWidth(cardWidth);

@@ -5,7 +5,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +28,7 @@
 #include "shell/ui.h"
 #include "storage/backup.h"
 #include "storage/terms.h"
+#include "vault/recovery_code_dialog.h"
 #include "vault/vault_screens.h"
 
 using namespace duradozedi;
@@ -301,10 +305,12 @@ private slots:
         auto* home = qobject_cast<HomeScreen*>(page());
         click(find<QPushButton>(home, "reglages"));
         shot(window_.get(), QStringLiteral("14-reglages"));
-        const QString french = find<QPushButton>(home, "nouveauDossier")->text();
-        genogram::i18n::setLanguage("en");
+        const QString before = find<QPushButton>(home, "nouveauDossier")->text();
+        const std::string other = genogram::i18n::currentLanguage() == "en" ? "fr" : "en";
+        genogram::i18n::setLanguage(other);
         QCoreApplication::processEvents();
-        QVERIFY(find<QPushButton>(home, "nouveauDossier")->text() != french);
+        QCOMPARE(find<QPushButton>(home, "nouveauDossier")->text(), tx("accueil.nouveauDossier"));
+        QVERIFY(find<QPushButton>(home, "nouveauDossier")->text() != before);
         shot(window_.get(), QStringLiteral("15-settings-en"));
         genogram::i18n::setLanguage(qEnvironmentVariable("DURADOZEDI_SHOTS_LANG", QStringLiteral("fr")).toStdString());
         QCoreApplication::processEvents();
@@ -331,6 +337,33 @@ private slots:
         QVERIFY(!root()->termsShown());
         QTRY_COMPARE(root()->screen(), Root::Screen::locked);
         shot(window_.get(), QStringLiteral("16-verrou"));
+    }
+
+    void emergencySheetPrints() {
+        // The sheet as the printer gets it: an A4 PDF page holding the code.
+        const QString pdf = dir_.filePath(QStringLiteral("fiche.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        QPainter painter(&printer);
+        const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+        paintEmergencySheet(painter, QRectF(0, 0, page.width(), page.height()), printer.resolution() / 25.4,
+                            QStringLiteral("ABCDE-FGHJK-MNPQR-STVWX-YZ012-34567"), sheetDate());
+        painter.end();
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+        const QString shots = qEnvironmentVariable("DURADOZEDI_SHOTS");
+        if (!shots.isEmpty()) {
+            // 210 × 297 mm at 4 px per mm, with the printer's margins.
+            QImage image(840, 1188, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            paintEmergencySheet(p, QRectF(60, 60, 720, 1068), 4.0, QStringLiteral("ABCDE-FGHJK-MNPQR-STVWX-YZ012-34567"),
+                                sheetDate());
+            p.end();
+            image.save(QDir(shots).filePath(QStringLiteral("18-fiche-secours.png")));
+        }
     }
 
     void displayErrorReturnsToTheList() {

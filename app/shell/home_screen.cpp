@@ -13,6 +13,7 @@
 #include <openssl/crypto.h>
 
 #include "notation/dates.h"
+#include "shell/guide_dialog.h"
 #include "shell/journal.h"
 #include "shell/settings_view.h"
 #include "shell/storage_service.h"
@@ -35,6 +36,7 @@ namespace {
 // Backups of the largest records are a few megabytes; anything far larger is
 // not one of ours, and reading it whole could exhaust the machine.
 constexpr qint64 kRestoreLimit = 64LL * 1024 * 1024;
+constexpr std::string_view kWelcomeKey = "vuvezoduzo-bienvenue-vue";
 
 const QString kSmallCapsHeading = QStringLiteral("font-size: 13px; font-weight: 700; color: #64748b;");
 
@@ -113,8 +115,9 @@ struct RestoreReading {
 
 }  // namespace
 
-HomeScreen::HomeScreen(StorageService& storage, UpdateService& updates, HomeActions actions, QWidget* parent)
-    : QWidget(parent), storage_(storage), updates_(updates), actions_(std::move(actions)) {
+HomeScreen::HomeScreen(StorageService& storage, genogram::support::KeyValueStore& keyValue, UpdateService& updates,
+                       HomeActions actions, QWidget* parent)
+    : QWidget(parent), storage_(storage), keyValue_(keyValue), updates_(updates), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("accueil"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -166,6 +169,8 @@ HomeScreen::HomeScreen(StorageService& storage, UpdateService& updates, HomeActi
     lock_ = makeButton(column, ButtonKind::secondary);
     lock_->setObjectName(QStringLiteral("verrouiller"));
     lock_->hide();
+    discover_ = makeButton(column, ButtonKind::secondary);
+    discover_->setObjectName(QStringLiteral("decouvrir"));
     settingsButton_ = makeButton(column, ButtonKind::secondary);
     settingsButton_->setObjectName(QStringLiteral("reglages"));
     settingsButton_->setCheckable(true);
@@ -173,7 +178,7 @@ HomeScreen::HomeScreen(StorageService& storage, UpdateService& updates, HomeActi
     newRecord_ = makeButton(column, ButtonKind::primary);
     newRecord_->setObjectName(QStringLiteral("nouveauDossier"));
     newRecord_->setProperty("visite", QStringLiteral("accueil-nouveau-dossier"));
-    for (QPushButton* b : {lock_, settingsButton_, newRecord_}) header->addWidget(b, 0, Qt::AlignTop);
+    for (QPushButton* b : {lock_, discover_, settingsButton_, newRecord_}) header->addWidget(b, 0, Qt::AlignTop);
     layout->addLayout(header);
 
     settings_ = new SettingsView(storage_, updates_, actions_.lockDelayChanged, column);
@@ -300,6 +305,7 @@ HomeScreen::HomeScreen(StorageService& storage, UpdateService& updates, HomeActi
     connect(lock_, &QPushButton::clicked, this, [this] {
         if (actions_.lock) actions_.lock();
     });
+    connect(discover_, &QPushButton::clicked, this, [this] { openGuide(false); });
     connect(settingsButton_, &QPushButton::toggled, this, [this](bool on) { toggleSettings(on); });
     connect(newRecord_, &QPushButton::clicked, this, [this] {
         if (settings_->isVisible()) {
@@ -354,6 +360,15 @@ HomeScreen::HomeScreen(StorageService& storage, UpdateService& updates, HomeActi
     retranslate();
     content_->hide();
     reload();
+    // The guide opens by itself until it was once closed; when the store
+    // cannot be read it counts as seen.
+    const auto seen = keyValue_.get(kWelcomeKey);
+    if (keyValue_.readable() && (!seen || *seen != "1")) {
+        QPointer<HomeScreen> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self) self->openGuide(true);
+        }, Qt::QueuedConnection);
+    }
 
     // Vault facts, last check and initials mode.
     struct Facts {
@@ -397,6 +412,8 @@ void HomeScreen::retranslate() {
     pill_->setText(QStringLiteral("🔒 ") + tx("accueil.local"));
     lock_->setText(QStringLiteral("🔒 ") + tx("accueil.verrouiller"));
     lock_->setToolTip(tx("accueil.verrouiller.aide").toHtmlEscaped());
+    discover_->setText(tx("accueil.decouvrir"));
+    discover_->setToolTip(tx("accueil.decouvrir.aide").toHtmlEscaped());
     settingsButton_->setText(tx("accueil.reglages"));
     settingsButton_->setToolTip(tx("accueil.reglages.aide").toHtmlEscaped());
     newRecord_->setText(tx("accueil.nouveauDossier"));
@@ -587,6 +604,13 @@ void HomeScreen::verifyCode() {
             refreshPanel();
         });
     OPENSSL_cleanse(code.data(), code.size());
+}
+
+void HomeScreen::openGuide(bool) {
+    QPointer<HomeScreen> self(this);
+    showGuide(window(), [self] {
+        if (self) self->keyValue_.set(kWelcomeKey, "1");  // a failed write is ignored
+    });
 }
 
 void HomeScreen::toggleForm(bool open) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "storage/patient_record.h"
+#include "support/key_value_store.h"
 
 namespace duradozedi {
 
@@ -29,7 +30,8 @@ struct HomeActions {
 class HomeScreen final : public QWidget {
     Q_OBJECT
 public:
-    HomeScreen(StorageService& storage, UpdateService& updates, HomeActions actions, QWidget* parent = nullptr);
+    HomeScreen(StorageService& storage, genogram::support::KeyValueStore& keyValue, UpdateService& updates,
+               HomeActions actions, QWidget* parent = nullptr);
 
     // For tests and the restore: the file is read, checked and restored.
     void restoreFile(const QString& path);
@@ -57,9 +59,11 @@ private:
     void finishRestore(const genogram::Json& content);
     void restoreFailed(const QString& why);
     void verifyCode();
+    void openGuide(bool welcome);
     QWidget* makeCard(const genogram::storage::RecordSummary& record);
 
     StorageService& storage_;
+    genogram::support::KeyValueStore& keyValue_;
     UpdateService& updates_;
     HomeActions actions_;
     std::vector<genogram::storage::RecordSummary> records_;
@@ -82,6 +86,7 @@ private:
     QLabel* title_ = nullptr;
     QLabel* pill_ = nullptr;
     QPushButton* lock_ = nullptr;
+    QPushButton* discover_ = nullptr;
     QPushButton* settingsButton_ = nullptr;
     QPushButton* newRecord_ = nullptr;
     QWidget* listPart_ = nullptr;

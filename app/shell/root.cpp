@@ -166,7 +166,7 @@ QWidget* Root::buildPage() {
                 *view = record;
                 return record;
             }
-            return new HomeScreen(storage_, updates_,
+            return new HomeScreen(storage_, keyValue_, updates_,
                                   HomeActions{[this](const QString& id) { openRecord(id); }, [this] { lockNow(); },
                                               [this](int minutes) {
                                                   delay_ = minutes;

@@ -22,6 +22,11 @@ std::optional<std::string> SettingsStore::get(std::string_view key) {
     return v.toString().toStdString();
 }
 
+bool SettingsStore::readable() {
+    settings_.sync();
+    return settings_.status() == QSettings::NoError;
+}
+
 bool SettingsStore::set(std::string_view key, std::string_view value) {
     settings_.setValue(toQString(key), toQString(value));
     settings_.sync();

@@ -16,6 +16,7 @@ public:
     std::optional<std::string> get(std::string_view key) override;
     bool set(std::string_view key, std::string_view value) override;
     bool remove(std::string_view key) override;
+    bool readable() override;
 
 private:
     QSettings settings_;

@@ -76,7 +76,7 @@ TermsGate::TermsGate(std::function<void()> onAccept, QWidget* parent)
     sl->addLayout(links);
     sl->addStretch();
     summaryScroll->setWidget(summary);
-    summaryScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    seeThrough(summaryScroll);
     // Full view.
     auto* fullScroll = new QScrollArea(body_);
     fullScroll->setWidgetResizable(true);
@@ -95,7 +95,7 @@ TermsGate::TermsGate(std::function<void()> onAccept, QWidget* parent)
     back_->setObjectName(QStringLiteral("retour"));
     fl->addWidget(back_, 0, Qt::AlignLeft);
     fullScroll->setWidget(full);
-    fullScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    seeThrough(fullScroll);
     body_->addWidget(summaryScroll);
     body_->addWidget(fullScroll);
     layout->addWidget(body_, 1);

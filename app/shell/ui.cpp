@@ -25,6 +25,7 @@ public:
     QSize sizeHint() const override { return minimumSizeHint(); }
     QSize minimumSizeHint() const override {
         const int w = minimumWidth();
+        if (maximumHeight() != QWIDGETSIZE_MAX) return {w, maximumHeight()};  // a fixed height was chosen
         if (!layout()) return {w, 0};
         const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w)
                                                     : layout()->totalMinimumSize().height();
@@ -35,7 +36,8 @@ protected:
     // Texts changed inside: ask the page for a new height.
     bool event(QEvent* e) override {
         const bool result = QFrame::event(e);
-        if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Polish) {
+        if ((e->type() == QEvent::LayoutRequest || e->type() == QEvent::Polish) &&
+            maximumHeight() == QWIDGETSIZE_MAX) {
             const int h = minimumSizeHint().height();
             if (h != minimumHeight()) setMinimumHeight(h);
         }
@@ -412,6 +414,12 @@ void askPassword(QWidget* host, const QString& message,
 namespace duradozedi {
 
 
+void seeThrough(QScrollArea* scroll) {
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    if (scroll->widget()) scroll->widget()->setAutoFillBackground(false);
+}
+
 QFrame* makeWrapCard(QWidget* parent, int width) {
     auto* card = new WrapCard(parent);
     card->setFixedWidth(width);
@@ -440,9 +448,7 @@ QFrame* makeCardPage(QWidget* page, int cardWidth) {
     centre->addWidget(card, 0, Qt::AlignHCenter);
     centre->addStretch();
     scroll->setWidget(inner);
-    // setWidget() turns background filling on; the page's colour shows through.
-    inner->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    seeThrough(scroll);
     outer->addWidget(scroll);
     card->setFixedWidth(cardWidth);
     return card;

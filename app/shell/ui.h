@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 
@@ -107,6 +108,9 @@ namespace duradozedi {
 // than the window, with a white card of the given width in the middle;
 // returns the card.
 QFrame* makeCardPage(QWidget* page, int cardWidth);
+// Lets the background of what holds a scroll area show through it (the
+// scrolled widget and the viewport otherwise paint the window colour).
+void seeThrough(QScrollArea* scroll);
 // A frame of fixed width as tall as its wrapped texts need.
 QFrame* makeWrapCard(QWidget* parent, int width);
 }  // namespace duradozedi

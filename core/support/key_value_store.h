@@ -17,6 +17,8 @@ public:
     virtual bool set(std::string_view key, std::string_view value) = 0;
     // False when the key could not be removed.
     virtual bool remove(std::string_view key) = 0;
+    // False when the store itself cannot be read (a missing key is readable).
+    virtual bool readable() { return true; }
 };
 
 }  // namespace genogram::support

@@ -179,6 +179,29 @@ private slots:
         QVERIFY(qobject_cast<HomeScreen*>(page()));
     }
 
+    void welcomeGuideOpensOnceAndIsRemembered() {
+        QTRY_VERIFY(overlay(window_.get(), "guide"));
+        auto* guide = overlay(window_.get(), "guide");
+        shot(window_.get(), QStringLiteral("06a-guide-accueil"));
+        auto chapters = guide->card()->findChildren<QAbstractButton*>(QStringLiteral("chapitre"));
+        QCOMPARE(chapters.size(), 2);
+        chapters[1]->click();
+        const auto labels = [&] {
+            QStringList out;
+            for (auto* l : guide->card()->findChildren<QLabel*>()) out << l->text();
+            return out;
+        };
+        QVERIFY(labels().contains(tx("guide.position", {{"n", 7}, {"total", 12}})));
+        shot(window_.get(), QStringLiteral("06b-guide-section"));
+        for (int i = 7; i < 12; ++i) click(find<QPushButton>(guide->card(), "suivant"));
+        QVERIFY(labels().contains(tx("guide.position", {{"n", 12}, {"total", 12}})));
+        QCOMPARE(find<QPushButton>(guide->card(), "suivant")->text(), tx("guide.commencer"));
+        QVERIFY(!keyValue_->get("vuvezoduzo-bienvenue-vue"));
+        click(find<QPushButton>(guide->card(), "suivant"));  // "Commencer" closes it
+        QVERIFY(!overlay(window_.get(), "guide"));
+        QCOMPARE(keyValue_->get("vuvezoduzo-bienvenue-vue").value_or(""), std::string("1"));
+    }
+
     void createOpenAndReturn() {
         auto* home = qobject_cast<HomeScreen*>(page());
         QTRY_VERIFY(home->loaded());
@@ -371,6 +394,8 @@ private slots:
         typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
         click(find<QPushButton>(lock, "deverrouiller"));
         QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        QCoreApplication::processEvents();
+        QVERIFY(!overlay(window_.get(), "guide"));  // seen once, not shown again
         root()->openRecord(QStringLiteral("patient-quelconque"));
         root()->showDisplayError(QStringLiteral("dessin impossible"));
         QVERIFY(root()->displayError());

@@ -532,7 +532,10 @@ QWidget* HomeScreen::makeCard(const RecordSummary& record) {
 }
 
 void HomeScreen::rebuildCards() {
-    for (QWidget* c : cards_) c->deleteLater();
+    for (QWidget* c : cards_) {
+        c->hide();
+        c->deleteLater();
+    }
     cards_.clear();
     for (const RecordSummary& r : records_) cards_ << makeCard(r);
     columns_ = 0;

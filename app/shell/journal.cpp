@@ -57,7 +57,7 @@ void download(QWidget* parent) {
     QPointer<QWidget> guard(parent);
     const QString path = QFileDialog::getSaveFileName(parent, tx("erreur.journal"),
                                                       QDir(folder).filePath(name),
-                                                      QStringLiteral("Texte (*.txt)"));
+                                                      QStringLiteral("*.txt"));
     if (path.isEmpty()) return;
     if (const auto error = ecrireFichierTexte(path, text)) {
         qWarning().noquote() << "Enregistrement du journal impossible :" << *error;

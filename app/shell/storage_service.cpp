@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSemaphore>
 
+#include "shell/journal.h"
 #include "storage/crypto.h"
 
 namespace duradozedi {
@@ -82,6 +83,12 @@ StorageService::~StorageService() {
 void StorageService::post(std::function<void(StorageContext&)> task) {
     QMetaObject::invokeMethod(
         worker_, [w = worker_, task = std::move(task)] { w->run(task); }, Qt::QueuedConnection);
+}
+
+void StorageService::reportFailure(const std::exception& e) {
+    const QString message = journal::describeException(e);
+    qWarning().noquote() << "Opération de stockage interrompue :" << message;
+    journal::report(QStringLiteral("promesse"), message);
 }
 
 void StorageService::waitForIdle() {

@@ -45,7 +45,15 @@ public:
                 std::function<void(R)> done) {
         QPointer<QObject> guard(context);
         post([work = std::move(work), guard, done = std::move(done)](StorageContext& c) mutable {
-            auto result = std::make_shared<R>(work(c));
+            std::shared_ptr<R> result;
+            try {
+                result = std::make_shared<R>(work(c));
+            } catch (const std::exception& e) {
+                // A failure nobody awaited: journalled, and the storage
+                // thread carries on with the next work.
+                reportFailure(e);
+                return;
+            }
             if (!guard) return;
             QMetaObject::invokeMethod(
                 guard.data(),
@@ -62,6 +70,7 @@ public:
 
 private:
     void post(std::function<void(StorageContext&)> task);
+    static void reportFailure(const std::exception& e);
 
     QThread thread_;
     StorageWorker* worker_ = nullptr;

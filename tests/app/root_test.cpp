@@ -226,6 +226,21 @@ private slots:
         shot(window_.get(), QStringLiteral("09-accueil-un-dossier"));
     }
 
+    void initialsModeNamesRecordsByInitials() {
+        auto* home = qobject_cast<HomeScreen*>(page());
+        auto* toggle = find<QPushButton>(home, "initiales");
+        click(toggle);
+        QVERIFY(toggle->isChecked());
+        QCoreApplication::processEvents();
+        QStringList names;
+        for (auto* b : home->findChildren<QAbstractButton*>(QStringLiteral("ouvrir"))) {
+            if (b->isVisibleTo(home)) names << b->accessibleName();
+        }
+        QCOMPARE(names, QStringList{tx("accueil.dossiers.ouvrir", {{"nom", "C. E."}})});
+        click(toggle);
+        QVERIFY(!toggle->isChecked());
+    }
+
     void lockAndUnlockWithThePassword() {
         click(find<QPushButton>(page(), "verrouiller"));
         QCOMPARE(root()->screen(), Root::Screen::locked);

@@ -3,6 +3,8 @@
 #include <QTest>
 #include <QThread>
 
+#include "shell/journal.h"
+#include "shell/settings_store.h"
 #include "shell/storage_service.h"
 
 using duradozedi::StorageContext;
@@ -75,6 +77,23 @@ private slots:
             },
             this, [&](QString n) { name = n; });
         QTRY_COMPARE(name, QStringLiteral("v19"));
+    }
+
+    void aThrowingWorkIsJournalledAndTheThreadGoesOn() {
+        QTemporaryDir dir;
+        duradozedi::SettingsStore keyValue(dir.filePath(QStringLiteral("settings.ini")));
+        duradozedi::journal::install(&keyValue);
+        StorageService service(dir.path());
+        bool first = false;
+        int second = 0;
+        service.submit<int>([](StorageContext&) -> int { throw std::runtime_error("panne"); }, this,
+                            [&](int) { first = true; });
+        service.submit<int>([](StorageContext&) { return 7; }, this, [&](int v) { second = v; });
+        QTRY_COMPARE(second, 7);
+        QVERIFY(!first);
+        QTRY_VERIFY(!duradozedi::journal::entries().empty());
+        QCOMPARE(QString::fromStdString(duradozedi::journal::entries().back().type), QStringLiteral("promesse"));
+        duradozedi::journal::install(nullptr);
     }
 
     void resultsForAGoneContextAreDropped() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 #include "document/queries.h"
 #include "notation/dates.h"
@@ -62,14 +63,15 @@ std::vector<std::string> digitRuns(const std::string& s) {
 
 }  // namespace
 
-std::optional<int> unionDate(const LayoutContext& c, int u) {
+namespace {
+
+// The earliest year written on a union's partner links (in link order).
+std::optional<int> earliestYear(const LayoutContext& c, int u, const std::vector<const document::Link*>& partnerLinks) {
     std::optional<int> earliest;
     auto consider = [&](int year) {
         if (!earliest || year < *earliest) earliest = year;
     };
-    const std::string& id = c.ids[static_cast<std::size_t>(u)];
-    for (const auto& l : c.links) {
-        if (!isPartnerLink(*l) || l->target != id) continue;
+    for (const document::Link* l : partnerLinks) {
         const auto& d = l->data;
         bool dated = false;
         for (const auto* field : {&d.dateUnion, &d.dateSeparation, &d.dateDivorce, &d.dateDebut, &d.dateFin}) {
@@ -104,6 +106,17 @@ std::optional<int> unionDate(const LayoutContext& c, int u) {
         if (const auto& k = c.birthKey[static_cast<std::size_t>(child)]) consider(static_cast<int>(*k / 10000));
     }
     return earliest;
+}
+
+}  // namespace
+
+std::optional<int> unionDate(const LayoutContext& c, int u) {
+    const std::string& id = c.ids[static_cast<std::size_t>(u)];
+    std::vector<const document::Link*> partnerLinks;
+    for (const auto& l : c.links) {
+        if (isPartnerLink(*l) && l->target == id) partnerLinks.push_back(l.get());
+    }
+    return earliestYear(c, u, partnerLinks);
 }
 
 // --- Context -----------------------------------------------------------------------
@@ -169,9 +182,17 @@ LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
             if (c.parentSource[static_cast<std::size_t>(t)] < 0) c.parentSource[static_cast<std::size_t>(t)] = s;
         }
     }
+    // The partner links by the id they lead to, found in one pass.
+    std::unordered_map<std::string_view, std::vector<const document::Link*>> partnerLinksTo;
+    for (const auto& l : c.links) {
+        if (isPartnerLink(*l)) partnerLinksTo[l->target].push_back(l.get());
+    }
+    const std::vector<const document::Link*> none;
     std::vector<std::optional<int>> dates(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (c.isUnion[i]) dates[i] = unionDate(c, static_cast<int>(i));
+        if (!c.isUnion[i]) continue;
+        const auto it = partnerLinksTo.find(c.ids[i]);
+        dates[i] = earliestYear(c, static_cast<int>(i), it == partnerLinksTo.end() ? none : it->second);
     }
     for (auto& unions : c.unionsByPerson) {
         std::stable_sort(unions.begin(), unions.end(), [&](int a, int b) {
@@ -448,6 +469,8 @@ struct Placer {
     const LayoutContext& c;
     const InitialOrder& base;
     std::vector<double> x;
+    std::vector<int> rowMark{};  // nodes of the row being placed carry rowStamp
+    int rowStamp = 0;
 
     bool related(int a, int b) const {
         const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
@@ -486,12 +509,16 @@ struct Placer {
             const int src = c.parentSource[un];
             if (src >= 0 && has(x[static_cast<std::size_t>(src)])) groups[src].push_back(i);
         }
-        std::set<int> rowSet(row.begin(), row.end());
+        ++rowStamp;
+        if (rowMark.size() != x.size()) rowMark.assign(x.size(), 0);
+        for (int node : row) rowMark[static_cast<std::size_t>(node)] = rowStamp;
         for (const auto& [src, positions] : groups) {
             bool consecutive = true;
             for (std::size_t k = 1; k < positions.size(); ++k) consecutive &= positions[k] == positions[k - 1] + 1;
             std::size_t onRow = 0;
-            for (int child : c.childrenBySource[static_cast<std::size_t>(src)]) onRow += rowSet.count(child);
+            for (int child : c.childrenBySource[static_cast<std::size_t>(src)]) {
+                onRow += rowMark[static_cast<std::size_t>(child)] == rowStamp ? 1 : 0;
+            }
             if (!consecutive || onRow != positions.size()) continue;
             double width = 0;
             for (std::size_t k = 1; k < positions.size(); ++k) width += gap(row[positions[k - 1]], row[positions[k]]);
@@ -616,11 +643,16 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     // 9. Lone siblings clustered near their parents' line.
     // The parent sources with a child on each generation, found once.
     std::map<int, std::vector<int>> sourcesByGeneration;
+    std::vector<int> gens;
     for (std::size_t t = 0; t < n; ++t) {
-        std::set<int> gens;
-        for (int k : c.childrenBySource[t]) gens.insert(c.generation[static_cast<std::size_t>(k)]);
+        gens.clear();
+        for (int k : c.childrenBySource[t]) gens.push_back(c.generation[static_cast<std::size_t>(k)]);
+        std::sort(gens.begin(), gens.end());
+        gens.erase(std::unique(gens.begin(), gens.end()), gens.end());
         for (int g : gens) sourcesByGeneration[g].push_back(static_cast<int>(t));
     }
+    // Membership marks, stamped with the source being handled.
+    std::vector<int> kidMark(n, -1), familyMark(n, -1), matterMark(n, -1);
     std::vector<std::size_t> rowPosition(n, 0);
     // Rows sorted by x, sorted again only after this step moved someone in them.
     std::map<int, std::vector<int>> sortedRows;
@@ -654,6 +686,61 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         movedRows.erase(gen);
         return it->second;
     };
+    // The obstacles between a trunk and its children, kept sorted per row:
+    // the children of every source on the row, and the trunks of every source
+    // with a child there. A source's own are subtracted when it counts.
+    std::vector<int> rowOf(n, std::numeric_limits<int>::min());
+    for (const auto& [gen, row] : rows) {
+        for (int node : row) rowOf[static_cast<std::size_t>(node)] = gen;
+    }
+    std::vector<std::vector<int>> byParentSource(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.parentSource[i] >= 0) byParentSource[static_cast<std::size_t>(c.parentSource[i])].push_back(static_cast<int>(i));
+    }
+    std::vector<std::vector<int>> generationsOfSource(n);
+    std::map<int, std::vector<double>> childValues, trunkValues, rowValues;
+    // Where a node stands for the nearness test: a union point by its trunk.
+    auto nearX = [&](int node, double value) { return pl.isUnion(node) ? value + 12 - 30 : value; };
+    for (const auto& [gen, sources] : sourcesByGeneration) {
+        auto& values = trunkValues[gen];
+        for (int t : sources) {
+            generationsOfSource[static_cast<std::size_t>(t)].push_back(gen);
+            if (has(X(t))) values.push_back(X(t) + 12 - 30);
+        }
+        std::sort(values.begin(), values.end());
+    }
+    for (const auto& [gen, row] : rows) {
+        auto& values = childValues[gen];
+        auto& everyone = rowValues[gen];
+        for (int node : row) {
+            if (c.parentSource[static_cast<std::size_t>(node)] >= 0) values.push_back(X(node));
+            everyone.push_back(nearX(node, X(node)));
+        }
+        std::sort(values.begin(), values.end());
+        std::sort(everyone.begin(), everyone.end());
+    }
+    auto countBetween = [](const std::vector<double>& values, double lo, double hi) -> long {
+        if (!(lo < hi)) return 0;
+        const auto first = std::upper_bound(values.begin(), values.end(), lo);
+        const auto last = std::lower_bound(first, values.end(), hi);
+        return static_cast<long>(last - first);
+    };
+    auto replaceValue = [](std::vector<double>& values, double before, double after) {
+        values.erase(std::lower_bound(values.begin(), values.end(), before));
+        values.insert(std::upper_bound(values.begin(), values.end(), after), after);
+    };
+    // Moves a sibling, keeping the sorted obstacles in step.
+    auto moveTo = [&](int node, double value) {
+        const auto un = static_cast<std::size_t>(node);
+        const double before = x[un];
+        if (before == value) return;
+        if (rowOf[un] != std::numeric_limits<int>::min()) {
+            if (c.parentSource[un] >= 0) replaceValue(childValues[rowOf[un]], before, value);
+            replaceValue(rowValues[rowOf[un]], nearX(node, before), nearX(node, value));
+        }
+        for (int g : generationsOfSource[un]) replaceValue(trunkValues[g], before + 12 - 30, value + 12 - 30);
+        x[un] = value;
+    };
     for (std::size_t s = 0; s < n; ++s) {
         const auto& children = c.childrenBySource[s];
         if (children.empty() || !has(x[s])) continue;
@@ -667,17 +754,16 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
                    kids.end());
         std::stable_sort(kids.begin(), kids.end(), [&](int a, int b) { return X(a) < X(b); });
         const double trunk = x[s] + 12 - 30;
-        std::vector<double> obstacles;
-        for (int node : rows[gen]) {
-            const int src = c.parentSource[static_cast<std::size_t>(node)];
-            if (src >= 0 && src != static_cast<int>(s)) obstacles.push_back(X(node));
-        }
-        for (int t : sourcesByGeneration[gen]) {
-            if (t != static_cast<int>(s) && has(X(t))) obstacles.push_back(X(t) + 12 - 30);
-        }
+        // Obstacles strictly between a and b: the other sources' children on
+        // this row and the other sources' trunks over it.
         auto obstaclesIn = [&](double a, double b) {
             const double lo = std::min(a, b), hi = std::max(a, b);
-            return std::count_if(obstacles.begin(), obstacles.end(), [&](double o) { return lo < o && o < hi; });
+            long count = countBetween(childValues[gen], lo, hi) + countBetween(trunkValues[gen], lo, hi);
+            for (int own : byParentSource[s]) {
+                if (rowOf[static_cast<std::size_t>(own)] == gen && lo < X(own) && X(own) < hi) --count;
+            }
+            if (lo < trunk && trunk < hi) --count;  // the source's own trunk
+            return count;
         };
         const auto hasUnion = [&](int k) { return !c.unionsByPerson[static_cast<std::size_t>(k)].empty(); };
         const bool anyPartnered = std::any_of(kids.begin(), kids.end(), hasUnion);
@@ -687,29 +773,35 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
             if (obstaclesIn(lo, hi) == 0) continue;
             const double half = static_cast<double>(kids.size() - 1) * 65;
             const double spanLo = trunk - half, spanHi = trunk + half;
-            const std::set<int> kidSet(kids.begin(), kids.end());
-            bool blocked = false;
-            for (int node : rows[gen]) {
-                if (kidSet.count(node) != 0) continue;
-                const double ox = pl.isUnion(node) ? X(node) + 12 - 30 : X(node);
-                if (ox > spanLo - 130 && ox < spanHi + 130) blocked = true;
+            // Blocked when anyone else on the row stands near the span.
+            std::vector<int> kidSet = kids;
+            std::sort(kidSet.begin(), kidSet.end());
+            kidSet.erase(std::unique(kidSet.begin(), kidSet.end()), kidSet.end());
+            long near = countBetween(rowValues[gen], spanLo - 130, spanHi + 130);
+            for (int k : kidSet) {
+                const double ox = nearX(k, X(k));
+                if (rowOf[static_cast<std::size_t>(k)] == gen && ox > spanLo - 130 && ox < spanHi + 130) --near;
             }
+            const bool blocked = near > 0;
             if (blocked || std::any_of(kids.begin(), kids.end(), [&](int k) { return pl.pinned(k); })) continue;
-            for (std::size_t i = 0; i < kids.size(); ++i) X(kids[i]) = spanLo + static_cast<double>(i) * 130;
+            for (std::size_t i = 0; i < kids.size(); ++i) moveTo(kids[i], spanLo + static_cast<double>(i) * 130);
             movedRows.insert(gen);
             continue;
         }
         if (!anyLone || kids.size() < 2) continue;
         // The row in order, to see which lone siblings stand apart from the partnered ones.
         const std::vector<int>& row = currentSortedRow(gen);
-        const std::set<int> kidSet(kids.begin(), kids.end());
-        std::set<int> family;  // partnered siblings, their union points and partners
+        const int stamp = static_cast<int>(s);
+        auto isKid = [&](int node) { return kidMark[static_cast<std::size_t>(node)] == stamp; };
+        auto inFamily = [&](int node) { return familyMark[static_cast<std::size_t>(node)] == stamp; };
+        for (int k : kids) kidMark[static_cast<std::size_t>(k)] = stamp;
+        // Partnered siblings, their union points and partners.
         for (int k : kids) {
             if (!hasUnion(k)) continue;
-            family.insert(k);
+            familyMark[static_cast<std::size_t>(k)] = stamp;
             for (int u : c.unionsByPerson[static_cast<std::size_t>(k)]) {
-                family.insert(u);
-                for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) family.insert(q);
+                familyMark[static_cast<std::size_t>(u)] = stamp;
+                for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) familyMark[static_cast<std::size_t>(q)] = stamp;
             }
         }
         for (std::size_t i = 0; i < row.size(); ++i) rowPosition[static_cast<std::size_t>(row[i])] = i;
@@ -717,8 +809,8 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         // A lone sibling stands apart when, walking from it over other lone
         // siblings in either direction, the first other node is not a partnered
         // sibling (a union point or partner of one counts as a stranger here).
-        auto loneSibling = [&](int node) { return kidSet.count(node) != 0 && !hasUnion(node); };
-        auto partneredSibling = [&](int node) { return kidSet.count(node) != 0 && hasUnion(node); };
+        auto loneSibling = [&](int node) { return isKid(node) && !hasUnion(node); };
+        auto partneredSibling = [&](int node) { return isKid(node) && hasUnion(node); };
         std::vector<int> matter;
         for (int k : kids) {
             if (hasUnion(k)) continue;
@@ -736,10 +828,11 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         for (int k : kids) {
             if (hasUnion(k) && (anchor < 0 || std::fabs(X(k) - trunk) < std::fabs(X(anchor) - trunk))) anchor = k;
         }
-        const std::set<int> matterSet(matter.begin(), matter.end());
+        for (int k : matter) matterMark[static_cast<std::size_t>(k)] = stamp;
+        auto inMatter = [&](int node) { return matterMark[static_cast<std::size_t>(node)] == stamp; };
         std::size_t lo = posOf(anchor), hi = lo;
         auto joins = [&](int node) {
-            return (kidSet.count(node) != 0 && matterSet.count(node) == 0) || (family.count(node) != 0 && kidSet.count(node) == 0);
+            return (isKid(node) && !inMatter(node)) || (inFamily(node) && !isKid(node));
         };
         while (lo > 0 && joins(row[lo - 1])) --lo;
         while (hi + 1 < row.size() && joins(row[hi + 1])) ++hi;
@@ -752,7 +845,7 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
                                 ? leftObstacles < rightObstacles
                                 : std::fabs(leftFirst - trunk) <= std::fabs(rightFirst - trunk);
         for (std::size_t i = 0; i < matter.size(); ++i) {
-            X(matter[i]) = (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(i);
+            moveTo(matter[i], (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(i));
         }
         movedRows.insert(gen);
     }
@@ -813,15 +906,16 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     std::vector<bool> lonePartnerUsed(n, false);
     for (std::size_t u = 0; u < n; ++u) {
         if (!c.isUnion[u] || !has(x[u])) continue;
-        std::vector<int> placed;
+        int placedCount = 0, firstPlaced = -1;
         for (int q : c.parentsByUnion[u]) {
-            if (has(X(q))) placed.push_back(q);
+            if (!has(X(q))) continue;
+            if (placedCount++ == 0) firstPlaced = q;
         }
-        if (placed.size() >= 2) {
+        if (placedCount >= 2) {
             x[u] = pl.centreOverPartners(static_cast<int>(u));
-        } else if (placed.size() == 1 && !lonePartnerUsed[static_cast<std::size_t>(placed[0])]) {
-            lonePartnerUsed[static_cast<std::size_t>(placed[0])] = true;
-            x[u] = X(placed[0]) + 30 - 12;
+        } else if (placedCount == 1 && !lonePartnerUsed[static_cast<std::size_t>(firstPlaced)]) {
+            lonePartnerUsed[static_cast<std::size_t>(firstPlaced)] = true;
+            x[u] = X(firstPlaced) + 30 - 12;
         }
     }
     // 14. An only child under its union point, when it is close and has room.
@@ -844,13 +938,17 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         if (room) X(child) = target;
     }
     // 15. Keep clear of pinned persons.
-    for (int pass = 0; pass < 3; ++pass) {
+    std::vector<std::size_t> pinnedPersons;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.pinned[i] && c.isPerson[i]) pinnedPersons.push_back(i);
+    }
+    for (int pass = 0; pass < 3 && !pinnedPersons.empty(); ++pass) {
         bool changed = false;
         for (const auto& [gen, unused] : rows) {
             const double rowY = gen * kRowHeight;
             std::vector<std::pair<double, double>> pinnedBoxes;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (c.pinned[i] && c.isPerson[i] && std::fabs(c.y0[i] - rowY) <= 60) {
+            for (std::size_t i : pinnedPersons) {
+                if (std::fabs(c.y0[i] - rowY) <= 60) {
                     pinnedBoxes.emplace_back(c.x0[i], 60);
                 }
             }

@@ -78,9 +78,22 @@ int busCrossings(const std::vector<BusUnion>& order) {
     const std::vector<int> lanes = busLanes(order);
     int count = 0;
     auto inside = [](double x, double a, double b) { return std::min(a, b) < x && x < std::max(a, b); };
+    // Two buses whose spans do not overlap cannot cross: every test below
+    // needs a point strictly inside one span and within the other.
+    std::vector<Span> spans;
+    spans.reserve(order.size());
+    for (const auto& u : order) {
+        Span s{u.trunk, u.trunk};
+        for (double p : u.pipes) {
+            s.lo = std::min(s.lo, p);
+            s.hi = std::max(s.hi, p);
+        }
+        spans.push_back(s);
+    }
     for (std::size_t i = 0; i < order.size(); ++i) {
         for (std::size_t j = i + 1; j < order.size(); ++j) {
             if (order[i].childRow != order[j].childRow || lanes[i] == lanes[j]) continue;
+            if (!overlaps(spans[i], spans[j])) continue;
             const BusUnion& a = lanes[i] < lanes[j] ? order[i] : order[j];
             const BusUnion& b = lanes[i] < lanes[j] ? order[j] : order[i];
             for (double pipe : a.pipes) {

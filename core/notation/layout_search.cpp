@@ -143,6 +143,7 @@ public:
     std::vector<LinkSegment> segments(const Geometry& geometry) {
         const Decorations decorations = computeDecorations(geometry, links_, false, &busCache_);
         std::vector<LinkSegment> out;
+        out.reserve(lastCount_);
         std::vector<double> key;
         for (std::size_t i = 0; i < links_.size(); ++i) {
             auto& m = memo_[i];
@@ -178,6 +179,7 @@ public:
             }
             out.insert(out.end(), m.segments.begin(), m.segments.end());
         }
+        lastCount_ = out.size();
         return out;
     }
 
@@ -196,6 +198,7 @@ private:
     std::vector<LinkInfo> infos_;
     BusLaneCache busCache_;
     std::vector<Memo> memo_;
+    std::size_t lastCount_ = 0;
 };
 
 // Counts of persons in rows, for the strangers between partners and siblings.
@@ -900,12 +903,16 @@ public:
           moves_(c, base) {}
 
     Candidate evaluate(Order order) {
+        // The moves sometimes propose an order already measured: the answer
+        // is the same, so it is not computed again.
+        if (const auto it = measured_.find(order); it != measured_.end()) return it->second;
         Candidate k;
         k.order = std::move(order);
         k.at = placeFromOrder(c_, base_, k.order);
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_);
         k.score = layoutScore(k.measures);
         ++evaluations;
+        measured_.emplace(k.order, k);
         return k;
     }
 
@@ -999,6 +1006,7 @@ private:
     SegmentSource segments_;
     Previous prev_;
     LayoutMoves moves_;
+    std::map<Order, Candidate> measured_;
 };
 
 // Generation numbers as the stored object's keys: integer keys first in

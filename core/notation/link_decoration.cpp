@@ -241,6 +241,9 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
                 for (int pass = 0; pass < 3 && best > 0; ++pass) {
                     bool kept = false;
                     for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+                        // Neighbours that do not overlap keep every lane and
+                        // every crossing when swapped: nothing to gain.
+                        if (!overlaps(spanOf(list[i]), spanOf(list[i + 1]))) continue;
                         std::swap(list[i], list[i + 1]);
                         const int c = busCrossings(list);
                         if (c < best) {

@@ -43,11 +43,31 @@ private:
     std::shared_ptr<const genogram::notation::Drawing> drawing_;
 };
 
+std::shared_ptr<const genogram::notation::Drawing> drawingOf(const std::vector<genogram::document::NodePtr>& nodes,
+                                                             const std::vector<genogram::document::LinkPtr>& links) {
+    genogram::notation::ExportOptions options;
+    options.legende = true;
+    auto drawing = genogram::notation::exportDrawing(nodes, links, options);
+    if (!drawing) return nullptr;
+    return std::make_shared<genogram::notation::Drawing>(std::move(drawing->drawing));
+}
+
+}  // namespace
+
+// The record as laid out, kept to draw it again in another language.
+struct RecordView::LaidOut {
+    std::vector<genogram::document::NodePtr> nodes;
+    std::vector<genogram::document::LinkPtr> links;
+};
+
+namespace {
+
 struct Loaded {
     bool found = false;
     std::optional<std::string> failure;
     std::optional<std::string> renderError;
     std::string name;
+    std::shared_ptr<const RecordView::LaidOut> laidOut;
     std::shared_ptr<const genogram::notation::Drawing> drawing;
 };
 
@@ -82,7 +102,19 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     connect(back_, &QPushButton::clicked, this, [this] {
         if (onBack_) onBack_();
     });
-    onLanguageChange(this, [this] { retranslate(); });
+    onLanguageChange(this, [this] {
+        // The legend speaks the interface language: draw it again.
+        if (laidOut_) {
+            try {
+                drawing_ = drawingOf(laidOut_->nodes, laidOut_->links);
+                showDrawing();
+            } catch (const std::exception& e) {
+                if (onDisplayError_) onDisplayError_(journal::describeException(e));
+                return;
+            }
+        }
+        retranslate();
+    });
     retranslate();
 
     const std::string id = id_.toStdString();
@@ -106,12 +138,11 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
             summary.lastName = r.lastName;
             out.name = genogram::storage::recordDisplayName(summary, false);
             try {
-                const auto laid = genogram::notation::layoutDiagram(r.document.nodes, r.document.edges,
-                                                                    r.document.ordreDisposition);
-                genogram::notation::ExportOptions options;
-                options.legende = true;
-                auto drawing = genogram::notation::exportDrawing(laid.places, r.document.edges, options);
-                if (drawing) out.drawing = std::make_shared<genogram::notation::Drawing>(std::move(drawing->drawing));
+                auto laid = genogram::notation::layoutDiagram(r.document.nodes, r.document.edges,
+                                                              r.document.ordreDisposition);
+                out.drawing = drawingOf(laid.places, r.document.edges);
+                out.laidOut = std::make_shared<RecordView::LaidOut>(
+                    RecordView::LaidOut{std::move(laid.places), r.document.edges});
             } catch (const std::exception& e) {
                 out.renderError = journal::describeException(e).toStdString();
             }
@@ -131,16 +162,20 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
                 return;
             }
             name_ = qs(loaded.name);
+            laidOut_ = loaded.laidOut;
             drawing_ = loaded.drawing;
             loading_->hide();
-            if (drawing_) {
-                canvas_ = new DrawingCanvas(drawing_, scroll_);
-                scroll_->setWidget(canvas_);
-            }
+            showDrawing();
             scroll_->show();
             retranslate();
             emit loadedChanged();
         });
+}
+
+void RecordView::showDrawing() {
+    if (!drawing_) return;
+    canvas_ = new DrawingCanvas(drawing_, scroll_);
+    scroll_->setWidget(canvas_);  // the previous canvas is deleted
 }
 
 void RecordView::retranslate() {

@@ -22,8 +22,12 @@ class RecordView final : public QWidget {
 public:
     RecordView(StorageService& storage, QString recordId, std::function<void()> onBack,
                std::function<void(const QString& message)> onDisplayError, QWidget* parent = nullptr);
+    // The record as laid out (nodes placed, links as stored).
+    struct LaidOut;
+
     const QString& recordId() const { return id_; }
     bool loaded() const { return drawing_ != nullptr; }
+    const genogram::notation::Drawing* drawing() const { return drawing_.get(); }
 
 signals:
     void loadedChanged();
@@ -35,6 +39,9 @@ private:
     QString id_;
     std::function<void()> onBack_;
     std::function<void(const QString&)> onDisplayError_;
+    void showDrawing();
+
+    std::shared_ptr<const LaidOut> laidOut_;
     std::shared_ptr<const genogram::notation::Drawing> drawing_;
     QString name_;
     QPushButton* back_ = nullptr;

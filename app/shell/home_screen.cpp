@@ -702,7 +702,15 @@ void HomeScreen::chooseRestoreFile() {
     restoreFile(path);
 }
 
+void HomeScreen::setRestoring(bool busy) {
+    restoring_ = busy;
+    restore_->setEnabled(!busy);
+    setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor);
+}
+
 void HomeScreen::restoreFile(const QString& path) {
+    if (restoring_) return;
+    setRestoring(true);
     restoreError_.clear();
     retranslate();
     QFile file(path);
@@ -768,6 +776,7 @@ void HomeScreen::restoreStep(std::shared_ptr<std::string> text, std::optional<st
             const Json content = *reading.content;
             const auto afterChecksum = [this, reading, content] {
                 if (reading.invalid) {
+                    setRestoring(false);
                     showAlert(window(), tx("accueil.restaurer.echec", {{"detail", *reading.invalid}}));
                     return;
                 }
@@ -777,7 +786,9 @@ void HomeScreen::restoreStep(std::shared_ptr<std::string> text, std::optional<st
                                     tx("imports.versionPlusRecente",
                                        {{"version", genogram::support::jsNumberToString(*reading.newerVersion)}}),
                                     [self, content](bool yes) {
-                                        if (yes && self) self->finishRestore(content);
+                                        if (!self) return;
+                                        if (yes) self->finishRestore(content);
+                                        else self->setRestoring(false);
                                     });
                     return;
                 }
@@ -786,7 +797,9 @@ void HomeScreen::restoreStep(std::shared_ptr<std::string> text, std::optional<st
             if (reading.checksum == genogram::storage::ChecksumStatus::mismatch) {
                 QPointer<HomeScreen> self(this);
                 askConfirmation(window(), tx("accueil.restaurer.sommeFausse"), [self, afterChecksum](bool yes) {
-                    if (yes && self) afterChecksum();
+                    if (!self) return;
+                    if (yes) afterChecksum();
+                    else self->setRestoring(false);
                 });
                 return;
             }
@@ -804,11 +817,13 @@ void HomeScreen::finishRestore(const Json& content) {
         },
         this, [this](Restored restored) {
             if (!restored.ok()) return restoreFailed(qs(restored.failure().key));
+            setRestoring(false);
             reload();
         });
 }
 
 void HomeScreen::restoreFailed(const QString& why) {
+    setRestoring(false);
     qWarning().noquote() << "Restauration impossible :" << why;
     restoreError_ = QStringLiteral("accueil.restaurer.illisible");
     retranslate();

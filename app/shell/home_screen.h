@@ -58,6 +58,7 @@ private:
     void restoreStep(std::shared_ptr<std::string> text, std::optional<std::string> password);
     void finishRestore(const genogram::Json& content);
     void restoreFailed(const QString& why);
+    void setRestoring(bool busy);
     void verifyCode();
     void openGuide(bool welcome);
     QWidget* makeCard(const genogram::storage::RecordSummary& record);
@@ -78,6 +79,7 @@ private:
     bool formBusy_ = false;
     QString formErrorKey_;
     QString restoreError_;
+    bool restoring_ = false;
 
     QWidget* loading_ = nullptr;
     QWidget* content_ = nullptr;

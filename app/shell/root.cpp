@@ -12,6 +12,7 @@
 #include "shell/terms_gate.h"
 #include "shell/ui.h"
 #include "storage/terms.h"
+#include "vault/recovery_code_dialog.h"
 #include "vault/vault_screens.h"
 
 namespace duradozedi {
@@ -100,6 +101,7 @@ void Root::lockNow() {
     if (screen_ != Screen::open) return;
     inactivity_.setActive(false);
     closeDialogs();
+    forgetCopiedRecoveryCode();
     recordId_.clear();
     // The storage thread runs work in order: the record's queued saves finish
     // under the key before it is forgotten.

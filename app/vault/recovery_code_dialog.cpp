@@ -37,13 +37,21 @@ protected:
     }
 };
 
-// A copied code does not stay on the clipboard: it is cleared after a minute
-// (and when the program quits) if the clipboard still holds it.
+// The code last put on the clipboard, until it is cleared from there.
+QString& copiedCode() {
+    static QString code;
+    return code;
+}
+
+// A copied code does not stay on the clipboard: it is cleared after a minute,
+// at the next lock and when the program quits, if the clipboard still holds it.
 void clearClipboardLater(const QString& code) {
+    copiedCode() = code;
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto clearIfStill = [code] {
         QClipboard* c = QGuiApplication::clipboard();
         if (c && c->text() == code) c->clear();
+        if (copiedCode() == code) copiedCode().clear();
     };
     QTimer::singleShot(60000, clipboard, clearIfStill);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, clipboard, clearIfStill,
@@ -51,6 +59,13 @@ void clearClipboardLater(const QString& code) {
 }
 
 }  // namespace
+
+void forgetCopiedRecoveryCode() {
+    if (copiedCode().isEmpty()) return;
+    QClipboard* c = QGuiApplication::clipboard();
+    if (c && c->text() == copiedCode()) c->clear();
+    copiedCode().clear();
+}
 
 void showRecoveryCodeDialog(QWidget* host, const QString& code, std::function<void()> onClose) {
     auto* overlay = new ModalOverlay(host, 420, QColor(17, 24, 39, 128));

@@ -13,6 +13,8 @@ class QPrinter;
 namespace duradozedi {
 
 void showRecoveryCodeDialog(QWidget* host, const QString& code, std::function<void()> onClose);
+// Clears the clipboard when it still holds a recovery code copied here.
+void forgetCopiedRecoveryCode();
 
 // Paints the emergency sheet on a printer page (A4 portrait, 15 mm margins).
 void paintEmergencySheet(QPainter& painter, const QRectF& page, double dotsPerMm, const QString& code,

@@ -163,7 +163,6 @@ HomeScreen::HomeScreen(StorageService& storage, genogram::support::KeyValueStore
         " border: 1px solid #5b8db8; border-radius: 11px; padding: 3px 10px;"), false);
     brandBlock->addWidget(brand_);
     brandBlock->addWidget(title_);
-    brandBlock->addWidget(pill_, 0, Qt::AlignLeft);
     header->addLayout(brandBlock);
     header->addStretch();
     lock_ = makeButton(column, ButtonKind::secondary);
@@ -180,6 +179,8 @@ HomeScreen::HomeScreen(StorageService& storage, genogram::support::KeyValueStore
     newRecord_->setProperty("visite", QStringLiteral("accueil-nouveau-dossier"));
     for (QPushButton* b : {lock_, discover_, settingsButton_, newRecord_}) header->addWidget(b, 0, Qt::AlignTop);
     layout->addLayout(header);
+    // The promise under the title, on its own line so it is never cut.
+    layout->addWidget(pill_, 0, Qt::AlignLeft);
 
     settings_ = new SettingsView(storage_, updates_, actions_.lockDelayChanged, column);
     settings_->hide();

@@ -741,10 +741,15 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         for (int g : generationsOfSource[un]) replaceValue(trunkValues[g], before + 12 - 30, value + 12 - 30);
         x[un] = value;
     };
+    // Positions in the sorted row last asked for, valid while that row is unchanged.
+    int positionsGen = std::numeric_limits<int>::min();
+    int positionsVersion = -1;
+    std::map<int, int> rowVersion;
+    std::vector<int> kids;
     for (std::size_t s = 0; s < n; ++s) {
         const auto& children = c.childrenBySource[s];
         if (children.empty() || !has(x[s])) continue;
-        std::vector<int> kids;
+        kids.clear();
         for (int k : children) {
             if (has(X(k))) kids.push_back(k);
         }
@@ -786,6 +791,7 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
             if (blocked || std::any_of(kids.begin(), kids.end(), [&](int k) { return pl.pinned(k); })) continue;
             for (std::size_t i = 0; i < kids.size(); ++i) moveTo(kids[i], spanLo + static_cast<double>(i) * 130);
             movedRows.insert(gen);
+            ++rowVersion[gen];
             continue;
         }
         if (!anyLone || kids.size() < 2) continue;
@@ -804,7 +810,11 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
                 for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) familyMark[static_cast<std::size_t>(q)] = stamp;
             }
         }
-        for (std::size_t i = 0; i < row.size(); ++i) rowPosition[static_cast<std::size_t>(row[i])] = i;
+        if (positionsGen != gen || positionsVersion != rowVersion[gen]) {
+            for (std::size_t i = 0; i < row.size(); ++i) rowPosition[static_cast<std::size_t>(row[i])] = i;
+            positionsGen = gen;
+            positionsVersion = rowVersion[gen];
+        }
         auto posOf = [&](int node) { return rowPosition[static_cast<std::size_t>(node)]; };
         // A lone sibling stands apart when, walking from it over other lone
         // siblings in either direction, the first other node is not a partnered
@@ -848,6 +858,7 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
             moveTo(matter[i], (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(i));
         }
         movedRows.insert(gen);
+        ++rowVersion[gen];
     }
 
     // 10. Pinned persons stay; new descendants follow their pinned ancestor.
@@ -1009,10 +1020,11 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         const double v = c.pinned[ui] ? c.x0[ui] : x[ui];
         return c.isUnion[ui] ? v + 12 : v + 30;
     };
+    std::vector<std::pair<double, double>> spans;
     for (std::size_t p = 0; p < n; ++p) {
         if (!c.isPerson[p]) continue;
         const auto& unions = c.unionsByPerson[p];
-        std::vector<std::pair<double, double>> spans;
+        spans.clear();
         for (int u : unions) {
             double lo = std::min(centreX(static_cast<int>(p)), centreX(u));
             double hi = std::max(centreX(static_cast<int>(p)), centreX(u));

@@ -325,7 +325,10 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
     }
 
     // 4. Several relations between the same two persons.
-    {
+    if (busCache != nullptr && busCache->parallelFor == static_cast<const void*>(&links)) {
+        for (const auto& [link, offset] : busCache->parallel) out[link->id].deportParallele = offset;
+    } else {
+        std::vector<std::pair<const Link*, double>> found;
         std::map<std::pair<std::string, std::string>, std::vector<const Link*>> groups;
         std::vector<std::pair<std::string, std::string>> groupOrder;
         for (const auto& l : links) {
@@ -343,8 +346,14 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
             const double n = static_cast<double>(group.size());
             if (n < 2) continue;
             for (std::size_t r = 0; r < group.size(); ++r) {
-                out[group[r]->id].deportParallele = (static_cast<double>(r) - (n - 1) / 2) * 9;
+                const double offset = (static_cast<double>(r) - (n - 1) / 2) * 9;
+                out[group[r]->id].deportParallele = offset;
+                found.emplace_back(group[r], offset);
             }
+        }
+        if (busCache != nullptr) {
+            busCache->parallelFor = &links;
+            busCache->parallel = std::move(found);
         }
     }
 

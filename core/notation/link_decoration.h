@@ -34,6 +34,10 @@ Decorations computeDecorations(const std::vector<document::NodePtr>& nodes,
 // has seen before without trying its swaps again.
 struct BusLaneCache {
     std::unordered_map<std::string, std::vector<std::pair<std::string, int>>> bands;
+    // The offsets of several relations between the same two persons depend
+    // on the links alone: found once for the list they were found for.
+    const void* parallelFor = nullptr;
+    std::vector<std::pair<const document::Link*, double>> parallel;
 };
 
 // The same on a geometry; without couple marks when the caller only needs

@@ -486,15 +486,19 @@ std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, co
                    static_cast<long>(std::floor(std::min(sg.a.y, sg.b.y) / kCellH)),
                    static_cast<long>(std::floor(std::max(sg.a.y, sg.b.y) / kCellH))};
     };
+    // Entries name a slanted segment by its place in `slanted` (boxes are
+    // kept for those only).
     std::vector<std::pair<std::pair<long, long>, int>> entries;
-    std::vector<Box> boxes(segments.size());
-    for (int d : slanted) {
-        const Box b = boxOf(segments[static_cast<std::size_t>(d)]);
-        boxes[static_cast<std::size_t>(d)] = b;
+    std::vector<Box> boxes(slanted.size());
+    for (std::size_t k = 0; k < slanted.size(); ++k) {
+        const Box b = boxOf(segments[static_cast<std::size_t>(slanted[k])]);
+        boxes[k] = b;
         for (long cx = b.x0; cx <= b.x1; ++cx) {
-            for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, d});
+            for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, static_cast<int>(k)});
         }
     }
+    // Sorting by cell then by place in `slanted` keeps the order the pairs
+    // were tested in when entries held segment indices (`slanted` ascends).
     std::sort(entries.begin(), entries.end());
     for (std::size_t lo = 0; lo < entries.size();) {
         std::size_t hi = lo;
@@ -505,8 +509,8 @@ std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, co
             for (std::size_t j = i + 1; j < hi; ++j) {
                 const auto& bj = boxes[static_cast<std::size_t>(entries[j].second)];
                 if (std::max(bi.x0, bj.x0) != cx || std::max(bi.y0, bj.y0) != cy) continue;
-                consider(segments[static_cast<std::size_t>(entries[i].second)],
-                         segments[static_cast<std::size_t>(entries[j].second)]);
+                consider(segments[static_cast<std::size_t>(slanted[static_cast<std::size_t>(entries[i].second)])],
+                         segments[static_cast<std::size_t>(slanted[static_cast<std::size_t>(entries[j].second)])]);
             }
         }
         lo = hi;

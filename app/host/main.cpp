@@ -22,7 +22,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Duradozedi"));
     QApplication::setApplicationVersion(QStringLiteral("0.14.1"));
     QApplication::setOrganizationName(QStringLiteral("Veloria"));
-    QApplication::setOrganizationDomain(QStringLiteral("fr.veloria.vuvezoduzo"));
+    QApplication::setOrganizationDomain(QStringLiteral("veloria.fr"));
+    // The application's reverse-domain identifier.
+    QGuiApplication::setDesktopFileName(QStringLiteral("fr.veloria.vuvezoduzo"));
 
     const QString dataDir = duradozedi::dataDirectory();
     if (!QDir(dataDir).exists()) {

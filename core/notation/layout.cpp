@@ -930,6 +930,23 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         }
     }
     // 14. An only child under its union point, when it is close and has room.
+    // Each row's placed nodes by (x, place in the row), kept in step with the
+    // moves, so the nearest neighbours are found by binary search.
+    using Entry = std::pair<std::pair<double, std::size_t>, int>;
+    std::map<int, std::vector<Entry>> byX;
+    auto rowByX = [&](int gen) -> std::vector<Entry>& {
+        auto it = byX.find(gen);
+        if (it == byX.end()) {
+            std::vector<Entry> entries;
+            for (int node : rows[gen]) {
+                if (has(X(node))) entries.push_back({{X(node), orderIndex[static_cast<std::size_t>(node)]}, node});
+            }
+            std::sort(entries.begin(), entries.end());
+            it = byX.emplace(gen, std::move(entries)).first;
+        }
+        return it->second;
+    };
+    auto xOf = [](const Entry& e) { return e.first.first; };
     for (std::size_t u = 0; u < n; ++u) {
         if (!c.isUnion[u] || c.childrenBySource[u].size() != 1 || !has(x[u])) continue;
         const int child = c.childrenBySource[u][0];
@@ -937,16 +954,45 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         const double target = x[u] + 12 - 30;
         if (std::fabs(X(child) - target) > 24) continue;
         const int gen = c.generation[static_cast<std::size_t>(child)];
-        bool room = true;
+        auto& entries = rowByX(gen);
+        // Left: the largest x at most the target, the earliest in the row among equals.
         int leftN = -1, rightN = -1;
-        for (int other : rows[gen]) {
-            if (other == child || !has(X(other))) continue;
-            if (X(other) <= target && (leftN < 0 || X(other) > X(leftN))) leftN = other;
-            if (X(other) >= target && (rightN < 0 || X(other) < X(rightN))) rightN = other;
+        const auto notAbove = std::upper_bound(entries.begin(), entries.end(), target,
+                                               [&](double t, const Entry& e) { return t < xOf(e); });
+        auto runEnd = notAbove;
+        while (leftN < 0 && runEnd != entries.begin()) {
+            const double runX = xOf(*(runEnd - 1));
+            const auto runStart = std::lower_bound(entries.begin(), runEnd, runX,
+                                                   [&](const Entry& e, double t) { return xOf(e) < t; });
+            for (auto j = runStart; j != runEnd; ++j) {
+                if (j->second != child) {
+                    leftN = j->second;
+                    break;
+                }
+            }
+            runEnd = runStart;
         }
+        // Right: the smallest x at least the target, the earliest in the row among equals.
+        for (auto j = std::lower_bound(entries.begin(), entries.end(), target,
+                                       [&](const Entry& e, double t) { return xOf(e) < t; });
+             j != entries.end(); ++j) {
+            if (j->second != child) {
+                rightN = j->second;
+                break;
+            }
+        }
+        bool room = true;
         if (leftN >= 0 && target - X(leftN) < pl.gap(leftN, child)) room = false;
         if (rightN >= 0 && X(rightN) - target < pl.gap(child, rightN)) room = false;
-        if (room) X(child) = target;
+        if (!room) continue;
+        const Entry before{{X(child), orderIndex[static_cast<std::size_t>(child)]}, child};
+        const auto at = std::lower_bound(entries.begin(), entries.end(), before);
+        if (at != entries.end() && *at == before) {
+            entries.erase(at);
+            const Entry after{{target, before.first.second}, child};
+            entries.insert(std::upper_bound(entries.begin(), entries.end(), after), after);
+        }
+        X(child) = target;
     }
     // 15. Keep clear of pinned persons.
     std::vector<std::size_t> pinnedPersons;

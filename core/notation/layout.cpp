@@ -1012,9 +1012,9 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
             if (pinnedBoxes.empty()) continue;
             std::vector<int> row = sortedRow(gen);
             row.erase(std::remove_if(row.begin(), row.end(), [&](int i) { return pl.pinned(i) || !has(X(i)); }), row.end());
-            for (std::size_t k = 0; k < row.size(); ++k) {
-                const int node = row[k];
-                const double w = pl.isUnion(node) ? 24 : 60;
+            // The forbidden stretches around the pinned boxes, for a node of
+            // width w: merged, so they are disjoint and sorted.
+            auto forbiddenFor = [&](double w) {
                 std::vector<std::pair<double, double>> forbidden;
                 for (const auto& [px, pw] : pinnedBoxes) forbidden.emplace_back(px - w - 20, px + pw + 20);
                 std::sort(forbidden.begin(), forbidden.end());
@@ -1026,11 +1026,20 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
                         merged.push_back(f);
                     }
                 }
+                return merged;
+            };
+            const auto forUnions = forbiddenFor(24);
+            const auto forPersons = forbiddenFor(60);
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                const int node = row[k];
+                const auto& merged = pl.isUnion(node) ? forUnions : forPersons;
+                // The stretch strictly containing v: the last one starting before it.
                 auto inside = [&](double v) -> const std::pair<double, double>* {
-                    for (const auto& f : merged) {
-                        if (f.first < v && v < f.second) return &f;
-                    }
-                    return nullptr;
+                    const auto next = std::lower_bound(merged.begin(), merged.end(), v,
+                                                       [](const auto& f, double t) { return f.first < t; });
+                    if (next == merged.begin()) return nullptr;
+                    const auto& f = *(next - 1);
+                    return v < f.second ? &f : nullptr;
                 };
                 const auto* f = inside(X(node));
                 if (f == nullptr) continue;

@@ -21,10 +21,6 @@ std::string knownType(std::string_view type) {
     return "erreur";
 }
 
-std::string textMember(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 }  // namespace
 

@@ -10,11 +10,6 @@ namespace {
 constexpr const char* kKnown[] = {"id",        "firstName", "lastName",         "birthDate",
                                   "createdAt", "updatedAt", "nodes",            "edges",
                                   "nextId",    "ordreDisposition", "exemple",   "lastExportAt"};
-
-std::string textOf(const Json& o, const char* name) {
-    const auto it = o.find(name);
-    return (it != o.end() && it->is_string()) ? it->get<std::string>() : std::string();
-}
 }  // namespace
 
 Json recordToJson(const PatientRecord& r) {
@@ -40,11 +35,11 @@ std::optional<PatientRecord> recordFromJson(const Json& o) {
     if (id == o.end() || !id->is_string()) return std::nullopt;
     PatientRecord r;
     r.id = id->get<std::string>();
-    r.firstName = textOf(o, "firstName");
-    r.lastName = textOf(o, "lastName");
-    r.birthDate = textOf(o, "birthDate");
-    r.createdAt = textOf(o, "createdAt");
-    r.updatedAt = textOf(o, "updatedAt");
+    r.firstName = textMember(o, "firstName");
+    r.lastName = textMember(o, "lastName");
+    r.birthDate = textMember(o, "birthDate");
+    r.createdAt = textMember(o, "createdAt");
+    r.updatedAt = textMember(o, "updatedAt");
     r.document = document::readDocument(o, {2});
     if (const auto e = o.find("exemple"); e != o.end() && e->is_boolean()) r.exemple = e->get<bool>();
     if (const auto x = o.find("lastExportAt"); x != o.end() && x->is_string()) {
@@ -85,12 +80,12 @@ std::optional<RecordSummary> summarise(const Json& o) {
                                  std::pair{"lastName", &s.lastName},
                                  std::pair{"birthDate", &s.birthDate}}) {
         if (identity != nullptr && identity->contains(field)) {
-            *target = textOf(*identity, field);
+            *target = textMember(*identity, field);
         } else {
-            *target = textOf(o, field);
+            *target = textMember(o, field);
         }
     }
-    s.createdAt = textOf(o, "createdAt");
+    s.createdAt = textMember(o, "createdAt");
     if (const auto u = o.find("updatedAt"); u != o.end() && u->is_string()) s.updatedAt = u->get<std::string>();
     const auto exemple = o.find("exemple");
     s.exemple = exemple != o.end() && *exemple == true;

@@ -6,13 +6,9 @@ namespace genogram::storage {
 
 PatientRecord recordFromBackup(const Json& content) {
     PatientRecord r;
-    auto text = [&](const char* name) {
-        const auto it = content.find(name);
-        return (it != content.end() && it->is_string()) ? it->get<std::string>() : std::string();
-    };
-    r.firstName = text("firstName");
-    r.lastName = text("lastName");
-    r.birthDate = text("birthDate");
+    r.firstName = textMember(content, "firstName");
+    r.lastName = textMember(content, "lastName");
+    r.birthDate = textMember(content, "birthDate");
     r.document = document::readDocument(content, {2});
     return r;
 }

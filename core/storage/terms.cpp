@@ -16,10 +16,7 @@ std::optional<TermsAcceptance> readTermsAcceptance(std::optional<std::string_vie
     if (version == object.end() || !version->is_number()) return std::nullopt;
     const double v = version->get<double>();
     if (!std::isfinite(v) || v < 1 || std::floor(v) != v) return std::nullopt;
-    TermsAcceptance acceptance{v, {}};
-    const auto le = object.find("le");
-    if (le != object.end() && le->is_string()) acceptance.le = le->get<std::string>();
-    return acceptance;
+    return TermsAcceptance{v, textMember(object, "le")};
 }
 
 bool termsNeeded(std::optional<std::string_view> stored) {

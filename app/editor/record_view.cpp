@@ -168,7 +168,6 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
             showDrawing();
             scroll_->show();
             retranslate();
-            emit loadedChanged();
         });
 }
 

@@ -29,9 +29,6 @@ public:
     bool loaded() const { return drawing_ != nullptr; }
     const genogram::notation::Drawing* drawing() const { return drawing_.get(); }
 
-signals:
-    void loadedChanged();
-
 private:
     void retranslate();
 

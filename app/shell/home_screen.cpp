@@ -483,7 +483,7 @@ void HomeScreen::reload() {
         });
 }
 
-QWidget* HomeScreen::makeCard(const RecordSummary& record) {
+QWidget* HomeScreen::makeCard(const RecordSummary& record, const genogram::notation::CalendarDay& today) {
     auto* card = new QFrame(grid_);
     card->setObjectName(QStringLiteral("carte"));
     auto* row = new QHBoxLayout(card);
@@ -514,7 +514,6 @@ QWidget* HomeScreen::makeCard(const RecordSummary& record) {
         card->setStyleSheet(QStringLiteral(
             "#carte { border: 1px solid #d6dee6; border-radius: 12px; background: white; }"
             "#carte:hover { border-color: #5b8db8; }"));
-        const auto today = genogram::notation::todayLocal();
         auto* open = new RecordButton(qs(genogram::storage::recordBadgeLetter(record)), name,
                                       qs(genogram::storage::recordAgeLine(record, today)), card);
         open->setObjectName(QStringLiteral("ouvrir"));
@@ -538,7 +537,8 @@ void HomeScreen::rebuildCards() {
         c->deleteLater();
     }
     cards_.clear();
-    for (const RecordSummary& r : records_) cards_ << makeCard(r);
+    const auto today = genogram::notation::todayLocal();
+    for (const RecordSummary& r : records_) cards_ << makeCard(r, today);
     columns_ = 0;
     layoutCards();
     empty_->setVisible(loaded_ && records_.empty() && !form_->isVisible() && !listError_);

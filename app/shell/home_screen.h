@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "notation/dates.h"
 #include "storage/patient_record.h"
 #include "support/key_value_store.h"
 
@@ -61,7 +62,7 @@ private:
     void setRestoring(bool busy);
     void verifyCode();
     void openGuide(bool welcome);
-    QWidget* makeCard(const genogram::storage::RecordSummary& record);
+    QWidget* makeCard(const genogram::storage::RecordSummary& record, const genogram::notation::CalendarDay& today);
 
     StorageService& storage_;
     genogram::support::KeyValueStore& keyValue_;

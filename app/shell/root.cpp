@@ -58,8 +58,7 @@ void Root::start() {
                 qWarning().noquote() << "Lecture du coffre impossible :" << qs(*f.failure);
                 journal::report(QStringLiteral("erreur"), QStringLiteral("lecture-coffre: ") + qs(*f.failure));
             }
-            if (f.delay) delay_ = *f.delay;
-            inactivity_.setDelayMinutes(delay_);
+            inactivity_.setDelayMinutes(f.delay.value_or(15));
             setScreen(!f.exists ? Screen::setup : f.hasKey ? Screen::open : Screen::locked);
         });
 }
@@ -70,7 +69,6 @@ void Root::setScreen(Screen screen) {
     errorMessage_.clear();
     inactivity_.setActive(screen_ == Screen::open);
     render();
-    emit screenChanged();
 }
 
 void Root::openRecord(const QString& id) {
@@ -78,14 +76,12 @@ void Root::openRecord(const QString& id) {
     recordId_ = id;
     errorMessage_.clear();
     render();
-    emit screenChanged();
 }
 
 void Root::closeRecord() {
     recordId_.clear();
     errorMessage_.clear();
     render();
-    emit screenChanged();
 }
 
 void Root::closeDialogs() {
@@ -119,7 +115,6 @@ void Root::showDisplayError(const QString& message, const QString& trace) {
     journal::report(QStringLiteral("rendu"), message, trace);
     errorMessage_ = message.isEmpty() ? QStringLiteral("Erreur sans message") : message;
     render();
-    emit screenChanged();
 }
 
 QWidget* Root::buildPage() {
@@ -128,8 +123,7 @@ QWidget* Root::buildPage() {
             genogram::storage::acceptTerms(keyValue_, genogram::support::nowMillis());
             termsNeeded_ = false;
             render();
-            emit screenChanged();
-        });
+                });
     }
     if (!errorMessage_.isEmpty()) {
         return makeErrorScreen(nullptr, errorMessage_, [this] {
@@ -170,10 +164,7 @@ QWidget* Root::buildPage() {
             }
             return new HomeScreen(storage_, keyValue_, updates_,
                                   HomeActions{[this](const QString& id) { openRecord(id); }, [this] { lockNow(); },
-                                              [this](int minutes) {
-                                                  delay_ = minutes;
-                                                  inactivity_.setDelayMinutes(minutes);
-                                              }});
+                                              [this](int minutes) { inactivity_.setDelayMinutes(minutes); }});
     }
     return new QWidget();
 }

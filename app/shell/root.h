@@ -29,7 +29,6 @@ public:
     const QString& openRecordId() const { return recordId_; }
     bool displayError() const { return !errorMessage_.isEmpty(); }
     QWidget* currentPage() const { return page_; }
-    int lockDelay() const { return delay_; }
 
     void openRecord(const QString& id);
     void closeRecord();
@@ -38,9 +37,6 @@ public:
     void lockNow();
     // Shows the display-error screen in place of the current view.
     void showDisplayError(const QString& message, const QString& trace = {});
-
-signals:
-    void screenChanged();
 
 private:
     void start();
@@ -57,7 +53,6 @@ private:
     bool termsNeeded_ = true;
     QString recordId_;
     QString errorMessage_;
-    int delay_ = 15;
     QStackedLayout* stack_ = nullptr;
     QPointer<QWidget> page_;
 };

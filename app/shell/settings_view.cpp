@@ -52,12 +52,12 @@ SettingsView::SettingsView(StorageService& storage, UpdateService& updates, std:
     lockTitle_->setProperty("visite", QStringLiteral("reglages-verrouillage"));
     auto* lockRow = new QHBoxLayout();
     lockBefore_ = plainLabel(this, kBody, false);
-    delay_box_ = new QComboBox(this);
-    delay_box_->setObjectName(QStringLiteral("delai"));
+    delayBox_ = new QComboBox(this);
+    delayBox_->setObjectName(QStringLiteral("delai"));
     lockAfter_ = plainLabel(this, kBody, false);
-    lockBefore_->setBuddy(delay_box_);
+    lockBefore_->setBuddy(delayBox_);
     lockRow->addWidget(lockBefore_);
-    lockRow->addWidget(delay_box_);
+    lockRow->addWidget(delayBox_);
     lockRow->addWidget(lockAfter_);
     lockRow->addStretch();
     layout->addWidget(lockTitle_);
@@ -96,8 +96,8 @@ SettingsView::SettingsView(StorageService& storage, UpdateService& updates, std:
     connect(language_, &QComboBox::activated, this, [this](int index) {
         genogram::i18n::setLanguage(language_->itemData(index).toString().toStdString());
     });
-    connect(delay_box_, &QComboBox::activated, this, [this](int index) {
-        const int minutes = delay_box_->itemData(index).toInt();
+    connect(delayBox_, &QComboBox::activated, this, [this](int index) {
+        const int minutes = delayBox_->itemData(index).toInt();
         delay_ = minutes;
         if (lockDelayChanged_) lockDelayChanged_(minutes);
         storage_.submit<Result<genogram::Done>>(
@@ -178,15 +178,15 @@ void SettingsView::retranslate() {
     lockTitle_->setText(tx("reglages.coffre.titre"));
     lockBefore_->setText(tx("reglages.coffre.verrouApres"));
     lockAfter_->setText(tx("reglages.coffre.inactivite"));
-    delay_box_->clear();
+    delayBox_->clear();
     for (int minutes : kDelays) {
-        delay_box_->addItem(minutes ? tx("reglages.coffre.minutes", {{"n", std::to_string(minutes)}})
+        delayBox_->addItem(minutes ? tx("reglages.coffre.minutes", {{"n", std::to_string(minutes)}})
                                     : tx("reglages.coffre.jamais"),
                             minutes);
     }
-    const int delayIndex = delay_box_->findData(delay_);
-    if (delayIndex >= 0) delay_box_->setCurrentIndex(delayIndex);
-    delay_box_->setAccessibleName(tx("reglages.coffre.verrouApres"));
+    const int delayIndex = delayBox_->findData(delay_);
+    if (delayIndex >= 0) delayBox_->setCurrentIndex(delayIndex);
+    delayBox_->setAccessibleName(tx("reglages.coffre.verrouApres"));
     updateTitle_->setText(tx("reglages.maj.titre"));
     const std::string version(genogram::storage::kProgramVersion);
     const bool installs = platformInstallsUpdates() && updates_.canInstall();

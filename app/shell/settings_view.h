@@ -40,7 +40,7 @@ private:
     QComboBox* language_ = nullptr;
     QLabel* lockTitle_ = nullptr;
     QLabel* lockBefore_ = nullptr;
-    QComboBox* delay_box_ = nullptr;
+    QComboBox* delayBox_ = nullptr;
     QLabel* lockAfter_ = nullptr;
     QLabel* updateTitle_ = nullptr;
     QLabel* updateBody_ = nullptr;

@@ -168,6 +168,11 @@ void setEmphasisText(QLabel* label, std::string_view catalogueText) {
     label->setAccessibleName(plain);
 }
 
+void makePasswordField(QLineEdit* field) {
+    field->setEchoMode(QLineEdit::Password);
+    field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
+}
+
 QPushButton* makeButton(QWidget* parent, ButtonKind kind) {
     auto* button = new QPushButton(parent);
     static const char* const kNames[] = {"primary", "secondary", "danger", "link", "green"};
@@ -195,7 +200,6 @@ private:
     genogram::i18n::Unsubscribe unsubscribe_;
 };
 
-int gOpenOverlays = 0;
 
 }  // namespace
 
@@ -225,11 +229,6 @@ ModalOverlay::ModalOverlay(QWidget* host, int cardWidth, const QColor& backdrop)
     hide();
 }
 
-ModalOverlay::~ModalOverlay() {
-    if (counted_) --gOpenOverlays;
-}
-
-int ModalOverlay::openCount() { return gOpenOverlays; }
 
 void ModalOverlay::fitHost() {
     if (parentWidget()) setGeometry(parentWidget()->rect());
@@ -240,20 +239,12 @@ void ModalOverlay::open(QWidget* first) {
     fitHost();
     show();
     raise();
-    if (!counted_) {
-        counted_ = true;
-        ++gOpenOverlays;
-    }
     if (first) first->setFocus(Qt::OtherFocusReason);
 }
 
 void ModalOverlay::dismiss() {
     QPointer<QWidget> previous = previousFocus_;
     hide();
-    if (counted_) {
-        counted_ = false;
-        --gOpenOverlays;
-    }
     if (previous) previous->setFocus(Qt::OtherFocusReason);
     deleteLater();
 }
@@ -369,8 +360,7 @@ void askPassword(QWidget* host, const QString& message,
     auto* fieldLabel = plainLabel(overlay->card(), QStringLiteral("font-size: 13px;"));
     fieldLabel->setText(tx("coffre.demande.champ"));
     auto* field = new QLineEdit(overlay->card());
-    field->setEchoMode(QLineEdit::Password);
-    field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
+    makePasswordField(field);
     field->setAccessibleName(tx("coffre.demande.champ"));
     fieldLabel->setBuddy(field);
     auto* row = new QHBoxLayout();

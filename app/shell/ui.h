@@ -4,6 +4,7 @@
 // and the in-window modal overlay with its focus rule.
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -44,6 +45,8 @@ QLabel* plainLabel(QWidget* parent, const QString& css = {}, bool wrap = true);
 // span is escaped.
 QLabel* emphasisLabel(QWidget* parent, const QString& css = {});
 void setEmphasisText(QLabel* label, std::string_view catalogueText);
+// Password fields: hidden text, no prediction.
+void makePasswordField(QLineEdit* field);
 // Buttons in the theme's styles.
 enum class ButtonKind { primary, secondary, danger, link, green };
 QPushButton* makeButton(QWidget* parent, ButtonKind kind);
@@ -63,7 +66,6 @@ class ModalOverlay : public QWidget {
     Q_OBJECT
 public:
     ModalOverlay(QWidget* host, int cardWidth, const QColor& backdrop);
-    ~ModalOverlay() override;
 
     QFrame* card() const { return card_; }
     // What Escape does; none means Escape is ignored.
@@ -73,8 +75,6 @@ public:
     void open(QWidget* first);
     // Hides and deletes the overlay, giving the focus back.
     void dismiss();
-    // How many overlays are open (window shortcuts stand down meanwhile).
-    static int openCount();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,7 +91,6 @@ private:
     std::function<void()> closeAction_;
     bool backdropCloses_ = false;
     QPointer<QWidget> previousFocus_;
-    bool counted_ = false;
 };
 
 // One question answered by "Annuler" (focused first, also Escape and a press

@@ -51,6 +51,16 @@ QString numbered(std::initializer_list<const char*> keys) {
     return text;
 }
 
+// A field under its label; a password field hides what is typed.
+QLineEdit* labelledField(QWidget* parent, QLabel*& label, const char* name, bool password) {
+    label = plainLabel(parent, kFieldLabel);
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    if (password) makePasswordField(field);
+    label->setBuddy(field);
+    return field;
+}
+
 QString bullets(std::initializer_list<const char*> keys) {
     QString text;
     for (const char* key : keys) {
@@ -61,11 +71,6 @@ QString bullets(std::initializer_list<const char*> keys) {
 }
 
 }  // namespace
-
-void makePasswordField(QLineEdit* field) {
-    field->setEchoMode(QLineEdit::Password);
-    field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
-}
 
 // ---------------------------------------------------------------------------
 
@@ -92,17 +97,9 @@ VaultSetupScreen::VaultSetupScreen(StorageService& storage, std::function<void()
     impliesLayout->addWidget(impliesText_);
     existingText_ = plainLabel(card, QStringLiteral("font-size: 14px; font-weight: 700;"));
     existingText_->hide();
-    passwordLabel_ = plainLabel(card, kFieldLabel);
-    password_ = new QLineEdit(card);
-    password_->setObjectName(QStringLiteral("motDePasse"));
-    makePasswordField(password_);
-    passwordLabel_->setBuddy(password_);
+    password_ = labelledField(card, passwordLabel_, "motDePasse", true);
     meter_ = new StrengthMeter(card);
-    confirmLabel_ = plainLabel(card, kFieldLabel);
-    confirm_ = new QLineEdit(card);
-    confirm_->setObjectName(QStringLiteral("confirmation"));
-    makePasswordField(confirm_);
-    confirmLabel_->setBuddy(confirm_);
+    confirm_ = labelledField(card, confirmLabel_, "confirmation", true);
     codeBox_ = new QCheckBox(card);
     codeBox_->setChecked(true);
     codeHelp_ = plainLabel(card, QStringLiteral("font-size: 12.5px; color: #64748b; margin-left: 24px;"));
@@ -261,11 +258,7 @@ LockScreen::LockScreen(StorageService& storage, std::function<void()> onUnlocked
     passwordPane_ = new QWidget(card);
     auto* pl = new QVBoxLayout(passwordPane_);
     pl->setContentsMargins(0, 0, 0, 0);
-    passwordLabel_ = plainLabel(passwordPane_, kFieldLabel);
-    password_ = new QLineEdit(passwordPane_);
-    password_->setObjectName(QStringLiteral("motDePasse"));
-    makePasswordField(password_);
-    passwordLabel_->setBuddy(password_);
+    password_ = labelledField(passwordPane_, passwordLabel_, "motDePasse", true);
     unlock_ = makeButton(passwordPane_, ButtonKind::primary);
     unlock_->setObjectName(QStringLiteral("deverrouiller"));
     forgot_ = makeButton(passwordPane_, ButtonKind::link);
@@ -277,23 +270,12 @@ LockScreen::LockScreen(StorageService& storage, std::function<void()> onUnlocked
     recoveryPane_ = new QWidget(card);
     auto* rl = new QVBoxLayout(recoveryPane_);
     rl->setContentsMargins(0, 0, 0, 0);
-    codeLabel_ = plainLabel(recoveryPane_, kFieldLabel);
-    code_ = new QLineEdit(recoveryPane_);
-    code_->setObjectName(QStringLiteral("code"));
+    code_ = labelledField(recoveryPane_, codeLabel_, "code", false);
     code_->setStyleSheet(QStringLiteral("QLineEdit { font-family: monospace; }"));
     code_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    codeLabel_->setBuddy(code_);
-    newLabel_ = plainLabel(recoveryPane_, kFieldLabel);
-    newPassword_ = new QLineEdit(recoveryPane_);
-    newPassword_->setObjectName(QStringLiteral("nouveauMotDePasse"));
-    makePasswordField(newPassword_);
-    newLabel_->setBuddy(newPassword_);
+    newPassword_ = labelledField(recoveryPane_, newLabel_, "nouveauMotDePasse", true);
     meter_ = new StrengthMeter(recoveryPane_);
-    confirmLabel_ = plainLabel(recoveryPane_, kFieldLabel);
-    confirm_ = new QLineEdit(recoveryPane_);
-    confirm_->setObjectName(QStringLiteral("confirmation"));
-    makePasswordField(confirm_);
-    confirmLabel_->setBuddy(confirm_);
+    confirm_ = labelledField(recoveryPane_, confirmLabel_, "confirmation", true);
     reset_ = makeButton(recoveryPane_, ButtonKind::primary);
     reset_->setObjectName(QStringLiteral("reinitialiser"));
     back_ = makeButton(recoveryPane_, ButtonKind::link);

@@ -93,7 +93,5 @@ private:
     QLabel* error_ = nullptr;
 };
 
-// Password fields: hidden text, no prediction.
-void makePasswordField(QLineEdit* field);
 
 }  // namespace duradozedi

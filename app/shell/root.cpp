@@ -170,6 +170,9 @@ QWidget* Root::buildPage() {
 }
 
 void Root::render() {
+    // The terms gate stays as it is while the state below it changes: the
+    // user keeps their place and their tick.
+    if (termsNeeded_ && qobject_cast<TermsGate*>(page_.data()) != nullptr) return;
     QWidget* next = nullptr;
     try {
         next = buildPage();

@@ -83,8 +83,8 @@ void showRecoveryCodeDialog(QWidget* host, const QString& code, std::function<vo
     field->setText(code);
     field->setAlignment(Qt::AlignCenter);
     field->setStyleSheet(QStringLiteral(
-        "QLineEdit { font-family: monospace; font-size: 17px; background: #f3f4f6;"
-        " border: 1px dashed #9ca3af; border-radius: 6px; padding: 12px; }"));
+        "QLineEdit { font-family: monospace; font-size: 16px; background: #f3f4f6;"
+        " border: 1px dashed #9ca3af; border-radius: 6px; padding: 12px 4px; }"));
     auto* copyFailed = plainLabel(card, QStringLiteral("font-size: 13px; color: #b45309;"));
     copyFailed->hide();
     auto* row = new QHBoxLayout();

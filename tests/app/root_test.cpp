@@ -45,7 +45,7 @@ T* find(QWidget* root, const char* name) {
 void shot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
     if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
+    QTest::qWait(50);  // let pending layouts settle before the picture
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     if (qEnvironmentVariableIsSet("DEBUG_LABELS")) {
@@ -139,6 +139,10 @@ private slots:
         QVERIFY(!accept->isEnabled());
         click(find<QPushButton>(gate, "retour"));
         box->setChecked(true);
+        // The vault check ending underneath leaves the gate as the user left it.
+        QTRY_VERIFY(root()->screen() != Root::Screen::checking);
+        QCOMPARE(page(), static_cast<QWidget*>(gate));
+        QVERIFY(box->isChecked());
         QTest::keyClick(gate, Qt::Key_Escape);  // ignored
         QVERIFY(root()->termsShown());
         click(accept);

@@ -119,11 +119,12 @@ std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, co
 
 // The structural segments of every candidate. A link is drawn again only when
 // something its drawing depends on changed: its two ends, its decoration and,
-// for a couple line, the union's partners; otherwise its last segments are reused.
+// for a couple line, the union's partners; otherwise segments drawn for the
+// same ends and decoration are reused.
 class SegmentSource {
 public:
     SegmentSource(const Geometry& geometry, const std::vector<document::LinkPtr>& links)
-        : links_(links), partners_(links), infos_(linkInfos(links)), memo_(links.size()) {
+        : links_(links), partners_(links), infos_(linkInfos(links)), plan_(geometry, links), memo_(links.size()) {
         auto indexOf = [&](std::string_view id) {
             const GeoNode* g = geometry.find(id);
             return g == nullptr ? -1 : static_cast<int>(g - geometry.nodes().data());
@@ -141,7 +142,7 @@ public:
     }
 
     std::vector<LinkSegment> segments(const Geometry& geometry) {
-        const Decorations decorations = computeDecorations(geometry, links_, false, &busCache_);
+        const std::vector<LinkDecoration> decorations = plan_.decorate(geometry, false, &busCache_);
         std::vector<LinkSegment> out;
         out.reserve(lastCount_);
         std::vector<double> key;
@@ -149,8 +150,7 @@ public:
             auto& m = memo_[i];
             if (!m.structural) continue;  // direct relations are not structure
             const auto& l = *links_[i];
-            const auto it = decorations.find(l.id);
-            const LinkDecoration deco = it == decorations.end() ? LinkDecoration{} : it->second;
+            const LinkDecoration& deco = decorations[i];
             key.clear();
             for (int e : m.ends) {
                 if (e < 0) {
@@ -163,21 +163,33 @@ public:
             key.insert(key.end(), {deco.siblingStagger, deco.filiationStagger, deco.deportParallele,
                                    deco.marqueCouple ? deco.marqueCouple->x : NAN,
                                    deco.marqueCouple ? deco.marqueCouple->y : NAN});
-            const bool same = m.drawn && key.size() == m.key.size() &&
-                              std::equal(key.begin(), key.end(), m.key.begin(), [](double a, double b) {
-                                  return a == b || (std::isnan(a) && std::isnan(b));
-                              });
-            if (!same) {
-                m.key = key;
-                m.drawn = true;
-                m.segments.clear();
+            // Two drawings are kept per link: the search mostly alternates
+            // between variants of one current order, so a link often returns
+            // to the place it had one candidate ago.
+            auto sameKey = [&](const Slot& slot) {
+                return slot.drawn && key.size() == slot.key.size() &&
+                       std::equal(key.begin(), key.end(), slot.key.begin(), [](double a, double b) {
+                           return a == b || (std::isnan(a) && std::isnan(b));
+                       });
+            };
+            if (sameKey(m.slots[m.last])) {
+                // drawn as for the last candidate
+            } else if (sameKey(m.slots[1 - m.last])) {
+                m.last = 1 - m.last;
+            } else {
+                m.last = 1 - m.last;
+                Slot& slot = m.slots[m.last];
+                slot.key = key;
+                slot.drawn = true;
+                slot.segments.clear();
                 const auto drawn = drawLink(l, deco, geometry, links_, DrawTarget::exportDrawing, &partners_);
                 if (drawn && drawn->kind != "direct") {
-                    for (const auto& p : drawn->body) collectSegments(p, {}, static_cast<int>(i), m.segments);
-                    for (const auto& p : drawn->decor) collectSegments(p, {}, static_cast<int>(i), m.segments);
+                    for (const auto& p : drawn->body) collectSegments(p, {}, static_cast<int>(i), slot.segments);
+                    for (const auto& p : drawn->decor) collectSegments(p, {}, static_cast<int>(i), slot.segments);
                 }
             }
-            out.insert(out.end(), m.segments.begin(), m.segments.end());
+            const auto& segs = m.slots[m.last].segments;
+            out.insert(out.end(), segs.begin(), segs.end());
         }
         lastCount_ = out.size();
         return out;
@@ -186,16 +198,21 @@ public:
     const std::vector<LinkInfo>& infos() const { return infos_; }
 
 private:
-    struct Memo {
-        bool structural = false;
+    struct Slot {
         bool drawn = false;
-        std::vector<int> ends;  // geometry indices the drawing reads
         std::vector<double> key;
         std::vector<LinkSegment> segments;
+    };
+    struct Memo {
+        bool structural = false;
+        std::vector<int> ends;  // geometry indices the drawing reads
+        Slot slots[2];
+        int last = 0;  // the slot used by the last candidate
     };
     const std::vector<document::LinkPtr>& links_;
     PartnerLinks partners_;
     std::vector<LinkInfo> infos_;
+    DecorationPlan plan_;
     BusLaneCache busCache_;
     std::vector<Memo> memo_;
     std::size_t lastCount_ = 0;

@@ -111,22 +111,20 @@ int busCrossings(const std::vector<BusUnion>& order) {
     return count;
 }
 
-std::optional<Point> defaultCoupleMark(const std::string& unionId, const Geometry& index,
-                                       const std::vector<LinkPtr>& links) {
-    const auto* u = index.unionPoint(unionId);
-    if (u == nullptr) return std::nullopt;
-    const Point uc = unionCentre(*u);
-    const Link* right = nullptr;
+namespace {
+
+// The default couple mark: the centre of the union point, or midway between
+// the two partners' boxes when the union sits on the partners' line.
+Point defaultMark(Point uc, const std::vector<DecorationPlan::PartnerEnd>& ends, const Geometry& index) {
+    const GeoNode* rightPerson = nullptr;
     std::vector<const GeoNode*> partners;
-    for (const auto& l : links) {
-        if (!document::isPartnerLink(*l) || l->target != unionId) continue;
-        const auto* p = index.person(l->source);
-        if (p == nullptr) continue;
+    for (const auto& e : ends) {
+        if (e.person < 0) continue;
+        const GeoNode* p = &index.nodes()[static_cast<std::size_t>(e.person)];
         partners.push_back(p);
-        if (l->targetHandle == "union-right" && right == nullptr) right = l.get();
+        if (e.right && rightPerson == nullptr) rightPerson = p;
     }
     if (partners.empty()) return uc;
-    const GeoNode* rightPerson = right != nullptr ? index.person(right->source) : partners.front();
     if (rightPerson == nullptr) rightPerson = partners.front();
     if (partners.size() >= 2 && uc.y == rightPerson->y + 46) {
         const double x1 = partners[0]->x;
@@ -136,69 +134,140 @@ std::optional<Point> defaultCoupleMark(const std::string& unionId, const Geometr
     return uc;
 }
 
-Decorations computeDecorations(const std::vector<document::NodePtr>& nodes, const std::vector<LinkPtr>& links) {
-    return computeDecorations(Geometry(nodes), links, true);
+int personIndex(const Geometry& index, std::string_view id) {
+    const GeoNode* g = index.person(id);
+    return g == nullptr ? -1 : static_cast<int>(g - index.nodes().data());
 }
 
-Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>& links, bool withCoupleMarks,
-                               BusLaneCache* busCache) {
-    Decorations out;
+}  // namespace
 
-    // 1. Sibling bars.
+std::optional<Point> defaultCoupleMark(const std::string& unionId, const Geometry& index,
+                                       const std::vector<LinkPtr>& links) {
+    const auto* u = index.unionPoint(unionId);
+    if (u == nullptr) return std::nullopt;
+    std::vector<DecorationPlan::PartnerEnd> ends;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const auto& l = *links[i];
+        if (!document::isPartnerLink(l) || l.target != unionId) continue;
+        ends.push_back({i, personIndex(index, l.source), l.targetHandle == "union-right"});
+    }
+    return defaultMark(unionCentre(*u), ends, index);
+}
+
+DecorationPlan::DecorationPlan(const Geometry& index, const std::vector<LinkPtr>& links) {
+    auto at = [&](const GeoNode* g) { return static_cast<std::size_t>(g - index.nodes().data()); };
+    std::unordered_map<std::string_view, std::size_t> coupleUnionOf;
+    std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> groups;
+    std::vector<std::pair<std::string, std::string>> groupOrder;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const auto& l = *links[i];
+        const bool partner = document::isPartnerLink(l);
+        // Sibling bars drawn from a side handle.
+        if (!partner && l.data.structural() == "germain" && (l.sourceHandle == "left" || l.sourceHandle == "right")) {
+            const auto* a = index.person(l.source);
+            const auto* b = index.person(l.target);
+            if (a != nullptr && b != nullptr) bars_.push_back({i, l.id, at(a), at(b)});
+        }
+        // Child lines from a union point to a person.
+        if (document::isDescentLink(l)) {
+            const auto* u = index.unionPoint(l.source);
+            const auto* child = index.person(l.target);
+            if (u != nullptr && child != nullptr) childLines_.push_back({i, l.id, at(u), at(child)});
+        }
+        // Couple lines, grouped by union point in the order of their first line.
+        if (partner) {
+            if (const auto* u = index.unionPoint(l.target)) {
+                auto [it, inserted] = coupleUnionOf.try_emplace(u->id, coupleUnions_.size());
+                if (inserted) coupleUnions_.push_back({at(u), {}});
+                coupleUnions_[it->second].ends.push_back(
+                    {i, personIndex(index, l.source), l.targetHandle == "union-right"});
+            }
+        }
+        // Several relations between the same two persons.
+        if (!partner) {
+            const std::string_view s = l.data.structural();
+            if (s == "normal" || s == "germain") {
+                auto key = std::minmax(l.source, l.target);
+                auto pairKey = std::pair<std::string, std::string>(key.first, key.second);
+                auto [it, inserted] = groups.try_emplace(pairKey);
+                if (inserted) groupOrder.push_back(pairKey);
+                it->second.push_back(i);
+            }
+        }
+    }
+    linkCount_ = links.size();
+    // The offsets of parallel relations depend on the links alone.
+    for (const auto& key : groupOrder) {
+        const auto& group = groups[key];
+        const double n = static_cast<double>(group.size());
+        if (n < 2) continue;
+        for (std::size_t r = 0; r < group.size(); ++r) {
+            parallel_.emplace_back(group[r], (static_cast<double>(r) - (n - 1) / 2) * 9);
+        }
+    }
+}
+
+std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool withCoupleMarks,
+                                                     BusLaneCache* busCache) const {
+    std::vector<LinkDecoration> out(linkCount_);
+    const auto& nodes = index.nodes();
+
+    // 1. Sibling bars: on each row, the widest first, each in the lowest lane
+    // that no bar already placed over the same stretch uses.
     {
         struct Bar {
-            const Link* link;
+            const Plain* bar;
             Span span;
         };
         std::map<double, std::vector<Bar>> rows;
-        for (const auto& l : links) {
-            if (document::isPartnerLink(*l) || l->data.structural() != "germain") continue;
-            if (l->sourceHandle != "left" && l->sourceHandle != "right") continue;
-            const auto* a = index.person(l->source);
-            const auto* b = index.person(l->target);
-            if (a == nullptr || b == nullptr) continue;
-            rows[support::jsRound(a->y)].push_back({l.get(), {std::min(a->x, b->x), std::max(a->x, b->x)}});
+        for (const auto& b : bars_) {
+            const GeoNode& a = nodes[b.a];
+            const GeoNode& c = nodes[b.b];
+            rows[support::jsRound(a.y)].push_back({&b, {std::min(a.x, c.x), std::max(a.x, c.x)}});
         }
         for (auto& [row, bars] : rows) {
             std::stable_sort(bars.begin(), bars.end(), [](const Bar& x, const Bar& y) {
                 const double wx = x.span.hi - x.span.lo, wy = y.span.hi - y.span.lo;
                 if (wx != wy) return wx > wy;
                 if (x.span.lo != y.span.lo) return x.span.lo < y.span.lo;
-                return x.link->id < y.link->id;
+                return x.bar->id < y.bar->id;
             });
             std::vector<std::pair<Span, int>> placed;
             for (const auto& bar : bars) {
                 const int lane = freeLane(placed, bar.span, std::numeric_limits<int>::max());
                 placed.push_back({bar.span, lane});
-                if (lane > 0) out[bar.link->id].siblingStagger = std::min(16.0 * lane, 41.0);
+                if (lane > 0) out[bar.bar->link].siblingStagger = std::min(16.0 * lane, 41.0);
             }
         }
     }
 
-    // 2. Children's buses.
+    // 2. Children's buses: the unions of a band of rows, in the order of their
+    // first child line, given lanes so their buses cross as little as possible.
     {
-        // Unions in the order of their first child line, found by id.
         std::vector<BusUnion> unions;
         std::vector<double> bandOf;
-        std::unordered_map<std::string_view, std::size_t> unionIndex;
-        std::unordered_map<std::string_view, std::vector<const Link*>> childLinks;
-        for (const auto& l : links) {
-            if (!document::isDescentLink(*l)) continue;
-            const auto* u = index.unionPoint(l->source);
-            const auto* child = index.person(l->target);
-            if (u == nullptr || child == nullptr) continue;
-            auto [it, inserted] = unionIndex.try_emplace(u->id, unions.size());
+        std::vector<std::vector<std::size_t>> linksOf;  // child lines of each union, by place in `unions`
+        std::unordered_map<std::size_t, std::size_t> unionIndex;
+        for (const auto& line : childLines_) {
+            const GeoNode& u = nodes[line.a];
+            const GeoNode& child = nodes[line.b];
+            auto [it, inserted] = unionIndex.try_emplace(line.a, unions.size());
             if (inserted) {
                 BusUnion b;
-                b.id = std::string(u->id);
-                b.trunk = u->x + 12;
-                b.childRow = support::jsRound(child->y);
+                b.node = line.a;
+                b.id = u.id;
+                b.trunk = u.x + 12;
+                b.childRow = support::jsRound(child.y);
                 unions.push_back(std::move(b));
-                bandOf.push_back(support::jsRound(u->y / 230));
+                bandOf.push_back(support::jsRound(u.y / 230));
+                linksOf.emplace_back();
             }
-            unions[it->second].pipes.push_back(child->x + 30);
-            childLinks[u->id].push_back(l.get());
+            unions[it->second].pipes.push_back(child.x + 30);
+            linksOf[it->second].push_back(line.link);
         }
+        auto setLane = [&](std::size_t unionNode, int lane) {
+            for (std::size_t l : linksOf[unionIndex.at(unionNode)]) out[l].filiationStagger = 16.0 * lane;
+        };
         std::map<double, std::vector<BusUnion>> byBand;
         for (std::size_t i = 0; i < unions.size(); ++i) byBand[bandOf[i]].push_back(std::move(unions[i]));
         for (auto& [band, list] : byBand) {
@@ -220,17 +289,14 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
             std::string key;
             if (busCache != nullptr) {
                 for (const auto& u : list) {
-                    key += u.id;
-                    key += '\0';
-                    for (double v : {u.trunk, u.childRow, static_cast<double>(u.pipes.size())}) {
+                    const auto node = static_cast<double>(u.node);
+                    for (double v : {node, u.trunk, u.childRow, static_cast<double>(u.pipes.size())}) {
                         key.append(reinterpret_cast<const char*>(&v), sizeof v);
                     }
                     for (double v : u.pipes) key.append(reinterpret_cast<const char*>(&v), sizeof v);
                 }
                 if (const auto hit = busCache->bands.find(key); hit != busCache->bands.end()) {
-                    for (const auto& [id, lane] : hit->second) {
-                        for (const Link* l : childLinks[id]) out[l->id].filiationStagger = 16.0 * lane;
-                    }
+                    for (const auto& [node, lane] : hit->second) setLane(node, lane);
                     continue;
                 }
             }
@@ -257,43 +323,34 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
                 }
             }
             const std::vector<int> lanes = busLanes(list);
-            std::vector<std::pair<std::string, int>> found;
+            std::vector<std::pair<std::size_t, int>> found;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 if (lanes[i] == 0) continue;
-                found.emplace_back(list[i].id, lanes[i]);
-                for (const Link* l : childLinks[list[i].id]) out[l->id].filiationStagger = 16.0 * lanes[i];
+                found.emplace_back(list[i].node, lanes[i]);
+                setLane(list[i].node, lanes[i]);
             }
             if (busCache != nullptr) busCache->bands.emplace(std::move(key), std::move(found));
         }
     }
 
-    // 3. Couple marks.
+    // 3. Couple marks: the point of the partners' lines nearest the default
+    // mark that no person's box covers.
     if (withCoupleMarks) {
-        std::vector<std::string> unionOrder;
-        for (const auto& l : links) {
-            if (document::isPartnerLink(*l) && index.unionPoint(l->target) != nullptr &&
-                std::find(unionOrder.begin(), unionOrder.end(), l->target) == unionOrder.end()) {
-                unionOrder.push_back(l->target);
-            }
-        }
-        for (const auto& unionId : unionOrder) {
-            const Point uc = unionCentre(*index.unionPoint(unionId));
-            const auto p = defaultCoupleMark(unionId, index, links);
-            const Link* target = nullptr;
+        for (const auto& cu : coupleUnions_) {
+            const Point uc = unionCentre(nodes[cu.node]);
+            const Point p = defaultMark(uc, cu.ends, index);
+            const PartnerEnd* target = nullptr;
             std::vector<const GeoNode*> partners;
-            for (const auto& l : links) {
-                if (!document::isPartnerLink(*l) || l->target != unionId) continue;
-                if (const auto* person = index.person(l->source)) partners.push_back(person);
-                if (target == nullptr || (l->targetHandle == "union-right" && target->targetHandle != "union-right")) {
-                    target = l.get();
-                }
+            for (const auto& e : cu.ends) {
+                if (e.person >= 0) partners.push_back(&nodes[static_cast<std::size_t>(e.person)]);
+                if (target == nullptr || (e.right && !target->right)) target = &e;
             }
             std::optional<Point> best;
             double bestCost = std::numeric_limits<double>::infinity();
             for (const auto* partner : partners) {
                 for (const Leg& leg : coupleLegs(*partner, uc)) {
                     std::vector<Span> free{{leg.a, leg.b}};
-                    for (const auto& o : index.nodes()) {
+                    for (const auto& o : nodes) {
                         if (!o.isPerson) continue;
                         const double top = o.y + 5, bottom = o.y + 55;
                         if (!(top < leg.h && leg.h < bottom)) continue;
@@ -311,8 +368,8 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
                     }
                     for (const auto& piece : free) {
                         if (piece.hi - piece.lo < 1) continue;
-                        const double cx = std::clamp(p->x, piece.lo, piece.hi);
-                        const double cost = std::fabs(cx - p->x) + 1.5 * std::fabs(leg.h - uc.y);
+                        const double cx = std::clamp(p.x, piece.lo, piece.hi);
+                        const double cost = std::fabs(cx - p.x) + 1.5 * std::fabs(leg.h - uc.y);
                         if (cost < bestCost) {
                             bestCost = cost;
                             best = Point{cx, leg.h};
@@ -320,45 +377,31 @@ Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>
                     }
                 }
             }
-            if (best && target != nullptr) out[target->id].marqueCouple = best;
+            if (best && target != nullptr) out[target->link].marqueCouple = best;
         }
     }
 
     // 4. Several relations between the same two persons.
-    if (busCache != nullptr && busCache->parallelFor == static_cast<const void*>(&links)) {
-        for (const auto& [link, offset] : busCache->parallel) out[link->id].deportParallele = offset;
-    } else {
-        std::vector<std::pair<const Link*, double>> found;
-        std::map<std::pair<std::string, std::string>, std::vector<const Link*>> groups;
-        std::vector<std::pair<std::string, std::string>> groupOrder;
-        for (const auto& l : links) {
-            if (document::isPartnerLink(*l)) continue;
-            const std::string s(l->data.structural());
-            if (s != "normal" && s != "germain") continue;
-            auto key = std::minmax(l->source, l->target);
-            auto pairKey = std::pair<std::string, std::string>(key.first, key.second);
-            auto [it, inserted] = groups.try_emplace(pairKey);
-            if (inserted) groupOrder.push_back(pairKey);
-            it->second.push_back(l.get());
-        }
-        for (const auto& key : groupOrder) {
-            const auto& group = groups[key];
-            const double n = static_cast<double>(group.size());
-            if (n < 2) continue;
-            for (std::size_t r = 0; r < group.size(); ++r) {
-                const double offset = (static_cast<double>(r) - (n - 1) / 2) * 9;
-                out[group[r]->id].deportParallele = offset;
-                found.emplace_back(group[r], offset);
-            }
-        }
-        if (busCache != nullptr) {
-            busCache->parallelFor = &links;
-            busCache->parallel = std::move(found);
-        }
-    }
+    for (const auto& [link, offset] : parallel_) out[link].deportParallele = offset;
+    return out;
+}
 
-    for (auto it = out.begin(); it != out.end();) {
-        it = it->second.empty() ? out.erase(it) : std::next(it);
+Decorations computeDecorations(const std::vector<document::NodePtr>& nodes, const std::vector<LinkPtr>& links) {
+    return computeDecorations(Geometry(nodes), links, true);
+}
+
+Decorations computeDecorations(const Geometry& index, const std::vector<LinkPtr>& links, bool withCoupleMarks) {
+    const auto found = DecorationPlan(index, links).decorate(index, withCoupleMarks);
+    Decorations out;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const LinkDecoration& d = found[i];
+        if (d.empty()) continue;
+        // Links share an id only in a damaged list: their fields add up.
+        LinkDecoration& e = out[links[i]->id];
+        if (d.siblingStagger != 0) e.siblingStagger = d.siblingStagger;
+        if (d.filiationStagger != 0) e.filiationStagger = d.filiationStagger;
+        if (d.marqueCouple) e.marqueCouple = d.marqueCouple;
+        if (d.deportParallele != 0) e.deportParallele = d.deportParallele;
     }
     return out;
 }

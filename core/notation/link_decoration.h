@@ -4,6 +4,7 @@
 // spacing of several relations between the same two persons.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,19 +32,51 @@ Decorations computeDecorations(const std::vector<document::NodePtr>& nodes,
                                const std::vector<document::LinkPtr>& links);
 // Remembers the lanes found for a band of children's buses, so a caller that
 // decorates many nearly identical layouts (the layout search) finds a band it
-// has seen before without trying its swaps again.
+// has seen before without trying its swaps again. Bands are told apart by
+// node positions in the geometry: one cache serves one geometry.
 struct BusLaneCache {
-    std::unordered_map<std::string, std::vector<std::pair<std::string, int>>> bands;
-    // The offsets of several relations between the same two persons depend
-    // on the links alone: found once for the list they were found for.
-    const void* parallelFor = nullptr;
-    std::vector<std::pair<const document::Link*, double>> parallel;
+    std::unordered_map<std::string, std::vector<std::pair<std::size_t, int>>> bands;
 };
 
-// The same on a geometry; without couple marks when the caller only needs
-// the lines (the layout search).
+// The links as the decoration pass reads them, resolved once against the
+// nodes of a geometry; a caller that decorates many placements of the same
+// nodes (the layout search) builds it once. The links must outlive it.
+class DecorationPlan {
+public:
+    DecorationPlan(const Geometry& geometry, const std::vector<document::LinkPtr>& links);
+    // One decoration per link, in link order (empty where there is none);
+    // without couple marks when the caller only needs the lines.
+    std::vector<LinkDecoration> decorate(const Geometry& geometry, bool withCoupleMarks = true,
+                                         BusLaneCache* busCache = nullptr) const;
+
+    struct PartnerEnd {
+        std::size_t link;
+        int person;  // geometry index, −1 when the source is no person
+        bool right;  // drawn to the union's right handle
+    };
+
+private:
+    // A link between two nodes: a sibling bar (two persons) or a child line
+    // (its union point, then the child).
+    struct Plain {
+        std::size_t link;
+        std::string_view id;
+        std::size_t a, b;
+    };
+    struct CoupleUnion {
+        std::size_t node;
+        std::vector<PartnerEnd> ends;  // every couple link of the union, in link order
+    };
+    std::size_t linkCount_ = 0;
+    std::vector<Plain> bars_;
+    std::vector<Plain> childLines_;
+    std::vector<CoupleUnion> coupleUnions_;
+    std::vector<std::pair<std::size_t, double>> parallel_;
+};
+
+// The four computations on a geometry, by link id.
 Decorations computeDecorations(const Geometry& geometry, const std::vector<document::LinkPtr>& links,
-                               bool withCoupleMarks = true, BusLaneCache* busCache = nullptr);
+                               bool withCoupleMarks = true);
 
 // The links with the decoration fields written (and those that dropped to
 // zero removed); a link whose values did not change is handed back as it is.
@@ -54,9 +87,10 @@ std::vector<document::LinkPtr> decorateLinks(const std::vector<document::NodePtr
 std::optional<Point> defaultCoupleMark(const std::string& unionId, const Geometry& geometry,
                                        const std::vector<document::LinkPtr>& links);
 
-// The crossing count of children's buses for one band, exposed for tests.
+// The crossing count of children's buses for one band.
 struct BusUnion {
-    std::string id;
+    std::size_t node = 0;  // the union point's place in the geometry
+    std::string_view id;
     double trunk = 0;
     std::vector<double> pipes;
     double childRow = 0;

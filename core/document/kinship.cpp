@@ -10,11 +10,10 @@
 namespace genogram::document {
 
 KinshipIndex::KinshipIndex(const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& links)
-    : index_(nodes), links_(links) {
-    std::unordered_map<std::string_view, std::vector<std::string>> partners;
+    : index_(nodes) {
     for (const auto& l : links) {
         if (isPartnerLink(*l) && index_.person(l->source) != nullptr) {
-            partners[l->target].push_back(l->source);
+            partners_[l->target].push_back(l->source);
         }
     }
     // The first descent link of each person is the one that counts.
@@ -27,7 +26,7 @@ KinshipIndex::KinshipIndex(const std::vector<NodePtr>& nodes, const std::vector<
         if (index_.person(l->source) != nullptr) {
             it->second = {l->source};
         } else if (index_.unionPoint(l->source) != nullptr) {
-            if (auto p = partners.find(l->source); p != partners.end())
+            if (auto p = partners_.find(l->source); p != partners_.end())
                 it->second = p->second;
         }
     }
@@ -140,10 +139,10 @@ Kinship KinshipIndex::kinshipOf(std::string_view a, std::string_view b) const {
 }
 
 Kinship KinshipIndex::coupleKinship(std::string_view unionId) const {
-    const auto partners = unionPartners(unionId, index_, links_);
-    if (partners.size() < 2)
+    const auto it = partners_.find(unionId);
+    if (it == partners_.end() || it->second.size() < 2)
         return {};
-    return kinshipOf(partners[0], partners[1]);
+    return kinshipOf(it->second[0], it->second[1]);
 }
 
 IncestMark KinshipIndex::incestMark(const Link& link) const {

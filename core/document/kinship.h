@@ -48,7 +48,9 @@ public:
 
 private:
     NodeIndex index_;
-    const std::vector<LinkPtr>& links_;
+    // The persons of each union point, in link order (views into the links,
+    // which must outlive the index).
+    std::unordered_map<std::string_view, std::vector<std::string>> partners_;
     std::unordered_map<std::string, std::vector<std::string>> parents_;
 };
 

@@ -52,6 +52,21 @@ const std::vector<QualifierWords>& qualifierWords() {
     return words;
 }
 
+// Whether some qualifier word starts with an ASCII digit. When none does, a
+// text starting with a digit cannot start with a qualifier: lower-casing
+// leaves a digit as it is.
+bool someWordStartsWithDigit() {
+    static const bool found = [] {
+        for (const auto& q : qualifierWords()) {
+            for (const auto& w : q.words) {
+                if (!w.empty() && w[0] >= '0' && w[0] <= '9') return true;
+            }
+        }
+        return false;
+    }();
+    return found;
+}
+
 std::size_t codePoints(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t pos = 0; pos < s.size(); ++n) support::decodeCodePoint(s, pos);
@@ -145,7 +160,9 @@ std::optional<PartialDate> parsePartialDate(std::string_view text) {
     std::string s = support::jsTrim(text);
     if (s.empty()) return std::nullopt;
     PartialDate d;
-    for (const auto& q : qualifierWords()) {
+    static const std::vector<QualifierWords> none;
+    const bool mayHaveQualifier = !isDigit(s[0]) || someWordStartsWithDigit();
+    for (const auto& q : mayHaveQualifier ? qualifierWords() : none) {
         bool matched = false;
         for (const auto& word : q.words) {
             const std::size_t bytes = prefixBytes(s, codePoints(word));

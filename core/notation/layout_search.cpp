@@ -114,8 +114,164 @@ bool properCrossing(const LinkSegment& s, const LinkSegment& t) {
     return o3 != 0 && o4 != 0 && o3 != o4;
 }
 
+
+// Counts crossing pairs: couple crossings when either line is a couple line,
+// filiation crossings otherwise.
+struct CrossingTally {
+    explicit CrossingTally(const std::vector<LinkInfo>& infos) : infos(infos) {}
+    void consider(const LinkSegment& s, const LinkSegment& t) {
+        if (s.link == t.link) return;
+        const auto& a = infos[static_cast<std::size_t>(s.link)];
+        const auto& b = infos[static_cast<std::size_t>(t.link)];
+        if (skipPair(a, b) || !properCrossing(s, t)) return;
+        if (a.role == LinkRole::couple || b.role == LinkRole::couple) {
+            ++conj;
+        } else {
+            ++fil;
+        }
+    }
+    const std::vector<LinkInfo>& infos;
+    long fil = 0;
+    long conj = 0;
+};
+
+// Most lines of the notation are horizontal or vertical. Two parallel
+// segments never cross properly, so only horizontal × vertical pairs and
+// pairs with a slanted segment remain. The first are found by a sweep along x
+// over the horizontal segments: at one x, horizontal segments ending there
+// leave first (kind 0), then the vertical ones are tested (kind 1), then the
+// horizontal ones starting there enter (kind 2), so only strict crossings are
+// seen. The order of events of the same x and kind changes nothing.
+struct SweepEvent {
+    double at;
+    int kind;
+    int segment;  // place in the segment list
+    int link;
+};
+bool sweepsBefore(const SweepEvent& a, const SweepEvent& b) { return a.at != b.at ? a.at < b.at : a.kind < b.kind; }
+
+enum class Shape : std::uint8_t { point, horizontal, vertical, slanted };
+Shape shapeOf(const LinkSegment& s) {
+    if (s.a == s.b) return Shape::point;  // a point crosses nothing
+    if (s.a.y == s.b.y) return Shape::horizontal;
+    if (s.a.x == s.b.x) return Shape::vertical;
+    return Shape::slanted;
+}
+
+// The sweep events along x, and the horizontal segments by height (kind 0),
+// each sorted by `sweepsBefore`.
+struct SweepEvents {
+    std::vector<SweepEvent> byX;
+    std::vector<SweepEvent> byY;
+};
+
+void addSweepEvents(const LinkSegment& s, int index, std::vector<SweepEvent>& byX, std::vector<SweepEvent>& byY) {
+    switch (shapeOf(s)) {
+        case Shape::horizontal:
+            byX.push_back({std::min(s.a.x, s.b.x), 2, index, s.link});
+            byX.push_back({std::max(s.a.x, s.b.x), 0, index, s.link});
+            byY.push_back({s.a.y, 0, index, s.link});
+            break;
+        case Shape::vertical:
+            byX.push_back({s.a.x, 1, index, s.link});
+            break;
+        default:
+            break;
+    }
+}
+
+std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
+                                  const SweepEvents& events) {
+    CrossingTally tally(infos);
+    auto segment = [&](int i) -> const LinkSegment& { return segments[static_cast<std::size_t>(i)]; };
+    // The horizontal segments under the sweep line, by height (then index).
+    std::vector<std::pair<double, int>> active;
+    for (const auto& e : events.byX) {
+        const auto& s = segment(e.segment);
+        if (e.kind == 2) {
+            const std::pair<double, int> entry{s.a.y, e.segment};
+            active.insert(std::lower_bound(active.begin(), active.end(), entry), entry);
+        } else if (e.kind == 0) {
+            const std::pair<double, int> entry{s.a.y, e.segment};
+            const auto it = std::lower_bound(active.begin(), active.end(), entry);
+            if (it != active.end() && *it == entry) active.erase(it);
+        } else {
+            const double lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
+            auto it = std::upper_bound(active.begin(), active.end(), std::pair<double, int>{lo, INT_MAX});
+            for (; it != active.end() && it->first < hi; ++it) tally.consider(s, segment(it->second));
+        }
+    }
+    std::vector<int> slanted;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (shapeOf(segments[i]) == Shape::slanted) slanted.push_back(static_cast<int>(i));
+    }
+    if (slanted.empty()) return {tally.fil, tally.conj};
+
+    // A slanted segment against the straight ones: the vertical segments
+    // within its x range and the horizontal ones within its y range.
+    std::vector<int> byX, byY;
+    for (const auto& e : events.byX) {
+        if (e.kind == 1) byX.push_back(e.segment);
+    }
+    byY.reserve(events.byY.size());
+    for (const auto& e : events.byY) byY.push_back(e.segment);
+    for (int d : slanted) {
+        const auto& sd = segment(d);
+        const double x0 = std::min(sd.a.x, sd.b.x), x1 = std::max(sd.a.x, sd.b.x);
+        const double y0 = std::min(sd.a.y, sd.b.y), y1 = std::max(sd.a.y, sd.b.y);
+        auto v = std::lower_bound(byX.begin(), byX.end(), x0, [&](int i, double x) { return segment(i).a.x < x; });
+        for (; v != byX.end() && segment(*v).a.x <= x1; ++v) tally.consider(sd, segment(*v));
+        auto h = std::lower_bound(byY.begin(), byY.end(), y0, [&](int i, double y) { return segment(i).a.y < y; });
+        for (; h != byY.end() && segment(*h).a.y <= y1; ++h) tally.consider(sd, segment(*h));
+    }
+
+    // Slanted against slanted, in a uniform grid: each listed in every cell its
+    // box touches, a pair tested only in the first cell (lowest column, then
+    // row) shared by both boxes, so it is counted once.
+    constexpr double kCellW = 120, kCellH = 60;
+    struct Box {
+        long x0, x1, y0, y1;
+    };
+    auto boxOf = [&](const LinkSegment& sg) {
+        return Box{static_cast<long>(std::floor(std::min(sg.a.x, sg.b.x) / kCellW)),
+                   static_cast<long>(std::floor(std::max(sg.a.x, sg.b.x) / kCellW)),
+                   static_cast<long>(std::floor(std::min(sg.a.y, sg.b.y) / kCellH)),
+                   static_cast<long>(std::floor(std::max(sg.a.y, sg.b.y) / kCellH))};
+    };
+    // Entries name a slanted segment by its place in `slanted`.
+    std::vector<std::pair<std::pair<long, long>, int>> entries;
+    std::vector<Box> boxes(slanted.size());
+    for (std::size_t k = 0; k < slanted.size(); ++k) {
+        const Box b = boxOf(segment(slanted[k]));
+        boxes[k] = b;
+        for (long cx = b.x0; cx <= b.x1; ++cx) {
+            for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, static_cast<int>(k)});
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    for (std::size_t lo = 0; lo < entries.size();) {
+        std::size_t hi = lo;
+        while (hi < entries.size() && entries[hi].first == entries[lo].first) ++hi;
+        const auto [cx, cy] = entries[lo].first;
+        for (std::size_t i = lo; i < hi; ++i) {
+            const auto& bi = boxes[static_cast<std::size_t>(entries[i].second)];
+            for (std::size_t j = i + 1; j < hi; ++j) {
+                const auto& bj = boxes[static_cast<std::size_t>(entries[j].second)];
+                if (std::max(bi.x0, bj.x0) != cx || std::max(bi.y0, bj.y0) != cy) continue;
+                tally.consider(segment(slanted[static_cast<std::size_t>(entries[i].second)]),
+                               segment(slanted[static_cast<std::size_t>(entries[j].second)]));
+            }
+        }
+        lo = hi;
+    }
+    return {tally.fil, tally.conj};
+}
+
+// Both counts from scratch; the second also hands back the sorted events.
 std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
                                     bool allPairs);
+std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
+                                    SweepEvents& events);
 
 // The structural segments of every candidate. A link is drawn again only when
 // something its drawing depends on changed: its two ends, its decoration and,
@@ -141,13 +297,17 @@ public:
         }
     }
 
-    std::vector<LinkSegment> segments(const Geometry& geometry) {
+    // The segments of every structural link, link after link.
+    const std::vector<LinkSegment>& segments(const Geometry& geometry) {
         const std::vector<LinkDecoration> decorations = plan_.decorate(geometry, false, &busCache_);
-        std::vector<LinkSegment> out;
-        out.reserve(lastCount_);
+        previousOffset_.swap(offset_);
+        offset_.assign(links_.size() + 1, 0);
+        changed_.assign(links_.size(), 0);
+        flat_.clear();
         std::vector<double> key;
         for (std::size_t i = 0; i < links_.size(); ++i) {
             auto& m = memo_[i];
+            offset_[i] = flat_.size();
             if (!m.structural) continue;  // direct relations are not structure
             const auto& l = *links_[i];
             const LinkDecoration& deco = decorations[i];
@@ -176,8 +336,10 @@ public:
                 // drawn as for the last candidate
             } else if (sameKey(m.slots[1 - m.last])) {
                 m.last = 1 - m.last;
+                changed_[i] = 1;
             } else {
                 m.last = 1 - m.last;
+                changed_[i] = 1;
                 Slot& slot = m.slots[m.last];
                 slot.key = key;
                 slot.drawn = true;
@@ -189,10 +351,47 @@ public:
                 }
             }
             const auto& segs = m.slots[m.last].segments;
-            out.insert(out.end(), segs.begin(), segs.end());
+            flat_.insert(flat_.end(), segs.begin(), segs.end());
         }
-        lastCount_ = out.size();
-        return out;
+        offset_[links_.size()] = flat_.size();
+        return flat_;
+    }
+
+    // The crossings of the segments last returned. The sorted sweep events of
+    // the previous call are kept for the links whose segments did not change
+    // (renumbered to their new places) and merged with the sorted events of
+    // the others: no full sort per candidate.
+    std::pair<long, long> crossings() {
+        if (!swept_) {
+            swept_ = true;
+            return crossingsWith(flat_, infos_, events_);
+        }
+        SweepEvents fresh;
+        for (std::size_t l = 0; l < links_.size(); ++l) {
+            if (changed_[l] == 0) continue;
+            for (std::size_t k = offset_[l]; k < offset_[l + 1]; ++k) {
+                addSweepEvents(flat_[k], static_cast<int>(k), fresh.byX, fresh.byY);
+            }
+        }
+        auto refresh = [&](std::vector<SweepEvent>& kept, std::vector<SweepEvent>& added) {
+            std::size_t n = 0;
+            for (const SweepEvent& e : kept) {
+                const auto l = static_cast<std::size_t>(e.link);
+                if (changed_[l] != 0) continue;
+                SweepEvent moved = e;
+                moved.segment = static_cast<int>(static_cast<std::size_t>(e.segment) - previousOffset_[l] + offset_[l]);
+                kept[n++] = moved;
+            }
+            kept.resize(n);
+            std::sort(added.begin(), added.end(), sweepsBefore);
+            std::vector<SweepEvent> merged;
+            merged.reserve(kept.size() + added.size());
+            std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), sweepsBefore);
+            kept.swap(merged);
+        };
+        refresh(events_.byX, fresh.byX);
+        refresh(events_.byY, fresh.byY);
+        return countSorted(flat_, infos_, events_);
     }
 
     const std::vector<LinkInfo>& infos() const { return infos_; }
@@ -215,7 +414,11 @@ private:
     DecorationPlan plan_;
     BusLaneCache busCache_;
     std::vector<Memo> memo_;
-    std::size_t lastCount_ = 0;
+    std::vector<LinkSegment> flat_;
+    std::vector<std::size_t> offset_, previousOffset_;  // first segment of each link in `flat_`
+    std::vector<char> changed_;                           // segments not those of the last call
+    SweepEvents events_;
+    bool swept_ = false;
 };
 
 // Counts of persons in rows, for the strangers between partners and siblings.
@@ -281,8 +484,8 @@ LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSo
     LayoutMeasures m;
     const std::size_t n = c.ids.size();
     for (std::size_t i = 0; i < n; ++i) geometry.setPosition(i, at.x[i], at.y[i]);
-    const auto segments = source.segments(geometry);
-    const auto [fil, conj] = crossingsWith(segments, source.infos(), false);
+    source.segments(geometry);
+    const auto [fil, conj] = source.crossings();
     m.fil = static_cast<double>(fil);
     m.conj = static_cast<double>(conj);
 
@@ -390,149 +593,26 @@ namespace {
 
 std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
                                     bool allPairs) {
-    long fil = 0, conj = 0;
-    auto consider = [&](const LinkSegment& s, const LinkSegment& t) {
-        if (s.link == t.link) return;
-        const auto& a = infos[static_cast<std::size_t>(s.link)];
-        const auto& b = infos[static_cast<std::size_t>(t.link)];
-        if (skipPair(a, b) || !properCrossing(s, t)) return;
-        if (a.role == LinkRole::couple || b.role == LinkRole::couple) {
-            ++conj;
-        } else {
-            ++fil;
-        }
-    };
     if (allPairs) {
+        CrossingTally tally(infos);
         for (std::size_t i = 0; i < segments.size(); ++i) {
-            for (std::size_t j = i + 1; j < segments.size(); ++j) consider(segments[i], segments[j]);
+            for (std::size_t j = i + 1; j < segments.size(); ++j) tally.consider(segments[i], segments[j]);
         }
-        return {fil, conj};
+        return {tally.fil, tally.conj};
     }
-    // Most lines of the notation are horizontal or vertical. Two parallel
-    // segments never cross properly, so only horizontal × vertical pairs and
-    // pairs with a slanted segment remain. The first are found by a sweep
-    // along x over the horizontal segments, the second in a uniform grid that
-    // holds only the slanted ones.
-    std::vector<int> horizontal, vertical, slanted;
+    SweepEvents events;
+    return crossingsWith(segments, infos, events);
+}
+
+std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
+                                    SweepEvents& events) {
+    events = {};
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        const auto& s = segments[i];
-        if (s.a == s.b) continue;  // a point crosses nothing
-        if (s.a.y == s.b.y) {
-            horizontal.push_back(static_cast<int>(i));
-        } else if (s.a.x == s.b.x) {
-            vertical.push_back(static_cast<int>(i));
-        } else {
-            slanted.push_back(static_cast<int>(i));
-        }
+        addSweepEvents(segments[i], static_cast<int>(i), events.byX, events.byY);
     }
-    // Sweep: at one x, horizontal segments ending there leave first, then the
-    // vertical ones are tested, then the horizontal ones starting there enter,
-    // so only strict crossings are seen.
-    struct Event {
-        double x;
-        int kind;  // 0 leave, 1 vertical, 2 enter
-        int segment;
-        bool operator<(const Event& o) const { return x != o.x ? x < o.x : kind < o.kind; }
-    };
-    std::vector<Event> events;
-    events.reserve(horizontal.size() * 2 + vertical.size());
-    for (int h : horizontal) {
-        const auto& s = segments[static_cast<std::size_t>(h)];
-        events.push_back({std::min(s.a.x, s.b.x), 2, h});
-        events.push_back({std::max(s.a.x, s.b.x), 0, h});
-    }
-    for (int v : vertical) events.push_back({segments[static_cast<std::size_t>(v)].a.x, 1, v});
-    std::sort(events.begin(), events.end());
-    // The horizontal segments under the sweep line, by height (then index).
-    std::vector<std::pair<double, int>> active;
-    for (const auto& e : events) {
-        const auto& s = segments[static_cast<std::size_t>(e.segment)];
-        if (e.kind == 2) {
-            const std::pair<double, int> entry{s.a.y, e.segment};
-            active.insert(std::lower_bound(active.begin(), active.end(), entry), entry);
-        } else if (e.kind == 0) {
-            const std::pair<double, int> entry{s.a.y, e.segment};
-            const auto it = std::lower_bound(active.begin(), active.end(), entry);
-            if (it != active.end() && *it == entry) active.erase(it);
-        } else {
-            const double lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
-            auto it = std::upper_bound(active.begin(), active.end(), std::pair<double, int>{lo, INT_MAX});
-            for (; it != active.end() && it->first < hi; ++it) consider(s, segments[static_cast<std::size_t>(it->second)]);
-        }
-    }
-    if (slanted.empty()) return {fil, conj};
-
-    // A slanted segment against the straight ones: the vertical segments
-    // within its x range and the horizontal ones within its y range.
-    auto byX = vertical;
-    std::sort(byX.begin(), byX.end(), [&](int a, int b) {
-        return segments[static_cast<std::size_t>(a)].a.x < segments[static_cast<std::size_t>(b)].a.x;
-    });
-    auto byY = horizontal;
-    std::sort(byY.begin(), byY.end(), [&](int a, int b) {
-        return segments[static_cast<std::size_t>(a)].a.y < segments[static_cast<std::size_t>(b)].a.y;
-    });
-    for (int d : slanted) {
-        const auto& sd = segments[static_cast<std::size_t>(d)];
-        const double x0 = std::min(sd.a.x, sd.b.x), x1 = std::max(sd.a.x, sd.b.x);
-        const double y0 = std::min(sd.a.y, sd.b.y), y1 = std::max(sd.a.y, sd.b.y);
-        auto v = std::lower_bound(byX.begin(), byX.end(), x0, [&](int i, double x) {
-            return segments[static_cast<std::size_t>(i)].a.x < x;
-        });
-        for (; v != byX.end() && segments[static_cast<std::size_t>(*v)].a.x <= x1; ++v) {
-            consider(sd, segments[static_cast<std::size_t>(*v)]);
-        }
-        auto h = std::lower_bound(byY.begin(), byY.end(), y0, [&](int i, double y) {
-            return segments[static_cast<std::size_t>(i)].a.y < y;
-        });
-        for (; h != byY.end() && segments[static_cast<std::size_t>(*h)].a.y <= y1; ++h) {
-            consider(sd, segments[static_cast<std::size_t>(*h)]);
-        }
-    }
-
-    // Slanted against slanted, in a uniform grid: each listed in every cell its
-    // box touches, a pair tested only in the first cell (lowest column, then
-    // row) shared by both boxes, so it is counted once.
-    constexpr double kCellW = 120, kCellH = 60;
-    struct Box {
-        long x0, x1, y0, y1;
-    };
-    auto boxOf = [&](const LinkSegment& sg) {
-        return Box{static_cast<long>(std::floor(std::min(sg.a.x, sg.b.x) / kCellW)),
-                   static_cast<long>(std::floor(std::max(sg.a.x, sg.b.x) / kCellW)),
-                   static_cast<long>(std::floor(std::min(sg.a.y, sg.b.y) / kCellH)),
-                   static_cast<long>(std::floor(std::max(sg.a.y, sg.b.y) / kCellH))};
-    };
-    // Entries name a slanted segment by its place in `slanted` (boxes are
-    // kept for those only).
-    std::vector<std::pair<std::pair<long, long>, int>> entries;
-    std::vector<Box> boxes(slanted.size());
-    for (std::size_t k = 0; k < slanted.size(); ++k) {
-        const Box b = boxOf(segments[static_cast<std::size_t>(slanted[k])]);
-        boxes[k] = b;
-        for (long cx = b.x0; cx <= b.x1; ++cx) {
-            for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, static_cast<int>(k)});
-        }
-    }
-    // Sorting by cell then by place in `slanted` keeps the order the pairs
-    // were tested in when entries held segment indices (`slanted` ascends).
-    std::sort(entries.begin(), entries.end());
-    for (std::size_t lo = 0; lo < entries.size();) {
-        std::size_t hi = lo;
-        while (hi < entries.size() && entries[hi].first == entries[lo].first) ++hi;
-        const auto [cx, cy] = entries[lo].first;
-        for (std::size_t i = lo; i < hi; ++i) {
-            const auto& bi = boxes[static_cast<std::size_t>(entries[i].second)];
-            for (std::size_t j = i + 1; j < hi; ++j) {
-                const auto& bj = boxes[static_cast<std::size_t>(entries[j].second)];
-                if (std::max(bi.x0, bj.x0) != cx || std::max(bi.y0, bj.y0) != cy) continue;
-                consider(segments[static_cast<std::size_t>(slanted[static_cast<std::size_t>(entries[i].second)])],
-                         segments[static_cast<std::size_t>(slanted[static_cast<std::size_t>(entries[j].second)])]);
-            }
-        }
-        lo = hi;
-    }
-    return {fil, conj};
+    std::sort(events.byX.begin(), events.byX.end(), sweepsBefore);
+    std::sort(events.byY.begin(), events.byY.end(), sweepsBefore);
+    return countSorted(segments, infos, events);
 }
 
 }  // namespace

@@ -63,6 +63,22 @@ TEST(LayoutSearch, CrossingCountMatchesAllPairs) {
     EXPECT_GT(seen, 0);  // the shuffled rows did produce crossings to compare
 }
 
+// The search reuses drawings and sorted sweep events from one candidate to
+// the next; the measures it reports for its answer must be those of the same
+// layout measured from scratch.
+TEST(LayoutSearch, SearchMeasuresMatchAFreshMeasurement) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        auto doc = generated::family(30 + seed * 25, seed);
+        const auto first = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+        const auto fresh = layoutMeasures(first.places, doc.edges, previousPositions(doc.nodes));
+        EXPECT_EQ(first.measures.fil, fresh.fil) << "seed " << seed;
+        EXPECT_EQ(first.measures.conj, fresh.conj) << "seed " << seed;
+        EXPECT_EQ(first.measures.enj, fresh.enj) << "seed " << seed;
+        EXPECT_EQ(first.measures.fra, fresh.fra) << "seed " << seed;
+        EXPECT_DOUBLE_EQ(first.score, layoutScore(fresh)) << "seed " << seed;
+    }
+}
+
 TEST(LayoutSearch, CrossingRules) {
     // A couple line and a child line of another family crossing it; a child
     // line never counts against its own parents' couple lines.

@@ -56,60 +56,64 @@ std::vector<Leg> coupleLegs(const GeoNode& person, const Point& uc) {
             {uc.y, std::min(corner, uc.x), std::max(corner, uc.x)}};
 }
 
-std::vector<int> busLanes(const std::vector<BusUnion>& order) {
-    std::vector<std::pair<Span, int>> placed;
-    std::vector<int> lanes;
-    for (const auto& u : order) {
-        Span s{u.trunk, u.trunk};
-        for (double p : u.pipes) {
-            s.lo = std::min(s.lo, p);
-            s.hi = std::max(s.hi, p);
+// One union's children's bus in a band: the trunk down from the union point,
+// the bar, and a pipe down to each child.
+struct BusUnion {
+    std::size_t bus = 0;  // place in the plan's list of unions
+    std::string_view id;
+    double trunk = 0;
+    double childRow = 0;
+    const double* pipes = nullptr;  // the children's x, into storage kept by the caller
+    std::size_t pipeCount = 0;
+    Span span;  // from the trunk to the farthest pipe
+    const double* begin() const { return pipes; }
+    const double* end() const { return pipes + pipeCount; }
+};
+
+// The lane of each bus: the lowest of three not used by an overlapping bus
+// placed before it, or the fourth.
+void busLanes(const std::vector<BusUnion>& order, std::vector<int>& lanes) {
+    lanes.clear();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        bool used[3] = {false, false, false};
+        for (std::size_t k = 0; k < i; ++k) {
+            if (lanes[k] < 3 && overlaps(order[k].span, order[i].span)) used[lanes[k]] = true;
         }
-        const int lane = freeLane(placed, s, 3);
-        placed.push_back({s, lane});
+        int lane = 0;
+        while (lane < 3 && used[lane]) ++lane;
         lanes.push_back(lane);
     }
-    return lanes;
 }
 
-}  // namespace
-
-int busCrossings(const std::vector<BusUnion>& order) {
-    const std::vector<int> lanes = busLanes(order);
+// The crossings between the buses of a band laid in their lanes.
+int busCrossings(const std::vector<BusUnion>& order, std::vector<int>& lanes) {
+    busLanes(order, lanes);
     int count = 0;
     auto inside = [](double x, double a, double b) { return std::min(a, b) < x && x < std::max(a, b); };
-    // Two buses whose spans do not overlap cannot cross: every test below
-    // needs a point strictly inside one span and within the other.
-    std::vector<Span> spans;
-    spans.reserve(order.size());
-    for (const auto& u : order) {
-        Span s{u.trunk, u.trunk};
-        for (double p : u.pipes) {
-            s.lo = std::min(s.lo, p);
-            s.hi = std::max(s.hi, p);
-        }
-        spans.push_back(s);
-    }
     for (std::size_t i = 0; i < order.size(); ++i) {
         for (std::size_t j = i + 1; j < order.size(); ++j) {
             if (order[i].childRow != order[j].childRow || lanes[i] == lanes[j]) continue;
-            if (!overlaps(spans[i], spans[j])) continue;
+            // Two buses whose spans do not overlap cannot cross: every test
+            // below needs a point strictly inside one span and within the other.
+            if (!overlaps(order[i].span, order[j].span)) continue;
             const BusUnion& a = lanes[i] < lanes[j] ? order[i] : order[j];
             const BusUnion& b = lanes[i] < lanes[j] ? order[j] : order[i];
-            for (double pipe : a.pipes) {
-                for (double bar : b.pipes) {
+            for (double pipe : a) {
+                for (double bar : b) {
                     if (inside(pipe, b.trunk, bar)) ++count;
                 }
             }
             int containing = 0;
-            for (double bar : a.pipes) {
+            for (double bar : a) {
                 if (inside(b.trunk, a.trunk, bar)) ++containing;
             }
-            count += static_cast<int>(b.pipes.size()) * containing;
+            count += static_cast<int>(b.pipeCount) * containing;
         }
     }
     return count;
 }
+
+}  // namespace
 
 namespace {
 
@@ -157,6 +161,7 @@ std::optional<Point> defaultCoupleMark(const std::string& unionId, const Geometr
 DecorationPlan::DecorationPlan(const Geometry& index, const std::vector<LinkPtr>& links) {
     auto at = [&](const GeoNode* g) { return static_cast<std::size_t>(g - index.nodes().data()); };
     std::unordered_map<std::string_view, std::size_t> coupleUnionOf;
+    std::unordered_map<std::size_t, std::size_t> busOf;
     std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> groups;
     std::vector<std::pair<std::string, std::string>> groupOrder;
     for (std::size_t i = 0; i < links.size(); ++i) {
@@ -168,11 +173,15 @@ DecorationPlan::DecorationPlan(const Geometry& index, const std::vector<LinkPtr>
             const auto* b = index.person(l.target);
             if (a != nullptr && b != nullptr) bars_.push_back({i, l.id, at(a), at(b)});
         }
-        // Child lines from a union point to a person.
+        // Child lines from a union point to a person, by union.
         if (document::isDescentLink(l)) {
             const auto* u = index.unionPoint(l.source);
             const auto* child = index.person(l.target);
-            if (u != nullptr && child != nullptr) childLines_.push_back({i, l.id, at(u), at(child)});
+            if (u != nullptr && child != nullptr) {
+                auto [it, inserted] = busOf.try_emplace(at(u), buses_.size());
+                if (inserted) buses_.push_back({at(u), {}});
+                buses_[it->second].lines.emplace_back(i, at(child));
+            }
         }
         // Couple lines, grouped by union point in the order of their first line.
         if (partner) {
@@ -244,74 +253,68 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
     // 2. Children's buses: the unions of a band of rows, in the order of their
     // first child line, given lanes so their buses cross as little as possible.
     {
-        std::vector<BusUnion> unions;
-        std::vector<double> bandOf;
-        std::vector<std::vector<std::size_t>> linksOf;  // child lines of each union, by place in `unions`
-        std::unordered_map<std::size_t, std::size_t> unionIndex;
-        for (const auto& line : childLines_) {
-            const GeoNode& u = nodes[line.a];
-            const GeoNode& child = nodes[line.b];
-            auto [it, inserted] = unionIndex.try_emplace(line.a, unions.size());
-            if (inserted) {
-                BusUnion b;
-                b.node = line.a;
-                b.id = u.id;
-                b.trunk = u.x + 12;
-                b.childRow = support::jsRound(child.y);
-                unions.push_back(std::move(b));
-                bandOf.push_back(support::jsRound(u.y / 230));
-                linksOf.emplace_back();
-            }
-            unions[it->second].pipes.push_back(child.x + 30);
-            linksOf[it->second].push_back(line.link);
+        std::vector<double> pipes;
+        for (const auto& bus : buses_) {
+            for (const auto& line : bus.lines) pipes.push_back(nodes[line.second].x + 30);
         }
-        auto setLane = [&](std::size_t unionNode, int lane) {
-            for (std::size_t l : linksOf[unionIndex.at(unionNode)]) out[l].filiationStagger = 16.0 * lane;
-        };
         std::map<double, std::vector<BusUnion>> byBand;
-        for (std::size_t i = 0; i < unions.size(); ++i) byBand[bandOf[i]].push_back(std::move(unions[i]));
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < buses_.size(); ++k) {
+            const Bus& bus = buses_[k];
+            const GeoNode& u = nodes[bus.node];
+            BusUnion b;
+            b.bus = k;
+            b.id = u.id;
+            b.trunk = u.x + 12;
+            b.childRow = support::jsRound(nodes[bus.lines.front().second].y);
+            b.pipes = pipes.data() + next;
+            b.pipeCount = bus.lines.size();
+            next += bus.lines.size();
+            b.span = {b.trunk, b.trunk};
+            for (double p : b) {
+                b.span.lo = std::min(b.span.lo, p);
+                b.span.hi = std::max(b.span.hi, p);
+            }
+            byBand[support::jsRound(u.y / 230)].push_back(b);
+        }
+        auto setLane = [&](std::size_t bus, int lane) {
+            for (const auto& line : buses_[bus].lines) out[line.first].filiationStagger = 16.0 * lane;
+        };
+        std::vector<int> lanes;
         for (auto& [band, list] : byBand) {
-            auto spanOf = [](const BusUnion& u) {
-                Span s{u.trunk, u.trunk};
-                for (double p : u.pipes) {
-                    s.lo = std::min(s.lo, p);
-                    s.hi = std::max(s.hi, p);
-                }
-                return s;
-            };
             std::stable_sort(list.begin(), list.end(), [&](const BusUnion& a, const BusUnion& b) {
-                const Span sa = spanOf(a), sb = spanOf(b);
-                if (sa.hi - sa.lo != sb.hi - sb.lo) return sa.hi - sa.lo > sb.hi - sb.lo;
-                if (sa.lo != sb.lo) return sa.lo < sb.lo;
+                const double wa = a.span.hi - a.span.lo, wb = b.span.hi - b.span.lo;
+                if (wa != wb) return wa > wb;
+                if (a.span.lo != b.span.lo) return a.span.lo < b.span.lo;
                 return a.id < b.id;
             });
             // A band seen before gets the lanes found then.
             std::string key;
             if (busCache != nullptr) {
                 for (const auto& u : list) {
-                    const auto node = static_cast<double>(u.node);
-                    for (double v : {node, u.trunk, u.childRow, static_cast<double>(u.pipes.size())}) {
+                    const auto bus = static_cast<double>(u.bus);
+                    for (double v : {bus, u.trunk, u.childRow, static_cast<double>(u.pipeCount)}) {
                         key.append(reinterpret_cast<const char*>(&v), sizeof v);
                     }
-                    for (double v : u.pipes) key.append(reinterpret_cast<const char*>(&v), sizeof v);
+                    key.append(reinterpret_cast<const char*>(u.pipes), u.pipeCount * sizeof(double));
                 }
                 if (const auto hit = busCache->bands.find(key); hit != busCache->bands.end()) {
-                    for (const auto& [node, lane] : hit->second) setLane(node, lane);
+                    for (const auto& [bus, lane] : hit->second) setLane(bus, lane);
                     continue;
                 }
             }
             // Trying swaps recounts every crossing of the band for each one; past 64
             // unions that cost grows too fast for a pass that runs on every change.
             if (list.size() >= 2 && list.size() <= 64) {
-                int best = busCrossings(list);
+                int best = busCrossings(list, lanes);
                 for (int pass = 0; pass < 3 && best > 0; ++pass) {
                     bool kept = false;
                     for (std::size_t i = 0; i + 1 < list.size(); ++i) {
                         // Neighbours that do not overlap keep every lane and
                         // every crossing when swapped: nothing to gain.
-                        if (!overlaps(spanOf(list[i]), spanOf(list[i + 1]))) continue;
+                        if (!overlaps(list[i].span, list[i + 1].span)) continue;
                         std::swap(list[i], list[i + 1]);
-                        const int c = busCrossings(list);
+                        const int c = busCrossings(list, lanes);
                         if (c < best) {
                             best = c;
                             kept = true;
@@ -322,12 +325,12 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
                     if (!kept) break;
                 }
             }
-            const std::vector<int> lanes = busLanes(list);
+            busLanes(list, lanes);
             std::vector<std::pair<std::size_t, int>> found;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 if (lanes[i] == 0) continue;
-                found.emplace_back(list[i].node, lanes[i]);
-                setLane(list[i].node, lanes[i]);
+                found.emplace_back(list[i].bus, lanes[i]);
+                setLane(list[i].bus, lanes[i]);
             }
             if (busCache != nullptr) busCache->bands.emplace(std::move(key), std::move(found));
         }

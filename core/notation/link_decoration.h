@@ -32,8 +32,8 @@ Decorations computeDecorations(const std::vector<document::NodePtr>& nodes,
                                const std::vector<document::LinkPtr>& links);
 // Remembers the lanes found for a band of children's buses, so a caller that
 // decorates many nearly identical layouts (the layout search) finds a band it
-// has seen before without trying its swaps again. Bands are told apart by
-// node positions in the geometry: one cache serves one geometry.
+// has seen before without trying its swaps again. One cache serves one plan
+// (below): bands are told apart by the plan's numbering of the unions.
 struct BusLaneCache {
     std::unordered_map<std::string, std::vector<std::pair<std::size_t, int>>> bands;
 };
@@ -67,9 +67,15 @@ private:
         std::size_t node;
         std::vector<PartnerEnd> ends;  // every couple link of the union, in link order
     };
+    // The children's lines of a union point, in link order; the unions in the
+    // order of their first line.
+    struct Bus {
+        std::size_t node;
+        std::vector<std::pair<std::size_t, std::size_t>> lines;  // link, child
+    };
     std::size_t linkCount_ = 0;
     std::vector<Plain> bars_;
-    std::vector<Plain> childLines_;
+    std::vector<Bus> buses_;
     std::vector<CoupleUnion> coupleUnions_;
     std::vector<std::pair<std::size_t, double>> parallel_;
 };
@@ -86,15 +92,5 @@ std::vector<document::LinkPtr> decorateLinks(const std::vector<document::NodePtr
 // The default couple mark point of a union (used when none is computed).
 std::optional<Point> defaultCoupleMark(const std::string& unionId, const Geometry& geometry,
                                        const std::vector<document::LinkPtr>& links);
-
-// The crossing count of children's buses for one band.
-struct BusUnion {
-    std::size_t node = 0;  // the union point's place in the geometry
-    std::string_view id;
-    double trunk = 0;
-    std::vector<double> pipes;
-    double childRow = 0;
-};
-int busCrossings(const std::vector<BusUnion>& order);
 
 }  // namespace genogram::notation

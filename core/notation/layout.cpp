@@ -235,6 +235,23 @@ LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
             for (int child : c.childrenBySource[ui]) visit(child);
         }
     }
+
+    c.byParentSource.assign(n, {});
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.parentSource[i] >= 0) c.byParentSource[static_cast<std::size_t>(c.parentSource[i])].push_back(static_cast<int>(i));
+    }
+    std::vector<int> childGens;
+    for (std::size_t t = 0; t < n; ++t) {
+        childGens.clear();
+        for (int k : c.childrenBySource[t]) childGens.push_back(c.generation[static_cast<std::size_t>(k)]);
+        std::sort(childGens.begin(), childGens.end());
+        childGens.erase(std::unique(childGens.begin(), childGens.end()), childGens.end());
+        for (int g : childGens) c.sourcesByGeneration[g].push_back(static_cast<int>(t));
+    }
+    c.generationsOfSource.assign(n, {});
+    for (const auto& [gen, sources] : c.sourcesByGeneration) {
+        for (int t : sources) c.generationsOfSource[static_cast<std::size_t>(t)].push_back(gen);
+    }
     return c;
 }
 
@@ -471,6 +488,13 @@ struct Placer {
     std::vector<double> x;
     std::vector<int> rowMark{};  // nodes of the row being placed carry rowStamp
     int rowStamp = 0;
+    // Scratch of placeRow, kept from row to row.
+    std::vector<int> groupMark{};  // sources with a child on the row carry rowStamp
+    std::vector<std::size_t> groupFirst{}, groupLast{}, groupCount{};
+    std::vector<char> groupConsecutive{};
+    std::vector<int> groups{};
+    std::vector<double> wanted{};
+    std::vector<char> follower{};
 
     bool related(int a, int b) const {
         const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
@@ -499,31 +523,51 @@ struct Placer {
 
     void placeRow(const std::vector<int>& row) {
         // 2. Runs of siblings under a placed parent source.
-        std::vector<double> wanted(row.size(), kNone);
-        std::vector<bool> follower(row.size(), false);
-        std::map<int, std::vector<std::size_t>> groups;
+        ++rowStamp;
+        if (rowMark.size() != x.size()) {
+            rowMark.assign(x.size(), 0);
+            groupMark.assign(x.size(), 0);
+            groupFirst.assign(x.size(), 0);
+            groupLast.assign(x.size(), 0);
+            groupCount.assign(x.size(), 0);
+            groupConsecutive.assign(x.size(), 0);
+        }
+        wanted.assign(row.size(), kNone);
+        follower.assign(row.size(), 0);
+        // The row's places of each source's children, seen in row order.
+        groups.clear();
         for (std::size_t i = 0; i < row.size(); ++i) {
             const int node = row[i];
             const auto un = static_cast<std::size_t>(node);
             if (!c.isPerson[un] || !base.childOfUnion[un]) continue;
             const int src = c.parentSource[un];
-            if (src >= 0 && has(x[static_cast<std::size_t>(src)])) groups[src].push_back(i);
+            if (src < 0 || !has(x[static_cast<std::size_t>(src)])) continue;
+            const auto us = static_cast<std::size_t>(src);
+            if (groupMark[us] != rowStamp) {
+                groupMark[us] = rowStamp;
+                groupFirst[us] = groupLast[us] = i;
+                groupCount[us] = 1;
+                groupConsecutive[us] = 1;
+                groups.push_back(src);
+            } else {
+                if (i != groupLast[us] + 1) groupConsecutive[us] = 0;
+                groupLast[us] = i;
+                ++groupCount[us];
+            }
         }
-        ++rowStamp;
-        if (rowMark.size() != x.size()) rowMark.assign(x.size(), 0);
         for (int node : row) rowMark[static_cast<std::size_t>(node)] = rowStamp;
-        for (const auto& [src, positions] : groups) {
-            bool consecutive = true;
-            for (std::size_t k = 1; k < positions.size(); ++k) consecutive &= positions[k] == positions[k - 1] + 1;
+        for (int src : groups) {
+            const auto us = static_cast<std::size_t>(src);
             std::size_t onRow = 0;
-            for (int child : c.childrenBySource[static_cast<std::size_t>(src)]) {
+            for (int child : c.childrenBySource[us]) {
                 onRow += rowMark[static_cast<std::size_t>(child)] == rowStamp ? 1 : 0;
             }
-            if (!consecutive || onRow != positions.size()) continue;
+            if (groupConsecutive[us] == 0 || onRow != groupCount[us]) continue;
+            const std::size_t first = groupFirst[us], last = groupLast[us];
             double width = 0;
-            for (std::size_t k = 1; k < positions.size(); ++k) width += gap(row[positions[k - 1]], row[positions[k]]);
-            wanted[positions[0]] = x[static_cast<std::size_t>(src)] + 12 - 30 - width / 2;
-            for (std::size_t k = 1; k < positions.size(); ++k) follower[positions[k]] = true;
+            for (std::size_t k = first + 1; k <= last; ++k) width += gap(row[k - 1], row[k]);
+            wanted[first] = x[us] + 12 - 30 - width / 2;
+            for (std::size_t k = first + 1; k <= last; ++k) follower[k] = 1;
         }
         // 3. Sweep.
         for (std::size_t i = 0; i < row.size(); ++i) {
@@ -641,16 +685,7 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     }
 
     // 9. Lone siblings clustered near their parents' line.
-    // The parent sources with a child on each generation, found once.
-    std::map<int, std::vector<int>> sourcesByGeneration;
-    std::vector<int> gens;
-    for (std::size_t t = 0; t < n; ++t) {
-        gens.clear();
-        for (int k : c.childrenBySource[t]) gens.push_back(c.generation[static_cast<std::size_t>(k)]);
-        std::sort(gens.begin(), gens.end());
-        gens.erase(std::unique(gens.begin(), gens.end()), gens.end());
-        for (int g : gens) sourcesByGeneration[g].push_back(static_cast<int>(t));
-    }
+    const auto& sourcesByGeneration = c.sourcesByGeneration;
     // Membership marks, stamped with the source being handled.
     std::vector<int> kidMark(n, -1), familyMark(n, -1), matterMark(n, -1);
     std::vector<std::size_t> rowPosition(n, 0);
@@ -693,18 +728,14 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     for (const auto& [gen, row] : rows) {
         for (int node : row) rowOf[static_cast<std::size_t>(node)] = gen;
     }
-    std::vector<std::vector<int>> byParentSource(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (c.parentSource[i] >= 0) byParentSource[static_cast<std::size_t>(c.parentSource[i])].push_back(static_cast<int>(i));
-    }
-    std::vector<std::vector<int>> generationsOfSource(n);
+    const auto& byParentSource = c.byParentSource;
+    const auto& generationsOfSource = c.generationsOfSource;
     std::map<int, std::vector<double>> childValues, trunkValues, rowValues;
     // Where a node stands for the nearness test: a union point by its trunk.
     auto nearX = [&](int node, double value) { return pl.isUnion(node) ? value + 12 - 30 : value; };
     for (const auto& [gen, sources] : sourcesByGeneration) {
         auto& values = trunkValues[gen];
         for (int t : sources) {
-            generationsOfSource[static_cast<std::size_t>(t)].push_back(gen);
             if (has(X(t))) values.push_back(X(t) + 12 - 30);
         }
         std::sort(values.begin(), values.end());

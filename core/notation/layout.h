@@ -36,6 +36,12 @@ struct LayoutContext {
     std::vector<bool> mirror;                       // the partner's side
     std::vector<std::optional<std::int64_t>> birthKey;
     int personCount = 0;
+    // Found once for the placement: the nodes whose parent source is each
+    // node, the generations where each source has children (ascending), and
+    // the sources with children on each generation.
+    std::vector<std::vector<int>> byParentSource;
+    std::vector<std::vector<int>> generationsOfSource;
+    std::map<int, std::vector<int>> sourcesByGeneration;
 
     int indexOf(const std::string& id) const;
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "document/kinship.h"
 #include "document/queries.h"
@@ -513,25 +514,41 @@ LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSo
         m.enj += static_cast<double>(count);
     }
 
-    // Strangers inside sibling rows, and stretched sibling rows.
+    // Strangers inside sibling rows, and stretched sibling rows. Each
+    // source's children are taken row by row; a stamp per row marks its
+    // siblings and lists their partners once.
+    std::vector<int> kids, partners, ownMark(n, 0), partnerMark(n, 0);
+    std::vector<double> xs;
+    int stamp = 0;
     for (std::size_t s = 0; s < n; ++s) {
         const auto& children = c.childrenBySource[s];
         if (children.size() < 2) continue;
-        std::map<double, std::vector<int>> byRow;
-        for (int k : children) byRow[at.y[static_cast<std::size_t>(k)]].push_back(k);
-        for (auto& [y, kids] : byRow) {
-            if (kids.size() < 2) continue;
-            std::vector<double> xs;
-            for (int k : kids) xs.push_back(at.x[static_cast<std::size_t>(k)]);
+        kids.assign(children.begin(), children.end());
+        std::stable_sort(kids.begin(), kids.end(), [&](int a, int b) {
+            return at.y[static_cast<std::size_t>(a)] < at.y[static_cast<std::size_t>(b)];
+        });
+        for (std::size_t lo = 0; lo < kids.size();) {
+            const double y = at.y[static_cast<std::size_t>(kids[lo])];
+            std::size_t hi = lo + 1;
+            while (hi < kids.size() && at.y[static_cast<std::size_t>(kids[hi])] == y) ++hi;
+            const std::size_t first = lo;
+            lo = hi;
+            if (hi - first < 2) continue;
+            xs.clear();
+            for (std::size_t k = first; k < hi; ++k) xs.push_back(at.x[static_cast<std::size_t>(kids[k])]);
             std::sort(xs.begin(), xs.end());
             const double excess = xs.back() - xs.front() - static_cast<double>(xs.size() - 1) * 110;
             if (excess > 0) m.etr += excess / 110;
-            std::set<int> own(kids.begin(), kids.end());
-            std::set<int> partners;
-            for (int k : kids) {
-                for (int u : c.unionsByPerson[static_cast<std::size_t>(k)]) {
+            ++stamp;
+            for (std::size_t k = first; k < hi; ++k) ownMark[static_cast<std::size_t>(kids[k])] = stamp;
+            partners.clear();
+            for (std::size_t k = first; k < hi; ++k) {
+                for (int u : c.unionsByPerson[static_cast<std::size_t>(kids[k])]) {
                     for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) {
-                        if (own.count(q) == 0) partners.insert(q);
+                        const auto uq = static_cast<std::size_t>(q);
+                        if (ownMark[uq] == stamp || partnerMark[uq] == stamp) continue;
+                        partnerMark[uq] = stamp;
+                        partners.push_back(q);
                     }
                 }
             }
@@ -552,18 +569,28 @@ LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSo
         m.larg = (*hi - *lo) / 110;
     }
 
-    // Persons that swapped sides, row by row (same row now and before).
-    std::map<std::pair<double, double>, std::vector<std::pair<double, double>>> groups;
+    // Persons that swapped sides, row by row (same row now and before): by
+    // row, then by previous x, equal previous x by current x ascending so
+    // they never count.
+    struct Moved {
+        double y, previousY, previousX, x;
+        bool operator<(const Moved& o) const {
+            return std::tie(y, previousY, previousX, x) < std::tie(o.y, o.previousY, o.previousX, o.x);
+        }
+    };
+    std::vector<Moved> moved;
     for (std::size_t i = 0; i < n; ++i) {
-        if (c.isPerson[i] && prev.has[i]) groups[{at.y[i], prev.y[i]}].push_back({prev.x[i], at.x[i]});
+        if (c.isPerson[i] && prev.has[i]) moved.push_back({at.y[i], prev.y[i], prev.x[i], at.x[i]});
     }
-    for (auto& [rows, pairs] : groups) {
-        // By previous x, equal previous x by current x ascending so they never count.
-        std::sort(pairs.begin(), pairs.end());
-        std::vector<double> now;
-        now.reserve(pairs.size());
-        for (const auto& p : pairs) now.push_back(p.second);
+    std::sort(moved.begin(), moved.end());
+    std::vector<double> now;
+    for (std::size_t lo = 0; lo < moved.size();) {
+        std::size_t hi = lo + 1;
+        while (hi < moved.size() && moved[hi].y == moved[lo].y && moved[hi].previousY == moved[lo].previousY) ++hi;
+        now.clear();
+        for (std::size_t k = lo; k < hi; ++k) now.push_back(moved[k].x);
         m.inv += static_cast<double>(inversions(now));
+        lo = hi;
     }
     return m;
 }

@@ -895,27 +895,29 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     // 10. Pinned persons stay; new descendants follow their pinned ancestor.
     bool anyPlaced = false;
     for (std::size_t i = 0; i < n; ++i) anyPlaced |= !c.pinned[i] && c.hadPosition[i] && static_cast<int>(i) != c.patient.value_or(-1);
-    std::vector<bool> shifted(n, false);
+    std::vector<char> shifted(n, 0);
+    std::vector<int> seenFrom(n, -1);  // the pinned person whose walk reached a node
+    std::deque<int> queue;
     for (std::size_t i = 0; i < n; ++i) {
         if (!c.pinned[i] || !c.isPerson[i]) continue;
         const double computed = has(x[i]) ? x[i] : c.x0[i];
         const double diff = c.x0[i] - computed;
         x[i] = c.x0[i];
         if (diff == 0 || !anyPlaced) continue;
-        std::deque<int> queue{static_cast<int>(i)};
-        std::vector<bool> seen(n, false);
-        seen[i] = true;
+        const int walk = static_cast<int>(i);
+        queue.assign(1, walk);
+        seenFrom[i] = walk;
         while (!queue.empty()) {
             const int p = queue.front();
             queue.pop_front();
             for (int u : c.unionsByPerson[static_cast<std::size_t>(p)]) {
                 for (int child : c.childrenBySource[static_cast<std::size_t>(u)]) {
                     const auto uc = static_cast<std::size_t>(child);
-                    if (seen[uc]) continue;
-                    seen[uc] = true;
+                    if (seenFrom[uc] == walk) continue;
+                    seenFrom[uc] = walk;
                     if (c.pinned[uc] || c.hadPosition[uc] || shifted[uc]) continue;
                     if (has(x[uc])) x[uc] += diff;
-                    shifted[uc] = true;  // each node moves once, by the first pinned ancestor
+                    shifted[uc] = 1;  // each node moves once, by the first pinned ancestor
                     queue.push_back(child);
                 }
             }
@@ -945,7 +947,7 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         }
     }
     // 13. Union points centred again.
-    std::vector<bool> lonePartnerUsed(n, false);
+    std::vector<char> lonePartnerUsed(n, 0);
     for (std::size_t u = 0; u < n; ++u) {
         if (!c.isUnion[u] || !has(x[u])) continue;
         int placedCount = 0, firstPlaced = -1;
@@ -956,7 +958,7 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         if (placedCount >= 2) {
             x[u] = pl.centreOverPartners(static_cast<int>(u));
         } else if (placedCount == 1 && !lonePartnerUsed[static_cast<std::size_t>(firstPlaced)]) {
-            lonePartnerUsed[static_cast<std::size_t>(firstPlaced)] = true;
+            lonePartnerUsed[static_cast<std::size_t>(firstPlaced)] = 1;
             x[u] = X(firstPlaced) + 30 - 12;
         }
     }

@@ -24,16 +24,17 @@ struct LayoutContext {
     std::vector<document::NodePtr> nodes;
     std::vector<document::LinkPtr> links;  // union fields applied
     std::vector<std::string> ids;
-    std::vector<bool> isPerson, isUnion, pinned;
+    // Flags are bytes, not packed bits: the layout reads them in its inner loops.
+    std::vector<char> isPerson, isUnion, pinned;
     std::vector<double> x0, y0;      // positions before the layout
-    std::vector<bool> hadPosition;   // finite and not exactly (0, 0); the patient always
+    std::vector<char> hadPosition;   // finite and not exactly (0, 0); the patient always
     std::vector<int> generation;
     std::optional<int> patient;
     std::vector<std::vector<int>> parentsByUnion;   // union → partners, link order
     std::vector<std::vector<int>> unionsByPerson;   // person → unions, earliest union first
     std::vector<std::vector<int>> childrenBySource; // union or lone parent → children, link order
     std::vector<int> parentSource;                  // child → its source (first descent link), −1 none
-    std::vector<bool> mirror;                       // the partner's side
+    std::vector<char> mirror;                       // the partner's side
     std::vector<std::optional<std::int64_t>> birthKey;
     int personCount = 0;
     // Found once for the placement: the nodes whose parent source is each
@@ -59,7 +60,7 @@ using Order = std::map<int, std::vector<int>>;
 
 struct InitialOrder {
     Order order;
-    std::vector<bool> childOfUnion;
+    std::vector<char> childOfUnion;
     std::vector<int> rootOf;
 };
 InitialOrder initialOrder(const LayoutContext& c);

@@ -477,7 +477,7 @@ long inversions(std::vector<double>& a) {
 
 // The measures, given the relationship maps of a context and positions by index.
 struct Previous {
-    std::vector<bool> has;
+    std::vector<char> has;
     std::vector<double> x, y;
 };
 
@@ -655,7 +655,7 @@ LayoutMeasures layoutMeasures(const std::vector<document::NodePtr>& nodes,
     const LayoutContext c = makeLayoutContext(nodes, links);
     const std::size_t n = nodes.size();
     Placement at{std::vector<double>(n), std::vector<double>(n)};
-    Previous prev{std::vector<bool>(n, false), std::vector<double>(n), std::vector<double>(n)};
+    Previous prev{std::vector<char>(n, 0), std::vector<double>(n), std::vector<double>(n)};
     for (std::size_t i = 0; i < n; ++i) {
         const auto pos = document::nodePosition(*nodes[i]);
         at.x[i] = pos.x;

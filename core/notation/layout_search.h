@@ -94,7 +94,7 @@ private:
     bool sameSide(std::initializer_list<int> nodes) const;
     const LayoutContext& c_;
     const InitialOrder& base_;
-    std::vector<bool> pinnedRoot_;  // node whose root is the root of a pinned person
+    std::vector<char> pinnedRoot_;  // node whose root is the root of a pinned person
 };
 
 // --- The layout as the editor calls it -------------------------------------------------

@@ -301,9 +301,14 @@ public:
     // The segments of every structural link, link after link.
     const std::vector<LinkSegment>& segments(const Geometry& geometry) {
         const std::vector<LinkDecoration> decorations = plan_.decorate(geometry, false, &busCache_);
-        previousOffset_.swap(offset_);
+        // Changes add up until the next count of crossings, and the places
+        // of the segments that count last saw are kept.
+        if (!unswept_) {
+            previousOffset_.swap(offset_);
+            changed_.assign(links_.size(), 0);
+        }
+        unswept_ = true;
         offset_.assign(links_.size() + 1, 0);
-        changed_.assign(links_.size(), 0);
         flat_.clear();
         std::vector<double> key;
         for (std::size_t i = 0; i < links_.size(); ++i) {
@@ -363,6 +368,7 @@ public:
     // (renumbered to their new places) and merged with the sorted events of
     // the others: no full sort per candidate.
     std::pair<long, long> crossings() {
+        unswept_ = false;
         if (!swept_) {
             swept_ = true;
             return crossingsWith(flat_, infos_, events_);
@@ -419,7 +425,8 @@ private:
     std::vector<std::size_t> offset_, previousOffset_;  // first segment of each link in `flat_`
     std::vector<char> changed_;                           // segments not those of the last call
     SweepEvents events_;
-    bool swept_ = false;
+    bool swept_ = false;    // events_ hold a sweep
+    bool unswept_ = false;  // segments returned since the last sweep
 };
 
 // Counts of persons in rows, for the strangers between partners and siblings.

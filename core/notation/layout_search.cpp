@@ -1129,7 +1129,6 @@ public:
         }
     }
 
-    const LayoutMoves& moves() const { return moves_; }
     int evaluations = 0;
     int blockSwaps = 0;
 
@@ -1181,8 +1180,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // Two independent searches: from the initial order, and from the same
     // order with partners moved across. Each is sequential and deterministic;
     // the second runs on another thread when there is a core for it.
-    Search search(c, base, links, prev);
-    const Order flipped = search.moves().flipCoupleAcross(base.order);
+    const Order flipped = LayoutMoves(c, base).flipCoupleAcross(base.order);
     std::optional<Candidate> b;
     int otherEvaluations = 0, otherSwaps = 0;
     auto searchFlipped = [&] {
@@ -1206,6 +1204,15 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
             }
         });
     }
+    // The worker is joined on every way out, a failure of this thread included.
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner() {
+            if (thread.joinable()) thread.join();
+        }
+    } joiner{worker};
+    // Made while the other search already runs.
+    Search search(c, base, links, prev);
     Candidate a = search.evaluate(base.order);
     search.localImprovement(a);
     search.deepSearch(a);

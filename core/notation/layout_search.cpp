@@ -14,6 +14,7 @@
 #include "notation/geometry.h"
 #include "notation/link_decoration.h"
 #include "notation/link_drawing.h"
+#include "notation/link_style.h"
 
 namespace genogram::notation {
 
@@ -291,6 +292,7 @@ public:
             auto& m = memo_[i];
             m.structural = isPartnerLink(l) || isDescentLink(l) || l.data.structural() == "germain" ||
                            l.data.structural() == "jumeaux" || l.data.structural() == "jumeaux-monozygotes";
+            if (m.structural) m.style = resolveLinkStyle(l.data);
             m.ends = {indexOf(l.source), indexOf(l.target)};
             if (isPartnerLink(l)) {
                 for (const document::Link* other : partners_.of(l.target)) m.ends.push_back(indexOf(other->source));
@@ -350,7 +352,7 @@ public:
                 slot.key = key;
                 slot.drawn = true;
                 slot.segments.clear();
-                const auto drawn = drawLink(l, deco, geometry, links_, DrawTarget::exportDrawing, &partners_);
+                const auto drawn = drawLink(l, deco, geometry, links_, DrawTarget::exportDrawing, &partners_, &m.style);
                 if (drawn && drawn->kind != "direct") {
                     for (const auto& p : drawn->body) collectSegments(p, {}, static_cast<int>(i), slot.segments);
                     for (const auto& p : drawn->decor) collectSegments(p, {}, static_cast<int>(i), slot.segments);
@@ -412,6 +414,7 @@ private:
     struct Memo {
         bool structural = false;
         std::vector<int> ends;  // geometry indices the drawing reads
+        LinkStyle style;        // resolved once
         Slot slots[2];
         int last = 0;  // the slot used by the last candidate
     };

@@ -202,11 +202,12 @@ const std::vector<const Link*>& PartnerLinks::of(std::string_view unionId) const
 
 std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, const Geometry& nodes,
                                   const std::vector<document::LinkPtr>& links, DrawTarget target,
-                                  const PartnerLinks* partnerIndex) {
+                                  const PartnerLinks* partnerIndex, const LinkStyle* resolvedStyle) {
     const GeoNode* source = nodes.find(link.source);
     const GeoNode* dest = nodes.find(link.target);
     if (source == nullptr || dest == nullptr) return std::nullopt;
-    const LinkStyle style = resolveLinkStyle(link.data);
+    std::optional<LinkStyle> ownStyle;
+    const LinkStyle& style = resolvedStyle != nullptr ? *resolvedStyle : ownStyle.emplace(resolveLinkStyle(link.data));
     DrawnLink out;
     const std::string type(link.data.structural());
 

@@ -39,10 +39,12 @@ private:
     std::unordered_map<std::string_view, std::vector<const document::Link*>> byUnion_;
 };
 
-// Nothing when an end node is missing.
+// Nothing when an end node is missing. A caller that draws the same link
+// many times may pass its style, resolved once from the link's data.
 std::optional<DrawnLink> drawLink(const document::Link& link, const LinkDecoration& decoration,
                                   const Geometry& nodes, const std::vector<document::LinkPtr>& links,
-                                  DrawTarget target, const PartnerLinks* partners = nullptr);
+                                  DrawTarget target, const PartnerLinks* partners = nullptr,
+                                  const LinkStyle* resolvedStyle = nullptr);
 
 // A straight segment in a link style: strokes, cut-off with bars and bridge,
 // zigzag, arrowheads on the first stroke (or the lone zigzag).

@@ -52,21 +52,6 @@ const std::vector<QualifierWords>& qualifierWords() {
     return words;
 }
 
-// Whether some qualifier word starts with an ASCII digit. When none does, a
-// text starting with a digit cannot start with a qualifier: lower-casing
-// leaves a digit as it is.
-bool someWordStartsWithDigit() {
-    static const bool found = [] {
-        for (const auto& q : qualifierWords()) {
-            for (const auto& w : q.words) {
-                if (!w.empty() && w[0] >= '0' && w[0] <= '9') return true;
-            }
-        }
-        return false;
-    }();
-    return found;
-}
-
 std::size_t codePoints(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t pos = 0; pos < s.size(); ++n) support::decodeCodePoint(s, pos);
@@ -84,6 +69,21 @@ std::size_t prefixBytes(std::string_view s, std::size_t count) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether some qualifier word starts with an ASCII digit. When none does, a
+// text starting with a digit cannot start with a qualifier: lower-casing
+// leaves a digit as it is.
+bool someWordStartsWithDigit() {
+    static const bool found = [] {
+        for (const auto& q : qualifierWords()) {
+            for (const auto& w : q.words) {
+                if (!w.empty() && isDigit(w[0])) return true;
+            }
+        }
+        return false;
+    }();
+    return found;
+}
 
 // Reads 1 or 2 (or exactly 4) ASCII digits at pos.
 std::optional<int> readNumber(std::string_view s, std::size_t& pos, std::size_t minDigits,
@@ -160,9 +160,9 @@ std::optional<PartialDate> parsePartialDate(std::string_view text) {
     std::string s = support::jsTrim(text);
     if (s.empty()) return std::nullopt;
     PartialDate d;
-    static const std::vector<QualifierWords> none;
     const bool mayHaveQualifier = !isDigit(s[0]) || someWordStartsWithDigit();
-    for (const auto& q : mayHaveQualifier ? qualifierWords() : none) {
+    for (const auto& q : qualifierWords()) {
+        if (!mayHaveQualifier) break;
         bool matched = false;
         for (const auto& word : q.words) {
             const std::size_t bytes = prefixBytes(s, codePoints(word));

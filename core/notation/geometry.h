@@ -29,6 +29,8 @@ public:
     const GeoNode* person(std::string_view id) const;
     const GeoNode* unionPoint(std::string_view id) const;
     const std::vector<GeoNode>& nodes() const { return nodes_; }
+    // The place of a node of this geometry in `nodes()`, −1 for none.
+    int indexOf(const GeoNode* g) const { return g == nullptr ? -1 : static_cast<int>(g - nodes_.data()); }
     std::size_t size() const { return nodes_.size(); }
     void setPosition(std::size_t i, double x, double y) {
         nodes_[i].x = x;

@@ -490,7 +490,7 @@ struct Placer {
     int rowStamp = 0;
     // Scratch of placeRow, kept from row to row.
     std::vector<int> groupMark{};  // sources with a child on the row carry rowStamp
-    std::vector<std::size_t> groupFirst{}, groupLast{}, groupCount{};
+    std::vector<std::size_t> groupFirst{}, groupLast{};
     std::vector<char> groupConsecutive{};
     std::vector<int> groups{};
     std::vector<double> wanted{};
@@ -529,7 +529,6 @@ struct Placer {
             groupMark.assign(x.size(), 0);
             groupFirst.assign(x.size(), 0);
             groupLast.assign(x.size(), 0);
-            groupCount.assign(x.size(), 0);
             groupConsecutive.assign(x.size(), 0);
         }
         wanted.assign(row.size(), kNone);
@@ -546,13 +545,11 @@ struct Placer {
             if (groupMark[us] != rowStamp) {
                 groupMark[us] = rowStamp;
                 groupFirst[us] = groupLast[us] = i;
-                groupCount[us] = 1;
                 groupConsecutive[us] = 1;
                 groups.push_back(src);
             } else {
                 if (i != groupLast[us] + 1) groupConsecutive[us] = 0;
                 groupLast[us] = i;
-                ++groupCount[us];
             }
         }
         for (int node : row) rowMark[static_cast<std::size_t>(node)] = rowStamp;
@@ -562,8 +559,8 @@ struct Placer {
             for (int child : c.childrenBySource[us]) {
                 onRow += rowMark[static_cast<std::size_t>(child)] == rowStamp ? 1 : 0;
             }
-            if (groupConsecutive[us] == 0 || onRow != groupCount[us]) continue;
             const std::size_t first = groupFirst[us], last = groupLast[us];
+            if (groupConsecutive[us] == 0 || onRow != last - first + 1) continue;
             double width = 0;
             for (std::size_t k = first + 1; k <= last; ++k) width += gap(row[k - 1], row[k]);
             wanted[first] = x[us] + 12 - 30 - width / 2;

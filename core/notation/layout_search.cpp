@@ -269,11 +269,32 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
     return {tally.fil, tally.conj};
 }
 
-// Both counts from scratch; the second also hands back the sorted events.
+// The count from scratch, handing back the sorted events.
 std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                    bool allPairs);
+                                    SweepEvents& events) {
+    events = {};
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        addSweepEvents(segments[i], static_cast<int>(i), events.byX, events.byY);
+    }
+    std::sort(events.byX.begin(), events.byX.end(), sweepsBefore);
+    std::sort(events.byY.begin(), events.byY.end(), sweepsBefore);
+    return countSorted(segments, infos, events);
+}
+
+// The count from scratch; all pairs compared one by one when asked (the
+// definition the sweep must agree with).
 std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                    SweepEvents& events);
+                                    bool allPairs) {
+    if (allPairs) {
+        CrossingTally tally(infos);
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            for (std::size_t j = i + 1; j < segments.size(); ++j) tally.consider(segments[i], segments[j]);
+        }
+        return {tally.fil, tally.conj};
+    }
+    SweepEvents events;
+    return crossingsWith(segments, infos, events);
+}
 
 // The structural segments of every candidate. A link is drawn again only when
 // something its drawing depends on changed: its two ends, its decoration and,
@@ -283,10 +304,7 @@ class SegmentSource {
 public:
     SegmentSource(const Geometry& geometry, const std::vector<document::LinkPtr>& links)
         : links_(links), partners_(links), infos_(linkInfos(links)), plan_(geometry, links), memo_(links.size()) {
-        auto indexOf = [&](std::string_view id) {
-            const GeoNode* g = geometry.find(id);
-            return g == nullptr ? -1 : static_cast<int>(g - geometry.nodes().data());
-        };
+        auto indexOf = [&](std::string_view id) { return geometry.indexOf(geometry.find(id)); };
         for (std::size_t i = 0; i < links.size(); ++i) {
             const auto& l = *links[i];
             auto& m = memo_[i];
@@ -305,11 +323,11 @@ public:
         const std::vector<LinkDecoration> decorations = plan_.decorate(geometry, false, &busCache_);
         // Changes add up until the next count of crossings, and the places
         // of the segments that count last saw are kept.
-        if (!unswept_) {
+        if (!sinceSweep_) {
             previousOffset_.swap(offset_);
             changed_.assign(links_.size(), 0);
         }
-        unswept_ = true;
+        sinceSweep_ = true;
         offset_.assign(links_.size() + 1, 0);
         flat_.clear();
         std::vector<double> key;
@@ -370,7 +388,7 @@ public:
     // (renumbered to their new places) and merged with the sorted events of
     // the others: no full sort per candidate.
     std::pair<long, long> crossings() {
-        unswept_ = false;
+        sinceSweep_ = false;
         if (!swept_) {
             swept_ = true;
             return crossingsWith(flat_, infos_, events_);
@@ -403,8 +421,6 @@ public:
         return countSorted(flat_, infos_, events_);
     }
 
-    const std::vector<LinkInfo>& infos() const { return infos_; }
-
 private:
     struct Slot {
         bool drawn = false;
@@ -426,10 +442,10 @@ private:
     std::vector<Memo> memo_;
     std::vector<LinkSegment> flat_;
     std::vector<std::size_t> offset_, previousOffset_;  // first segment of each link in `flat_`
-    std::vector<char> changed_;                           // segments not those of the last call
+    std::vector<char> changed_;                           // segments not those the last sweep saw
     SweepEvents events_;
     bool swept_ = false;    // events_ hold a sweep
-    bool unswept_ = false;  // segments returned since the last sweep
+    bool sinceSweep_ = false;  // segments returned since the last sweep
 };
 
 // Counts of persons in rows, for the strangers between partners and siblings.
@@ -625,34 +641,6 @@ std::vector<LinkSegment> structuralSegments(const std::vector<document::NodePtr>
     SegmentSource source(geometry, links);
     return source.segments(geometry);
 }
-
-namespace {
-
-std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                    bool allPairs) {
-    if (allPairs) {
-        CrossingTally tally(infos);
-        for (std::size_t i = 0; i < segments.size(); ++i) {
-            for (std::size_t j = i + 1; j < segments.size(); ++j) tally.consider(segments[i], segments[j]);
-        }
-        return {tally.fil, tally.conj};
-    }
-    SweepEvents events;
-    return crossingsWith(segments, infos, events);
-}
-
-std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                    SweepEvents& events) {
-    events = {};
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        addSweepEvents(segments[i], static_cast<int>(i), events.byX, events.byY);
-    }
-    std::sort(events.byX.begin(), events.byX.end(), sweepsBefore);
-    std::sort(events.byY.begin(), events.byY.end(), sweepsBefore);
-    return countSorted(segments, infos, events);
-}
-
-}  // namespace
 
 std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
                                      const std::vector<document::LinkPtr>& links, bool allPairs) {

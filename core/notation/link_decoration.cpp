@@ -113,10 +113,6 @@ int busCrossings(const std::vector<BusUnion>& order, std::vector<int>& lanes) {
     return count;
 }
 
-}  // namespace
-
-namespace {
-
 // The default couple mark: the centre of the union point, or midway between
 // the two partners' boxes when the union sits on the partners' line.
 Point defaultMark(Point uc, const std::vector<DecorationPlan::PartnerEnd>& ends, const Geometry& index) {
@@ -138,10 +134,7 @@ Point defaultMark(Point uc, const std::vector<DecorationPlan::PartnerEnd>& ends,
     return uc;
 }
 
-int personIndex(const Geometry& index, std::string_view id) {
-    const GeoNode* g = index.person(id);
-    return g == nullptr ? -1 : static_cast<int>(g - index.nodes().data());
-}
+int personIndex(const Geometry& index, std::string_view id) { return index.indexOf(index.person(id)); }
 
 }  // namespace
 
@@ -159,7 +152,7 @@ std::optional<Point> defaultCoupleMark(const std::string& unionId, const Geometr
 }
 
 DecorationPlan::DecorationPlan(const Geometry& index, const std::vector<LinkPtr>& links) {
-    auto at = [&](const GeoNode* g) { return static_cast<std::size_t>(g - index.nodes().data()); };
+    auto at = [&](const GeoNode* g) { return static_cast<std::size_t>(index.indexOf(g)); };
     std::unordered_map<std::string_view, std::size_t> coupleUnionOf;
     std::unordered_map<std::size_t, std::size_t> busOf;
     std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> groups;
@@ -225,7 +218,7 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
     // that no bar already placed over the same stretch uses.
     {
         struct Bar {
-            const Plain* bar;
+            const BarLink* bar;
             Span span;
         };
         std::map<double, std::vector<Bar>> rows;

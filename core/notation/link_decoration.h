@@ -56,9 +56,8 @@ public:
     };
 
 private:
-    // A link between two nodes: a sibling bar (two persons) or a child line
-    // (its union point, then the child).
-    struct Plain {
+    // A sibling bar between two persons.
+    struct BarLink {
         std::size_t link;
         std::string_view id;
         std::size_t a, b;
@@ -74,7 +73,7 @@ private:
         std::vector<std::pair<std::size_t, std::size_t>> lines;  // link, child
     };
     std::size_t linkCount_ = 0;
-    std::vector<Plain> bars_;
+    std::vector<BarLink> bars_;
     std::vector<Bus> buses_;
     std::vector<CoupleUnion> coupleUnions_;
     std::vector<std::pair<std::size_t, double>> parallel_;

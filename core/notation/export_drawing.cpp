@@ -389,6 +389,8 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
     const auto frames = householdFrames(nodes);
     const Decorations decorations = computeDecorations(index, links);
     const PartnerLinks partnerLinks(links);
+    LinkDrawAids aids;
+    aids.partners = &partnerLinks;
 
     // Links by kind, each in its own group; their texts are kept for later.
     std::vector<Primitive> linkGroups;
@@ -397,7 +399,7 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
         for (const auto& l : links) {
             const auto it = decorations.find(l->id);
             auto drawn = drawLink(*l, it == decorations.end() ? LinkDecoration{} : it->second, index, links,
-                                  DrawTarget::exportDrawing, &partnerLinks);
+                                  DrawTarget::exportDrawing, aids);
             if (!drawn || drawn->kind != kind) continue;
             Primitive g = group(std::move(drawn->body));
             g.attributes.emplace_back("data-edge", l->id);

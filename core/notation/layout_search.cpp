@@ -82,17 +82,19 @@ enum class LinkRole : std::uint8_t { other, couple, child };
 
 struct LinkInfo {
     LinkRole role = LinkRole::other;
-    std::string_view unionEnd;  // couple: its union point; child: its source
+    int unionEnd = -1;  // couple: its union point; child: its source (a number per id)
 };
 
 std::vector<LinkInfo> linkInfos(const std::vector<document::LinkPtr>& links) {
     std::vector<LinkInfo> out(links.size());
+    std::unordered_map<std::string_view, int> numbers;
+    auto number = [&](std::string_view id) { return numbers.emplace(id, static_cast<int>(numbers.size())).first->second; };
     for (std::size_t i = 0; i < links.size(); ++i) {
         const auto& l = *links[i];
         if (isPartnerLink(l)) {
-            out[i] = {LinkRole::couple, l.target};
+            out[i] = {LinkRole::couple, number(l.target)};
         } else if (isDescentLink(l)) {
-            out[i] = {LinkRole::child, l.source};
+            out[i] = {LinkRole::child, number(l.source)};
         }
     }
     return out;
@@ -186,21 +188,42 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
                                   const SweepEvents& events) {
     CrossingTally tally(infos);
     auto segment = [&](int i) -> const LinkSegment& { return segments[static_cast<std::size_t>(i)]; };
-    // The horizontal segments under the sweep line, by height (then index).
-    std::vector<std::pair<double, int>> active;
+    // The heights of the horizontal segments, each segment's among them, and
+    // the segments under the sweep line as a list per height (linked through
+    // `next`/`previous`, so entering and leaving cost the same at any size).
+    std::vector<double> heights;
+    std::vector<int> heightOf(segments.size(), -1), next(segments.size(), -1), previous(segments.size(), -1);
+    for (const auto& e : events.byY) {
+        if (heights.empty() || heights.back() != e.at) heights.push_back(e.at);
+        heightOf[static_cast<std::size_t>(e.segment)] = static_cast<int>(heights.size()) - 1;
+    }
+    std::vector<int> first(heights.size(), -1);
     for (const auto& e : events.byX) {
-        const auto& s = segment(e.segment);
+        const auto i = static_cast<std::size_t>(e.segment);
         if (e.kind == 2) {
-            const std::pair<double, int> entry{s.a.y, e.segment};
-            active.insert(std::lower_bound(active.begin(), active.end(), entry), entry);
+            int& head = first[static_cast<std::size_t>(heightOf[i])];
+            next[i] = head;
+            previous[i] = -1;
+            if (head >= 0) previous[static_cast<std::size_t>(head)] = e.segment;
+            head = e.segment;
         } else if (e.kind == 0) {
-            const std::pair<double, int> entry{s.a.y, e.segment};
-            const auto it = std::lower_bound(active.begin(), active.end(), entry);
-            if (it != active.end() && *it == entry) active.erase(it);
+            if (previous[i] >= 0) {
+                next[static_cast<std::size_t>(previous[i])] = next[i];
+            } else {
+                first[static_cast<std::size_t>(heightOf[i])] = next[i];
+            }
+            if (next[i] >= 0) previous[static_cast<std::size_t>(next[i])] = previous[i];
         } else {
+            // The horizontal segments strictly between the two ends.
+            const auto& s = segment(e.segment);
             const double lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
-            auto it = std::upper_bound(active.begin(), active.end(), std::pair<double, int>{lo, INT_MAX});
-            for (; it != active.end() && it->first < hi; ++it) tally.consider(s, segment(it->second));
+            auto h = std::upper_bound(heights.begin(), heights.end(), lo);
+            for (; h != heights.end() && *h < hi; ++h) {
+                for (int k = first[static_cast<std::size_t>(h - heights.begin())]; k >= 0;
+                     k = next[static_cast<std::size_t>(k)]) {
+                    tally.consider(s, segment(k));
+                }
+            }
         }
     }
     std::vector<int> slanted;
@@ -302,8 +325,9 @@ std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, co
 // same ends and decoration are reused.
 class SegmentSource {
 public:
+    // The source draws from this geometry, whose nodes move between calls.
     SegmentSource(const Geometry& geometry, const std::vector<document::LinkPtr>& links)
-        : links_(links), partners_(links), infos_(linkInfos(links)), plan_(geometry, links), memo_(links.size()) {
+        : geometry_(geometry), links_(links), partners_(links), infos_(linkInfos(links)), plan_(geometry, links), memo_(links.size()) {
         auto indexOf = [&](std::string_view id) { return geometry.indexOf(geometry.find(id)); };
         for (std::size_t i = 0; i < links.size(); ++i) {
             const auto& l = *links[i];
@@ -311,15 +335,20 @@ public:
             m.structural = isPartnerLink(l) || isDescentLink(l) || l.data.structural() == "germain" ||
                            l.data.structural() == "jumeaux" || l.data.structural() == "jumeaux-monozygotes";
             if (m.structural) m.style = resolveLinkStyle(l.data);
+            m.consanguineous = l.data.members.extras.value("consanguineous", false);
             m.ends = {indexOf(l.source), indexOf(l.target)};
             if (isPartnerLink(l)) {
-                for (const document::Link* other : partners_.of(l.target)) m.ends.push_back(indexOf(other->source));
+                for (const document::Link* other : partners_.of(l.target)) {
+                    m.ends.push_back(indexOf(other->source));
+                    m.unionPartners.push_back({other, geometry.person(other->source)});
+                }
             }
         }
     }
 
     // The segments of every structural link, link after link.
-    const std::vector<LinkSegment>& segments(const Geometry& geometry) {
+    const std::vector<LinkSegment>& segments() {
+        const Geometry& geometry = geometry_;
         const std::vector<LinkDecoration> decorations = plan_.decorate(geometry, false, &busCache_);
         // Changes add up until the next count of crossings, and the places
         // of the segments that count last saw are kept.
@@ -370,7 +399,13 @@ public:
                 slot.key = key;
                 slot.drawn = true;
                 slot.segments.clear();
-                const auto drawn = drawLink(l, deco, geometry, links_, DrawTarget::exportDrawing, &partners_, &m.style);
+                LinkDrawAids aids{.partners = &partners_, .style = &m.style, .unionPartners = &m.unionPartners,
+                                  .consanguineous = m.consanguineous, .texts = false};
+                if (m.ends[0] >= 0 && m.ends[1] >= 0) {
+                    aids.source = &geometry.nodes()[static_cast<std::size_t>(m.ends[0])];
+                    aids.target = &geometry.nodes()[static_cast<std::size_t>(m.ends[1])];
+                }
+                const auto drawn = drawLink(l, deco, geometry, links_, DrawTarget::exportDrawing, aids);
                 if (drawn && drawn->kind != "direct") {
                     for (const auto& p : drawn->body) collectSegments(p, {}, static_cast<int>(i), slot.segments);
                     for (const auto& p : drawn->decor) collectSegments(p, {}, static_cast<int>(i), slot.segments);
@@ -431,9 +466,12 @@ private:
         bool structural = false;
         std::vector<int> ends;  // geometry indices the drawing reads
         LinkStyle style;        // resolved once
+        bool consanguineous = false;
+        std::vector<UnionPartner> unionPartners;  // a couple line's: its union's couple links
         Slot slots[2];
         int last = 0;  // the slot used by the last candidate
     };
+    const Geometry& geometry_;
     const std::vector<document::LinkPtr>& links_;
     PartnerLinks partners_;
     std::vector<LinkInfo> infos_;
@@ -511,7 +549,7 @@ LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSo
     LayoutMeasures m;
     const std::size_t n = c.ids.size();
     for (std::size_t i = 0; i < n; ++i) geometry.setPosition(i, at.x[i], at.y[i]);
-    source.segments(geometry);
+    source.segments();
     const auto [fil, conj] = source.crossings();
     m.fil = static_cast<double>(fil);
     m.conj = static_cast<double>(conj);
@@ -639,7 +677,7 @@ std::vector<LinkSegment> structuralSegments(const std::vector<document::NodePtr>
                                             const std::vector<document::LinkPtr>& links) {
     const Geometry geometry(nodes);
     SegmentSource source(geometry, links);
-    return source.segments(geometry);
+    return source.segments();
 }
 
 std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,

@@ -202,12 +202,15 @@ const std::vector<const Link*>& PartnerLinks::of(std::string_view unionId) const
 
 std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, const Geometry& nodes,
                                   const std::vector<document::LinkPtr>& links, DrawTarget target,
-                                  const PartnerLinks* partnerIndex, const LinkStyle* resolvedStyle) {
-    const GeoNode* source = nodes.find(link.source);
-    const GeoNode* dest = nodes.find(link.target);
+                                  const LinkDrawAids& aids) {
+    const bool resolvedEnds = aids.source != nullptr && aids.target != nullptr;
+    const GeoNode* source = resolvedEnds ? aids.source : nodes.find(link.source);
+    const GeoNode* dest = resolvedEnds ? aids.target : nodes.find(link.target);
     if (source == nullptr || dest == nullptr) return std::nullopt;
+    const PartnerLinks* partnerIndex = aids.partners;
     std::optional<LinkStyle> ownStyle;
-    const LinkStyle& style = resolvedStyle != nullptr ? *resolvedStyle : ownStyle.emplace(resolveLinkStyle(link.data));
+    const LinkStyle& style = aids.style != nullptr ? *aids.style : ownStyle.emplace(resolveLinkStyle(link.data));
+    const bool withTexts = aids.texts;
     DrawnLink out;
     const std::string type(link.data.structural());
 
@@ -217,7 +220,8 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         const GeoNode* u = dest->isUnion ? dest : nullptr;
         if (person == nullptr || u == nullptr) return std::nullopt;
         const Point uc{u->x + 12, u->y + 12};
-        const bool consanguineous = link.data.members.extras.value("consanguineous", false);
+        const bool consanguineous =
+            aids.consanguineous ? *aids.consanguineous : link.data.members.extras.value("consanguineous", false);
         LinkStyle plain = style;
         plain.arrows = Arrowheads::none;  // never arrowheads on a couple line
         for (double offset : consanguineous ? std::vector<double>{-2.5, 2.5} : std::vector<double>{0}) {
@@ -239,34 +243,34 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             }
         }
         if (link.targetHandle == "union-right") {
-            // The couple links of the same union, in link order.
-            std::vector<const Link*> scanned;
-            if (partnerIndex == nullptr) {
-                for (const auto& l : links) {
-                    if (document::isPartnerLink(*l) && l->target == link.target) scanned.push_back(l.get());
+            // The couple links of the same union, in link order, with their persons.
+            std::vector<UnionPartner> found;
+            if (aids.unionPartners == nullptr) {
+                auto add = [&](const Link* l) { found.push_back({l, nodes.person(l->source)}); };
+                if (partnerIndex != nullptr) {
+                    for (const Link* l : partnerIndex->of(link.target)) add(l);
+                } else {
+                    for (const auto& l : links) {
+                        if (document::isPartnerLink(*l) && l->target == link.target) add(l.get());
+                    }
                 }
             }
-            const auto& sameUnion = partnerIndex != nullptr ? partnerIndex->of(link.target) : scanned;
+            const auto& sameUnion = aids.unionPartners != nullptr ? *aids.unionPartners : found;
+            // The person on the last other couple link, and how many partners are persons.
+            const GeoNode* otherPerson = nullptr;
+            int partnerCount = 0;
+            for (const UnionPartner& up : sameUnion) {
+                if (up.link->id != link.id) otherPerson = up.person;
+                if (up.person != nullptr) ++partnerCount;
+            }
             Point m = deco.marqueCouple.value_or(uc);
-            if (!deco.marqueCouple) {
+            if (!deco.marqueCouple && otherPerson != nullptr && uc.y == person->y + 46) {
                 // The default mark point between the partners' boxes.
-                const Link* other = nullptr;
-                for (const Link* l : sameUnion) {
-                    if (l->id != link.id) other = l;
-                }
-                const GeoNode* otherPerson = other != nullptr ? nodes.person(other->source) : nullptr;
-                m = uc;
-                if (otherPerson != nullptr && uc.y == person->y + 46) {
-                    const double x1 = person->x, x2 = otherPerson->x;
-                    m = {(std::min(x1, x2) + 60 + std::max(x1, x2)) / 2, uc.y};
-                }
+                const double x1 = person->x, x2 = otherPerson->x;
+                m = {(std::min(x1, x2) + 60 + std::max(x1, x2)) / 2, uc.y};
             }
             Style slash = strokeStyle(kInk, 2);
             // The slashes cut the line between two partners: none for a single-partner union.
-            int partnerCount = 0;
-            for (const Link* l : sameUnion) {
-                if (nodes.person(l->source) != nullptr) ++partnerCount;
-            }
             const bool twoPartners = partnerCount >= 2;
             if (!twoPartners) {
             } else if (type == "separation") {
@@ -276,13 +280,8 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
                     out.decor.push_back(line({r2(c - 4), r2(m.y - 8)}, {r2(c + 4), r2(m.y + 8)}, slash));
                 }
             }
-            const std::string t = unionLabelText(link.data);
+            const std::string t = withTexts ? unionLabelText(link.data) : std::string();
             if (!t.empty()) {
-                const Link* other = nullptr;
-                for (const Link* l : sameUnion) {
-                    if (l->id != link.id) other = l;
-                }
-                const GeoNode* otherPerson = other != nullptr ? nodes.person(other->source) : nullptr;
                 const bool mayWrap = uc.y == person->y + 46 && otherPerson != nullptr;
                 const double room = otherPerson != nullptr ? std::fabs(otherPerson->x - person->x) - 60 : 0;
                 const std::vector<std::string> lines = mayWrap ? wrapCoupleText(t, room) : std::vector{t};
@@ -317,7 +316,7 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         Style st = lineStyle(style);
         addArrows(st, style.arrows);
         out.body.push_back(polyline(std::move(pts), st));
-        const std::string label = unionLabelText(link.data);
+        const std::string label = withTexts ? unionLabelText(link.data) : std::string();
         if (!label.empty()) out.texts.push_back(textAt({textX, textY}, label));
         return out;
     }
@@ -338,7 +337,7 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             const Point m1 = lerp(apex, p1, 0.55), m2 = lerp(apex, p2, 0.55);
             out.decor.push_back(line({r2(m1.x), r2(m1.y)}, {r2(m2.x), r2(m2.y)}, strokeStyle(style.colour, 2)));
         }
-        const std::string label = unionLabelText(link.data);
+        const std::string label = withTexts ? unionLabelText(link.data) : std::string();
         if (!label.empty()) out.texts.push_back(textAt({apex.x, (p1.y + p2.y) / 2 - 8}, label));
     } else {
         out.kind = type == "germain" ? "sibling" : "direct";
@@ -347,9 +346,11 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
                                 handlePoint(*dest, link.targetHandle, stagger), deco.deportParallele);
         out.body = styledSegment(pa, pb, style, target);
         const Point mid{(pa.x + pb.x) / 2, (pa.y + pb.y) / 2};
-        const std::string label = unionLabelText(link.data);
-        if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - 8}, label));
-        if (link.data.members.extras.value("incest", false)) out.texts.push_back(incestText(mid));
+        if (withTexts) {
+            const std::string label = unionLabelText(link.data);
+            if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - 8}, label));
+            if (link.data.members.extras.value("incest", false)) out.texts.push_back(incestText(mid));
+        }
     }
     return out;
 }

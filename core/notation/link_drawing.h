@@ -39,12 +39,32 @@ private:
     std::unordered_map<std::string_view, std::vector<const document::Link*>> byUnion_;
 };
 
-// Nothing when an end node is missing. A caller that draws the same link
-// many times may pass its style, resolved once from the link's data.
+// A couple link of a union and its person in the geometry (none when the
+// link does not start at a person).
+struct UnionPartner {
+    const document::Link* link;
+    const GeoNode* person;
+};
+
+// What a caller that draws the same links many times looks up once: the
+// couple links of each union, the link's style and couple kind read from its
+// data, its end nodes in the geometry and, for a couple line, its union's
+// couple links with their persons. Texts may be left out where only the
+// lines count.
+struct LinkDrawAids {
+    const PartnerLinks* partners = nullptr;
+    const LinkStyle* style = nullptr;
+    const GeoNode* source = nullptr;  // both ends given, or neither
+    const GeoNode* target = nullptr;
+    const std::vector<UnionPartner>* unionPartners = nullptr;
+    std::optional<bool> consanguineous;
+    bool texts = true;
+};
+
+// Nothing when an end node is missing.
 std::optional<DrawnLink> drawLink(const document::Link& link, const LinkDecoration& decoration,
                                   const Geometry& nodes, const std::vector<document::LinkPtr>& links,
-                                  DrawTarget target, const PartnerLinks* partners = nullptr,
-                                  const LinkStyle* resolvedStyle = nullptr);
+                                  DrawTarget target, const LinkDrawAids& aids = {});
 
 // A straight segment in a link style: strokes, cut-off with bars and bridge,
 // zigzag, arrowheads on the first stroke (or the lone zigzag).

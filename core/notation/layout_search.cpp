@@ -147,12 +147,18 @@ struct CrossingTally {
 // horizontal ones starting there enter (kind 2), so only strict crossings are
 // seen. The order of events of the same x and kind changes nothing.
 struct SweepEvent {
+    SweepEvent() = default;
+    SweepEvent(double at, int kind, int segment, int link)
+        : at(at), segment(segment), kindAndLink(static_cast<std::uint32_t>(kind) << 30 | static_cast<std::uint32_t>(link)) {}
     double at;
-    int kind;
-    int segment;  // place in the segment list
-    int link;
+    int segment;                // place in the segment list
+    std::uint32_t kindAndLink;  // the kind in the two high bits: 16 bytes an event
+    int kind() const { return static_cast<int>(kindAndLink >> 30); }
+    int link() const { return static_cast<int>(kindAndLink & 0x3fffffffU); }
 };
-bool sweepsBefore(const SweepEvent& a, const SweepEvent& b) { return a.at != b.at ? a.at < b.at : a.kind < b.kind; }
+bool sweepsBefore(const SweepEvent& a, const SweepEvent& b) {
+    return a.at < b.at || (a.at == b.at && (a.kindAndLink >> 30) < (b.kindAndLink >> 30));
+}
 
 enum class Shape : std::uint8_t { point, horizontal, vertical, slanted };
 Shape shapeOf(const LinkSegment& s) {
@@ -172,12 +178,12 @@ struct SweepEvents {
 void addSweepEvents(const LinkSegment& s, int index, std::vector<SweepEvent>& byX, std::vector<SweepEvent>& byY) {
     switch (shapeOf(s)) {
         case Shape::horizontal:
-            byX.push_back({std::min(s.a.x, s.b.x), 2, index, s.link});
-            byX.push_back({std::max(s.a.x, s.b.x), 0, index, s.link});
-            byY.push_back({s.a.y, 0, index, s.link});
+            byX.emplace_back(std::min(s.a.x, s.b.x), 2, index, s.link);
+            byX.emplace_back(std::max(s.a.x, s.b.x), 0, index, s.link);
+            byY.emplace_back(s.a.y, 0, index, s.link);
             break;
         case Shape::vertical:
-            byX.push_back({s.a.x, 1, index, s.link});
+            byX.emplace_back(s.a.x, 1, index, s.link);
             break;
         default:
             break;
@@ -200,13 +206,13 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
     std::vector<int> first(heights.size(), -1);
     for (const auto& e : events.byX) {
         const auto i = static_cast<std::size_t>(e.segment);
-        if (e.kind == 2) {
+        if (e.kind() == 2) {
             int& head = first[static_cast<std::size_t>(heightOf[i])];
             next[i] = head;
             previous[i] = -1;
             if (head >= 0) previous[static_cast<std::size_t>(head)] = e.segment;
             head = e.segment;
-        } else if (e.kind == 0) {
+        } else if (e.kind() == 0) {
             if (previous[i] >= 0) {
                 next[static_cast<std::size_t>(previous[i])] = next[i];
             } else {
@@ -236,7 +242,7 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
     // within its x range and the horizontal ones within its y range.
     std::vector<int> byX, byY;
     for (const auto& e : events.byX) {
-        if (e.kind == 1) byX.push_back(e.segment);
+        if (e.kind() == 1) byX.push_back(e.segment);
     }
     byY.reserve(events.byY.size());
     for (const auto& e : events.byY) byY.push_back(e.segment);
@@ -438,7 +444,7 @@ public:
         auto refresh = [&](std::vector<SweepEvent>& kept, std::vector<SweepEvent>& added) {
             std::size_t n = 0;
             for (const SweepEvent& e : kept) {
-                const auto l = static_cast<std::size_t>(e.link);
+                const auto l = static_cast<std::size_t>(e.link());
                 if (changed_[l] != 0) continue;
                 SweepEvent moved = e;
                 moved.segment = static_cast<int>(static_cast<std::size_t>(e.segment) - previousOffset_[l] + offset_[l]);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <atomic>
 #include <thread>
 #include <tuple>
 
@@ -1076,15 +1077,24 @@ public:
         // The moves sometimes propose an order already measured: the answer
         // is the same, so it is not computed again.
         if (const auto it = measured_.find(order); it != measured_.end()) return it->second;
+        Candidate k = measure(std::move(order));
+        ++evaluations;
+        measured_.emplace(k.order, k);
+        return k;
+    }
+
+    // An order placed and measured, neither counted nor remembered: the
+    // answer depends on the order alone, whichever search computes it.
+    Candidate measure(Order order) {
         Candidate k;
         k.order = std::move(order);
         k.at = placeFromOrder(c_, base_, k.order);
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_);
         k.score = layoutScore(k.measures);
-        ++evaluations;
-        measured_.emplace(k.order, k);
         return k;
     }
+
+    bool measured(const Order& order) const { return measured_.count(order) != 0; }
 
     // Tries an order; keeps it when it changed and scores lower.
     bool tryOrder(Candidate& current, Order next) {
@@ -1178,6 +1188,14 @@ private:
     std::map<Order, Candidate> measured_;
 };
 
+// Joins a thread when leaving the scope, however it is left.
+struct JoinOnExit {
+    std::thread& thread;
+    ~JoinOnExit() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 // Generation numbers as the stored object's keys: integer keys first in
 // ascending order, then the negative ones in the order they were written.
 std::vector<document::RowOrder> storedForm(const LayoutContext& c, const Order& order) {
@@ -1212,60 +1230,13 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     const std::size_t n = nodes.size();
     Previous prev{c.hadPosition, c.x0, c.y0};
 
-    // Two independent searches: from the initial order, and from the same
-    // order with partners moved across. Each is sequential and deterministic;
-    // the second runs on another thread when there is a core for it.
-    const Order flipped = LayoutMoves(c, base).flipCoupleAcross(base.order);
-    std::optional<Candidate> b;
-    int otherEvaluations = 0, otherSwaps = 0;
-    auto searchFlipped = [&] {
-        Search other(c, base, links, prev);
-        Candidate k = other.evaluate(flipped);
-        other.localImprovement(k);
-        other.deepSearch(k);
-        b = std::move(k);
-        otherEvaluations = other.evaluations;
-        otherSwaps = other.blockSwaps;
-    };
-    std::thread worker;
-    std::exception_ptr failure;
-    const bool withFlip = flipped != base.order;
-    if (withFlip && std::thread::hardware_concurrency() > 1 && c.personCount >= 40) {
-        worker = std::thread([&] {
-            try {
-                searchFlipped();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-    }
-    // The worker is joined on every way out, a failure of this thread included.
-    struct Joiner {
-        std::thread& thread;
-        ~Joiner() {
-            if (thread.joinable()) thread.join();
-        }
-    } joiner{worker};
-    // Made while the other search already runs.
-    Search search(c, base, links, prev);
-    Candidate a = search.evaluate(base.order);
-    search.localImprovement(a);
-    search.deepSearch(a);
-    if (worker.joinable()) {
-        worker.join();
-        if (failure) std::rethrow_exception(failure);
-    } else if (withFlip) {
-        searchFlipped();
-    }
-    search.evaluations += otherEvaluations;
-    search.blockSwaps += otherSwaps;
-    if (b && b->score < a.score) a = std::move(*b);
-
-    // The stored order, kept unless the search is clearly better.
+    // The stored order: the initial one with each stored row's persons in
+    // their stored places (persons not stored keep their order, after them).
+    std::optional<Order> kept;
     if (stored) {
-        Order kept = base.order;
+        Order order = base.order;
         bool changed = false;
-        for (auto& [gen, row] : kept) {
+        for (auto& [gen, row] : order) {
             const std::string key = std::to_string(gen);
             const auto it = std::find_if(stored->begin(), stored->end(), [&](const auto& r) { return r.first == key; });
             if (it == stored->end()) continue;
@@ -1284,17 +1255,95 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
                 changed = true;
             }
         }
-        if (changed) {
-            Candidate k = search.evaluate(std::move(kept));
-            if (!(a.score <= k.score - 1)) a = std::move(k);
-        }
+        if (changed) kept = std::move(order);
+    }
+    // The stored order is measured by whichever search ends first, while the
+    // other still runs.
+    std::atomic<bool> keptClaimed{!kept};
+    std::optional<Candidate> keptMeasured;
+    auto measureKept = [&](Search& s) {
+        if (!keptClaimed.exchange(true)) keptMeasured = s.measure(*kept);
+    };
+
+    // Two independent searches: from the initial order, and from the same
+    // order with partners moved across. Each is sequential and deterministic;
+    // the second runs on another thread when there is a core for it.
+    const Order flipped = LayoutMoves(c, base).flipCoupleAcross(base.order);
+    std::optional<Candidate> b;
+    int otherEvaluations = 0, otherSwaps = 0;
+    auto searchFlipped = [&] {
+        Search other(c, base, links, prev);
+        Candidate k = other.evaluate(flipped);
+        other.localImprovement(k);
+        other.deepSearch(k);
+        b = std::move(k);
+        otherEvaluations = other.evaluations;
+        otherSwaps = other.blockSwaps;
+        measureKept(other);
+    };
+    std::thread worker;
+    std::exception_ptr failure;
+    const bool withFlip = flipped != base.order;
+    if (withFlip && std::thread::hardware_concurrency() > 1 && c.personCount >= 40) {
+        worker = std::thread([&] {
+            try {
+                searchFlipped();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    }
+    // The worker is joined on every way out, a failure of this thread included.
+    const JoinOnExit joiner{worker};
+    // Made while the other search already runs.
+    Search search(c, base, links, prev);
+    Candidate a = search.evaluate(base.order);
+    search.localImprovement(a);
+    search.deepSearch(a);
+    measureKept(search);
+    if (worker.joinable()) {
+        worker.join();
+        if (failure) std::rethrow_exception(failure);
+    } else if (withFlip) {
+        searchFlipped();
+    }
+    search.evaluations += otherEvaluations;
+    search.blockSwaps += otherSwaps;
+    if (b && b->score < a.score) a = std::move(*b);
+
+    // The stored order is kept unless the search is clearly better. It
+    // counts as an evaluation unless the first search had measured it.
+    if (kept) {
+        if (!search.measured(*kept)) ++search.evaluations;
+        if (!(a.score <= keptMeasured->score - 1)) a = std::move(*keptMeasured);
     }
 
-    result.places.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto* p = nodes[i]->person();
-        const bool pinned = p != nullptr && p->metadata.pinned;
-        result.places.push_back(pinned ? nodes[i] : document::withPosition(nodes[i], {a.at.x[i], a.at.y[i]}));
+    // Each node copied with its new place (pinned persons stay): in two
+    // halves at once on a large record, where the copies take milliseconds.
+    result.places.resize(n);
+    auto place = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto* p = nodes[i]->person();
+            const bool pinned = p != nullptr && p->metadata.pinned;
+            result.places[i] = pinned ? nodes[i] : document::withPosition(nodes[i], {a.at.x[i], a.at.y[i]});
+        }
+    };
+    if (n >= 500 && std::thread::hardware_concurrency() > 1) {
+        std::exception_ptr halfFailure;
+        std::thread half([&] {
+            try {
+                place(n / 2, n);
+            } catch (...) {
+                halfFailure = std::current_exception();
+            }
+        });
+        {
+            const JoinOnExit halfJoiner{half};
+            place(0, n / 2);
+        }
+        if (halfFailure) std::rethrow_exception(halfFailure);
+    } else {
+        place(0, n);
     }
     result.ordre = storedForm(c, a.order);
     result.measures = a.measures;

@@ -1134,7 +1134,6 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     Placement out;
     out.x.assign(n, 0);
     out.y.assign(n, 0);
-    std::set<std::pair<double, double>> taken;
     for (std::size_t i = 0; i < n; ++i) {
         if (c.pinned[i]) {
             out.x[i] = c.x0[i];
@@ -1144,16 +1143,36 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         out.x[i] = has(x[i]) ? x[i] : 0;
         out.y[i] = c.generation[i] * kRowHeight;
     }
+    // A union point whose place an earlier one (in node order) took moves up
+    // a lane, at most eight times. Only points at the same x can meet, so
+    // they are taken x by x, each group in node order.
+    std::vector<std::pair<double, int>> unionsByX;
     for (std::size_t i = 0; i < n; ++i) {
         if (!c.isUnion[i]) continue;
-        int l = lane[i];
-        double y = c.generation[i] * kRowHeight + 46 - 12 - l * 16;
-        for (int extra = 0; extra < 8 && taken.count({out.x[i], y}) != 0; ++extra) {
-            ++l;
-            y = c.generation[i] * kRowHeight + 46 - 12 - l * 16;
+        if (std::isnan(out.x[i])) {
+            out.y[i] = c.generation[i] * kRowHeight + 46 - 12 - lane[i] * 16;
+        } else {
+            unionsByX.emplace_back(out.x[i], static_cast<int>(i));
         }
-        taken.insert({out.x[i], y});
-        out.y[i] = y;
+    }
+    std::sort(unionsByX.begin(), unionsByX.end());
+    std::vector<double> taken;
+    for (std::size_t lo = 0; lo < unionsByX.size();) {
+        std::size_t hi = lo + 1;
+        while (hi < unionsByX.size() && unionsByX[hi].first == unionsByX[lo].first) ++hi;
+        taken.clear();
+        for (std::size_t k = lo; k < hi; ++k) {
+            const auto i = static_cast<std::size_t>(unionsByX[k].second);
+            int l = lane[i];
+            double y = c.generation[i] * kRowHeight + 46 - 12 - l * 16;
+            for (int extra = 0; extra < 8 && std::find(taken.begin(), taken.end(), y) != taken.end(); ++extra) {
+                ++l;
+                y = c.generation[i] * kRowHeight + 46 - 12 - l * 16;
+            }
+            taken.push_back(y);
+            out.y[i] = y;
+        }
+        lo = hi;
     }
     return out;
 }

@@ -157,9 +157,13 @@ struct SweepEvent {
     int kind() const { return static_cast<int>(kindAndLink >> 30); }
     int link() const { return static_cast<int>(kindAndLink & 0x3fffffffU); }
 };
-bool sweepsBefore(const SweepEvent& a, const SweepEvent& b) {
-    return a.at < b.at || (a.at == b.at && (a.kindAndLink >> 30) < (b.kindAndLink >> 30));
-}
+// A function object, so sorts and merges inline the comparison.
+struct SweepsBefore {
+    bool operator()(const SweepEvent& a, const SweepEvent& b) const {
+        return a.at < b.at || (a.at == b.at && (a.kindAndLink >> 30) < (b.kindAndLink >> 30));
+    }
+};
+constexpr SweepsBefore sweepsBefore;
 
 enum class Shape : std::uint8_t { point, horizontal, vertical, slanted };
 Shape shapeOf(const LinkSegment& s) {

@@ -4,8 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -1070,21 +1073,96 @@ struct Candidate {
     double score = std::numeric_limits<double>::infinity();
 };
 
+class Search;
+
+// Orders a search will likely measure next, measured ahead by a thread whose
+// own search has ended. A measure depends on the order alone, so the search
+// goes exactly as without help; it only finds some answers ready.
+class Lookahead {
+public:
+    // Whether a thread is helping: orders are offered only then.
+    bool helped() const { return helped_.load(std::memory_order_relaxed); }
+
+    // The orders the search will try next if none of them wins, in turn;
+    // they replace those still waiting.
+    void offer(std::vector<Order> orders) {
+        const std::lock_guard lock(mutex_);
+        waiting_.clear();
+        for (auto& o : orders) {
+            if (ready_.count(o) == 0 && !(busy_ && *busy_ == o)) waiting_.push_back(std::move(o));
+        }
+        changed_.notify_all();
+    }
+
+    // The candidate of an order measured ahead, waiting for it if it is
+    // being measured; nothing when it was not offered.
+    std::optional<Candidate> take(const Order& order) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !(busy_ && *busy_ == order); });
+        if (const auto it = ready_.find(order); it != ready_.end()) {
+            Candidate k = std::move(it->second);
+            ready_.erase(it);
+            return k;
+        }
+        const auto w = std::find(waiting_.begin(), waiting_.end(), order);
+        if (w != waiting_.end()) waiting_.erase(w);
+        return std::nullopt;
+    }
+
+    // Run by the idle thread: measures the offered orders with its own
+    // search until the helped search ends.
+    void help(Search& helper);
+
+    // The helped search has ended: the helper stops.
+    void close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        waiting_.clear();
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Order> waiting_;
+    std::optional<Order> busy_;  // being measured by the helper
+    std::map<Order, Candidate> ready_;
+    bool closed_ = false;
+    std::atomic<bool> helped_{false};
+};
+
 class Search {
 public:
     Search(const LayoutContext& c, const InitialOrder& base, const std::vector<document::LinkPtr>& links,
-           const Previous& prev)
+           const Previous& prev, Lookahead* lookahead = nullptr)
         : c_(c), base_(base), links_(links), geometry_(c.nodes), segments_(geometry_, links), prev_(prev),
-          moves_(c, base) {}
+          moves_(c, base), lookahead_(lookahead) {}
 
     Candidate evaluate(Order order) {
         // The moves sometimes propose an order already measured: the answer
         // is the same, so it is not computed again.
         if (const auto it = measured_.find(order); it != measured_.end()) return it->second;
-        Candidate k = measure(std::move(order));
+        std::optional<Candidate> ahead = lookahead_ != nullptr ? lookahead_->take(order) : std::nullopt;
+        Candidate k = ahead ? std::move(*ahead) : measure(std::move(order));
         ++evaluations;
         measured_.emplace(k.order, k);
         return k;
+    }
+
+    bool helped() const { return lookahead_ != nullptr && lookahead_->helped(); }
+
+    // When a thread helps: offers the orders `next` gives for the items from
+    // `first` on, those the search tries if the current order stays (up to
+    // `limit` of them, the current order itself skipped as the search does).
+    template <typename Items, typename Next>
+    void offerAhead(const Order& current, const Items& items, std::size_t first, std::size_t limit, Next next) {
+        if (!helped()) return;
+        std::vector<Order> orders;
+        for (std::size_t i = first; i < items.size() && orders.size() < limit; ++i) {
+            Order o = next(items[i]);
+            if (o != current && measured_.count(o) == 0) orders.push_back(std::move(o));
+        }
+        lookahead_->offer(std::move(orders));
     }
 
     // An order placed and measured, neither counted nor remembered: the
@@ -1114,9 +1192,21 @@ public:
     void localImprovement(Candidate& current) {
         for (int round = 0; round < 3; ++round) {
             bool kept = false;
+            // The families gathered one by one, then all at once, as offered ahead.
+            auto offerGathers = [&](const std::vector<ScatteredFamily>& scattered, std::size_t from) {
+                if (!helped()) return;
+                std::vector<Order> orders;
+                for (std::size_t i = from; i < scattered.size() && i < 4; ++i) {
+                    orders.push_back(moves_.gatherFamily(current.order, scattered[i].row, scattered[i].key));
+                }
+                orders.push_back(moves_.gatherAllFamilies(current.order));
+                offerAhead(current.order, orders, 0, orders.size(), [](const Order& o) { return o; });
+            };
+            offerGathers(moves_.scatteredFamilies(current.order), 0);
             kept |= tryOrder(current, moves_.sideOrder(current.order, current.at));
             const auto scattered = moves_.scatteredFamilies(current.order);
             for (std::size_t i = 0; i < scattered.size() && i < 4; ++i) {
+                offerGathers(scattered, i + 1);
                 kept |= tryOrder(current, moves_.gatherFamily(current.order, scattered[i].row, scattered[i].key));
             }
             kept |= tryOrder(current, moves_.gatherAllFamilies(current.order));
@@ -1131,6 +1221,8 @@ public:
         if (tangles(current) > 0) {
             const auto triples = moves_.coupleFlipCandidates(current.order);
             for (std::size_t i = 0; i < triples.size() && i < 12 && tangles(current) > 0; ++i) {
+                offerAhead(current.order, triples, i + 1, 12 - (i + 1),
+                           [&](const auto& t) { return moves_.swapPartners(current.order, t); });
                 tryOrder(current, moves_.swapPartners(current.order, triples[i]));
             }
         }
@@ -1147,11 +1239,15 @@ public:
         int budget = 8;
         for (int round = 0; round < 4 && budget > 0; ++round) {
             bool improved = false;
-            for (const auto& s : moves_.scatteredFamilies(current.order)) {
+            const auto scattered = moves_.scatteredFamilies(current.order);
+            for (std::size_t i = 0; i < scattered.size(); ++i) {
                 if (budget == 0) break;
+                const auto& s = scattered[i];
                 Order next = moves_.gatherFamily(current.order, s.row, s.key);
                 if (next == current.order) continue;
                 --budget;
+                offerAhead(current.order, scattered, i + 1, static_cast<std::size_t>(budget),
+                           [&](const auto& f) { return moves_.gatherFamily(current.order, f.row, f.key); });
                 if (tryOrder(current, std::move(next))) {
                     improved = true;
                     break;
@@ -1163,12 +1259,15 @@ public:
         budget = c_.personCount > 120 ? 6 : 20;
         for (int round = 0; round < 6 && budget > 0; ++round) {
             bool improved = false;
-            for (const auto& p : moves_.adjacentBlockPairs(current.order)) {
+            const auto pairs = moves_.adjacentBlockPairs(current.order);
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
                 if (budget == 0) break;
-                Order next = moves_.swapBlocks(current.order, p);
+                Order next = moves_.swapBlocks(current.order, pairs[i]);
                 if (next == current.order) continue;
                 --budget;
                 ++blockSwaps;
+                offerAhead(current.order, pairs, i + 1, static_cast<std::size_t>(budget),
+                           [&](const auto& p) { return moves_.swapBlocks(current.order, p); });
                 if (tryOrder(current, std::move(next))) {
                     improved = true;
                     break;
@@ -1189,8 +1288,33 @@ private:
     SegmentSource segments_;
     Previous prev_;
     LayoutMoves moves_;
+    Lookahead* lookahead_;
     std::map<Order, Candidate> measured_;
 };
+
+void Lookahead::help(Search& helper) {
+    helped_ = true;
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [&] { return closed_ || !waiting_.empty(); });
+        if (closed_) break;
+        busy_ = std::move(waiting_.front());
+        waiting_.pop_front();
+        lock.unlock();
+        std::optional<Candidate> k;
+        try {
+            k = helper.measure(*busy_);
+        } catch (...) {
+            // The helped search measures the order itself.
+        }
+        lock.lock();
+        if (k) ready_.emplace(*busy_, std::move(*k));
+        busy_.reset();
+        changed_.notify_all();
+        if (!k) break;
+    }
+    helped_ = false;
+}
 
 // Joins a thread when leaving the scope, however it is left.
 struct JoinOnExit {
@@ -1272,18 +1396,22 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // Two independent searches: from the initial order, and from the same
     // order with partners moved across. Each is sequential and deterministic;
     // the second runs on another thread when there is a core for it.
+    // The first to end then measures ahead for the other.
     const Order flipped = LayoutMoves(c, base).flipCoupleAcross(base.order);
+    Lookahead aheadOfMain, aheadOfWorker;
     std::optional<Candidate> b;
     int otherEvaluations = 0, otherSwaps = 0;
-    auto searchFlipped = [&] {
-        Search other(c, base, links, prev);
+    auto searchFlipped = [&](bool parallel) {
+        Search other(c, base, links, prev, parallel ? &aheadOfWorker : nullptr);
         Candidate k = other.evaluate(flipped);
         other.localImprovement(k);
         other.deepSearch(k);
+        aheadOfWorker.close();
         b = std::move(k);
         otherEvaluations = other.evaluations;
         otherSwaps = other.blockSwaps;
         measureKept(other);
+        if (parallel) aheadOfMain.help(other);
     };
     std::thread worker;
     std::exception_ptr failure;
@@ -1291,25 +1419,33 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     if (withFlip && std::thread::hardware_concurrency() > 1 && c.personCount >= 40) {
         worker = std::thread([&] {
             try {
-                searchFlipped();
+                searchFlipped(true);
             } catch (...) {
                 failure = std::current_exception();
             }
+            aheadOfWorker.close();
         });
     }
-    // The worker is joined on every way out, a failure of this thread included.
+    // The worker is joined on every way out, a failure of this thread
+    // included (the look-ahead it may help is closed first).
     const JoinOnExit joiner{worker};
+    struct CloseOnExit {
+        Lookahead& lookahead;
+        ~CloseOnExit() { lookahead.close(); }
+    } closer{aheadOfMain};
     // Made while the other search already runs.
-    Search search(c, base, links, prev);
+    Search search(c, base, links, prev, worker.joinable() ? &aheadOfMain : nullptr);
     Candidate a = search.evaluate(base.order);
     search.localImprovement(a);
     search.deepSearch(a);
+    aheadOfMain.close();
     measureKept(search);
+    if (worker.joinable()) aheadOfWorker.help(search);
     if (worker.joinable()) {
         worker.join();
         if (failure) std::rethrow_exception(failure);
     } else if (withFlip) {
-        searchFlipped();
+        searchFlipped(false);
     }
     search.evaluations += otherEvaluations;
     search.blockSwaps += otherSwaps;

@@ -1352,10 +1352,29 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         result.places = nodes;
         return result;
     }
-    const auto links = document::withKinshipMarks(nodes, document::applyUnionFields(rawLinks));
-    const LayoutContext c = makeLayoutContext(nodes, links);
-    const InitialOrder base = initialOrder(c);
     const std::size_t n = nodes.size();
+    // The consanguinity and incest marks change how couple and relation lines
+    // are drawn, never the places: on a large record they are found on
+    // another thread while the context and the first orders are made.
+    const auto unionLinks = document::applyUnionFields(rawLinks);
+    std::vector<document::LinkPtr> links;
+    std::exception_ptr marksFailure;
+    std::thread marker;
+    if (n >= 500 && std::thread::hardware_concurrency() > 1) {
+        marker = std::thread([&] {
+            try {
+                links = document::withKinshipMarks(nodes, unionLinks);
+            } catch (...) {
+                marksFailure = std::current_exception();
+            }
+        });
+    } else {
+        links = document::withKinshipMarks(nodes, unionLinks);
+    }
+    const JoinOnExit joinMarks{marker};
+    LayoutContext context = makeLayoutContext(nodes, unionLinks);
+    const LayoutContext& c = context;
+    const InitialOrder base = initialOrder(c);
     Previous prev{c.hadPosition, c.x0, c.y0};
 
     // The stored order: the initial one with each stored row's persons in
@@ -1398,6 +1417,9 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // the second runs on another thread when there is a core for it.
     // The first to end then measures ahead for the other.
     const Order flipped = LayoutMoves(c, base).flipCoupleAcross(base.order);
+    if (marker.joinable()) marker.join();
+    if (marksFailure) std::rethrow_exception(marksFailure);
+    context.links = links;  // the same dates, with the marks
     Lookahead aheadOfMain, aheadOfWorker;
     std::optional<Candidate> b;
     int otherEvaluations = 0, otherSwaps = 0;

@@ -769,10 +769,9 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         for (int g : generationsOfSource[un]) replaceValue(trunkValues[g], before + 12 - 30, value + 12 - 30);
         x[un] = value;
     };
-    // Positions in the sorted row last asked for, valid while that row is unchanged.
-    int positionsGen = std::numeric_limits<int>::min();
-    int positionsVersion = -1;
-    std::map<int, int> rowVersion;
+    // Each node's place in its sorted row, valid for a row while nobody in it
+    // moved (rows hold different nodes, so each row keeps its own).
+    std::map<int, int> rowVersion, positionsVersion;
     std::vector<int> kids;
     for (std::size_t s = 0; s < n; ++s) {
         const auto& children = c.childrenBySource[s];
@@ -838,10 +837,10 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
                 for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) familyMark[static_cast<std::size_t>(q)] = stamp;
             }
         }
-        if (positionsGen != gen || positionsVersion != rowVersion[gen]) {
+        const int version = rowVersion[gen];
+        if (int& seen = positionsVersion.try_emplace(gen, -1).first->second; seen != version) {
             for (std::size_t i = 0; i < row.size(); ++i) rowPosition[static_cast<std::size_t>(row[i])] = i;
-            positionsGen = gen;
-            positionsVersion = rowVersion[gen];
+            seen = version;
         }
         auto posOf = [&](int node) { return rowPosition[static_cast<std::size_t>(node)]; };
         // A lone sibling stands apart when, walking from it over other lone

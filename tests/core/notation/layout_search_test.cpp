@@ -195,6 +195,10 @@ TEST(LayoutSearch, SameInputSameOutputAndNoOverlap) {
         const auto a = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
         const auto b = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
         EXPECT_EQ(a.ordre, b.ordre);
+        // The two searches run on two threads, and the first to end measures
+        // ahead for the other: the search must still go exactly the same way.
+        EXPECT_EQ(a.evaluations, b.evaluations) << "seed " << seed;
+        EXPECT_EQ(a.score, b.score) << "seed " << seed;
         std::map<double, std::vector<double>> rows;
         for (std::size_t i = 0; i < a.places.size(); ++i) {
             ASSERT_EQ(a.places[i]->id(), b.places[i]->id());
@@ -209,6 +213,14 @@ TEST(LayoutSearch, SameInputSameOutputAndNoOverlap) {
             for (std::size_t k = 1; k < xs.size(); ++k) {
                 EXPECT_GE(xs[k] - xs[k - 1], 60) << "seed " << seed << " row " << y;
             }
+        }
+        // The layout after a change: positions and stored order of the last one.
+        const auto c = layoutDiagram(a.places, doc.edges, a.ordre);
+        const auto d = layoutDiagram(a.places, doc.edges, a.ordre);
+        EXPECT_EQ(c.ordre, d.ordre) << "seed " << seed;
+        EXPECT_EQ(c.evaluations, d.evaluations) << "seed " << seed;
+        for (std::size_t i = 0; i < c.places.size(); ++i) {
+            EXPECT_EQ(document::nodePosition(*c.places[i]).x, document::nodePosition(*d.places[i]).x) << "seed " << seed;
         }
     }
 }

@@ -442,7 +442,9 @@ public:
             swept_ = true;
             return crossingsWith(flat_, infos_, events_);
         }
-        SweepEvents fresh;
+        SweepEvents& fresh = fresh_;
+        fresh.byX.clear();
+        fresh.byY.clear();
         for (std::size_t l = 0; l < links_.size(); ++l) {
             if (changed_[l] == 0) continue;
             for (std::size_t k = offset_[l]; k < offset_[l + 1]; ++k) {
@@ -460,7 +462,8 @@ public:
             }
             kept.resize(n);
             std::sort(added.begin(), added.end(), sweepsBefore);
-            std::vector<SweepEvent> merged;
+            std::vector<SweepEvent>& merged = merged_;
+            merged.clear();
             merged.reserve(kept.size() + added.size());
             std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), sweepsBefore);
             kept.swap(merged);
@@ -496,6 +499,8 @@ private:
     std::vector<std::size_t> offset_, previousOffset_;  // first segment of each link in `flat_`
     std::vector<char> changed_;                           // segments not those the last sweep saw
     SweepEvents events_;
+    SweepEvents fresh_;                  // the events of the segments drawn again, kept for their room
+    std::vector<SweepEvent> merged_;     // room for a merge
     bool swept_ = false;    // events_ hold a sweep
     bool sinceSweep_ = false;  // segments returned since the last sweep
 };

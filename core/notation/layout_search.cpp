@@ -564,7 +564,17 @@ struct Previous {
     std::vector<double> x, y;
 };
 
-LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSource& source, const Placement& at, const Previous& prev) {
+// The persons with a previous place in the order the side-swap count reads
+// them (by row, previous row, previous x), kept from one measure to the next.
+struct SwapOrder {
+    bool made = false;
+    std::vector<double> rows;          // the row of each node when the order was made
+    std::vector<int> persons;
+    std::vector<std::size_t> groups;   // where each (row, previous row) starts in `persons`, and the end
+};
+
+LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSource& source, const Placement& at,
+                           const Previous& prev, SwapOrder& swaps) {
     LayoutMeasures m;
     const std::size_t n = c.ids.size();
     for (std::size_t i = 0; i < n; ++i) geometry.setPosition(i, at.x[i], at.y[i]);
@@ -654,26 +664,46 @@ LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSo
 
     // Persons that swapped sides, row by row (same row now and before): by
     // row, then by previous x, equal previous x by current x ascending so
-    // they never count.
-    struct Moved {
-        double y, previousY, previousX, x;
-        bool operator<(const Moved& o) const {
-            return std::tie(y, previousY, previousX, x) < std::tie(o.y, o.previousY, o.previousX, o.x);
-        }
-    };
-    std::vector<Moved> moved;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (c.isPerson[i] && prev.has[i]) moved.push_back({at.y[i], prev.y[i], prev.x[i], at.x[i]});
+    // they never count. The order up to the previous x is kept while no
+    // person changed rows (rows stay the same during a search).
+    bool sameRows = swaps.made;
+    for (std::size_t i = 0; sameRows && i < n; ++i) {
+        if (c.isPerson[i] && prev.has[i] && at.y[i] != swaps.rows[i]) sameRows = false;
     }
-    std::sort(moved.begin(), moved.end());
+    if (!sameRows) {
+        swaps.rows = at.y;
+        swaps.persons.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (c.isPerson[i] && prev.has[i]) swaps.persons.push_back(static_cast<int>(i));
+        }
+        std::sort(swaps.persons.begin(), swaps.persons.end(), [&](int a, int b) {
+            const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+            return std::tie(at.y[ua], prev.y[ua], prev.x[ua], a) < std::tie(at.y[ub], prev.y[ub], prev.x[ub], b);
+        });
+        swaps.groups.clear();
+        for (std::size_t k = 0; k < swaps.persons.size(); ++k) {
+            const auto i = static_cast<std::size_t>(swaps.persons[k]);
+            const auto before = k == 0 ? i : static_cast<std::size_t>(swaps.persons[k - 1]);
+            if (k == 0 || at.y[i] != at.y[before] || prev.y[i] != prev.y[before]) swaps.groups.push_back(k);
+        }
+        swaps.groups.push_back(swaps.persons.size());
+        swaps.made = true;
+    }
     std::vector<double> now;
-    for (std::size_t lo = 0; lo < moved.size();) {
-        std::size_t hi = lo + 1;
-        while (hi < moved.size() && moved[hi].y == moved[lo].y && moved[hi].previousY == moved[lo].previousY) ++hi;
+    for (std::size_t g = 0; g + 1 < swaps.groups.size(); ++g) {
         now.clear();
-        for (std::size_t k = lo; k < hi; ++k) now.push_back(moved[k].x);
+        for (std::size_t k = swaps.groups[g]; k < swaps.groups[g + 1]; ++k) {
+            now.push_back(at.x[static_cast<std::size_t>(swaps.persons[k])]);
+        }
+        // Equal previous x: current x ascending.
+        for (std::size_t lo = 0; lo < now.size();) {
+            const double px = prev.x[static_cast<std::size_t>(swaps.persons[swaps.groups[g] + lo])];
+            std::size_t hi = lo + 1;
+            while (hi < now.size() && prev.x[static_cast<std::size_t>(swaps.persons[swaps.groups[g] + hi])] == px) ++hi;
+            if (hi - lo > 1) std::sort(now.begin() + static_cast<std::ptrdiff_t>(lo), now.begin() + static_cast<std::ptrdiff_t>(hi));
+            lo = hi;
+        }
         m.inv += static_cast<double>(inversions(now));
-        lo = hi;
     }
     return m;
 }
@@ -723,7 +753,8 @@ LayoutMeasures layoutMeasures(const std::vector<document::NodePtr>& nodes,
     }
     Geometry geometry(nodes);
     SegmentSource source(geometry, links);
-    return measureWith(c, geometry, source, at, prev);
+    SwapOrder swaps;
+    return measureWith(c, geometry, source, at, prev, swaps);
 }
 
 // --- Blocks and moves ---------------------------------------------------------------------
@@ -1176,7 +1207,7 @@ public:
         Candidate k;
         k.order = std::move(order);
         k.at = placeFromOrder(c_, base_, k.order);
-        k.measures = measureWith(c_, geometry_, segments_, k.at, prev_);
+        k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
         return k;
     }
@@ -1292,6 +1323,7 @@ private:
     Geometry geometry_;
     SegmentSource segments_;
     Previous prev_;
+    SwapOrder swaps_;
     LayoutMoves moves_;
     Lookahead* lookahead_;
     std::map<Order, Candidate> measured_;

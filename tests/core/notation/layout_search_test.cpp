@@ -125,6 +125,25 @@ TEST(LayoutSearch, SwappedNeighboursCostThree) {
     EXPECT_DOUBLE_EQ(layoutScore(swapped) - layoutScore(same), 3);
 }
 
+// Persons that stood at the same x before never count as swapped between
+// themselves, in whichever order they stand now; the others still do.
+TEST(LayoutSearch, EqualPreviousPlacesNeverCountAsSwapped) {
+    Family f;
+    const std::string b1 = f.add("frere", "patient");
+    const std::string b2 = f.add("frere", "patient");
+    const auto laid = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+    const double y = document::nodePosition(*laid.places.front()).y;
+    PreviousPositions previous;
+    for (const auto& n : laid.places) {
+        if (n->person() != nullptr) previous[n->id()] = {100, document::nodePosition(*n).y};
+    }
+    previous["patient"] = {0, y};
+    for (const auto& [x1, x2] : {std::pair{300.0, 200.0}, std::pair{200.0, 300.0}}) {
+        const auto nodes = moved(moved(moved(laid.places, "patient", 400), b1, x1), b2, x2);
+        EXPECT_EQ(layoutMeasures(nodes, f.doc.edges, previous).inv, 2) << x1 << " " << x2;
+    }
+}
+
 TEST(LayoutSearch, ScoreWeights) {
     LayoutMeasures m{1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(layoutScore(m), 3 * (1 + 2) + 3 + 2 * 4 + 5 + 2 * 6 + 3 * 7);

@@ -70,48 +70,81 @@ struct BusUnion {
     const double* end() const { return pipes + pipeCount; }
 };
 
-// The lane of each bus: the lowest of three not used by an overlapping bus
-// placed before it, or the fourth.
-void busLanes(const std::vector<BusUnion>& order, std::vector<int>& lanes) {
-    lanes.clear();
-    for (std::size_t i = 0; i < order.size(); ++i) {
+// The lane of each bus from `from` on (those before keep theirs): the lowest
+// of three not used by an overlapping bus placed before it, or the fourth.
+void busLanes(const std::vector<BusUnion>& order, std::vector<int>& lanes, std::size_t from = 0) {
+    lanes.resize(order.size());
+    for (std::size_t i = from; i < order.size(); ++i) {
         bool used[3] = {false, false, false};
         for (std::size_t k = 0; k < i; ++k) {
             if (lanes[k] < 3 && overlaps(order[k].span, order[i].span)) used[lanes[k]] = true;
         }
         int lane = 0;
         while (lane < 3 && used[lane]) ++lane;
-        lanes.push_back(lane);
+        lanes[i] = lane;
     }
 }
 
-// The crossings between the buses of a band laid in their lanes.
-int busCrossings(const std::vector<BusUnion>& order, std::vector<int>& lanes) {
-    busLanes(order, lanes);
+// The crossings between bus k and the buses before it, laid in their lanes.
+int busCrossingsWithEarlier(const std::vector<BusUnion>& order, const std::vector<int>& lanes, std::size_t k) {
     int count = 0;
     auto inside = [](double x, double a, double b) { return std::min(a, b) < x && x < std::max(a, b); };
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        for (std::size_t j = i + 1; j < order.size(); ++j) {
-            if (order[i].childRow != order[j].childRow || lanes[i] == lanes[j]) continue;
-            // Two buses whose spans do not overlap cannot cross: every test
-            // below needs a point strictly inside one span and within the other.
-            if (!overlaps(order[i].span, order[j].span)) continue;
-            const BusUnion& a = lanes[i] < lanes[j] ? order[i] : order[j];
-            const BusUnion& b = lanes[i] < lanes[j] ? order[j] : order[i];
-            for (double pipe : a) {
-                for (double bar : b) {
-                    if (inside(pipe, b.trunk, bar)) ++count;
-                }
+    for (std::size_t j = 0; j < k; ++j) {
+        if (order[j].childRow != order[k].childRow || lanes[j] == lanes[k]) continue;
+        // Two buses whose spans do not overlap cannot cross: every test
+        // below needs a point strictly inside one span and within the other.
+        if (!overlaps(order[j].span, order[k].span)) continue;
+        const BusUnion& a = lanes[j] < lanes[k] ? order[j] : order[k];
+        const BusUnion& b = lanes[j] < lanes[k] ? order[k] : order[j];
+        for (double pipe : a) {
+            for (double bar : b) {
+                if (inside(pipe, b.trunk, bar)) ++count;
             }
-            int containing = 0;
-            for (double bar : a) {
-                if (inside(b.trunk, a.trunk, bar)) ++containing;
-            }
-            count += static_cast<int>(b.pipeCount) * containing;
         }
+        int containing = 0;
+        for (double bar : a) {
+            if (inside(b.trunk, a.trunk, bar)) ++containing;
+        }
+        count += static_cast<int>(b.pipeCount) * containing;
     }
     return count;
 }
+
+// The lanes of a band's buses and the crossings they leave, kept per bus
+// (each with the buses before it), so that a swap of two neighbours recounts
+// only from the first of them: the buses before keep their lanes and crossings.
+class BusLaneCount {
+public:
+    explicit BusLaneCount(const std::vector<BusUnion>& order) {
+        busLanes(order, lanes_);
+        before_.assign(order.size() + 1, 0);
+        for (std::size_t k = 0; k < order.size(); ++k) before_[k + 1] = before_[k] + busCrossingsWithEarlier(order, lanes_, k);
+    }
+    int total() const { return before_.back(); }
+    const std::vector<int>& lanes() const { return lanes_; }
+
+    // The total for `order`, which differs from the counted one from `from`
+    // on; kept as the counted one when `keep` accepts the total.
+    template <typename Keep>
+    int recount(const std::vector<BusUnion>& order, std::size_t from, Keep keep) {
+        trialLanes_ = lanes_;
+        busLanes(order, trialLanes_, from);
+        trialBefore_.assign(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(from) + 1);
+        for (std::size_t k = from; k < order.size(); ++k) {
+            trialBefore_.push_back(trialBefore_.back() + busCrossingsWithEarlier(order, trialLanes_, k));
+        }
+        const int t = trialBefore_.back();
+        if (keep(t)) {
+            lanes_.swap(trialLanes_);
+            before_.swap(trialBefore_);
+        }
+        return t;
+    }
+
+private:
+    std::vector<int> lanes_, trialLanes_;
+    std::vector<int> before_, trialBefore_;  // crossings of the buses before each place
+};
 
 // The default couple mark: the centre of the union point, or midway between
 // the two partners' boxes when the union sits on the partners' line.
@@ -299,7 +332,8 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
             // Trying swaps recounts every crossing of the band for each one; past 64
             // unions that cost grows too fast for a pass that runs on every change.
             if (list.size() >= 2 && list.size() <= 64) {
-                int best = busCrossings(list, lanes);
+                BusLaneCount count(list);
+                int best = count.total();
                 for (int pass = 0; pass < 3 && best > 0; ++pass) {
                     bool kept = false;
                     for (std::size_t i = 0; i + 1 < list.size(); ++i) {
@@ -307,7 +341,7 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
                         // every crossing when swapped: nothing to gain.
                         if (!overlaps(list[i].span, list[i + 1].span)) continue;
                         std::swap(list[i], list[i + 1]);
-                        const int c = busCrossings(list, lanes);
+                        const int c = count.recount(list, i, [&](int t) { return t < best; });
                         if (c < best) {
                             best = c;
                             kept = true;

@@ -1145,11 +1145,12 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     // A union point whose place an earlier one (in node order) took moves up
     // a lane, at most eight times. Only points at the same x can meet, so
     // they are taken x by x, each group in node order.
+    auto unionHeight = [&](std::size_t i, int l) { return c.generation[i] * kRowHeight + 46 - 12 - l * 16; };
     std::vector<std::pair<double, int>> unionsByX;
     for (std::size_t i = 0; i < n; ++i) {
         if (!c.isUnion[i]) continue;
         if (std::isnan(out.x[i])) {
-            out.y[i] = c.generation[i] * kRowHeight + 46 - 12 - lane[i] * 16;
+            out.y[i] = unionHeight(i, lane[i]);
         } else {
             unionsByX.emplace_back(out.x[i], static_cast<int>(i));
         }
@@ -1163,10 +1164,9 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         for (std::size_t k = lo; k < hi; ++k) {
             const auto i = static_cast<std::size_t>(unionsByX[k].second);
             int l = lane[i];
-            double y = c.generation[i] * kRowHeight + 46 - 12 - l * 16;
+            double y = unionHeight(i, l);
             for (int extra = 0; extra < 8 && std::find(taken.begin(), taken.end(), y) != taken.end(); ++extra) {
-                ++l;
-                y = c.generation[i] * kRowHeight + 46 - 12 - l * 16;
+                y = unionHeight(i, ++l);
             }
             taken.push_back(y);
             out.y[i] = y;

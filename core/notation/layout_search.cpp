@@ -353,8 +353,9 @@ public:
             m.ends = {indexOf(l.source), indexOf(l.target)};
             if (isPartnerLink(l)) {
                 for (const document::Link* other : partners_.of(l.target)) {
-                    m.ends.push_back(indexOf(other->source));
-                    m.unionPartners.push_back({other, geometry.person(other->source)});
+                    const GeoNode* end = geometry.find(other->source);
+                    m.ends.push_back(geometry.indexOf(end));
+                    m.unionPartners.push_back({other, end != nullptr && end->isPerson ? end : nullptr});
                 }
             }
         }
@@ -1200,6 +1201,9 @@ public:
         }
         lookahead_->offer(std::move(orders));
     }
+    void offerAhead(const Order& current, const std::vector<Order>& orders) {
+        offerAhead(current, orders, 0, orders.size(), [](const Order& o) { return o; });
+    }
 
     // An order placed and measured, neither counted nor remembered: the
     // answer depends on the order alone, whichever search computes it.
@@ -1228,21 +1232,21 @@ public:
     void localImprovement(Candidate& current) {
         for (int round = 0; round < 3; ++round) {
             bool kept = false;
-            // The families gathered one by one, then all at once, as offered ahead.
+            // When a thread helps: the families gathered one by one from
+            // `from` on, then all at once, offered ahead.
             auto offerGathers = [&](const std::vector<ScatteredFamily>& scattered, std::size_t from) {
-                if (!helped()) return;
                 std::vector<Order> orders;
                 for (std::size_t i = from; i < scattered.size() && i < 4; ++i) {
                     orders.push_back(moves_.gatherFamily(current.order, scattered[i].row, scattered[i].key));
                 }
                 orders.push_back(moves_.gatherAllFamilies(current.order));
-                offerAhead(current.order, orders, 0, orders.size(), [](const Order& o) { return o; });
+                offerAhead(current.order, orders);
             };
-            offerGathers(moves_.scatteredFamilies(current.order), 0);
+            if (helped()) offerGathers(moves_.scatteredFamilies(current.order), 0);
             kept |= tryOrder(current, moves_.sideOrder(current.order, current.at));
             const auto scattered = moves_.scatteredFamilies(current.order);
             for (std::size_t i = 0; i < scattered.size() && i < 4; ++i) {
-                offerGathers(scattered, i + 1);
+                if (helped()) offerGathers(scattered, i + 1);
                 kept |= tryOrder(current, moves_.gatherFamily(current.order, scattered[i].row, scattered[i].key));
             }
             kept |= tryOrder(current, moves_.gatherAllFamilies(current.order));
@@ -1499,8 +1503,8 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     search.deepSearch(a);
     aheadOfMain.close();
     measureKept(search);
-    if (worker.joinable()) aheadOfWorker.help(search);
     if (worker.joinable()) {
+        aheadOfWorker.help(search);
         worker.join();
         if (failure) std::rethrow_exception(failure);
     } else if (withFlip) {

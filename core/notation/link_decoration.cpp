@@ -121,24 +121,21 @@ public:
         for (std::size_t k = 0; k < order.size(); ++k) before_[k + 1] = before_[k] + busCrossingsWithEarlier(order, lanes_, k);
     }
     int total() const { return before_.back(); }
-    const std::vector<int>& lanes() const { return lanes_; }
 
     // The total for `order`, which differs from the counted one from `from`
-    // on; kept as the counted one when `keep` accepts the total.
-    template <typename Keep>
-    int recount(const std::vector<BusUnion>& order, std::size_t from, Keep keep) {
+    // on; `accept` then makes it the counted one.
+    int trial(const std::vector<BusUnion>& order, std::size_t from) {
         trialLanes_ = lanes_;
         busLanes(order, trialLanes_, from);
         trialBefore_.assign(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(from) + 1);
         for (std::size_t k = from; k < order.size(); ++k) {
             trialBefore_.push_back(trialBefore_.back() + busCrossingsWithEarlier(order, trialLanes_, k));
         }
-        const int t = trialBefore_.back();
-        if (keep(t)) {
-            lanes_.swap(trialLanes_);
-            before_.swap(trialBefore_);
-        }
-        return t;
+        return trialBefore_.back();
+    }
+    void accept() {
+        lanes_.swap(trialLanes_);
+        before_.swap(trialBefore_);
     }
 
 private:
@@ -341,8 +338,9 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
                         // every crossing when swapped: nothing to gain.
                         if (!overlaps(list[i].span, list[i + 1].span)) continue;
                         std::swap(list[i], list[i + 1]);
-                        const int c = count.recount(list, i, [&](int t) { return t < best; });
+                        const int c = count.trial(list, i);
                         if (c < best) {
+                            count.accept();
                             best = c;
                             kept = true;
                         } else {

@@ -7,10 +7,10 @@
 #include "notation/export_drawing.h"
 #include "notation/layout_search.h"
 #include "render/painter.h"
-#include "shell/journal.h"
-#include "shell/storage_service.h"
-#include "shell/ui.h"
-#include "storage/home_list.h"
+#include "services/journal.h"
+#include "services/storage_service.h"
+#include "ui/ui.h"
+#include "screens/home_list.h"
 #include "support/text.h"
 
 namespace duradozedi {
@@ -136,7 +136,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
             genogram::storage::RecordSummary summary;
             summary.firstName = r.firstName;
             summary.lastName = r.lastName;
-            out.name = genogram::storage::recordDisplayName(summary, false);
+            out.name = genogram::screens::recordDisplayName(summary, false);
             try {
                 auto laid = genogram::notation::layoutDiagram(r.document.nodes, r.document.edges,
                                                               r.document.ordreDisposition);

@@ -6,14 +6,14 @@
 #include "host/update_self_test.h"
 #include "host/update_service.h"
 #include "i18n/language.h"
-#include "shell/data_location.h"
+#include "services/data_location.h"
 #include "shell/inactivity_lock.h"
-#include "shell/journal.h"
+#include "services/journal.h"
 #include "shell/qt_language.h"
-#include "shell/settings_store.h"
+#include "services/settings_store.h"
 #include "shell/settings_view.h"
-#include "shell/storage_service.h"
-#include "shell/ui.h"
+#include "services/storage_service.h"
+#include "ui/ui.h"
 
 #include <cstdio>
 

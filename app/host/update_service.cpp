@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/build_config.h"
-#include "storage/release_signature.h"
+#include "update/release_signature.h"
 
 namespace duradozedi {
 
@@ -37,7 +37,7 @@ UpdateService::UpdateService(UpdateConfig config, UpdateInstaller installer, QOb
 
 bool UpdateService::enabled() const {
     return config_.manifestUrl.isValid() && config_.manifestUrl.scheme() == QLatin1String("https") &&
-           genogram::storage::parseReleasePublicKey(config_.publicKey.toStdString()).has_value();
+           genogram::update::parseReleasePublicKey(config_.publicKey.toStdString()).has_value();
 }
 
 void UpdateService::fetch(const QUrl& url, qint64 limit,
@@ -106,7 +106,7 @@ void UpdateService::check(CheckDone done) {
               info.notes = stringMember(o, "notes");
               info.url = QUrl(stringMember(o, "url"));
               info.signature = stringMember(o, "signature");
-              const auto order = genogram::storage::compareVersions(info.version.toStdString(),
+              const auto order = genogram::update::compareVersions(info.version.toStdString(),
                                                                     config_.currentVersion.toStdString());
               if (!order) {
                   done(std::nullopt, QStringLiteral("manifeste de mise à jour illisible"));
@@ -132,7 +132,7 @@ void UpdateService::downloadAndInstall(const UpdateInfo& update, InstallDone don
                   return;
               }
               const std::vector<std::uint8_t> package(body.begin(), body.end());
-              auto verified = genogram::storage::verifyRelease(
+              auto verified = genogram::update::verifyRelease(
                   package, update.signature.toStdString(), config_.publicKey.toStdString(),
                   update.version.toStdString(), config_.currentVersion.toStdString());
               if (!verified.ok()) {

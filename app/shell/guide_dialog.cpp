@@ -10,7 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "shell/ui.h"
+#include "ui/ui.h"
 
 namespace duradozedi {
 

@@ -14,12 +14,12 @@
 
 #include "notation/dates.h"
 #include "shell/guide_dialog.h"
-#include "shell/journal.h"
+#include "services/journal.h"
 #include "shell/settings_view.h"
-#include "shell/storage_service.h"
-#include "shell/ui.h"
+#include "services/storage_service.h"
+#include "ui/ui.h"
 #include "storage/backup.h"
-#include "storage/home_list.h"
+#include "screens/home_list.h"
 #include "storage/restore.h"
 #include "support/js_number.h"
 #include "support/text.h"
@@ -488,7 +488,7 @@ QWidget* HomeScreen::makeCard(const RecordSummary& record, const genogram::notat
     card->setObjectName(QStringLiteral("carte"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 10, 10);
-    const QString name = qs(genogram::storage::recordDisplayName(record, initials_));
+    const QString name = qs(genogram::screens::recordDisplayName(record, initials_));
     auto* bin = makeButton(card, ButtonKind::danger);
     bin->setText(QStringLiteral("🗑"));
     bin->setObjectName(QStringLiteral("supprimer"));
@@ -514,8 +514,8 @@ QWidget* HomeScreen::makeCard(const RecordSummary& record, const genogram::notat
         card->setStyleSheet(QStringLiteral(
             "#carte { border: 1px solid #d6dee6; border-radius: 12px; background: white; }"
             "#carte:hover { border-color: #5b8db8; }"));
-        auto* open = new RecordButton(qs(genogram::storage::recordBadgeLetter(record)), name,
-                                      qs(genogram::storage::recordAgeLine(record, today)), card);
+        auto* open = new RecordButton(qs(genogram::screens::recordBadgeLetter(record)), name,
+                                      qs(genogram::screens::recordAgeLine(record, today)), card);
         open->setObjectName(QStringLiteral("ouvrir"));
         open->setAccessibleName(tx("accueil.dossiers.ouvrir", {{"nom", name.toStdString()}}));
         row->addWidget(open, 1);
@@ -562,7 +562,7 @@ void HomeScreen::resizeEvent(QResizeEvent* event) {
 
 void HomeScreen::refreshPanel() {
     if (!panel_) return;
-    const auto timing = genogram::storage::recoveryCheckTiming(
+    const auto timing = genogram::screens::recoveryCheckTiming(
         lastCheck_ ? std::optional<std::string_view>(*lastCheck_) : std::nullopt, genogram::support::nowMillis());
     const bool shown = vaultExists_ && hasCode_ && !later_ && (timing.due || checkResult_ == QLatin1String("bon"));
     panel_->setVisible(shown);
@@ -671,7 +671,7 @@ void HomeScreen::askDelete(const RecordSummary& record) {
     if (record.illisible) {
         question = tx("accueil.dossiers.illisible.confirme");
     } else {
-        std::string name = genogram::storage::recordDisplayName(record, initials_);
+        std::string name = genogram::screens::recordDisplayName(record, initials_);
         if (name == genogram::i18n::translate("notation.sansNom")) name = genogram::i18n::translate("accueil.dossiers.ceDossier");
         question = tx("accueil.dossiers.confirmeSuppression", {{"nom", name}});
     }

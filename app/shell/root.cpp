@@ -7,11 +7,11 @@
 #include "editor/record_view.h"
 #include "shell/home_screen.h"
 #include "shell/inactivity_lock.h"
-#include "shell/journal.h"
-#include "shell/storage_service.h"
+#include "services/journal.h"
+#include "services/storage_service.h"
 #include "shell/terms_gate.h"
-#include "shell/ui.h"
-#include "storage/terms.h"
+#include "ui/ui.h"
+#include "screens/terms.h"
 #include "vault/recovery_code_dialog.h"
 #include "vault/vault_screens.h"
 
@@ -25,7 +25,7 @@ Root::Root(StorageService& storage, genogram::support::KeyValueStore& keyValue, 
     setObjectName(QStringLiteral("racine"));
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
-    termsNeeded_ = genogram::storage::termsNeeded(keyValue_);
+    termsNeeded_ = genogram::screens::termsNeeded(keyValue_);
     connect(&inactivity_, &InactivityLock::lockDue, this, [this] { lockNow(); });
     render();
     start();
@@ -120,7 +120,7 @@ void Root::showDisplayError(const QString& message, const QString& trace) {
 QWidget* Root::buildPage() {
     if (termsNeeded_) {
         return new TermsGate([this] {
-            genogram::storage::acceptTerms(keyValue_, genogram::support::nowMillis());
+            genogram::screens::acceptTerms(keyValue_, genogram::support::nowMillis());
             termsNeeded_ = false;
             render();
                 });

@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 
 #include "i18n/language.h"
-#include "shell/journal.h"
-#include "shell/storage_service.h"
+#include "services/journal.h"
+#include "services/storage_service.h"
 #include "shell/terms_gate.h"
-#include "shell/ui.h"
-#include "storage/error_journal.h"
+#include "ui/ui.h"
+#include "screens/error_journal.h"
 
 namespace duradozedi {
 
@@ -188,7 +188,7 @@ void SettingsView::retranslate() {
     if (delayIndex >= 0) delayBox_->setCurrentIndex(delayIndex);
     delayBox_->setAccessibleName(tx("reglages.coffre.verrouApres"));
     updateTitle_->setText(tx("reglages.maj.titre"));
-    const std::string version(genogram::storage::kProgramVersion);
+    const std::string version(genogram::screens::kProgramVersion);
     const bool installs = platformInstallsUpdates() && updates_.canInstall();
     updateBody_->setText(installs ? tx("reglages.maj.corps", {{"version", version}}) : tx("reglages.maj.parCourriel"));
     check_->setVisible(installs);

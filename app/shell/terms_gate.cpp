@@ -9,9 +9,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "shell/ui.h"
-#include "storage/credits.h"
-#include "storage/error_journal.h"
+#include "ui/ui.h"
+#include "screens/credits.h"
+#include "screens/error_journal.h"
 
 namespace duradozedi {
 
@@ -168,7 +168,7 @@ void TermsGate::resizeEvent(QResizeEvent* event) {
 QList<CreditLine> shippedCredits() {
     QList<CreditLine> list;
     list << CreditLine{QStringLiteral("Qt"), QString::fromLatin1(qVersion()), QStringLiteral("LGPL-3.0-only")};
-    for (const auto& c : genogram::storage::coreCredits()) list << CreditLine{qs(c.nom), qs(c.version), qs(c.licence)};
+    for (const auto& c : genogram::screens::coreCredits()) list << CreditLine{qs(c.nom), qs(c.version), qs(c.licence)};
     return list;
 }
 
@@ -233,8 +233,8 @@ void AboutSection::retranslate() {
     QStringList parts;
     for (const auto& c : credits) parts << c.nom + QLatin1Char(' ') + c.version + QStringLiteral(" (") + c.licence + QLatin1Char(')');
     credits_->setText(parts.join(QStringLiteral(" · ")));
-    const QString version = QString::fromUtf8(genogram::storage::kProgramVersion.data(),
-                                              qsizetype(genogram::storage::kProgramVersion.size()));
+    const QString version = QString::fromUtf8(genogram::screens::kProgramVersion.data(),
+                                              qsizetype(genogram::screens::kProgramVersion.size()));
     licences_->setText(QStringLiteral("<a href=\"licences\">%1</a> — %2")
                            .arg(tx("apropos.voirTextes").toHtmlEscaped(),
                                 tx("apropos.version", {{"version", version.toStdString()}}).toHtmlEscaped()));

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "i18n/language.h"
-#include "shell/journal.h"
-#include "shell/ui.h"
+#include "services/journal.h"
+#include "ui/ui.h"
 
 namespace duradozedi {
 

@@ -5,8 +5,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "shell/ui.h"
-#include "storage/password_strength.h"
+#include "ui/ui.h"
+#include "screens/password_strength.h"
 
 namespace duradozedi {
 
@@ -40,7 +40,7 @@ StrengthMeter::StrengthMeter(QWidget* parent) : QWidget(parent) {
 }
 
 void StrengthMeter::setPassword(const QString& password) {
-    const auto s = genogram::storage::passwordStrength(password.toStdString());
+    const auto s = genogram::screens::passwordStrength(password.toStdString());
     setVisible(!password.isEmpty());
     const bool changed = s.score != score_ || s.percent != percent_ || labelKey_ != qs(s.label);
     score_ = s.score;

@@ -8,9 +8,9 @@
 
 #include <openssl/crypto.h>
 
-#include "shell/storage_service.h"
-#include "shell/ui.h"
-#include "storage/password_strength.h"
+#include "services/storage_service.h"
+#include "ui/ui.h"
+#include "screens/password_strength.h"
 #include "support/text.h"
 #include "vault/recovery_code_dialog.h"
 #include "vault/strength_meter.h"
@@ -175,7 +175,7 @@ void VaultSetupScreen::retranslate() {
 
 void VaultSetupScreen::refreshButton() {
     const std::string p = secretText(password_);
-    button_->setEnabled(!busy_ && genogram::storage::passwordLongEnough(p) && password_->text() == confirm_->text());
+    button_->setEnabled(!busy_ && genogram::screens::passwordLongEnough(p) && password_->text() == confirm_->text());
 }
 
 void VaultSetupScreen::setBusy(bool busy) {
@@ -193,7 +193,7 @@ void VaultSetupScreen::submit() {
     errorKey_.clear();
     error_->hide();
     std::string password = secretText(password_);
-    if (!genogram::storage::passwordLongEnough(password)) errorKey_ = QStringLiteral("coffre.portail.err.min8");
+    if (!genogram::screens::passwordLongEnough(password)) errorKey_ = QStringLiteral("coffre.portail.err.min8");
     else if (password_->text() != confirm_->text()) errorKey_ = QStringLiteral("coffre.portail.err.confirmation");
     if (!errorKey_.isEmpty()) {
         wipe(password);
@@ -426,7 +426,7 @@ void LockScreen::submitRecovery() {
     std::string code = code_->text().toStdString();
     std::string next = secretText(newPassword_);
     if (genogram::support::jsTrim(code).empty()) setError(QStringLiteral("verrou.recup.err.code"));
-    else if (!genogram::storage::passwordLongEnough(next)) setError(QStringLiteral("verrou.recup.err.min8"));
+    else if (!genogram::screens::passwordLongEnough(next)) setError(QStringLiteral("verrou.recup.err.min8"));
     else if (newPassword_->text() != confirm_->text()) setError(QStringLiteral("verrou.recup.err.confirmation"));
     if (!errorKey_.isEmpty()) {
         wipe(code);

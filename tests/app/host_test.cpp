@@ -20,7 +20,7 @@
 #include "host/update_self_test.h"
 #include "host/update_service.h"
 #include "shell/inactivity_lock.h"
-#include "storage/release_signature.h"
+#include "update/release_signature.h"
 
 using namespace duradozedi;
 
@@ -247,8 +247,8 @@ private slots:
         QVERIFY(!cert.certificate.isNull());
         ReleaseServer server(cert);
         QVERIFY(server.port() != 0);
-        const auto keys = genogram::storage::makeReleaseKeyPair();
-        const auto other = genogram::storage::makeReleaseKeyPair();
+        const auto keys = genogram::update::makeReleaseKeyPair();
+        const auto other = genogram::update::makeReleaseKeyPair();
         const std::vector<std::uint8_t> package = {'p', 'k', 'g', 1, 2, 3};
         server.files[QStringLiteral("/pkg/0.15.0.tar.gz")] = QByteArray("pkg\x01\x02\x03", 6);
 
@@ -267,19 +267,19 @@ private slots:
             int status;
         };
         const QString pkgUrl = server.url(QStringLiteral("/pkg/0.15.0.tar.gz"));
-        const std::string good = genogram::storage::signRelease(package, keys, "timestamp:1 version:0.15.0");
+        const std::string good = genogram::update::signRelease(package, keys, "timestamp:1 version:0.15.0");
         const Case cases[] = {
             {"no newer version", QStringLiteral("0.14.1"), good, true, QStringLiteral("aucune"), 0},
             {"installed", QStringLiteral("0.15.0"), good, true, QStringLiteral("installee 0.15.0"), 0},
             {"no installer here", QStringLiteral("0.15.0"), good, false,
              QStringLiteral("erreur l'installation des mises à jour n'est pas prise en charge sur ce système"), 1},
             {"another key", QStringLiteral("0.15.0"),
-             genogram::storage::signRelease(package, other, "version:0.15.0"), true,
+             genogram::update::signRelease(package, other, "version:0.15.0"), true,
              QStringLiteral("erreur la mise à jour est signée par une autre clé"), 1},
             {"manifest claims more than was signed", QStringLiteral("0.16.0"), good, true,
              QStringLiteral("erreur la version signée (0.15.0) diffère de la version annoncée"), 1},
             {"old package under a new version", QStringLiteral("0.15.0"),
-             genogram::storage::signRelease(package, keys, "version:0.9.0"), true,
+             genogram::update::signRelease(package, keys, "version:0.9.0"), true,
              QStringLiteral("erreur la version signée (0.9.0) diffère de la version annoncée"), 1},
         };
         QTemporaryDir dir;

@@ -20,14 +20,14 @@
 #include "i18n/language.h"
 #include "shell/home_screen.h"
 #include "shell/inactivity_lock.h"
-#include "shell/journal.h"
+#include "services/journal.h"
 #include "shell/root.h"
-#include "shell/settings_store.h"
-#include "shell/storage_service.h"
+#include "services/settings_store.h"
+#include "services/storage_service.h"
 #include "shell/terms_gate.h"
-#include "shell/ui.h"
+#include "ui/ui.h"
 #include "storage/backup.h"
-#include "storage/terms.h"
+#include "screens/terms.h"
 #include "vault/recovery_code_dialog.h"
 #include "vault/vault_screens.h"
 
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(root()->termsShown());
         click(accept);
         QVERIFY(!root()->termsShown());
-        const auto stored = keyValue_->get(genogram::storage::kTermsKey);
+        const auto stored = keyValue_->get(genogram::screens::kTermsKey);
         QVERIFY(stored);
         QVERIFY(QString::fromStdString(*stored).startsWith(QStringLiteral("{\"version\":2,\"le\":\"")));
     }

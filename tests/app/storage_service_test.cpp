@@ -3,9 +3,9 @@
 #include <QTest>
 #include <QThread>
 
-#include "shell/journal.h"
-#include "shell/settings_store.h"
-#include "shell/storage_service.h"
+#include "services/journal.h"
+#include "services/settings_store.h"
+#include "services/storage_service.h"
 
 using duradozedi::StorageContext;
 using duradozedi::StorageService;

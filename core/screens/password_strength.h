@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace genogram::storage {
+namespace genogram::screens {
 
 // Shorter passwords are refused for a new vault, a changed password and a
 // reset by recovery code (counted in UTF-16 code units).
@@ -21,4 +21,4 @@ PasswordStrength passwordStrength(std::string_view password);
 // Whether a new password is long enough.
 bool passwordLongEnough(std::string_view password);
 
-}  // namespace genogram::storage
+}  // namespace genogram::screens

@@ -1,11 +1,11 @@
-#include "storage/home_list.h"
+#include "screens/home_list.h"
 
 #include "i18n/translate.h"
 #include "storage/anonymize.h"
 #include "support/text.h"
 #include "support/utf16.h"
 
-namespace genogram::storage {
+namespace genogram::screens {
 
 namespace {
 
@@ -17,23 +17,23 @@ std::string firstCharacterUpper(std::string_view text) {
 
 }  // namespace
 
-std::string recordDisplayName(const RecordSummary& record, bool initials) {
+std::string recordDisplayName(const storage::RecordSummary& record, bool initials) {
     std::string name;
     if (initials) {
-        name = support::jsTrim(initialOf(record.firstName) + " " + initialOf(record.lastName));
+        name = support::jsTrim(storage::initialOf(record.firstName) + " " + storage::initialOf(record.lastName));
     } else {
         name = support::jsTrim(record.firstName + " " + record.lastName);
     }
     return name.empty() ? i18n::translate("notation.sansNom") : name;
 }
 
-std::string recordBadgeLetter(const RecordSummary& record) {
+std::string recordBadgeLetter(const storage::RecordSummary& record) {
     std::string letter = firstCharacterUpper(record.firstName);
     if (letter.empty()) letter = firstCharacterUpper(record.lastName);
     return letter.empty() ? std::string("?") : letter;
 }
 
-std::string recordAgeLine(const RecordSummary& record, const notation::CalendarDay& today) {
+std::string recordAgeLine(const storage::RecordSummary& record, const notation::CalendarDay& today) {
     const auto age = notation::ageLabel(record.birthDate, std::nullopt, "", today);
     if (age) return i18n::translate("accueil.dossiers.age", {{"age", *age}});
     if (!support::jsTrim(record.birthDate).empty()) return record.birthDate;
@@ -50,4 +50,4 @@ RecoveryCheckTiming recoveryCheckTiming(std::optional<std::string_view> lastChec
     return {elapsed >= kRecoveryCheckPeriod, elapsed / 86400000LL};
 }
 
-}  // namespace genogram::storage
+}  // namespace genogram::screens

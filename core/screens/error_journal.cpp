@@ -1,4 +1,4 @@
-#include "storage/error_journal.h"
+#include "screens/error_journal.h"
 
 #include "i18n/translate.h"
 #include "support/json.h"
@@ -7,7 +7,7 @@
 #include "support/js_number.h"
 #include "support/utf16.h"
 
-namespace genogram::storage {
+namespace genogram::screens {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::string journalFileName(support::Millis now) {
     return "vuvezoduzo-journal-erreurs-" + support::formatIsoTime(now).substr(0, 10) + ".txt";
 }
 
-}  // namespace genogram::storage
+}  // namespace genogram::screens

@@ -1,11 +1,11 @@
-#include "storage/password_strength.h"
+#include "screens/password_strength.h"
 
 #include <array>
 
 #include "support/text.h"
 #include "support/utf16.h"
 
-namespace genogram::storage {
+namespace genogram::screens {
 
 namespace {
 
@@ -76,4 +76,4 @@ PasswordStrength passwordStrength(std::string_view password) {
     return {s, kLabels[s], 25 * s};
 }
 
-}  // namespace genogram::storage
+}  // namespace genogram::screens

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "storage/error_journal.h"
+#include "screens/error_journal.h"
 #include "support/key_value_store.h"
 
 namespace duradozedi {
@@ -19,7 +19,7 @@ void install(genogram::support::KeyValueStore* store);
 // Adds an entry; callable from any thread (the write happens on the GUI
 // thread). Messages are the program's own texts, never record data.
 void report(const QString& type, const QString& message, const QString& stack = {});
-std::vector<genogram::storage::JournalEntry> entries();
+std::vector<genogram::screens::JournalEntry> entries();
 void clear();
 // "Duradozedi/0.14.1 (Qt 6.4.2; Debian GNU/Linux 12 (bookworm))".
 QString agent();

@@ -9,16 +9,16 @@
 #include "storage/patient_record.h"
 #include "support/iso_time.h"
 
-namespace genogram::storage {
+namespace genogram::screens {
 
 // "Camille Exemple", or "C. E." in initials mode; "Sans nom" when both
 // names are blank.
-std::string recordDisplayName(const RecordSummary& record, bool initials);
+std::string recordDisplayName(const storage::RecordSummary& record, bool initials);
 // The round badge's letter: the first character of the first name, else of
 // the last name, in upper case; "?" when both are blank.
-std::string recordBadgeLetter(const RecordSummary& record);
+std::string recordBadgeLetter(const storage::RecordSummary& record);
 // "46 ans", "~46 ans", the birth date as typed, or the no-date text.
-std::string recordAgeLine(const RecordSummary& record, const notation::CalendarDay& today);
+std::string recordAgeLine(const storage::RecordSummary& record, const notation::CalendarDay& today);
 
 // The half-yearly check of the recovery code.
 inline constexpr support::Millis kRecoveryCheckPeriod = 182LL * 86400000LL;
@@ -31,4 +31,4 @@ struct RecoveryCheckTiming {
 RecoveryCheckTiming recoveryCheckTiming(std::optional<std::string_view> lastCheck,
                                         support::Millis now);
 
-}  // namespace genogram::storage
+}  // namespace genogram::screens

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace genogram::storage {
+namespace genogram::screens {
 
 struct Credit {
     std::string nom;
@@ -16,4 +16,4 @@ struct Credit {
 // program adds its toolkit.
 std::vector<Credit> coreCredits();
 
-}  // namespace genogram::storage
+}  // namespace genogram::screens

@@ -1,9 +1,9 @@
-#include "shell/storage_service.h"
+#include "services/storage_service.h"
 
 #include <QDir>
 #include <QSemaphore>
 
-#include "shell/journal.h"
+#include "services/journal.h"
 #include "storage/crypto.h"
 
 namespace duradozedi {

@@ -1,4 +1,4 @@
-#include "shell/ui.h"
+#include "ui/ui.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "support/iso_time.h"
 #include "support/key_value_store.h"
 
-namespace genogram::storage {
+namespace genogram::screens {
 
 inline constexpr std::string_view kJournalKey = "vuvezoduzo-journal-erreurs";
 inline constexpr std::size_t kJournalCapacity = 50;
@@ -52,4 +52,4 @@ std::string journalText(const std::vector<JournalEntry>& list, std::string_view 
 // vuvezoduzo-journal-erreurs-YYYY-MM-DD.txt (UTC date).
 std::string journalFileName(support::Millis now);
 
-}  // namespace genogram::storage
+}  // namespace genogram::screens

@@ -1,4 +1,4 @@
-#include "shell/data_location.h"
+#include "services/data_location.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "storage/credits.h"
+#include "screens/credits.h"
 
 #include <openssl/crypto.h>
 #include <sqlite3.h>
@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace genogram::storage {
+namespace genogram::screens {
 
 std::vector<Credit> coreCredits() {
     UVersionInfo icu{};
@@ -24,4 +24,4 @@ std::vector<Credit> coreCredits() {
     };
 }
 
-}  // namespace genogram::storage
+}  // namespace genogram::screens

@@ -1,11 +1,11 @@
-#include "storage/terms.h"
+#include "screens/terms.h"
 
 #include <cmath>
 
 #include "support/json_parse.h"
 #include "support/json_text.h"
 
-namespace genogram::storage {
+namespace genogram::screens {
 
 std::optional<TermsAcceptance> readTermsAcceptance(std::optional<std::string_view> stored) {
     if (!stored || stored->empty()) return std::nullopt;
@@ -37,4 +37,4 @@ void acceptTerms(support::KeyValueStore& store, support::Millis now) {
     store.set(kTermsKey, support::toJsonText(value));
 }
 
-}  // namespace genogram::storage
+}  // namespace genogram::screens

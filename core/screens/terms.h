@@ -8,7 +8,7 @@
 #include "support/iso_time.h"
 #include "support/key_value_store.h"
 
-namespace genogram::storage {
+namespace genogram::screens {
 
 inline constexpr std::string_view kTermsKey = "vuvezoduzo-cgv-acceptees";
 inline constexpr int kTermsVersion = 2;
@@ -27,4 +27,4 @@ bool termsNeeded(support::KeyValueStore& store);
 // Stores {"version":2,"le":now}; a storage failure is ignored.
 void acceptTerms(support::KeyValueStore& store, support::Millis now);
 
-}  // namespace genogram::storage
+}  // namespace genogram::screens

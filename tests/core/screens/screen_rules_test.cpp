@@ -5,15 +5,16 @@
 #include <map>
 
 #include "i18n/language.h"
-#include "storage/error_journal.h"
-#include "storage/home_list.h"
-#include "storage/password_strength.h"
-#include "storage/terms.h"
+#include "screens/error_journal.h"
+#include "screens/home_list.h"
+#include "screens/password_strength.h"
+#include "screens/terms.h"
 #include "support/iso_time.h"
 #include "support/utf16.h"
 
 using namespace genogram;
 using namespace genogram::storage;
+using namespace genogram::screens;
 
 namespace {
 

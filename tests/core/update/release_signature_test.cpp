@@ -2,10 +2,10 @@
 // comment names a newer version equal to the announced one, is accepted.
 #include <gtest/gtest.h>
 
-#include "storage/release_signature.h"
+#include "update/release_signature.h"
 #include "support/base64.h"
 
-using namespace genogram::storage;
+using namespace genogram::update;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/journal.h"
+#include "services/journal.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,7 +12,7 @@
 #include <typeinfo>
 
 #include "host/file_commands.h"
-#include "shell/ui.h"
+#include "ui/ui.h"
 
 namespace duradozedi::journal {
 
@@ -30,29 +30,29 @@ void report(const QString& type, const QString& message, const QString& stack) {
         return;
     }
     if (!gStore) return;
-    genogram::storage::addJournalEntry(
+    genogram::screens::addJournalEntry(
         *gStore, {type.toStdString(), message.toStdString(), stack.toStdString(), std::nullopt});
 }
 
-std::vector<genogram::storage::JournalEntry> entries() {
+std::vector<genogram::screens::JournalEntry> entries() {
     if (!gStore) return {};
-    return genogram::storage::readJournal(*gStore);
+    return genogram::screens::readJournal(*gStore);
 }
 
 void clear() {
-    if (gStore) genogram::storage::clearJournal(*gStore);
+    if (gStore) genogram::screens::clearJournal(*gStore);
 }
 
 QString agent() {
     return QStringLiteral("Duradozedi/%1 (Qt %2; %3)")
-        .arg(QString::fromUtf8(genogram::storage::kProgramVersion.data(),
-                               qsizetype(genogram::storage::kProgramVersion.size())),
+        .arg(QString::fromUtf8(genogram::screens::kProgramVersion.data(),
+                               qsizetype(genogram::screens::kProgramVersion.size())),
              QString::fromLatin1(qVersion()), QSysInfo::prettyProductName());
 }
 
 void download(QWidget* parent) {
-    const QString text = qs(genogram::storage::journalText(entries(), agent().toStdString()));
-    const QString name = qs(genogram::storage::journalFileName(genogram::support::nowMillis()));
+    const QString text = qs(genogram::screens::journalText(entries(), agent().toStdString()));
+    const QString name = qs(genogram::screens::journalFileName(genogram::support::nowMillis()));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QPointer<QWidget> guard(parent);
     const QString path = QFileDialog::getSaveFileName(parent, tx("erreur.journal"),

@@ -1,4 +1,4 @@
-#include "storage/release_signature.h"
+#include "update/release_signature.h"
 
 #include <openssl/evp.h>
 
@@ -8,7 +8,7 @@
 #include "storage/crypto.h"
 #include "support/base64.h"
 
-namespace genogram::storage {
+namespace genogram::update {
 
 namespace {
 
@@ -208,7 +208,7 @@ Result<std::string> verifyRelease(const std::vector<std::uint8_t>& package,
 
 ReleaseKeyPair makeReleaseKeyPair() {
     ReleaseKeyPair pair;
-    const auto seed = randomBytes(32);
+    const auto seed = storage::randomBytes(32);
     pair.privateKey = seed;
     Pkey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()));
     std::array<std::uint8_t, 32> pub{};
@@ -216,7 +216,7 @@ ReleaseKeyPair makeReleaseKeyPair() {
     if (!pkey || EVP_PKEY_get_raw_public_key(pkey.get(), pub.data(), &length) != 1) {
         throw std::runtime_error("clé Ed25519 impossible");
     }
-    const auto id = randomBytes(8);
+    const auto id = storage::randomBytes(8);
     std::copy(id.begin(), id.end(), pair.keyId.begin());
     std::vector<std::uint8_t> line = {'E', 'd'};
     line.insert(line.end(), id.begin(), id.end());
@@ -248,4 +248,4 @@ std::string signRelease(const std::vector<std::uint8_t>& package, const ReleaseK
            support::base64Encode(globalSig.data(), globalSig.size()) + "\n";
 }
 
-}  // namespace genogram::storage
+}  // namespace genogram::update

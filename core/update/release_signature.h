@@ -13,7 +13,7 @@
 
 #include "support/result.h"
 
-namespace genogram::storage {
+namespace genogram::update {
 
 struct ReleasePublicKey {
     std::array<std::uint8_t, 8> keyId{};
@@ -59,4 +59,4 @@ ReleaseKeyPair makeReleaseKeyPair();
 std::string signRelease(const std::vector<std::uint8_t>& package, const ReleaseKeyPair& keys,
                         std::string_view trustedComment, bool prehashed = true);
 
-}  // namespace genogram::storage
+}  // namespace genogram::update

@@ -1,0 +1,215 @@
+#pragma once
+// The open record as the editor holds it: the document, the selection, the
+// linking mode and the undo history, with every operation the canvas, the
+// halo and the cards call. Views observe it through its signals and never
+// change the document themselves.
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/relations.h"
+#include "editor/undo_history.h"
+#include "storage/anonymize.h"
+#include "storage/patient_record.h"
+
+namespace duradozedi::editor {
+
+// What the halo hands to the linking mode.
+struct LinkingRequest {
+    bool couple = false;            // a couple request ("union")
+    std::string value{};            // the quality or abuse type otherwise
+    std::string label{};            // shown in the banner
+    bool directional = false;       // an abuse type
+    std::string direction{};        // aToB, bToA or mutuelle: the start person's role
+    bool operator==(const LinkingRequest&) const = default;
+};
+
+// The structure the automatic layout depends on: partner and descent links
+// (id and structural type, in link order) and the number of nodes.
+std::string structureKey(const std::vector<genogram::document::NodePtr>& nodes,
+                         const std::vector<genogram::document::LinkPtr>& links);
+
+class EditorDocument final : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<std::int64_t()>;
+    // Shows a message; by default a message box over the active window.
+    using Alert = std::function<void(const QString&)>;
+    // Asks a yes/no question; the answer may come later.
+    using Confirm = std::function<void(const QString&, std::function<void(bool)>)>;
+
+    explicit EditorDocument(QObject* parent = nullptr);
+
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setAlert(Alert alert) { alert_ = std::move(alert); }
+    void setConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
+
+    // --- Loading -------------------------------------------------------------------
+    void load(genogram::storage::PatientRecord record);
+    bool loaded() const { return loaded_; }
+    const genogram::storage::PatientRecord& record() const { return record_; }
+    // The record as it is to be written: its own fields, the index person's
+    // names, and the document.
+    genogram::storage::PatientRecord recordToSave() const;
+
+    // --- The document --------------------------------------------------------------
+    const std::vector<genogram::document::NodePtr>& nodes() const { return doc_.nodes; }
+    const std::vector<genogram::document::LinkPtr>& edges() const { return doc_.edges; }
+    std::int64_t nextId() const { return doc_.nextId; }
+    const std::optional<std::vector<genogram::document::RowOrder>>& ordre() const { return doc_.ordreDisposition; }
+    const genogram::document::GenogramDocument& document() const { return doc_; }
+    Snapshot snapshot() const;
+    const genogram::document::PersonNode* person(const std::string& id) const;
+    const genogram::document::Link* link(const std::string& id) const;
+    int personCount() const;
+    // The record's name as the record bar shows it.
+    QString displayName() const;
+    // Its age line (" · 45 ans"), empty when no age can be computed.
+    QString ageText() const;
+
+    // --- Selection and panels ------------------------------------------------------------
+    const std::optional<std::string>& selectedPerson() const { return selectedPerson_; }
+    const std::optional<std::string>& selectedLink() const { return selectedLink_; }
+    const std::optional<std::string>& selectedHousehold() const { return selectedHousehold_; }
+    const std::optional<std::string>& renaming() const { return renaming_; }
+    bool cardOpen() const { return cardOpen_; }
+    bool analysisOpen() const { return analysisOpen_; }
+    bool layersOpen() const { return layersOpen_; }
+    genogram::storage::AnonymizeMode anonymisation() const { return anonymisation_; }
+    bool eventsShown() const { return eventsShown_; }
+    void setAnonymisation(genogram::storage::AnonymizeMode mode);
+
+    // --- Linking mode ---------------------------------------------------------------------
+    const std::optional<LinkingRequest>& pendingLink() const { return pending_; }
+    const std::optional<std::string>& linkingStart() const { return linkingStart_; }
+    const std::optional<QString>& linkingMessage() const { return linkingMessage_; }
+    void onStartLink(const LinkingRequest& request);
+    void cancelLinking();
+
+    // --- Save state and reminders -----------------------------------------------------------
+    bool saveFailing() const { return saveFailing_; }
+    void setSaveFailing();
+    bool exportReminder() const;
+
+    // --- Undo ------------------------------------------------------------------------------
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
+    const UndoHistory& history() const { return history_; }
+    void onUndo();
+    void onRedo();
+
+    // --- Operations on the selected person ----------------------------------------------------
+    std::optional<std::string> onAddRelation(const std::string& kind,
+                                             const genogram::document::RelationRequest& request);
+    std::optional<std::string> onQuickAdd(const std::string& kind,
+                                          const genogram::document::RelationRequest& request);
+    bool onAddTransversalRelation(const std::string& targetId, const std::string& quality,
+                                  const std::string& structuralType = "normal",
+                                  const std::string& direction = {});
+    bool onCreerLienAffectif(const std::string& a, const std::string& b, const std::string& quality);
+    bool onLinkAsCouple(const std::string& targetId);
+    bool onAddFiliation(const std::string& parentId, const std::string& childId,
+                        const std::optional<std::string>& unionId);
+    // section "identity" (field = an identity field) or a metadata field
+    // (pinned, household, clinicalNotes, isPatient) with field empty.
+    void onUpdateMetadata(const std::string& section, const std::string& field, const QVariant& value);
+    void onUpdateTimelineEvent(int index, const std::string& field, const QString& value);
+    void onDeleteTimelineEvent(int index);
+    void onAddTimelineEvent();
+    void onSetAsPatient(bool flag);
+    void onDeletePerson();
+    void onRename();
+    void onCommitName(const QString& text);
+    void onCancelName();
+    void onCycleGender();
+    void onTogglePin();
+
+    // --- Operations on the selected link --------------------------------------------------
+    void onUpdateStructuralType(const std::string& type);
+    void onUpdateEmotionalType(const std::string& quality);
+    void onUpdateConsanguinity(const std::string& setting);
+    void onUpdateEventLabel(const QString& text);
+    void onUpdateDateCouple(const std::string& field, const QString& text);
+    void onUpdateLinkNotes(const QString& text);
+    void onUpdateFiliationKind(const std::string& kind);
+    void onUpdateDirection(const std::string& direction);
+    void onDeleteLink();
+
+    // --- Canvas -----------------------------------------------------------------------------
+    void clickLink(const std::string& id);
+    void clickPerson(const std::string& id);
+    void doubleClickPerson(const std::string& id);
+    void clickUnion(const std::string& id);
+    void clickEmpty();
+    // Keyboard arrows: moves the selection along when a person is selected and
+    // no link is being drawn; returns whether it selected.
+    bool arrowTo(const std::string& id);
+    // Escape on the canvas: releases the selected person; returns its id.
+    std::optional<std::string> releaseSelection();
+    void openCard();
+    void closeCard();
+    // A drag: one undo step from its first move, every move saved.
+    void beginDrag();
+    void moveNode(const std::string& id, double x, double y);
+
+    // --- Layout pass ---------------------------------------------------------------------------
+    // Applies what a layout run over `key` returned: nothing when the
+    // structure changed since (the caller runs it again).
+    bool applyLayout(const std::string& key, const std::vector<genogram::document::NodePtr>& places,
+                     const std::vector<genogram::document::RowOrder>& ordre);
+    std::string currentStructureKey() const;
+
+signals:
+    // The nodes or links changed; `structural` when the layout must run again.
+    void documentChanged(bool structural);
+    void selectionChanged();
+    void renamingChanged();
+    void linkingChanged();
+    void historyChanged();
+    void saveStateChanged();
+    void panelsChanged();
+
+private:
+    std::int64_t now() const;
+    void alert(const QString& text) const;
+    void takeSnapshot(const std::optional<std::string>& key = std::nullopt);
+    // Replaces the document; drops selections of vanished nodes and links.
+    void setDocument(genogram::document::GenogramDocument doc, bool notify = true);
+    void replaceNode(const genogram::document::NodePtr& node);
+    void updatePerson(const std::string& id, const std::optional<std::string>& key,
+                      const std::function<void(genogram::document::PersonNode&)>& edit);
+    // Edits the selected link and, for a partner link, the other partner
+    // links of its union.
+    void updateLinkPair(const std::optional<std::string>& key, bool alsoPartner,
+                        const std::function<void(genogram::document::Link&)>& edit);
+    bool applyChange(const genogram::Result<genogram::document::Change>& change,
+                     genogram::document::IdCounter& ids, const char* errorKey);
+    void dropMissing();
+    void linkingClickOn(const std::string& id);
+    void setRenaming(std::optional<std::string> id);
+    void restore(Snapshot s);
+
+    genogram::storage::PatientRecord record_;
+    genogram::document::GenogramDocument doc_;
+    bool loaded_ = false;
+    std::optional<std::string> selectedPerson_, selectedLink_, selectedHousehold_, renaming_;
+    bool cardOpen_ = false, analysisOpen_ = false, layersOpen_ = false;
+    genogram::storage::AnonymizeMode anonymisation_ = genogram::storage::AnonymizeMode::aucun;
+    bool eventsShown_ = true;
+    std::optional<LinkingRequest> pending_;
+    std::optional<std::string> linkingStart_;
+    std::optional<QString> linkingMessage_;
+    bool saveFailing_ = false;
+    UndoHistory history_;
+    Clock clock_;
+    Alert alert_;
+    Confirm confirm_;
+};
+
+}  // namespace duradozedi::editor

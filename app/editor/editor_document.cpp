@@ -701,6 +701,18 @@ void EditorDocument::clickEmpty() {
     }
 }
 
+void EditorDocument::selectHousehold(const std::string& label) {
+    const auto trimmed = genogram::support::jsTrim(label);
+    if (trimmed.empty()) return;
+    selectedHousehold_ = trimmed;
+    selectedPerson_.reset();
+    selectedLink_.reset();
+    cardOpen_ = false;
+    setRenaming(std::nullopt);
+    emit selectionChanged();
+    emit panelsChanged();
+}
+
 bool EditorDocument::arrowTo(const std::string& id) {
     if (!selectedPerson_ || pending_ || person(id) == nullptr) return false;
     selectedPerson_ = id;

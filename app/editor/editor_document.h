@@ -147,6 +147,8 @@ public:
     void doubleClickPerson(const std::string& id);
     void clickUnion(const std::string& id);
     void clickEmpty();
+    // A household frame's chip: selects the household by its real label.
+    void selectHousehold(const std::string& label);
     // Keyboard arrows: moves the selection along when a person is selected and
     // no link is being drawn; returns whether it selected.
     bool arrowTo(const std::string& id);

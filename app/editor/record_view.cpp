@@ -1,75 +1,61 @@
 #include "editor/record_view.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "notation/export_drawing.h"
-#include "notation/layout_search.h"
-#include "render/painter.h"
+#include <optional>
+
+#include "editor/canvas.h"
+#include "editor/editor_document.h"
+#include "editor/editor_session.h"
+#include "editor/halo.h"
+#include "editor/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
-#include "screens/home_list.h"
-#include "support/text.h"
 
 namespace duradozedi {
 
-namespace {
-
-// Paints the drawing at a fixed scale; its size follows the drawing.
-class DrawingCanvas final : public QWidget {
-public:
-    DrawingCanvas(std::shared_ptr<const genogram::notation::Drawing> drawing, QWidget* parent)
-        : QWidget(parent), drawing_(std::move(drawing)) {
-        setObjectName(QStringLiteral("canevas"));
-        setProperty("visite", QStringLiteral("canevas"));
-        setFixedSize(int(drawing_->width) + 40, int(drawing_->height) + 40);
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::white);
-        setPalette(p);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(20 - drawing_->left, 20 - drawing_->top);
-        paintPrimitives(painter, drawing_->content);
-    }
-
-private:
-    std::shared_ptr<const genogram::notation::Drawing> drawing_;
-};
-
-std::shared_ptr<const genogram::notation::Drawing> drawingOf(const std::vector<genogram::document::NodePtr>& nodes,
-                                                             const std::vector<genogram::document::LinkPtr>& links) {
-    genogram::notation::ExportOptions options;
-    options.legende = true;
-    auto drawing = genogram::notation::exportDrawing(nodes, links, options);
-    if (!drawing) return nullptr;
-    return std::make_shared<genogram::notation::Drawing>(std::move(drawing->drawing));
-}
-
-}  // namespace
-
-// The record as laid out, kept to draw it again in another language.
-struct RecordView::LaidOut {
-    std::vector<genogram::document::NodePtr> nodes;
-    std::vector<genogram::document::LinkPtr> links;
-};
+using editor::EditorDocument;
+using editor::GenogramCanvas;
 
 namespace {
 
 struct Loaded {
     bool found = false;
     std::optional<std::string> failure;
-    std::optional<std::string> renderError;
-    std::string name;
-    std::shared_ptr<const RecordView::LaidOut> laidOut;
-    std::shared_ptr<const genogram::notation::Drawing> drawing;
+    std::shared_ptr<genogram::storage::PatientRecord> record;
 };
+
+const char* kUndoIcon = "M9 14 4 9l5-5M4 9h10.5a5.5 5.5 0 0 1 0 11H11";
+const char* kRedoIcon = "M15 14l5-5-5-5M20 9H9.5a5.5 5.5 0 0 0 0 11H13";
+
+QIcon historyIcon(const char* path) {
+    QIcon icon = editor::lineIcon({{path}}, QColor("#475569"), 2, 18);
+    const QIcon off = editor::lineIcon({{path}}, QColor("#CBD5E1"), 2, 18);
+    for (const auto& size : off.availableSizes()) icon.addPixmap(off.pixmap(size), QIcon::Disabled);
+    return icon;
+}
+
+// A text the user is typing in keeps its own keys (its own undo included).
+bool typingInText(QWidget* w) {
+    if (w == nullptr) return false;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w)) {
+        return true;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->isEditable();
+    return false;
+}
 
 }  // namespace
 
@@ -78,44 +64,122 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     : QWidget(parent), storage_(storage), id_(std::move(recordId)), onBack_(std::move(onBack)),
       onDisplayError_(std::move(onDisplayError)) {
     setObjectName(QStringLiteral("dossier"));
+    document_ = new EditorDocument(this);
+    // Questions and alerts open over this window, whichever window is active.
+    document_->setConfirm([this](const QString& question, std::function<void(bool)> answer) {
+        askConfirmation(window(), question, std::move(answer));
+    });
+    document_->setAlert([this](const QString& text) { showAlert(window(), text); });
+    saver_ = new editor::RecordSaver(*document_, storage_, this);
+    layout_ = new editor::LayoutPass(*document_, this);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    // The record bar.
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("barre"));
-    bar->setStyleSheet(QStringLiteral("#barre { background: white; border-bottom: 1px solid #e5e7eb; }"));
+    bar->setStyleSheet(QStringLiteral("#barre { background: #FBFCFD; border-bottom: 1px solid #e5e7eb; }"));
     auto* barLayout = new QHBoxLayout(bar);
-    back_ = makeButton(bar, ButtonKind::secondary);
+    barLayout->setContentsMargins(14, 8, 14, 8);
+    barLayout->setSpacing(10);
+    back_ = new QPushButton(bar);
     back_->setObjectName(QStringLiteral("retour"));
-    title_ = plainLabel(bar, QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937;"), false);
+    back_->setCursor(Qt::PointingHandCursor);
+    back_->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; border: 1px solid transparent; border-radius: 8px; color: #64748b;"
+        " font-size: 13px; min-height: 32px; padding: 0 10px; }"
+        "QPushButton:hover { background: #eaf1f7; }"
+        "QPushButton:focus { border: 2px solid #446e96; }"));
+    title_ = plainLabel(bar, QStringLiteral("font-size: 14.5px; font-weight: 600; color: #33414f;"), false);
+    title_->setObjectName(QStringLiteral("nom-dossier"));
+    age_ = plainLabel(bar, QStringLiteral("font-size: 14.5px; font-weight: 400; color: #64748b;"), false);
     barLayout->addWidget(back_);
-    barLayout->addWidget(title_, 1);
+    barLayout->addWidget(title_);
+    barLayout->addWidget(age_);
+    barLayout->addStretch(1);
+    barSlots_ = new QHBoxLayout();
+    barSlots_->setSpacing(8);
+    barLayout->addLayout(barSlots_);
     layout->addWidget(bar);
+
     loading_ = plainLabel(this, QStringLiteral("font-size: 16px; color: #6b7280;"));
     loading_->setAlignment(Qt::AlignCenter);
     layout->addWidget(loading_, 1);
-    scroll_ = new QScrollArea(this);
-    scroll_->setAlignment(Qt::AlignCenter);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: #f9fafb; }"));
-    scroll_->hide();
-    layout->addWidget(scroll_, 1);
+
+    // The work area: the canvas region and the side panel.
+    work_ = new QWidget(this);
+    auto* workLayout = new QHBoxLayout(work_);
+    workLayout->setContentsMargins(0, 0, 0, 0);
+    workLayout->setSpacing(0);
+    region_ = new QWidget(work_);
+    region_->setObjectName(QStringLiteral("regionCanevas"));
+    auto* regionLayout = new QVBoxLayout(region_);
+    regionLayout->setContentsMargins(0, 0, 0, 0);
+    canvas_ = new GenogramCanvas(*document_, region_);
+    regionLayout->addWidget(canvas_);
+    workLayout->addWidget(region_, 1);
+    sidePanel_ = new QWidget(work_);
+    sidePanel_->setObjectName(QStringLiteral("panneauLateral"));
+    sidePanel_->hide();
+    workLayout->addWidget(sidePanel_);
+    work_->hide();
+    layout->addWidget(work_, 1);
+
+    // The undo toolbar, over the canvas at its top left.
+    history_ = new QFrame(region_);
+    history_->setObjectName(QStringLiteral("historique"));
+    auto* historyLayout = new QHBoxLayout(history_);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    historyLayout->setSpacing(6);
+    auto makeHistoryButton = [this, historyLayout](const char* name, const char* icon) {
+        auto* b = new QToolButton(history_);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedSize(34, 34);
+        b->setIcon(historyIcon(icon));
+        b->setIconSize(QSize(18, 18));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral(
+            "QToolButton { background: rgba(255,255,255,0.82); border: 1px solid #E2E8F0; border-radius: 9px; }"
+            "QToolButton:hover:enabled { background: #eaf1f7; }"
+            "QToolButton:focus { border: 2px solid #446e96; }"));
+        historyLayout->addWidget(b);
+        return b;
+    };
+    undo_ = makeHistoryButton("annuler", kUndoIcon);
+    redo_ = makeHistoryButton("retablir", kRedoIcon);
+    connect(undo_, &QToolButton::clicked, document_, &EditorDocument::onUndo);
+    connect(redo_, &QToolButton::clicked, document_, &EditorDocument::onRedo);
+
+    // The linking banner, at the bottom centre of the canvas.
+    banner_ = new QFrame(region_);
+    banner_->setObjectName(QStringLiteral("banniereLiaison"));
+    auto* bannerLayout = new QHBoxLayout(banner_);
+    bannerLayout->setContentsMargins(16, 6, 8, 6);
+    bannerLayout->setSpacing(10);
+    bannerText_ = emphasisLabel(banner_, QStringLiteral("font-size: 13px;"));
+    bannerText_->setWordWrap(true);
+    bannerCancel_ = makeButton(banner_, ButtonKind::secondary);
+    bannerCancel_->setObjectName(QStringLiteral("annulerLiaison"));
+    bannerLayout->addWidget(bannerText_, 1);
+    bannerLayout->addWidget(bannerCancel_);
+    connect(bannerCancel_, &QPushButton::clicked, document_, &EditorDocument::cancelLinking);
+    banner_->hide();
+
+    halo_ = new editor::Halo(*document_, *canvas_, region_);
+
     connect(back_, &QPushButton::clicked, this, [this] {
         if (onBack_) onBack_();
     });
-    onLanguageChange(this, [this] {
-        // The legend speaks the interface language: draw it again.
-        if (laidOut_) {
-            try {
-                drawing_ = drawingOf(laidOut_->nodes, laidOut_->links);
-                showDrawing();
-            } catch (const std::exception& e) {
-                if (onDisplayError_) onDisplayError_(journal::describeException(e));
-                return;
-            }
-        }
-        retranslate();
-    });
+    connect(document_, &EditorDocument::historyChanged, this, &RecordView::updateHistory);
+    connect(document_, &EditorDocument::documentChanged, this, &RecordView::updateBar);
+    connect(document_, &EditorDocument::linkingChanged, this, &RecordView::updateBanner);
+    connect(canvas_, &GenogramCanvas::viewChanged, this, &RecordView::placeOverlays);
+    onLanguageChange(this, [this] { retranslate(); });
     retranslate();
+    updateHistory();
+    qApp->installEventFilter(this);
 
     const std::string id = id_.toStdString();
     storage_.submit<Loaded>(
@@ -127,25 +191,12 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
             }
             auto record = c.store->getRecord(id);
             if (!record.ok()) {
-                out.failure = record.failure().key;
+                out.failure = record.failure().key.empty() ? std::string("lecture") : record.failure().key;
                 return out;
             }
             if (!record.value()) return out;
             out.found = true;
-            const auto& r = *record.value();
-            genogram::storage::RecordSummary summary;
-            summary.firstName = r.firstName;
-            summary.lastName = r.lastName;
-            out.name = genogram::screens::recordDisplayName(summary, false);
-            try {
-                auto laid = genogram::notation::layoutDiagram(r.document.nodes, r.document.edges,
-                                                              r.document.ordreDisposition);
-                out.drawing = drawingOf(laid.places, r.document.edges);
-                out.laidOut = std::make_shared<RecordView::LaidOut>(
-                    RecordView::LaidOut{std::move(laid.places), r.document.edges});
-            } catch (const std::exception& e) {
-                out.renderError = journal::describeException(e).toStdString();
-            }
+            out.record = std::make_shared<genogram::storage::PatientRecord>(std::move(*record.value()));
             return out;
         },
         this, [this](Loaded loaded) {
@@ -157,34 +208,163 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
                 if (onBack_) onBack_();
                 return;
             }
-            if (loaded.renderError) {
-                if (onDisplayError_) onDisplayError_(qs(*loaded.renderError));
+            try {
+                document_->load(std::move(*loaded.record));
+            } catch (const std::exception& e) {
+                if (onDisplayError_) onDisplayError_(journal::describeException(e));
                 return;
             }
-            name_ = qs(loaded.name);
-            laidOut_ = loaded.laidOut;
-            drawing_ = loaded.drawing;
-            loading_->hide();
-            showDrawing();
-            scroll_->show();
-            retranslate();
+            loadFinished();
         });
 }
 
-void RecordView::showDrawing() {
-    if (!drawing_) return;
-    canvas_ = new DrawingCanvas(drawing_, scroll_);
-    scroll_->setWidget(canvas_);  // the previous canvas is deleted
+RecordView::~RecordView() { qApp->removeEventFilter(this); }
+
+bool RecordView::loaded() const { return document_->loaded(); }
+
+void RecordView::loadFinished() {
+    loading_->hide();
+    work_->show();
+    updateBar();
+    retranslate();
+    // The drawing is framed again once the first layout has placed everyone.
+    auto fitted = std::make_shared<QMetaObject::Connection>();
+    *fitted = connect(layout_, &editor::LayoutPass::settled, this, [this, fitted] {
+        disconnect(*fitted);
+        canvas_->fitAll();
+    });
+    placeOverlays();
 }
 
 void RecordView::retranslate() {
     back_->setText(QStringLiteral("← ") + tx("app.retourDossiers"));
-    title_->setText(name_);
     loading_->setText(tx("app.chargement"));
-    if (canvas_) {
-        canvas_->setAccessibleName(name_.isEmpty() ? tx("app.canevasAriaSansNom")
-                                                   : tx("app.canevasAria", {{"nom", name_.toStdString()}}));
+    history_->setAccessibleName(tx("historique.aria"));
+    undo_->setToolTip(tx("historique.annuler.titre"));
+    undo_->setAccessibleName(tx("historique.annuler.aria"));
+    redo_->setToolTip(tx("historique.retablir.titre"));
+    redo_->setAccessibleName(tx("historique.retablir.aria"));
+    bannerCancel_->setText(tx("app.relierAnnuler"));
+    updateBar();
+    updateBanner();
+}
+
+void RecordView::updateBar() {
+    if (!document_->loaded()) return;
+    const QString name = document_->displayName();
+    title_->setText(name);
+    const QString age = document_->ageText();
+    age_->setText(age.isEmpty() ? QString() : QStringLiteral(" · ") + age);
+    age_->setVisible(!age.isEmpty());
+    const QString aria = name.isEmpty() ? tx("app.canevasAriaSansNom") : tx("app.canevasAria", {{"nom", name.toStdString()}});
+    region_->setAccessibleName(aria);
+    canvas_->setAccessibleName(aria);
+}
+
+void RecordView::updateHistory() {
+    undo_->setEnabled(document_->canUndo());
+    redo_->setEnabled(document_->canRedo());
+}
+
+void RecordView::updateBanner() {
+    const auto& pending = document_->pendingLink();
+    if (!pending) {
+        banner_->hide();
+        return;
     }
+    const auto& refusal = document_->linkingMessage();
+    if (refusal) {
+        bannerText_->setText(refusal->toHtmlEscaped());
+        banner_->setStyleSheet(QStringLiteral("QFrame#banniereLiaison { background: #FEF7EC; border: 1px solid #EFD9B4;"
+                                              " border-radius: 20px; } QLabel { color: #8A5A16; }"));
+    } else {
+        setEmphasisText(bannerText_, genogram::i18n::translate("app.relier", {{"nom", pending->label}}));
+        banner_->setStyleSheet(QStringLiteral("QFrame#banniereLiaison { background: rgba(255,255,255,0.94);"
+                                              " border: 1px solid #E2E8F0; border-radius: 20px; }"));
+    }
+    banner_->setAccessibleName(bannerText_->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
+    banner_->show();
+    banner_->raise();
+    placeOverlays();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(banner_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void RecordView::placeOverlays() {
+    history_->adjustSize();
+    history_->move(10, 10);
+    history_->raise();
+    if (banner_->isVisible()) {
+        const int width = std::min(560, region_->width() - 32);
+        banner_->setFixedWidth(std::max(120, width));
+        banner_->adjustSize();
+        banner_->move((region_->width() - banner_->width()) / 2, region_->height() - 18 - banner_->height());
+        banner_->raise();
+    }
+}
+
+void RecordView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+bool RecordView::handleEscape() {
+    // Linking mode first, then the halo's menus, then the card, then the selection.
+    if (document_->pendingLink()) {
+        document_->cancelLinking();
+        return true;
+    }
+    if (halo_->closeMenus()) return true;
+    if (document_->cardOpen()) {
+        document_->closeCard();
+        return true;
+    }
+    if (document_->selectedPerson()) {
+        const auto released = document_->releaseSelection();
+        if (released) canvas_->focusNode(*released);
+        return true;
+    }
+    return false;
+}
+
+bool RecordView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !isVisible() || !document_->loaded()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (target == nullptr || target->window() != window()) return QWidget::eventFilter(watched, event);
+    // A dialog or an in-window modal layer has the keys to itself.
+    if (QApplication::activeModalWidget() != nullptr) return false;
+    for (auto* overlay : window()->findChildren<ModalOverlay*>()) {
+        if (overlay->isVisible()) return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* focus = QApplication::focusWidget();
+    const bool typing = typingInText(focus);
+    if (key->key() == Qt::Key_Escape) {
+        // Linking mode hears Escape before anything else, even in a field.
+        if (document_->pendingLink()) {
+            document_->cancelLinking();
+            return true;
+        }
+        if (typing) return false;
+        return handleEscape();
+    }
+    const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);
+    const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    if (command && !typing) {
+        if (key->key() == Qt::Key_Z && !(mods & Qt::ShiftModifier)) {
+            document_->onUndo();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Z && (mods & Qt::ShiftModifier)) || key->key() == Qt::Key_Y) {
+            document_->onRedo();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace duradozedi

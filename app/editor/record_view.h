@@ -1,51 +1,86 @@
 #pragma once
-// The open record, drawn read-only: the laid-out diagram with its legend,
-// under a bar with the way back to the records list. The editing tools grow
-// on top of this view.
+// The open record: the record bar, the canvas with its undo toolbar, linking
+// banner and halo, and the side panel beside it. Loads the record through
+// the storage thread, then keeps it saved and laid out after every change.
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <optional>
-
-#include "notation/display_list.h"
 
 namespace duradozedi {
 
 class StorageService;
+
+namespace editor {
+class EditorDocument;
+class GenogramCanvas;
+class Halo;
+class LayoutPass;
+class RecordSaver;
+}  // namespace editor
 
 class RecordView final : public QWidget {
     Q_OBJECT
 public:
     RecordView(StorageService& storage, QString recordId, std::function<void()> onBack,
                std::function<void(const QString& message)> onDisplayError, QWidget* parent = nullptr);
-    // The record as laid out (nodes placed, links as stored).
-    struct LaidOut;
+    ~RecordView() override;
 
     const QString& recordId() const { return id_; }
-    bool loaded() const { return drawing_ != nullptr; }
-    const genogram::notation::Drawing* drawing() const { return drawing_.get(); }
+    bool loaded() const;
+    editor::EditorDocument& document() { return *document_; }
+    editor::GenogramCanvas* canvas() const { return canvas_; }
+    editor::Halo* halo() const { return halo_; }
+    editor::RecordSaver* saver() const { return saver_; }
+    editor::LayoutPass* layoutPass() const { return layout_; }
+    // Where the panels of the next features (status badge, layers, analysis,
+    // search, actions menu, help) take their place in the record bar.
+    QHBoxLayout* barSlots() const { return barSlots_; }
+    // Where the person card, the link card and the household panel open.
+    QWidget* sidePanel() const { return sidePanel_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void retranslate();
+    void updateBar();
+    void updateHistory();
+    void updateBanner();
+    void placeOverlays();
+    bool handleEscape();
+    void loadFinished();
 
     StorageService& storage_;
     QString id_;
     std::function<void()> onBack_;
     std::function<void(const QString&)> onDisplayError_;
-    void showDrawing();
-
-    std::shared_ptr<const LaidOut> laidOut_;
-    std::shared_ptr<const genogram::notation::Drawing> drawing_;
-    QString name_;
+    editor::EditorDocument* document_ = nullptr;
+    editor::RecordSaver* saver_ = nullptr;
+    editor::LayoutPass* layout_ = nullptr;
+    editor::GenogramCanvas* canvas_ = nullptr;
+    editor::Halo* halo_ = nullptr;
     QPushButton* back_ = nullptr;
     QLabel* title_ = nullptr;
+    QLabel* age_ = nullptr;
+    QHBoxLayout* barSlots_ = nullptr;
     QLabel* loading_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* canvas_ = nullptr;
+    QWidget* work_ = nullptr;
+    QWidget* region_ = nullptr;
+    QWidget* sidePanel_ = nullptr;
+    QFrame* history_ = nullptr;
+    QToolButton* undo_ = nullptr;
+    QToolButton* redo_ = nullptr;
+    QFrame* banner_ = nullptr;
+    QLabel* bannerText_ = nullptr;
+    QPushButton* bannerCancel_ = nullptr;
 };
 
 }  // namespace duradozedi

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainterPath>
 #include <QtMath>
 
@@ -15,6 +16,9 @@ using genogram::notation::Primitive;
 using genogram::notation::Style;
 
 namespace {
+
+// How much one unit of the drawing measures on the device.
+double QStyleHelperScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
 
 QColor colourOf(const std::string& c) { return QColor(QString::fromStdString(c)); }
 
@@ -114,16 +118,43 @@ void arrowhead(QPainter& painter, QPointF tip, QPointF from, const Style& s) {
     painter.restore();
 }
 
-void paintText(QPainter& painter, const Primitive& p) {
-    const Style& s = p.style;
+// A text's outline and advance in one font, kept: the canvas paints the same
+// names again on every pan and zoom step.
+struct TextShape {
+    QPainterPath path;
+    double width = 0;
+};
+
+const TextShape& textShape(const Style& s, const std::string& text) {
+    static thread_local QHash<QString, TextShape> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4|").arg(s.fontSize).arg(s.fontWeight).arg(int(s.italic)).arg(s.letterSpacing) +
+                        QString::fromStdString(text);
+    auto it = cache.find(key);
+    if (it != cache.end()) return *it;
+    if (cache.size() > 20000) cache.clear();
     QFont font(QStringLiteral("sans-serif"));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(s.fontSize))));
     font.setWeight(static_cast<QFont::Weight>(s.fontWeight));
     font.setItalic(s.italic);
     if (s.letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, s.letterSpacing);
-    const QString content = QString::fromStdString(p.text);
-    const QFontMetricsF metrics(font);
-    double width = metrics.horizontalAdvance(content);
+    const QString content = QString::fromStdString(text);
+    TextShape shape;
+    shape.width = QFontMetricsF(font).horizontalAdvance(content);
+    shape.path.addText(0, 0, font, content);
+    return *cache.insert(key, std::move(shape));
+}
+
+// Below this height on the device a text is unreadable: it is left out.
+thread_local double gMinimumTextPixels = 0;
+
+void paintText(QPainter& painter, const Primitive& p) {
+    const Style& s = p.style;
+    if (gMinimumTextPixels > 0 &&
+        s.fontSize * QStyleHelperScale(painter.worldTransform()) < gMinimumTextPixels) {
+        return;
+    }
+    const TextShape& shape = textShape(s, p.text);
+    double width = shape.width;
     double xScale = 1;
     if (s.textLength && width > 0) {
         xScale = *s.textLength / width;
@@ -132,8 +163,7 @@ void paintText(QPainter& painter, const Primitive& p) {
     double x = p.x;
     if (s.anchor == Style::Anchor::middle) x -= width / 2;
     if (s.anchor == Style::Anchor::end) x -= width;
-    QPainterPath path;
-    path.addText(0, 0, font, content);
+    const QPainterPath& path = shape.path;
     painter.save();
     painter.translate(x, p.y);
     painter.scale(xScale, 1);
@@ -178,6 +208,45 @@ void paint(QPainter& painter, const Primitive& p) {
 
 void paintPrimitives(QPainter& painter, const std::vector<Primitive>& content) {
     for (const auto& p : content) paint(painter, p);
+}
+
+void paintPrimitives(QPainter& painter, const std::vector<Primitive>& content, double minimumTextPixels) {
+    gMinimumTextPixels = minimumTextPixels;
+    for (const auto& p : content) paint(painter, p);
+    gMinimumTextPixels = 0;
+}
+
+QPainterPath primitiveOutline(const Primitive& p) {
+    if (p.kind != Primitive::Kind::group) return shapePath(p);
+    QPainterPath out;
+    for (const auto& child : p.children) out.addPath(primitiveOutline(child));
+    if (p.scale) out = QTransform::fromScale(*p.scale, *p.scale).map(out);
+    if (p.translate) out.translate(p.translate->x, p.translate->y);
+    return out;
+}
+
+QRectF primitivesBounds(const std::vector<Primitive>& content) {
+    QRectF out;
+    for (const auto& p : content) {
+        QRectF r;
+        if (p.kind == Primitive::Kind::text) {
+            const double w = textShape(p.style, p.text).width;
+            double x = p.x;
+            if (p.style.anchor == Style::Anchor::middle) x -= w / 2;
+            if (p.style.anchor == Style::Anchor::end) x -= w;
+            r = QRectF(x, p.y - p.style.fontSize, w, p.style.fontSize * 1.4);
+        } else if (p.kind == Primitive::Kind::group) {
+            r = primitivesBounds(p.children);
+            if (p.scale) r = QRectF(r.topLeft() * *p.scale, r.size() * *p.scale);
+            if (p.translate) r.translate(p.translate->x, p.translate->y);
+        } else {
+            r = shapePath(p).boundingRect();
+        }
+        const double pad = p.style.strokeWidth / 2 + p.style.haloWidth + (p.style.markerEnd || p.style.markerStart ? 8 : 0);
+        r.adjust(-pad, -pad, pad, pad);
+        out = out.isNull() ? r : out.united(r);
+    }
+    return out;
 }
 
 QImage renderDrawing(const genogram::notation::Drawing& drawing, double scale) {

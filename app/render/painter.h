@@ -4,6 +4,8 @@
 // the SVG drawing.
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
 
 #include "notation/display_list.h"
 
@@ -12,6 +14,15 @@ namespace duradozedi {
 // Paints the drawing's content in its own coordinates (the caller sets the
 // transform from the view box to the device).
 void paintPrimitives(QPainter& painter, const std::vector<genogram::notation::Primitive>& content);
+
+// The same, leaving out texts smaller than `minimumTextPixels` on the device
+// (a far zoom of a large family, where names cannot be read anyway).
+void paintPrimitives(QPainter& painter, const std::vector<genogram::notation::Primitive>& content,
+                     double minimumTextPixels);
+// The geometry of a primitive (a group's children together), for hit areas.
+QPainterPath primitiveOutline(const genogram::notation::Primitive& primitive);
+// What the primitives cover once painted, strokes and halos included.
+QRectF primitivesBounds(const std::vector<genogram::notation::Primitive>& content);
 
 // The whole drawing on a white picture, `scale` device pixels per unit.
 QImage renderDrawing(const genogram::notation::Drawing& drawing, double scale);

@@ -324,8 +324,10 @@ void askConfirmation(QWidget* host, const QString& question, std::function<void(
     auto* row = new QHBoxLayout();
     row->addStretch();
     auto* cancel = makeButton(overlay->card(), ButtonKind::secondary);
+    cancel->setObjectName(QStringLiteral("confirmationAnnuler"));
     cancel->setText(tx("confirmation.annuler"));
     auto* confirm = makeButton(overlay->card(), ButtonKind::primary);
+    confirm->setObjectName(QStringLiteral("confirmer"));
     confirm->setText(tx("confirmation.confirmer"));
     row->addWidget(cancel);
     row->addWidget(confirm);

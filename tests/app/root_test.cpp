@@ -221,26 +221,15 @@ private slots:
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
         shot(window_.get(), QStringLiteral("08-dossier"));
-        // The legend is drawn again in the other language.
-        const auto texts = [&] {
-            QStringList out;
-            std::function<void(const std::vector<genogram::notation::Primitive>&)> walk =
-                [&](const std::vector<genogram::notation::Primitive>& list) {
-                    for (const auto& p : list) {
-                        if (!p.text.empty()) out << QString::fromStdString(p.text);
-                        walk(p.children);
-                    }
-                };
-            walk(view->drawing()->content);
-            return out;
-        };
-        const QString before = tx("notation.legende.titre");
-        QVERIFY2(texts().join('|').contains(before, Qt::CaseInsensitive), qPrintable(texts().join('|')));
+        // The record's name is in the bar; the bar speaks the other language at once.
+        QCOMPARE(find<QLabel>(view, "nom-dossier")->text(), QStringLiteral("Camille Exemple"));
+        auto* back = find<QPushButton>(view, "retour");
+        const QString before = back->text();
         const std::string language = genogram::i18n::currentLanguage();
         genogram::i18n::setLanguage(language == "en" ? "fr" : "en");
         QCoreApplication::processEvents();
-        QVERIFY(texts().join('|').contains(tx("notation.legende.titre"), Qt::CaseInsensitive));
-        QVERIFY(tx("notation.legende.titre") != before);
+        QVERIFY(back->text() != before);
+        QCOMPARE(back->text(), QStringLiteral("← ") + tx("app.retourDossiers"));
         genogram::i18n::setLanguage(language);
         QCoreApplication::processEvents();
         click(find<QPushButton>(view, "retour"));

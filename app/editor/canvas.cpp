@@ -1,0 +1,952 @@
+#include "editor/canvas.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "document/kinship.h"
+#include "document/queries.h"
+#include "document/union_fields.h"
+#include "editor/editor_document.h"
+#include "notation/geometry.h"
+#include "notation/life_notation.h"
+#include "notation/link_decoration.h"
+#include "notation/link_drawing.h"
+#include "notation/person_symbol.h"
+#include "notation/spoken.h"
+#include "render/painter.h"
+#include "storage/anonymize.h"
+#include "support/text.h"
+#include "ui/ui.h"
+
+namespace duradozedi::editor {
+
+using genogram::notation::Primitive;
+namespace doc = genogram::document;
+namespace nt = genogram::notation;
+
+namespace {
+
+// Texts smaller than this on screen are left out of a far zoom.
+constexpr double kMinimumTextPixels = 3.5;
+constexpr double kDragThreshold = 3;  // screen pixels before a press becomes a drag
+constexpr qreal kFramesZ = -10, kLinksZ = 0, kUnionsZ = 1, kPersonsZ = 2, kTextsZ = 3;
+
+QColor accent() { return QColor(theme::kAccent); }
+
+// What every node item shares: the press that becomes a click or a drag.
+class NodeItem : public QGraphicsItem {
+public:
+    NodeItem(GenogramCanvas& canvas, std::string id) : canvas_(canvas), id_(std::move(id)) {
+        setAcceptedMouseButtons(Qt::LeftButton);
+    }
+    const std::string& id() const { return id_; }
+
+protected:
+    virtual void clicked() = 0;
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override {
+        pressScreen_ = e->screenPos();
+        pressScene_ = e->scenePos();
+        startPos_ = pos();
+        dragging_ = false;
+        e->accept();
+    }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override {
+        if (canvas_.locked()) return;
+        if (!dragging_) {
+            if ((e->screenPos() - pressScreen_).manhattanLength() < kDragThreshold) return;
+            dragging_ = true;
+            canvas_.document().beginDrag();
+        }
+        const QPointF to = startPos_ + (e->scenePos() - pressScene_);
+        setPos(to);
+        canvas_.document().moveNode(id_, to.x(), to.y());
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override {
+        if (!dragging_ && e->button() == Qt::LeftButton) clicked();
+        dragging_ = false;
+    }
+    void keyPressEvent(QKeyEvent* e) override { canvas_.keyOnNode(id_, e); }
+    void focusInEvent(QFocusEvent* e) override {
+        QGraphicsItem::focusInEvent(e);
+        canvas_.itemFocused(id_);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QGraphicsItem::focusOutEvent(e);
+        update();
+    }
+    void paintFocusRing(QPainter* painter, const QRectF& r) const {
+        if (!hasFocus()) return;
+        QPen pen(QColor(theme::kAccentDeep), 2, Qt::DashLine);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(r, 8, 8);
+    }
+
+    GenogramCanvas& canvas_;
+    std::string id_;
+
+private:
+    QPoint pressScreen_;
+    QPointF pressScene_;
+    QPointF startPos_;
+    bool dragging_ = false;
+};
+
+}  // namespace
+
+class PersonItem final : public NodeItem {
+public:
+    PersonItem(GenogramCanvas& canvas, std::string id) : NodeItem(canvas, std::move(id)) {
+        setFlag(ItemIsFocusable);
+        setZValue(kPersonsZ);
+        setCursor(Qt::OpenHandCursor);
+    }
+    void setVisual(Primitive visual) {
+        visual_.clear();
+        visual.translate.reset();
+        visual_.push_back(std::move(visual));
+        const QRectF drawn = primitivesBounds(visual_);
+        prepareGeometryChange();
+        bounds_ = drawn.united(hitRect()).adjusted(-4, -4, 4, 4);
+        update();
+    }
+    QRectF boundingRect() const override { return bounds_; }
+    QPainterPath shape() const override {
+        QPainterPath p;
+        p.addRect(hitRect());
+        return p;
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
+        painter->setRenderHint(QPainter::Antialiasing);
+        const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
+        (void)lod;
+        paintPrimitives(*painter, visual_, kMinimumTextPixels);
+        paintFocusRing(painter, hitRect());
+    }
+
+protected:
+    void clicked() override { canvas_.document().clickPerson(id_); }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent*) override { canvas_.document().doubleClickPerson(id_); }
+
+private:
+    // The person's measured box: the symbol and the name under it.
+    static QRectF hitRect() { return {-10, 0, nt::kPersonWidth, nt::kPersonHeight}; }
+    std::vector<Primitive> visual_;
+    QRectF bounds_;
+};
+
+class UnionItem final : public NodeItem {
+public:
+    UnionItem(GenogramCanvas& canvas, std::string id) : NodeItem(canvas, std::move(id)) {
+        setZValue(kUnionsZ);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QRectF boundingRect() const override { return {0, 0, nt::kUnionSize, nt::kUnionSize}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}  // invisible
+
+protected:
+    void clicked() override { canvas_.document().clickUnion(id_); }
+};
+
+class LinkItem final : public QGraphicsItem {
+public:
+    LinkItem(GenogramCanvas& canvas, std::string id) : canvas_(canvas), id_(std::move(id)) {
+        setZValue(kLinksZ);
+        setAcceptedMouseButtons(Qt::LeftButton);
+        setCursor(Qt::PointingHandCursor);
+    }
+    const std::string& id() const { return id_; }
+    void setDrawing(std::vector<Primitive> content, bool selected, bool focusable) {
+        content_ = std::move(content);
+        selected_ = selected;
+        setFlag(ItemIsFocusable, focusable);
+        QPainterPath outline;
+        for (const auto& p : content_) outline.addPath(primitiveOutline(p));
+        QPainterPathStroker stroker;
+        stroker.setWidth(20);  // the click area along the line
+        prepareGeometryChange();
+        hit_ = stroker.createStroke(outline);
+        outline_ = outline;
+        bounds_ = primitivesBounds(content_).united(hit_.boundingRect()).adjusted(-6, -6, 6, 6);
+        update();
+    }
+    QRectF boundingRect() const override { return bounds_; }
+    QPainterPath shape() const override { return hit_; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (selected_ || hasFocus()) {
+            QColor c = accent();
+            c.setAlphaF(selected_ ? 0.35 : 0.2);
+            QPen pen(c, 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter->strokePath(outline_, pen);
+        }
+        paintPrimitives(*painter, content_, kMinimumTextPixels);
+        if (hasFocus()) {
+            QPen pen(QColor(theme::kAccentDeep), 2, Qt::DashLine);
+            pen.setCosmetic(true);
+            painter->strokePath(hit_, pen);
+        }
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent*) override { canvas_.document().clickLink(id_); }
+    void keyPressEvent(QKeyEvent* e) override { canvas_.keyOnNode(id_, e); }
+    void focusInEvent(QFocusEvent* e) override {
+        QGraphicsItem::focusInEvent(e);
+        canvas_.itemFocused(id_);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QGraphicsItem::focusOutEvent(e);
+        update();
+    }
+
+private:
+    GenogramCanvas& canvas_;
+    std::string id_;
+    std::vector<Primitive> content_;
+    QPainterPath hit_;
+    QPainterPath outline_;
+    QRectF bounds_;
+    bool selected_ = false;
+};
+
+// A link's texts sit above the persons and let the pointer through.
+class LinkTextItem final : public QGraphicsItem {
+public:
+    LinkTextItem() {
+        setZValue(kTextsZ);
+        setAcceptedMouseButtons(Qt::NoButton);
+    }
+    void setTexts(std::vector<Primitive> texts) {
+        texts_ = std::move(texts);
+        prepareGeometryChange();
+        bounds_ = primitivesBounds(texts_);
+        update();
+    }
+    QRectF boundingRect() const override { return bounds_; }
+    QPainterPath shape() const override { return {}; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setRenderHint(QPainter::Antialiasing);
+        paintPrimitives(*painter, texts_, kMinimumTextPixels);
+    }
+
+private:
+    std::vector<Primitive> texts_;
+    QRectF bounds_;
+};
+
+// A household frame: only its label chip takes clicks.
+class FrameItem final : public QGraphicsItem {
+public:
+    FrameItem(GenogramCanvas& canvas, const nt::HouseholdFrame& f, std::string realLabel, bool selected)
+        : canvas_(canvas), frame_(f), real_(std::move(realLabel)), selected_(selected) {
+        setZValue(kFramesZ);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(tx("foyer.gererAria"));
+        QFont font;
+        font.setPixelSize(12);
+        font.setBold(true);
+        const double w = QFontMetricsF(font).horizontalAdvance(qs(frame_.label)) + 12;
+        chip_ = QRectF(frame_.x + 14, frame_.y - 11, w, 20);
+    }
+    QRectF boundingRect() const override {
+        return QRectF(frame_.x, frame_.y, frame_.width, frame_.height).united(chip_).adjusted(-4, -4, 4, 4);
+    }
+    QPainterPath shape() const override {
+        QPainterPath p;
+        p.addRect(chip_);
+        return p;
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QColor teal(nt::kTeal);
+        const QRectF r(frame_.x, frame_.y, frame_.width, frame_.height);
+        if (selected_) {
+            QColor halo = teal;
+            halo.setAlphaF(0.33);
+            painter->setPen(QPen(halo, 6));
+            painter->drawRoundedRect(r, 18, 18);
+        }
+        QPen border(teal, 2);
+        border.setDashPattern({3, 2.5});
+        painter->setPen(border);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(r, 18, 18);
+        painter->setPen(QPen(teal, 1));
+        painter->setBrush(selected_ ? teal : QColor(Qt::white));
+        painter->drawRoundedRect(chip_, 4, 4);
+        QFont font;
+        font.setPixelSize(12);
+        font.setBold(true);
+        painter->setFont(font);
+        painter->setPen(selected_ ? QColor(Qt::white) : teal);
+        painter->drawText(chip_, Qt::AlignCenter, qs(frame_.label));
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent*) override { canvas_.document().selectHousehold(real_); }
+
+private:
+    GenogramCanvas& canvas_;
+    nt::HouseholdFrame frame_;
+    std::string real_;
+    bool selected_;
+    QRectF chip_;
+};
+
+// --- The view ---------------------------------------------------------------------------------
+
+GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
+    : QGraphicsView(parent), document_(document) {
+    setObjectName(QStringLiteral("canevas"));
+    setProperty("visite", QStringLiteral("canevas"));
+    scene_ = new QGraphicsScene(this);
+    scene_->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    // Panning is never limited by the drawing's edges.
+    scene_->setSceneRect(-1e6, -1e6, 2e6, 2e6);
+    setScene(scene_);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::NoAnchor);
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    setOptimizationFlags(QGraphicsView::DontSavePainterState);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::PinchGesture);
+
+    auto makeZoomButton = [this](const char* name, const QString& text) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setFixedSize(34, 34);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral(
+            "QToolButton { background: rgba(255,255,255,0.9); border: 1px solid #E2E8F0; border-radius: 9px;"
+            " color: #475569; font-size: 16px; font-weight: 600; }"
+            "QToolButton:hover { background: #eaf1f7; }"
+            "QToolButton:checked { background: #eaf1f7; color: #446e96; border-color: #5b8db8; }"
+            "QToolButton:focus { border: 2px solid #446e96; }"));
+        return b;
+    };
+    zoomInButton_ = makeZoomButton("zoomAvant", QStringLiteral("+"));
+    zoomOutButton_ = makeZoomButton("zoomArriere", QStringLiteral("−"));
+    fitButton_ = makeZoomButton("zoomAjuster", QStringLiteral("⤢"));
+    lockButton_ = makeZoomButton("zoomVerrou", QStringLiteral("🔓"));
+    lockButton_->setCheckable(true);
+    connect(zoomInButton_, &QToolButton::clicked, this, &GenogramCanvas::zoomIn);
+    connect(zoomOutButton_, &QToolButton::clicked, this, &GenogramCanvas::zoomOut);
+    connect(fitButton_, &QToolButton::clicked, this, &GenogramCanvas::fitAll);
+    connect(lockButton_, &QToolButton::toggled, this, &GenogramCanvas::setLocked);
+
+    focusAnimation_ = new QVariantAnimation(this);
+    focusAnimation_->setDuration(kFocusMs);
+    focusAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
+
+    connect(&document_, &EditorDocument::documentChanged, this, [this] { rebuild(); });
+    connect(&document_, &EditorDocument::selectionChanged, this, [this] { rebuild(); });
+    connect(&document_, &EditorDocument::renamingChanged, this, [this] {
+        rebuild();
+        updateRenaming();
+    });
+    connect(&document_, &EditorDocument::linkingChanged, this, [this] {
+        viewport()->setCursor(document_.pendingLink() ? Qt::CrossCursor : Qt::ArrowCursor);
+    });
+    onLanguageChange(this, [this] {
+        retranslate();
+        rebuild();
+    });
+    retranslate();
+    rebuild();
+}
+
+GenogramCanvas::~GenogramCanvas() {
+    // The name field commits on focus-out: it must not outlive the canvas.
+    if (nameField_) {
+        nameField_->blockSignals(true);
+        delete nameField_;
+    }
+}
+
+void GenogramCanvas::retranslate() {
+    zoomInButton_->setToolTip(tx("canevas.zoom.avant"));
+    zoomInButton_->setAccessibleName(tx("canevas.zoom.avant"));
+    zoomOutButton_->setToolTip(tx("canevas.zoom.arriere"));
+    zoomOutButton_->setAccessibleName(tx("canevas.zoom.arriere"));
+    fitButton_->setToolTip(tx("canevas.zoom.ajuster"));
+    fitButton_->setAccessibleName(tx("canevas.zoom.ajuster"));
+    const QString lock = locked_ ? tx("canevas.zoom.deverrouiller") : tx("canevas.zoom.verrouiller");
+    lockButton_->setToolTip(lock);
+    lockButton_->setAccessibleName(lock);
+}
+
+double GenogramCanvas::zoom() const { return transform().m11(); }
+
+void GenogramCanvas::setZoom(double z, std::optional<QPointF> keepAt) {
+    z = std::clamp(z, kMinZoom, kMaxZoom);
+    const QPointF viewPoint = keepAt.value_or(QPointF(viewport()->rect().center()));
+    const QPointF scenePoint = mapToScene(viewPoint.toPoint());
+    setTransform(QTransform::fromScale(z, z));
+    // Keep the point under the pointer (or the centre) where it was.
+    const QPointF now = mapFromScene(scenePoint);
+    const QPointF delta = now - viewPoint;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(std::lround(delta.x())));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(delta.y())));
+    emit zoomChanged(z);
+    emit viewChanged();
+}
+
+void GenogramCanvas::zoomIn() { setZoom(zoom() * 1.2); }
+void GenogramCanvas::zoomOut() { setZoom(zoom() / 1.2); }
+
+QRectF GenogramCanvas::contentRect() const {
+    QRectF r;
+    for (const auto& [id, item] : persons_) r = r.united(item->sceneBoundingRect());
+    for (const auto* f : frames_) r = r.united(f->sceneBoundingRect());
+    return r;
+}
+
+void GenogramCanvas::fitAll() {
+    const QRectF r = contentRect();
+    if (r.isNull() || viewport()->width() < 10) return;
+    const QRectF padded = r.adjusted(-r.width() * 0.05 - 20, -r.height() * 0.05 - 20, r.width() * 0.05 + 20,
+                                     r.height() * 0.05 + 20);
+    const double z = std::clamp(std::min(viewport()->width() / padded.width(), viewport()->height() / padded.height()),
+                                kMinZoom, 1.0);
+    setTransform(QTransform::fromScale(z, z));
+    centerOn(padded.center());
+    emit zoomChanged(z);
+    emit viewChanged();
+}
+
+void GenogramCanvas::setLocked(bool locked) {
+    locked_ = locked;
+    lockButton_->blockSignals(true);
+    lockButton_->setChecked(locked);
+    lockButton_->blockSignals(false);
+    lockButton_->setText(locked ? QStringLiteral("🔒") : QStringLiteral("🔓"));
+    retranslate();
+}
+
+void GenogramCanvas::focusPerson(const std::string& id) {
+    const auto it = persons_.find(id);
+    if (it == persons_.end()) return;
+    document_.clickPerson(id);
+    const QPointF target = it->second->scenePos() + QPointF(30, nt::kPersonHeight / 2);
+    const QPointF fromCentre = mapToScene(viewport()->rect().center());
+    const double fromZoom = zoom();
+    focusAnimation_->stop();
+    focusAnimation_->disconnect(this);
+    focusAnimation_->setStartValue(0.0);
+    focusAnimation_->setEndValue(1.0);
+    connect(focusAnimation_, &QVariantAnimation::valueChanged, this, [=, this](const QVariant& v) {
+        const double t = v.toDouble();
+        const double z = fromZoom + (kFocusZoom - fromZoom) * t;
+        setTransform(QTransform::fromScale(z, z));
+        centerOn(fromCentre + (target - fromCentre) * t);
+        emit viewChanged();
+    });
+    focusAnimation_->start();
+}
+
+QGraphicsItem* GenogramCanvas::itemOf(const std::string& id) const {
+    if (auto it = persons_.find(id); it != persons_.end()) return it->second;
+    if (auto it = links_.find(id); it != links_.end()) return it->second;
+    return nullptr;
+}
+
+void GenogramCanvas::focusNode(const std::string& id) {
+    if (auto* item = itemOf(id)) {
+        if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+        scene_->setFocusItem(item, Qt::OtherFocusReason);
+    }
+}
+
+std::optional<std::string> GenogramCanvas::focusedId() const {
+    auto* item = scene_->focusItem();
+    if (item == nullptr) return std::nullopt;
+    for (const auto& [id, p] : persons_) {
+        if (p == item) return id;
+    }
+    for (const auto& [id, l] : links_) {
+        if (l == item) return id;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRectF> GenogramCanvas::nodeViewRect(const std::string& id) const {
+    const auto it = persons_.find(id);
+    if (it == persons_.end()) return std::nullopt;
+    const QPointF tl = it->second->scenePos();
+    // The person's measured box: the 60-unit symbol centred in it, the name below.
+    const QRectF scene(tl.x() - 10, tl.y(), nt::kPersonWidth, nt::kPersonHeight);
+    return QRectF(mapFromScene(scene.topLeft()), mapFromScene(scene.bottomRight()));
+}
+
+bool GenogramCanvas::personStacked(const std::string& id) const {
+    const auto it = stacked_.find(id);
+    return it != stacked_.end() && it->second;
+}
+
+void GenogramCanvas::activate(const std::string& id) {
+    if (persons_.count(id)) {
+        document_.clickPerson(id);
+        if (document_.selectedPerson() == id) emit personActivatedByKey(QString::fromStdString(id));
+    } else if (links_.count(id)) {
+        document_.clickLink(id);
+    }
+}
+
+void GenogramCanvas::itemFocused(const std::string& id) {
+    const int index = [&] {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].id == id) return static_cast<int>(i);
+        }
+        return -1;
+    }();
+    if (auto* item = itemOf(id)) ensureVisible(item, 40, 40);
+    if (index >= 0 && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void GenogramCanvas::keyOnNode(const std::string& id, QKeyEvent* e) {
+    const bool isPerson = persons_.count(id) > 0;
+    switch (e->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            if (!isPerson) break;
+            const auto key = e->key() == Qt::Key_Left    ? nt::ArrowKey::left
+                             : e->key() == Qt::Key_Right ? nt::ArrowKey::right
+                             : e->key() == Qt::Key_Up    ? nt::ArrowKey::up
+                                                         : nt::ArrowKey::down;
+            if (const auto next = nt::neighbourPerson(document_.nodes(), id, key)) {
+                focusNode(*next);
+                document_.arrowTo(*next);
+            }
+            e->accept();
+            return;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            activate(id);
+            e->accept();
+            return;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            if (document_.selectedPerson()) {
+                document_.onDeletePerson();
+            } else if (document_.selectedLink()) {
+                document_.onDeleteLink();
+            }
+            e->accept();
+            return;
+        default: break;
+    }
+    e->ignore();
+}
+
+// --- Drawing ------------------------------------------------------------------------------------
+
+void GenogramCanvas::rebuild() {
+    ++rebuilds_;
+    const auto& realNodes = document_.nodes();
+    const auto& realEdges = document_.edges();
+    // 1. The anonymised view, with the way back to the real household labels.
+    std::vector<doc::NodePtr> nodes = realNodes;
+    std::vector<doc::LinkPtr> edges = realEdges;
+    std::vector<std::pair<std::string, std::string>> householdBack;
+    if (document_.anonymisation() != genogram::storage::AnonymizeMode::aucun) {
+        auto view = genogram::storage::anonymize(realNodes, realEdges, document_.anonymisation());
+        nodes = std::move(view.nodes);
+        edges = std::move(view.edges);
+        householdBack = std::move(view.households);
+        // The person being renamed is typed with the real first name.
+        if (const auto& r = document_.renaming()) {
+            for (std::size_t i = 0; i < nodes.size() && i < realNodes.size(); ++i) {
+                if (nodes[i]->id() == *r) nodes[i] = realNodes[i];
+            }
+        }
+    }
+    // 2. Links with the union fields and kinship marks; those depend on the
+    // links alone, so a drag reuses them.
+    if (markedFor_ != edges || marked_.size() != edges.size()) {
+        marked_ = doc::withKinshipMarks(nodes, doc::applyUnionFields(edges));
+        markedFor_ = edges;
+    }
+    const auto& links = marked_;
+    const nt::Geometry geometry(nodes);
+    const nt::Decorations decorations = nt::computeDecorations(geometry, links);
+    const nt::PartnerLinks partnerLinks(links);
+    const doc::NodeIndex index(nodes);
+
+    // 3. Household frames, beneath everything.
+    for (auto* f : frames_) delete f;
+    frames_.clear();
+    for (const auto& f : nt::householdFrames(nodes)) {
+        std::string real = f.label;
+        for (const auto& [anon, label] : householdBack) {
+            if (anon == f.label) real = label;
+        }
+        const bool selected = document_.selectedHousehold() &&
+                              genogram::support::jsTrim(real) == *document_.selectedHousehold();
+        auto* item = new FrameItem(*this, f, real, selected);
+        scene_->addItem(item);
+        frames_.push_back(item);
+    }
+
+    // 4. Nodes: items kept by id, dropped when their node is gone.
+    entries_.clear();
+    stacked_.clear();
+    std::unordered_map<std::string, PersonItem*> persons;
+    std::unordered_map<std::string, UnionItem*> unions;
+    const auto& selected = document_.selectedPerson();
+    const auto& renaming = document_.renaming();
+    for (const auto& n : nodes) {
+        if (const auto* p = n->person()) {
+            PersonItem* item = nullptr;
+            if (auto it = persons_.find(p->id); it != persons_.end()) {
+                item = it->second;
+                persons_.erase(it);
+            } else {
+                item = new PersonItem(*this, p->id);
+                scene_->addItem(item);
+            }
+            nt::PersonDisplay display;
+            display.selected = selected && *selected == p->id;
+            display.evenements = document_.eventsShown();
+            display.editing = renaming && *renaming == p->id;
+            item->setVisual(nt::personCanvasVisual(*p, display));
+            const QPointF at(p->position.x, p->position.y);
+            if (item->pos() != at) item->setPos(at);
+            item->setCursor(locked_ ? Qt::PointingHandCursor : Qt::OpenHandCursor);
+            persons.emplace(p->id, item);
+            const QString spoken = qs(nt::personSpokenName(*p));
+            item->setData(0, spoken);
+            entries_.push_back({p->id, true, spoken});
+            stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
+        } else if (const auto* u = n->unionPoint()) {
+            UnionItem* item = nullptr;
+            if (auto it = unions_.find(u->id); it != unions_.end()) {
+                item = it->second;
+                unions_.erase(it);
+            } else {
+                item = new UnionItem(*this, u->id);
+                scene_->addItem(item);
+            }
+            const QPointF at(u->position.x, u->position.y);
+            if (item->pos() != at) item->setPos(at);
+            item->setToolTip(qs(nt::unionPointSpokenName()));
+            unions.emplace(u->id, item);
+        }
+    }
+    for (auto& [id, item] : persons_) delete item;
+    for (auto& [id, item] : unions_) delete item;
+    persons_ = std::move(persons);
+    unions_ = std::move(unions);
+
+    // 5. Links, each with its spoken name; texts above the persons.
+    std::unordered_map<std::string, LinkItem*> linkItems;
+    std::unordered_map<std::string, LinkTextItem*> textItems;
+    nt::LinkDrawAids aids;
+    aids.partners = &partnerLinks;
+    const auto& selectedLink = document_.selectedLink();
+    for (const auto& l : links) {
+        const auto dec = decorations.find(l->id);
+        auto drawn = nt::drawLink(*l, dec == decorations.end() ? nt::LinkDecoration{} : dec->second, geometry, links,
+                                  nt::DrawTarget::canvas, aids);
+        if (!drawn) continue;
+        LinkItem* item = nullptr;
+        if (auto it = links_.find(l->id); it != links_.end()) {
+            item = it->second;
+            links_.erase(it);
+        } else {
+            item = new LinkItem(*this, l->id);
+            scene_->addItem(item);
+        }
+        std::vector<Primitive> body = std::move(drawn->body);
+        for (auto& d : drawn->decor) body.push_back(std::move(d));
+        const bool focusable = !nt::skippedInKeyboardOrder(*l, links);
+        item->setDrawing(std::move(body), selectedLink && *selectedLink == l->id, focusable);
+        linkItems.emplace(l->id, item);
+        if (!drawn->texts.empty()) {
+            LinkTextItem* t = nullptr;
+            if (auto it = linkTexts_.find(l->id); it != linkTexts_.end()) {
+                t = it->second;
+                linkTexts_.erase(it);
+            } else {
+                t = new LinkTextItem();
+                scene_->addItem(t);
+            }
+            t->setTexts(std::move(drawn->texts));
+            textItems.emplace(l->id, t);
+        }
+        if (focusable) {
+            const QString spoken =
+                qs(nt::linkSpokenName(doc::describeLink(*l, index, links), nt::unionLabelText(l->data)));
+            item->setData(0, spoken);
+            entries_.push_back({l->id, false, spoken});
+        }
+    }
+    for (auto& [id, item] : links_) delete item;
+    for (auto& [id, item] : linkTexts_) delete item;
+    links_ = std::move(linkItems);
+    linkTexts_ = std::move(textItems);
+
+    if (!fitted_ && isVisible() && !persons_.empty()) {
+        fitted_ = true;
+        fitAll();
+    }
+    emit viewChanged();
+}
+
+// --- The inline first-name field -------------------------------------------------------------
+
+namespace {
+
+class NameField final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> onCancel;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) {
+            e->accept();
+            if (onCancel) onCancel();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+};
+
+}  // namespace
+
+void GenogramCanvas::updateRenaming() {
+    const auto& renaming = document_.renaming();
+    if (nameField_ && (!renaming || *renaming != nameFieldFor_)) {
+        auto* old = nameField_.data();
+        nameField_ = nullptr;
+        old->blockSignals(true);
+        old->hide();
+        old->deleteLater();
+    }
+    if (!renaming || nameField_) return;
+    const auto* person = document_.person(*renaming);
+    if (person == nullptr) return;
+    auto* field = new NameField(viewport());
+    field->setObjectName(QStringLiteral("saisiePrenom"));
+    field->setProperty("visite", QStringLiteral("saisie-prenom"));
+    field->setPlaceholderText(tx("noeud.prenom"));
+    field->setAccessibleName(tx("noeud.prenomAria"));
+    field->setAlignment(Qt::AlignCenter);
+    field->setText(qs(person->metadata.identity.firstName));
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1.5px solid #5b8db8; border-radius: 5px; padding: 2px 4px;"
+                                        " font-weight: 600; background: white; }"));
+    nameField_ = field;
+    nameFieldFor_ = *renaming;
+    QPointer<NameField> guard(field);
+    auto commit = [this, guard] {
+        if (!guard || nameField_ != guard) return;
+        document_.onCommitName(guard->text());
+    };
+    connect(field, &QLineEdit::returnPressed, this, commit);
+    connect(field, &QLineEdit::editingFinished, this, commit);
+    field->onCancel = [this, guard] {
+        if (guard && nameField_ == guard) document_.onCancelName();
+    };
+    auto place = [this, guard] {
+        if (!guard) return;
+        const auto rect = nodeViewRect(nameFieldFor_);
+        if (!rect) return;
+        const double z = zoom();
+        QFont f = guard->font();
+        f.setPixelSize(std::max(8, int(std::lround(11 * z))));
+        guard->setFont(f);
+        const int w = std::max(60, int(std::lround(76 * z)));
+        guard->setFixedWidth(w);
+        guard->move(int(rect->center().x() - w / 2.0), int(rect->top() + 64 * z));
+    };
+    connect(this, &GenogramCanvas::viewChanged, field, place);
+    place();
+    field->show();
+    // The field takes the focus as soon as it can (the halo may hold it for a frame).
+    auto tries = std::make_shared<int>(0);
+    auto grab = std::make_shared<std::function<void()>>();
+    *grab = [guard, tries, grab] {
+        if (!guard) return;
+        guard->setFocus(Qt::OtherFocusReason);
+        guard->selectAll();
+        if (!guard->hasFocus() && ++*tries < 20) QTimer::singleShot(16, guard, *grab);
+    };
+    (*grab)();
+}
+
+// --- View events --------------------------------------------------------------------------------
+
+void GenogramCanvas::drawBackground(QPainter* painter, const QRectF& rect) {
+    painter->fillRect(rect, QColor("#F8FAFC"));
+    // Dots every 20 units, thinned out when they would crowd the screen.
+    double gap = 20;
+    while (gap * zoom() < 12) gap *= 2;
+    const double r = 1.1 / zoom();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor("#CBD5E1"));
+    const double x0 = std::floor(rect.left() / gap) * gap;
+    const double y0 = std::floor(rect.top() / gap) * gap;
+    for (double y = y0; y <= rect.bottom(); y += gap) {
+        for (double x = x0; x <= rect.right(); x += gap) painter->drawEllipse(QPointF(x, y), r, r);
+    }
+}
+
+void GenogramCanvas::wheelEvent(QWheelEvent* e) {
+    // Control (or Command) with the wheel is how trackpads send a pinch.
+    if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+        const double steps = e->angleDelta().y() / 120.0;
+        setZoom(zoom() * std::pow(1.2, steps), e->position());
+        e->accept();
+        return;
+    }
+    QPoint delta = e->pixelDelta();
+    if (delta.isNull()) delta = e->angleDelta() / 2;
+    if (e->modifiers() & Qt::ShiftModifier && delta.x() == 0) delta = QPoint(delta.y(), 0);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+    e->accept();
+}
+
+bool GenogramCanvas::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::NativeGesture) {
+        auto* g = static_cast<QNativeGestureEvent*>(e);
+        if (g->gestureType() == Qt::ZoomNativeGesture) {
+            setZoom(zoom() * (1 + g->value()), g->position());
+            return true;
+        }
+    }
+    return QGraphicsView::viewportEvent(e);
+}
+
+void GenogramCanvas::mousePressEvent(QMouseEvent* e) {
+    emptyPress_ = false;
+    if (e->button() == Qt::LeftButton && itemAt(e->pos()) == nullptr) {
+        // The background: a press that moves pans, one that does not is a click.
+        emptyPress_ = true;
+        setDragMode(QGraphicsView::ScrollHandDrag);
+        QGraphicsView::mousePressEvent(e);
+        pressPoint_ = e->pos();
+        return;
+    }
+    QGraphicsView::mousePressEvent(e);
+}
+
+void GenogramCanvas::mouseReleaseEvent(QMouseEvent* e) {
+    QGraphicsView::mouseReleaseEvent(e);
+    if (emptyPress_) {
+        setDragMode(QGraphicsView::NoDrag);
+        emptyPress_ = false;
+        if ((e->pos() - pressPoint_).manhattanLength() < kDragThreshold) document_.clickEmpty();
+        emit viewChanged();
+    }
+}
+
+void GenogramCanvas::keyPressEvent(QKeyEvent* e) {
+    // The view's own scrolling keys are off: only the items' keys count.
+    if (auto* item = scene_->focusItem()) {
+        QGraphicsView::keyPressEvent(e);
+        (void)item;
+        return;
+    }
+    switch (e->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: {
+            // From the canvas itself, the keyboard starts on the selected or index person.
+            std::string start;
+            if (document_.selectedPerson()) start = *document_.selectedPerson();
+            for (const auto& n : document_.nodes()) {
+                if (start.empty() && n->person() && n->person()->metadata.isPatient) start = n->id();
+            }
+            if (start.empty() && !entries_.empty()) start = entries_.front().id;
+            if (!start.empty()) focusNode(start);
+            e->accept();
+            return;
+        }
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            if (document_.selectedPerson()) {
+                document_.onDeletePerson();
+            } else if (document_.selectedLink()) {
+                document_.onDeleteLink();
+            }
+            e->accept();
+            return;
+        default: e->ignore();
+    }
+}
+
+void GenogramCanvas::focusInEvent(QFocusEvent* e) {
+    QGraphicsView::focusInEvent(e);
+}
+
+void GenogramCanvas::resizeEvent(QResizeEvent* e) {
+    QGraphicsView::resizeEvent(e);
+    placeZoomButtons();
+    emit viewChanged();
+}
+
+void GenogramCanvas::showEvent(QShowEvent* e) {
+    QGraphicsView::showEvent(e);
+    placeZoomButtons();
+    if (!fitted_ && !persons_.empty()) {
+        fitted_ = true;
+        // Once the window has its size.
+        QTimer::singleShot(0, this, &GenogramCanvas::fitAll);
+    }
+}
+
+void GenogramCanvas::scrollContentsBy(int dx, int dy) {
+    QGraphicsView::scrollContentsBy(dx, dy);
+    emit viewChanged();
+}
+
+void GenogramCanvas::placeZoomButtons() {
+    const int x = 10;
+    int y = height() - 10 - 4 * 34 - 3 * 6;
+    for (auto* b : {zoomInButton_, zoomOutButton_, fitButton_, lockButton_}) {
+        b->move(x, y);
+        b->raise();
+        y += 40;
+    }
+}
+
+}  // namespace duradozedi::editor

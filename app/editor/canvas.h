@@ -1,0 +1,127 @@
+#pragma once
+// The diagram canvas: one scene item per person, union point, household
+// frame and link, each painted from the notation's display list. Input goes
+// to the editor's operations; the canvas never changes the document itself.
+#include <QGraphicsView>
+#include <QPointer>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "document/document.h"
+
+namespace duradozedi::editor {
+
+class EditorDocument;
+class PersonItem;
+class UnionItem;
+class LinkItem;
+class LinkTextItem;
+class FrameItem;
+
+// A focusable element of the canvas as a screen reader lists it.
+struct CanvasEntry {
+    std::string id;
+    bool person = false;
+    QString name;
+};
+
+class GenogramCanvas final : public QGraphicsView {
+    Q_OBJECT
+public:
+    static constexpr double kMinZoom = 0.1;
+    static constexpr double kMaxZoom = 2.5;
+    static constexpr double kFocusZoom = 1.1;
+    static constexpr int kFocusMs = 400;
+
+    explicit GenogramCanvas(EditorDocument& document, QWidget* parent = nullptr);
+    ~GenogramCanvas() override;
+
+    double zoom() const;
+    void setZoom(double zoom, std::optional<QPointF> keepAt = std::nullopt);
+    void zoomIn();
+    void zoomOut();
+    void fitAll();
+    // Locked: no dragging; selection and keyboard still work.
+    void setLocked(bool locked);
+    bool locked() const { return locked_; }
+    // Selects the person and centres the view on it in an animation.
+    void focusPerson(const std::string& id);
+    // Keyboard focus on a person or link item.
+    void focusNode(const std::string& id);
+    std::optional<std::string> focusedId() const;
+    // Where a node stands in viewport coordinates (none when absent).
+    std::optional<QRectF> nodeViewRect(const std::string& id) const;
+    // The focusable persons and links in keyboard order, with spoken names.
+    const std::vector<CanvasEntry>& entries() const { return entries_; }
+    // The item of an entry, for accessibility.
+    QGraphicsItem* itemOf(const std::string& id) const;
+    // Acts on an entry as a click does (accessibility "press").
+    void activate(const std::string& id);
+    // The person's lifeDateLabels raise its birth label (the halo moves up).
+    bool personStacked(const std::string& id) const;
+    // Redraws from the document now (normally done on its signals).
+    void rebuild();
+    int rebuildCount() const { return rebuilds_; }
+
+    // Called by the items.
+    EditorDocument& document() { return document_; }
+    void itemFocused(const std::string& id);
+    void keyOnNode(const std::string& id, QKeyEvent* event);
+
+signals:
+    // The transform, the scroll position or a node's place changed.
+    void viewChanged();
+    // Enter or Space selected a person: the halo takes the focus.
+    void personActivatedByKey(const QString& id);
+    void zoomChanged(double zoom);
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void placeZoomButtons();
+    void retranslate();
+    void updateRenaming();
+    QRectF contentRect() const;
+
+    EditorDocument& document_;
+    QGraphicsScene* scene_ = nullptr;
+    std::unordered_map<std::string, PersonItem*> persons_;
+    std::unordered_map<std::string, UnionItem*> unions_;
+    std::unordered_map<std::string, LinkItem*> links_;
+    std::unordered_map<std::string, LinkTextItem*> linkTexts_;
+    std::vector<FrameItem*> frames_;
+    std::vector<CanvasEntry> entries_;
+    std::unordered_map<std::string, bool> stacked_;
+    // Kinship marks depend on the links only: kept while they do not change.
+    std::vector<genogram::document::LinkPtr> markedFor_;
+    std::vector<genogram::document::LinkPtr> marked_;
+    QToolButton* zoomInButton_ = nullptr;
+    QToolButton* zoomOutButton_ = nullptr;
+    QToolButton* fitButton_ = nullptr;
+    QToolButton* lockButton_ = nullptr;
+    QVariantAnimation* focusAnimation_ = nullptr;
+    QPointer<QWidget> nameField_;
+    std::string nameFieldFor_;
+    bool locked_ = false;
+    bool fitted_ = false;
+    bool emptyPress_ = false;
+    QPoint pressPoint_;
+    int rebuilds_ = 0;
+};
+
+}  // namespace duradozedi::editor

@@ -1,0 +1,539 @@
+#include "editor/halo.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "document/queries.h"
+#include "editor/canvas.h"
+#include "editor/editor_document.h"
+#include "editor/icons.h"
+#include "i18n/translate.h"
+#include "notation/link_style.h"
+#include "storage/anonymize.h"
+#include "support/text.h"
+#include "ui/ui.h"
+
+namespace duradozedi::editor {
+
+namespace doc = genogram::document;
+
+namespace {
+
+constexpr int kPillGap = 14;      // screen pixels between the node's edge and a pill
+constexpr int kToolbarGap = 52;   // above the node
+constexpr int kStackedLift = 12;  // times the zoom, when the birth label is raised
+
+const char* kPlus = "M12 5v14M5 12h14";
+const char* kChain = "M9 12a3 3 0 0 1 3-3h1a3 3 0 0 1 0 6M15 12a3 3 0 0 1-3 3h-1a3 3 0 0 1 0-6";
+const char* kPencil = "M12 20h9M16.5 3.5a2.1 2.1 0 0 1 3 3L7 19l-4 1 1-4z";
+const char* kShackleClosed = "M8 11V7.5a4 4 0 0 1 8 0V11";
+const char* kShackleOpen = "M8 11V7.5a4 4 0 0 1 7.7-1.4";
+const char* kLockBody = "M7 11h10a2 2 0 0 1 2 2v5a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2v-5a2 2 0 0 1 2-2z";
+const char* kList = "M4 5h9M4 12h16M4 19h9";
+const char* kTrash = "M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13";
+
+QString pillStyle(bool ink) {
+    return QStringLiteral(
+               "QPushButton { min-height: 30px; padding: 0 11px; border-radius: 15px; background: white;"
+               " border: 1px solid #d6dee6; font-size: 12.5px; font-weight: 700; color: %1; }"
+               "QPushButton:hover { background: #eaf1f7; border-color: #5b8db8; }"
+               "QPushButton:focus { border: 2px solid #446e96; }"
+               "QPushButton:disabled { color: rgba(68,110,150,0.5); background: rgba(255,255,255,0.6);"
+               " border-color: rgba(214,222,230,0.6); }")
+        .arg(ink ? QString::fromLatin1(theme::kText) : QString::fromLatin1(theme::kAccentDeep));
+}
+
+const QString kToolStyle = QStringLiteral(
+    "QPushButton { min-width: 30px; min-height: 30px; max-height: 30px; padding: 0 4px; border: none;"
+    " border-radius: 8px; background: transparent; color: #33414f; font-size: 13px; font-weight: 700; }"
+    "QPushButton:hover { background: #eaf1f7; }"
+    "QPushButton:focus { border: 2px solid #446e96; }"
+    "QPushButton:checked { background: #eaf1f7; color: #446e96; }"
+    "QPushButton#haloSupprimer:hover { background: #fbeeee; }");
+
+const QString kMenuStyle = QStringLiteral(
+    "QFrame#haloMenu { background: white; border: 1px solid #E7ECF1; border-radius: 11px; }"
+    "QLabel[role=\"heading\"] { font-size: 10.5px; color: #64748b; padding: 4px 9px 2px 9px; }"
+    "QPushButton { text-align: left; min-height: 30px; padding: 7px 9px; font-size: 13px; border: none;"
+    " border-radius: 7px; background: transparent; color: #33414f; font-weight: 400; }"
+    "QPushButton:hover, QPushButton:focus { background: #eaf1f7; }"
+    "QPushButton[blocked=\"true\"] { color: #9AA6B2; }"
+    "QFrame#haloSeparateur { background: #E7ECF1; max-height: 1px; min-height: 1px; }");
+
+// Text of the guard's failure in the current language.
+QString reasonOf(const genogram::Failure& f) {
+    genogram::i18n::Params params;
+    for (const auto& [k, v] : f.params) params.emplace_back(k, v);
+    return qs(genogram::i18n::translate(f.key, params));
+}
+
+std::string fixedGender(const std::string& kind) {
+    if (kind == "pere" || kind == "frere" || kind == "demi-frere") return "homme";
+    if (kind == "mere" || kind == "soeur" || kind == "demi-soeur") return "femme";
+    return {};
+}
+
+}  // namespace
+
+Halo::Visibility Halo::visibility(Menu menu, const std::optional<PendingChoice>& choice, bool abusePending,
+                                  bool cardOpen, bool linkExists) {
+    Visibility v;
+    if (menu == Menu::link || abusePending) {
+        v.link = linkExists;
+    } else if (menu == Menu::parents) {
+        v.parents = true;
+    } else if (choice && choice->kind == "enfant") {
+        v.child = true;
+    } else if (choice) {
+        v.parents = true;
+    } else {
+        v = {true, true, !cardOpen, linkExists, true};
+    }
+    return v;
+}
+
+Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
+    : QObject(host), document_(document), canvas_(canvas), host_(host) {
+    parentsPill_ = makePill("haloParents");
+    parentsPill_->setProperty("visite", QStringLiteral("halo-parents"));
+    partnerPill_ = makePill("haloConjoint");
+    partnerPill_->setProperty("visite", QStringLiteral("halo-conjoint"));
+    linkPill_ = makePill("haloLien");
+    linkPill_->setProperty("visite", QStringLiteral("halo-lien"));
+    linkPill_->setStyleSheet(pillStyle(true));
+    childPill_ = makePill("haloEnfant");
+    const QColor deep(theme::kAccentDeep);
+    for (auto* pill : {parentsPill_, partnerPill_, childPill_}) pill->setIcon(lineIcon({{kPlus}}, deep, 2.4));
+    linkPill_->setIcon(lineIcon({{kChain}}, QColor(theme::kText), 1.9));
+    connect(parentsPill_, &QPushButton::clicked, this, &Halo::pressParents);
+    connect(partnerPill_, &QPushButton::clicked, this, [this] { chooseKind("conjoint"); });
+    connect(childPill_, &QPushButton::clicked, this, [this] { chooseKind("enfant"); });
+    connect(linkPill_, &QPushButton::clicked, this, &Halo::pressLink);
+
+    toolbar_ = new QFrame(host);
+    toolbar_->setObjectName(QStringLiteral("haloActions"));
+    toolbar_->setStyleSheet(QStringLiteral("QFrame#haloActions { background: white; border: 1px solid #E7ECF1;"
+                                           " border-radius: 11px; }") +
+                            kToolStyle);
+    auto* row = new QHBoxLayout(toolbar_);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(2);
+    auto divider = [this] {
+        auto* d = new QFrame(toolbar_);
+        d->setFixedSize(1, 18);
+        d->setStyleSheet(QStringLiteral("background: #E7ECF1;"));
+        return d;
+    };
+    auto* rename = makeTool("haloRenommer");
+    rename->setIcon(lineIcon({{kPencil}}, QColor(theme::kText), 1.8));
+    connect(rename, &QPushButton::clicked, this, [this] { document_.onRename(); });
+    auto* gender = makeTool("haloGenre");
+    connect(gender, &QPushButton::clicked, this, [this] { document_.onCycleGender(); });
+    auto* pin = makeTool("haloFixer");
+    pin->setCheckable(true);
+    connect(pin, &QPushButton::clicked, this, [this] { document_.onTogglePin(); });
+    divider1_ = divider();
+    auto* card = makeTool("haloFiche");
+    card->setProperty("visite", QStringLiteral("halo-fiche"));
+    card->setIcon(lineIcon({{kList}}, QColor(theme::kText), 1.9));
+    card->setStyleSheet(QStringLiteral("QPushButton { font-size: 12.5px; padding: 0 8px; }"));
+    connect(card, &QPushButton::clicked, this, [this] { document_.openCard(); });
+    divider2_ = divider();
+    auto* remove = makeTool("haloSupprimer");
+    remove->setIcon(lineIcon({{kTrash}}, QColor(theme::kDanger), 1.8));
+    connect(remove, &QPushButton::clicked, this, [this] { document_.onDeletePerson(); });
+    for (QWidget* w : std::initializer_list<QWidget*>{rename, gender, pin, divider1_, card, divider2_, remove}) {
+        row->addWidget(w, 0, Qt::AlignVCenter);
+    }
+
+    menuFrame_ = new QFrame(host);
+    menuFrame_->setObjectName(QStringLiteral("haloMenu"));
+    menuFrame_->setStyleSheet(kMenuStyle);
+    menuFrame_->setMinimumWidth(168);
+    menuFrame_->hide();
+
+    connect(&document_, &EditorDocument::selectionChanged, this, [this] {
+        const std::string now = document_.selectedPerson().value_or("");
+        if (now != person_) {
+            person_ = now;
+            reset();
+        }
+        refresh();
+    });
+    connect(&document_, &EditorDocument::documentChanged, this, [this] { refresh(); });
+    connect(&document_, &EditorDocument::panelsChanged, this, [this] { refresh(); });
+    connect(&document_, &EditorDocument::linkingChanged, this, [this] { refresh(); });
+    connect(&canvas_, &GenogramCanvas::viewChanged, this, [this] { place(); });
+    connect(&canvas_, &GenogramCanvas::personActivatedByKey, this, [this] { focusFirst(); });
+    onLanguageChange(this, [this] { refresh(); });
+    refresh();
+}
+
+Halo::~Halo() = default;
+
+QPushButton* Halo::makePill(const char* name) {
+    auto* b = new QPushButton(host_);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setStyleSheet(pillStyle(false));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setIconSize(QSize(15, 15));
+    return b;
+}
+
+QPushButton* Halo::makeTool(const char* name) {
+    auto* b = new QPushButton(toolbar_);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIconSize(QSize(15, 15));
+    tools_.push_back(b);
+    return b;
+}
+
+QPushButton* Halo::toolbarButton(const char* name) const {
+    for (auto* b : tools_) {
+        if (b->objectName() == QLatin1String(name)) return b;
+    }
+    return nullptr;
+}
+
+void Halo::reset() {
+    menu_ = Menu::none;
+    choice_.reset();
+    abuse_.reset();
+}
+
+bool Halo::closeMenus() {
+    if (menu_ == Menu::none && !choice_ && !abuse_) return false;
+    reset();
+    refresh();
+    return true;
+}
+
+Halo::Visibility Halo::currentVisibility() const {
+    if (person_.empty() || document_.person(person_) == nullptr) return {};
+    return visibility(menu_, choice_, abuse_.has_value(), document_.cardOpen(), document_.personCount() >= 2);
+}
+
+void Halo::focusFirst() {
+    for (QWidget* w : std::initializer_list<QWidget*>{parentsPill_, partnerPill_, toolbar_, linkPill_, childPill_}) {
+        if (!w->isVisible()) continue;
+        if (w == toolbar_) {
+            for (auto* b : tools_) {
+                if (b->isVisible()) {
+                    b->setFocus(Qt::TabFocusReason);
+                    return;
+                }
+            }
+            continue;
+        }
+        if (w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+doc::RelationRequest Halo::quickRequest(const std::string& kind) const {
+    doc::RelationRequest r;
+    if (const auto* p = document_.person(person_); p != nullptr && kind != "conjoint") {
+        r.lastName = p->metadata.identity.lastName;
+    }
+    r.gender = fixedGender(kind);
+    return r;
+}
+
+void Halo::pressParents() {
+    choice_.reset();
+    abuse_.reset();
+    menu_ = menu_ == Menu::parents ? Menu::none : Menu::parents;
+    refresh();
+}
+
+void Halo::pressLink() {
+    choice_.reset();
+    abuse_.reset();
+    menu_ = menu_ == Menu::link ? Menu::none : Menu::link;
+    refresh();
+}
+
+void Halo::chooseKind(const std::string& kind) {
+    if (person_.empty()) return;
+    const auto guard = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
+    if (guard.blocked) return;
+    if (guard.choices) {
+        menu_ = Menu::none;
+        choice_ = PendingChoice{kind, *guard.choices};
+        refresh();
+        return;
+    }
+    const std::string keep = person_;
+    reset();
+    document_.onQuickAdd(kind, quickRequest(kind));
+    if (person_ == keep) refresh();
+}
+
+void Halo::chooseOption(const std::string& optionId) {
+    if (!choice_) return;
+    const PendingChoice c = *choice_;
+    auto request = quickRequest(c.kind);
+    if (c.choices.key == "sharedParentId") request.sharedParentId = optionId;
+    if (c.choices.key == "unionId") request.unionId = optionId;
+    const std::string keep = person_;
+    reset();
+    document_.onQuickAdd(c.kind, request);
+    if (person_ == keep) refresh();
+}
+
+void Halo::chooseAbuse(const std::string& quality) {
+    abuse_ = quality;
+    menu_ = Menu::link;
+    refresh();
+}
+
+void Halo::chooseRole(const std::string& direction) {
+    if (!abuse_) return;
+    LinkingRequest request;
+    request.value = *abuse_;
+    request.directional = true;
+    request.label = genogram::i18n::translate("lien.maltraitance." + *abuse_);
+    request.direction = direction;
+    reset();
+    document_.onStartLink(request);
+    refresh();
+}
+
+// --- Menus -----------------------------------------------------------------------------------
+
+void Halo::addHeading(const QString& text) {
+    auto* l = plainLabel(menuFrame_, {}, false);
+    l->setProperty("role", QStringLiteral("heading"));
+    l->setText(text.toUpper());
+    QFont f = l->font();
+    f.setLetterSpacing(QFont::PercentageSpacing, 105);
+    l->setFont(f);
+    menuFrame_->layout()->addWidget(l);
+}
+
+QPushButton* Halo::addEntry(const QString& text, std::function<void()> action,
+                            const std::optional<QString>& blockedReason) {
+    auto* b = new QPushButton(text, menuFrame_);
+    b->setCursor(blockedReason ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
+    b->setAccessibleName(text);
+    if (blockedReason) {
+        // Announced as unavailable, with the reason; it does nothing.
+        b->setProperty("blocked", true);
+        b->setAccessibleDescription(*blockedReason);
+        b->setToolTip(*blockedReason);
+    } else {
+        connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+    menuFrame_->layout()->addWidget(b);
+    return b;
+}
+
+void Halo::addSeparator() {
+    auto* s = new QFrame(menuFrame_);
+    s->setObjectName(QStringLiteral("haloSeparateur"));
+    menuFrame_->layout()->addWidget(s);
+}
+
+void Halo::buildMenu() {
+    // Rebuilt from scratch: entries depend on the person and the language.
+    if (auto* old = menuFrame_->layout()) {
+        QLayoutItem* item = nullptr;
+        while ((item = old->takeAt(0)) != nullptr) {
+            if (auto* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        delete old;
+    }
+    auto* layout = new QVBoxLayout(menuFrame_);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(0);
+    auto blocked = [this](const std::string& kind) -> std::optional<QString> {
+        const auto g = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
+        if (g.blocked) return reasonOf(*g.blocked);
+        return std::nullopt;
+    };
+    if (choice_) {
+        addHeading(tx(choice_->choices.prompt));
+        for (const auto& o : choice_->choices.options) {
+            addEntry(qs(o.label), [this, id = o.id] { chooseOption(id); });
+        }
+        addEntry(tx("halo.annuler"), [this] { closeMenus(); });
+        return;
+    }
+    if (menu_ == Menu::parents) {
+        addHeading(tx("halo.parents"));
+        for (const char* kind : {"pere", "mere"}) {
+            addEntry(tx(std::string("lien.type.") + kind), [this, kind] { chooseKind(kind); }, blocked(kind));
+        }
+        addSeparator();
+        addHeading(tx("halo.fratrie"));
+        for (const char* kind : {"frere", "soeur", "demi-frere", "demi-soeur"}) {
+            addEntry(tx(std::string("lien.type.") + kind), [this, kind] { chooseKind(kind); }, blocked(kind));
+        }
+        return;
+    }
+    if (menu_ == Menu::link && abuse_) {
+        std::string name;
+        if (const auto* p = document_.person(person_)) {
+            name = genogram::support::jsTrim(p->metadata.identity.firstName);
+            if (document_.anonymisation() != genogram::storage::AnonymizeMode::aucun) {
+                const auto view = genogram::storage::anonymize(document_.nodes(), document_.edges(),
+                                                               document_.anonymisation());
+                for (const auto& n : view.nodes) {
+                    if (n->id() == person_ && n->person()) name = n->person()->metadata.identity.firstName;
+                }
+            }
+        }
+        if (name.empty()) name = genogram::i18n::translate("halo.cettePersonne");
+        addHeading(tx("halo.role", {{"maltraitance", genogram::i18n::translate("lien.maltraitance." + *abuse_)},
+                                    {"nom", name}}));
+        addEntry(tx("lien.sens.auteur"), [this] { chooseRole("aToB"); });
+        addEntry(tx("lien.sens.victime"), [this] { chooseRole("bToA"); });
+        addEntry(tx("lien.sens.reciproque"), [this] { chooseRole("mutuelle"); });
+        addEntry(tx("lien.sens.retour"), [this] {
+            abuse_.reset();
+            refresh();
+        });
+        return;
+    }
+    if (menu_ == Menu::link) {
+        addHeading(tx("lien.choix.union"));
+        addEntry(tx("lien.union.miseEnCouple"), [this] {
+            LinkingRequest r;
+            r.couple = true;
+            r.label = genogram::i18n::translate("lien.union.enCours");
+            reset();
+            document_.onStartLink(r);
+            refresh();
+        });
+        addSeparator();
+        addHeading(tx("fiche.lien.qualite"));
+        for (const auto q : genogram::notation::kQualities) {
+            if (genogram::notation::isAbuseQuality(q)) continue;
+            const std::string quality(q);
+            addEntry(tx("lien.qualite." + quality), [this, quality] {
+                LinkingRequest r;
+                r.value = quality;
+                r.label = genogram::i18n::translate("lien.qualite." + quality);
+                reset();
+                document_.onStartLink(r);
+                refresh();
+            });
+        }
+        addSeparator();
+        addHeading(tx("lien.maltraitance.groupe"));
+        for (const auto q : genogram::notation::kQualities) {
+            if (!genogram::notation::isAbuseQuality(q)) continue;
+            const std::string quality(q);
+            addEntry(tx("lien.maltraitance." + quality), [this, quality] { chooseAbuse(quality); });
+        }
+    }
+}
+
+// --- Showing and placing -------------------------------------------------------------------------
+
+void Halo::refresh() {
+    if (!host_) return;
+    retranslate();
+    const Visibility v = currentVisibility();
+    const bool shown = !person_.empty() && document_.person(person_) != nullptr;
+    parentsPill_->setVisible(shown && v.parents);
+    partnerPill_->setVisible(shown && v.partner);
+    linkPill_->setVisible(shown && v.link);
+    childPill_->setVisible(shown && v.child);
+    toolbar_->setVisible(shown && v.toolbar);
+    const bool menuOpen = shown && (menu_ != Menu::none || choice_ || abuse_);
+    if (menuOpen) buildMenu();
+    menuFrame_->setVisible(menuOpen);
+    for (QWidget* w : std::initializer_list<QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_, toolbar_,
+                                                      menuFrame_}) {
+        w->adjustSize();
+        w->raise();
+    }
+    place();
+}
+
+void Halo::retranslate() {
+    parentsPill_->setText(tx("halo.parentsFratrie"));
+    partnerPill_->setText(tx("lien.type.conjoint"));
+    linkPill_->setText(tx("halo.lien"));
+    childPill_->setText(tx("lien.type.enfant"));
+    toolbar_->setAccessibleName(tx("halo.actionsAria"));
+    const auto* p = person_.empty() ? nullptr : document_.person(person_);
+    // Conjoint·e and Enfant are faded, with the reason, when the rules refuse them.
+    for (auto [pill, kind] : {std::pair{partnerPill_, "conjoint"}, std::pair{childPill_, "enfant"}}) {
+        std::optional<QString> reason;
+        if (p != nullptr) {
+            const auto g = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
+            if (g.blocked) reason = reasonOf(*g.blocked);
+        }
+        pill->setEnabled(!reason);
+        pill->setToolTip(reason.value_or(QString()));
+        pill->setAccessibleDescription(reason.value_or(QString()));
+    }
+    auto* rename = toolbarButton("haloRenommer");
+    rename->setToolTip(tx("halo.renommer"));
+    rename->setAccessibleName(tx("halo.renommerAria"));
+    auto* gender = toolbarButton("haloGenre");
+    const std::string g = p != nullptr ? p->metadata.identity.gender : "";
+    const char* letter = g == "homme" ? "H" : g == "femme" ? "F" : "?";
+    const char* word = g == "homme" ? "halo.genre.homme" : g == "femme" ? "halo.genre.femme" : "halo.genre.indetermine";
+    // A non-binary person (set in the card) shows its own word and "NB".
+    if (g == "non-binaire") letter = "NB";
+    const std::string genre = g == "non-binaire" ? genogram::i18n::translate("aria.personne.genre.nonBinaire")
+                                                 : genogram::i18n::translate(word);
+    gender->setText(QString::fromLatin1(letter));
+    gender->setToolTip(tx("halo.genreTitre", {{"genre", genre}}));
+    gender->setAccessibleName(tx("halo.genreAria", {{"genre", genre}}));
+    auto* pin = toolbarButton("haloFixer");
+    const bool pinned = p != nullptr && p->metadata.pinned;
+    pin->setChecked(pinned);
+    const QColor pinColour(pinned ? theme::kAccentDeep : theme::kText);
+    pin->setIcon(lineIcon({{kLockBody}, {pinned ? kShackleClosed : kShackleOpen}}, pinColour, 1.8));
+    pin->setToolTip(pinned ? tx("halo.fixee.titre") : tx("halo.fixer.titre"));
+    pin->setAccessibleName(pinned ? tx("halo.fixee.aria") : tx("halo.fixer.aria"));
+    auto* card = toolbarButton("haloFiche");
+    card->setText(tx("halo.fiche"));
+    card->setToolTip(tx("halo.fiche.aide"));
+    card->setAccessibleName(tx("halo.fiche"));
+    auto* remove = toolbarButton("haloSupprimer");
+    remove->setToolTip(tx("halo.supprimer.titre"));
+    remove->setAccessibleName(tx("halo.supprimer.aria"));
+}
+
+void Halo::place() {
+    if (!host_ || person_.empty()) return;
+    const auto rect = canvas_.nodeViewRect(person_);
+    if (!rect) return;
+    // The canvas's viewport and the host share their origin up to the canvas's offset.
+    const QPoint offset = canvas_.viewport()->mapTo(host_, QPoint(0, 0));
+    const QRectF r = rect->translated(offset);
+    const double lift = canvas_.personStacked(person_) ? kStackedLift * canvas_.zoom() : 0;
+    auto centreX = [&](QWidget* w) { return int(r.center().x() - w->width() / 2.0); };
+    parentsPill_->move(centreX(parentsPill_), int(r.top() - lift - kPillGap - parentsPill_->height()));
+    toolbar_->move(centreX(toolbar_), int(r.top() - lift - kToolbarGap - toolbar_->height()));
+    partnerPill_->move(int(r.left() - kPillGap - partnerPill_->width()), int(r.center().y() - partnerPill_->height() / 2.0));
+    linkPill_->move(int(r.right() + kPillGap), int(r.center().y() - linkPill_->height() / 2.0));
+    childPill_->move(centreX(childPill_), int(r.bottom() + kPillGap));
+    if (menuFrame_->isVisible()) {
+        menuFrame_->adjustSize();
+        if (menu_ == Menu::link || abuse_) {
+            menuFrame_->move(linkPill_->geometry().right() - menuFrame_->width(), linkPill_->geometry().bottom() + 4);
+        } else if (choice_ && choice_->kind == "enfant") {
+            menuFrame_->move(centreX(menuFrame_), childPill_->geometry().top() - 4 - menuFrame_->height());
+        } else {
+            menuFrame_->move(centreX(menuFrame_), parentsPill_->geometry().bottom() + 4);
+        }
+    }
+}
+
+}  // namespace duradozedi::editor

@@ -1,0 +1,400 @@
+// The editor as a new user meets it: a family built from the canvas and the
+// halo alone, renamed on the canvas, dragged, undone and redone, pruned with
+// the confirmation dialog, closed and opened again. Set DURADOZEDI_SHOTS to a
+// folder to keep a picture of each step.
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "document/queries.h"
+#include "editor/canvas.h"
+#include "editor/editor_document.h"
+#include "editor/editor_session.h"
+#include "editor/halo.h"
+#include "editor/record_view.h"
+#include "i18n/language.h"
+#include "notation/spoken.h"
+#include "services/journal.h"
+#include "services/storage_service.h"
+#include "ui/ui.h"
+
+using namespace duradozedi;
+using namespace duradozedi::editor;
+using namespace genogram::document;
+
+namespace {
+
+void shot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
+    if (dir.isEmpty()) return;
+    QTest::qWait(60);
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(QStringLiteral("editeur-") + name + QStringLiteral(".png")));
+}
+
+// Types as a keyboard does, accented letters included.
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &release);
+    }
+}
+
+template <typename T>
+T* find(QWidget* parent, const char* name) {
+    auto* w = parent->findChild<T*>(QString::fromLatin1(name));
+    if (w == nullptr) qFatal("missing widget %s", name);
+    return w;
+}
+
+}  // namespace
+
+class EditorScreenTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<StorageService> storage_;
+    std::unique_ptr<QWidget> window_;
+    QPointer<RecordView> view_;
+    std::string recordId_;
+
+    EditorDocument& doc() { return view_->document(); }
+
+    void settle() {
+        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
+        QCoreApplication::processEvents();
+    }
+
+    void open() {
+        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {}, window_.get());
+        window_->layout()->addWidget(view_);
+        view_->show();
+        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
+        settle();
+    }
+
+    void close() {
+        settle();
+        delete view_;
+    }
+
+    std::string idOf(const std::string& firstName) {
+        for (const auto& n : doc().nodes()) {
+            if (const auto* p = n->person(); p && p->metadata.identity.firstName == firstName) return p->id;
+        }
+        return {};
+    }
+
+    void select(const std::string& id) {
+        view_->canvas()->activate(id);
+        QCOMPARE(doc().selectedPerson().value_or(""), id);
+    }
+
+    // Types the first name into the inline field and confirms with Enter.
+    void typeName(const QString& name) {
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = view_->findChild<QLineEdit*>(QStringLiteral("saisiePrenom"))) != nullptr &&
+                    field->isVisible());
+        QTRY_VERIFY(field->hasFocus());
+        typeText(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!doc().renaming());
+    }
+
+    // A relative from the halo; `option` picks in a pending choice.
+    void addFromHalo(const std::string& from, const std::string& kind, const QString& name, int option = -1) {
+        select(from);
+        auto* halo = view_->halo();
+        if (kind == "conjoint" || kind == "enfant") {
+            QTest::mouseClick(kind == "conjoint" ? halo->partnerPill() : halo->childPill(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(halo->parentsPill(), Qt::LeftButton);
+            QVERIFY(halo->menuFrame()->isVisible());
+            const QString label = tx("lien.type." + kind);
+            QAbstractButton* entry = nullptr;
+            for (auto* b : halo->menuFrame()->findChildren<QAbstractButton*>()) {
+                if (b->text() == label) entry = b;
+            }
+            QVERIFY(entry != nullptr);
+            QTest::mouseClick(entry, Qt::LeftButton);
+        }
+        if (halo->pendingChoice()) {
+            QVERIFY(option >= 0);
+            const auto id = halo->pendingChoice()->choices.options.at(std::size_t(option)).id;
+            halo->chooseOption(id);
+        }
+        typeName(name);
+        settle();
+    }
+
+    void link(const std::string& from, const QString& quality, const std::string& to,
+              const QString& role = {}) {
+        select(from);
+        auto* halo = view_->halo();
+        QTest::mouseClick(halo->linkPill(), Qt::LeftButton);
+        auto pick = [&](const QString& label) {
+            QCoreApplication::processEvents();
+            for (auto* b : halo->menuFrame()->findChildren<QAbstractButton*>()) {
+                if (b->text() == label && b->isVisible()) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(pick(quality));
+        if (!role.isEmpty()) QVERIFY(pick(role));
+        QVERIFY(doc().pendingLink());
+        shot(window_.get(), QStringLiteral("liaison"));
+        view_->canvas()->activate(to);
+        QVERIFY(!doc().pendingLink());
+        settle();
+    }
+
+    void confirm() {
+        QAbstractButton* yes = nullptr;
+        QTRY_VERIFY((yes = window_->findChild<QAbstractButton*>(QStringLiteral("confirmer"))) != nullptr &&
+                    yes->isVisible());
+        shot(window_.get(), QStringLiteral("confirmation"));
+        QTest::mouseClick(yes, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase() {
+        genogram::i18n::setLanguage("fr");
+        journal::install(nullptr);
+        storage_ = std::make_unique<StorageService>(dir_.path());
+        storage_->submit<std::string>(
+            [](StorageContext& c) {
+                (void)c.vault->readVaultConfig();
+                if (!c.vault->createVault("correct horse battery", false).ok()) return std::string();
+                return c.store->createRecord({"Camille", "Exemple", "vers 1980"}).value().id;
+            },
+            this, [this](std::string id) { recordId_ = std::move(id); });
+        QTRY_VERIFY_WITH_TIMEOUT(!recordId_.empty(), 20000);
+        window_ = std::make_unique<QWidget>();
+        window_->setLayout(new QVBoxLayout());
+        window_->layout()->setContentsMargins(0, 0, 0, 0);
+        window_->setStyleSheet(applicationStyleSheet());
+        window_->resize(1280, 800);
+        window_->show();
+        open();
+    }
+
+    void opensWithTheIndexPersonAndItsName() {
+        QCOMPARE(find<QLabel>(view_, "nom-dossier")->text(), QStringLiteral("Camille Exemple"));
+        QCOMPARE(int(doc().nodes().size()), 1);
+        QVERIFY(!find<QAbstractButton>(view_, "annuler")->isEnabled());
+        // A single person: no "Lien" pill.
+        select("patient");
+        QVERIFY(!view_->halo()->linkPill()->isVisible());
+        QVERIFY(view_->halo()->parentsPill()->isVisible());
+        shot(window_.get(), QStringLiteral("01-ouvert"));
+    }
+
+    void buildsAFamilyFromTheHalo() {
+        addFromHalo("patient", "pere", QStringLiteral("Paul"));
+        addFromHalo("patient", "mere", QStringLiteral("Marie"));
+        addFromHalo("patient", "frere", QStringLiteral("Luc"));
+        shot(window_.get(), QStringLiteral("02-parents"));
+        // A half-sister on the father's side: "Du côté de qui ?" offers both parents.
+        select("patient");
+        QTest::mouseClick(view_->halo()->parentsPill(), Qt::LeftButton);
+        for (auto* b : view_->halo()->menuFrame()->findChildren<QAbstractButton*>()) {
+            if (b->text() == tx("lien.type.demi-soeur")) QTest::mouseClick(b, Qt::LeftButton);
+        }
+        QVERIFY(view_->halo()->pendingChoice());
+        QCOMPARE(view_->halo()->pendingChoice()->choices.prompt, std::string("lien.choix.duCote"));
+        shot(window_.get(), QStringLiteral("03-du-cote"));
+        std::string father;
+        for (const auto& o : view_->halo()->pendingChoice()->choices.options) {
+            if (o.id == idOf("Paul")) father = o.id;
+        }
+        QVERIFY(!father.empty());
+        view_->halo()->chooseOption(father);
+        typeName(QStringLiteral("Inès"));
+        settle();
+        addFromHalo("patient", "conjoint", QStringLiteral("Alex"));
+        addFromHalo("patient", "enfant", QStringLiteral("Emma"), 0);
+        addFromHalo("patient", "enfant", QStringLiteral("Noé"), 0);
+        // A second union, with a partner who is not in the record yet.
+        select("patient");
+        QTest::mouseClick(view_->halo()->childPill(), Qt::LeftButton);
+        QVERIFY(view_->halo()->pendingChoice());
+        QCOMPARE(view_->halo()->pendingChoice()->choices.prompt, std::string("lien.choix.avecQui"));
+        shot(window_.get(), QStringLiteral("04-avec-qui"));
+        view_->halo()->chooseOption(std::string(kNewUnion));
+        typeName(QStringLiteral("Zoé"));
+        settle();
+        // The partner of the second union is not in the record: nine persons.
+        QCOMPARE(doc().personCount(), 9);
+        shot(window_.get(), QStringLiteral("05-famille"));
+    }
+
+    void linksAnEmotionalBondAndAnAbuseWithItsDirection() {
+        link("patient", tx("lien.qualite.proche"), idOf("Luc"));
+        // From Emma's halo: physical violence, Emma's role "Victime", then her parent.
+        link(idOf("Emma"), tx("lien.maltraitance.violence-physique"), "patient", tx("lien.sens.victime"));
+        const Link* abuse = nullptr;
+        for (const auto& l : doc().edges()) {
+            if (l->data.emotionalType == std::string("violence-physique")) abuse = l.get();
+        }
+        QVERIFY(abuse != nullptr);
+        // Author → victim: the arrow points at Emma whichever end she is.
+        const bool emmaIsTarget = abuse->target == idOf("Emma");
+        QCOMPARE(abuse->data.direction.value_or(""), std::string(emmaIsTarget ? "aToB" : "bToA"));
+        shot(window_.get(), QStringLiteral("06-liens"));
+    }
+
+    void renamesOnTheCanvasAndDragsAPerson() {
+        select(idOf("Luc"));
+        QTest::mouseClick(view_->halo()->toolbarButton("haloRenommer"), Qt::LeftButton);
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = view_->findChild<QLineEdit*>(QStringLiteral("saisiePrenom"))) != nullptr);
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(field->text(), QStringLiteral("Luc"));
+        field->selectAll();
+        typeText(field, QStringLiteral("Lucas"));
+        shot(window_.get(), QStringLiteral("07-renommer"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!idOf("Lucas").empty());
+        settle();
+
+        // A drag is one undo step, whatever the number of moves.
+        const std::string id = idOf("Zoé");
+        auto* canvas = view_->canvas();
+        const auto rect = canvas->nodeViewRect(id);
+        QVERIFY(rect);
+        const auto before = doc().history().undoCount();
+        const Position start = nodePosition(*[&] {
+            for (const auto& n : doc().nodes())
+                if (n->id() == id) return n;
+            return doc().nodes().front();
+        }());
+        QPoint p = rect->center().toPoint();
+        QTest::mousePress(canvas->viewport(), Qt::LeftButton, {}, p);
+        for (int i = 1; i <= 6; ++i) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(p + QPoint(10 * i, 4 * i)), canvas->viewport()->mapToGlobal(QPointF(p + QPoint(10 * i, 4 * i))),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas->viewport(), &move);
+        }
+        QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, {}, p + QPoint(60, 24));
+        QCOMPARE(doc().history().undoCount(), before + 1);
+        const auto* moved = doc().person(id);
+        QVERIFY(moved->position.x > start.x + 20);
+        settle();
+        shot(window_.get(), QStringLiteral("08-deplace"));
+    }
+
+    void undoesAndRedoesEverythingFromTheKeyboard() {
+        auto* canvas = view_->canvas();
+        canvas->setFocus();
+        const auto nodes = doc().nodes();
+        const auto steps = doc().history().undoCount();
+        QVERIFY(steps >= 14);
+        for (std::size_t i = 0; i < steps; ++i) QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!doc().canUndo());
+        QCOMPARE(int(doc().nodes().size()), 1);
+        settle();
+        shot(window_.get(), QStringLiteral("09-tout-annule"));
+        for (std::size_t i = 0; i < steps; ++i) {
+            QTest::keyClick(canvas, Qt::Key_Z, i % 2 ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+            if (i % 2 == 0) QTest::keyClick(canvas, Qt::Key_Y, Qt::ControlModifier);
+            if (!doc().canRedo()) break;
+        }
+        // Every Ctrl+Z above was followed by a redo, so the undo stack is whole again.
+        while (doc().canRedo()) QTest::keyClick(canvas, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(doc().nodes().size(), nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) QCOMPARE(doc().nodes()[i]->id(), nodes[i]->id());
+        settle();
+
+        // Control+Z typed in a text field leaves the document alone.
+        select(idOf("Alex"));
+        QTest::mouseClick(view_->halo()->toolbarButton("haloRenommer"), Qt::LeftButton);
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = view_->findChild<QLineEdit*>(QStringLiteral("saisiePrenom"))) != nullptr);
+        QTRY_VERIFY(field->hasFocus());
+        const auto before = doc().history().undoCount();
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(doc().history().undoCount(), before);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!doc().renaming());
+        QVERIFY(!idOf("Alex").empty());
+    }
+
+    void deletesAPersonAndALinkWithTheirQuestions() {
+        const std::string zoe = idOf("Zoé");
+        select(zoe);
+        QTest::mouseClick(view_->halo()->toolbarButton("haloSupprimer"), Qt::LeftButton);
+        confirm();
+        QVERIFY(doc().person(zoe) == nullptr);
+        QVERIFY(!doc().selectedPerson());
+        settle();
+        // The emotional bond, by the keyboard: focus the link, Enter, Delete.
+        std::string bond;
+        for (const auto& l : doc().edges()) {
+            if (l->data.emotionalType == std::string("proche")) bond = l->id;
+        }
+        QVERIFY(!bond.empty());
+        view_->canvas()->focusNode(bond);
+        QTest::keyClick(view_->canvas(), Qt::Key_Return);
+        QCOMPARE(doc().selectedLink().value_or(""), bond);
+        QTest::keyClick(view_->canvas(), Qt::Key_Delete);
+        confirm();
+        QVERIFY(doc().link(bond) == nullptr);
+        settle();
+        shot(window_.get(), QStringLiteral("10-apres-suppressions"));
+    }
+
+    void keyboardMovesBetweenPersonsAndEscapeReleases() {
+        auto* canvas = view_->canvas();
+        select("patient");
+        canvas->focusNode("patient");
+        const auto expected = genogram::notation::neighbourPerson(doc().nodes(), "patient", genogram::notation::ArrowKey::up);
+        QVERIFY(expected);
+        QTest::keyClick(canvas, Qt::Key_Up);
+        QCOMPARE(canvas->focusedId().value_or(""), *expected);
+        QCOMPARE(doc().selectedPerson().value_or(""), *expected);  // a selected person follows the focus
+        QTest::keyClick(canvas, Qt::Key_Escape);
+        QVERIFY(!doc().selectedPerson());
+        QCOMPARE(canvas->focusedId().value_or(""), *expected);
+        // Enter selects as a click does, and the halo takes the focus.
+        QTest::keyClick(canvas, Qt::Key_Return);
+        QCOMPARE(doc().selectedPerson().value_or(""), *expected);
+        QTRY_VERIFY(view_->halo()->parentsPill()->hasFocus());
+        shot(window_.get(), QStringLiteral("11-clavier"));
+    }
+
+    void reopensWholeAndLaidOutTheSame() {
+        const auto nodes = doc().nodes();
+        const auto edges = doc().edges();
+        close();
+        open();
+        QCOMPARE(doc().nodes().size(), nodes.size());
+        QCOMPARE(doc().edges().size(), edges.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            QCOMPARE(doc().nodes()[i]->id(), nodes[i]->id());
+            const auto a = nodePosition(*doc().nodes()[i]);
+            const auto b = nodePosition(*nodes[i]);
+            QVERIFY2(std::abs(a.x - b.x) < 0.5 && std::abs(a.y - b.y) < 0.5, nodes[i]->id().c_str());
+        }
+        shot(window_.get(), QStringLiteral("12-rouvert"));
+    }
+
+    void cleanupTestCase() {
+        if (view_) close();
+        window_.reset();
+        storage_.reset();
+    }
+};
+
+QTEST_MAIN(EditorScreenTest)
+#include "editor_screen_test.moc"

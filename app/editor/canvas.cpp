@@ -16,10 +16,12 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <unordered_set>
 
 #include "document/kinship.h"
 #include "document/queries.h"
 #include "document/union_fields.h"
+#include "editor/canvas_accessible.h"
 #include "editor/editor_document.h"
 #include "notation/geometry.h"
 #include "notation/life_notation.h"
@@ -117,6 +119,19 @@ public:
         setZValue(kPersonsZ);
         setCursor(Qt::OpenHandCursor);
     }
+    // Whether the person must be drawn again: a move alone only changes its place.
+    bool shows(const doc::NodePtr& node, const nt::PersonDisplay& display) const {
+        if (!node_ || display.selected != display_.selected || display.editing != display_.editing ||
+            display.evenements != display_.evenements) {
+            return false;
+        }
+        if (node_ == node) return true;
+        return node_->person()->metadata == node->person()->metadata;
+    }
+    void remember(const doc::NodePtr& node, const nt::PersonDisplay& display) {
+        node_ = node;
+        display_ = display;
+    }
     void setVisual(Primitive visual) {
         visual_.clear();
         visual.translate.reset();
@@ -149,6 +164,11 @@ private:
     static QRectF hitRect() { return {-10, 0, nt::kPersonWidth, nt::kPersonHeight}; }
     std::vector<Primitive> visual_;
     QRectF bounds_;
+    doc::NodePtr node_;
+    nt::PersonDisplay display_;
+
+public:
+    unsigned seen = 0;
 };
 
 class UnionItem final : public NodeItem {
@@ -158,6 +178,7 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
     QRectF boundingRect() const override { return {0, 0, nt::kUnionSize, nt::kUnionSize}; }
+    unsigned seen = 0;
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}  // invisible
 
 protected:
@@ -173,21 +194,34 @@ public:
     }
     const std::string& id() const { return id_; }
     void setDrawing(std::vector<Primitive> content, bool selected, bool focusable) {
+        setFlag(ItemIsFocusable, focusable);
+        if (content == content_ && selected == selected_) return;
+        if (selected != selected_ && content == content_) {
+            selected_ = selected;
+            update();
+            return;
+        }
         content_ = std::move(content);
         selected_ = selected;
-        setFlag(ItemIsFocusable, focusable);
-        QPainterPath outline;
-        for (const auto& p : content_) outline.addPath(primitiveOutline(p));
-        QPainterPathStroker stroker;
-        stroker.setWidth(20);  // the click area along the line
+        outline_ = QPainterPath();
+        for (const auto& p : content_) outline_.addPath(primitiveOutline(p));
+        hit_.reset();
         prepareGeometryChange();
-        hit_ = stroker.createStroke(outline);
-        outline_ = outline;
-        bounds_ = primitivesBounds(content_).united(hit_.boundingRect()).adjusted(-6, -6, 6, 6);
+        // The click area reaches 10 units on each side of the line.
+        bounds_ = primitivesBounds(content_).united(outline_.boundingRect().adjusted(-10, -10, 10, 10)).adjusted(-6, -6, 6, 6);
         update();
     }
     QRectF boundingRect() const override { return bounds_; }
-    QPainterPath shape() const override { return hit_; }
+    QPainterPath shape() const override {
+        if (!hit_) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(20);
+            hit_ = stroker.createStroke(outline_);
+        }
+        return *hit_;
+    }
+    QString spoken;
+    unsigned seen = 0;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
         if (selected_ || hasFocus()) {
@@ -200,7 +234,7 @@ public:
         if (hasFocus()) {
             QPen pen(QColor(theme::kAccentDeep), 2, Qt::DashLine);
             pen.setCosmetic(true);
-            painter->strokePath(hit_, pen);
+            painter->strokePath(shape(), pen);
         }
     }
 
@@ -222,7 +256,7 @@ private:
     GenogramCanvas& canvas_;
     std::string id_;
     std::vector<Primitive> content_;
-    QPainterPath hit_;
+    mutable std::optional<QPainterPath> hit_;
     QPainterPath outline_;
     QRectF bounds_;
     bool selected_ = false;
@@ -236,6 +270,7 @@ public:
         setAcceptedMouseButtons(Qt::NoButton);
     }
     void setTexts(std::vector<Primitive> texts) {
+        if (texts == texts_) return;
         texts_ = std::move(texts);
         prepareGeometryChange();
         bounds_ = primitivesBounds(texts_);
@@ -243,6 +278,7 @@ public:
     }
     QRectF boundingRect() const override { return bounds_; }
     QPainterPath shape() const override { return {}; }
+    unsigned seen = 0;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
         paintPrimitives(*painter, texts_, kMinimumTextPixels);
@@ -313,10 +349,34 @@ private:
     QRectF chip_;
 };
 
+// Items live from one redraw to the next by id: found or made, and those a
+// redraw did not see are deleted after it.
+template <typename Item, typename Make>
+Item* take(std::unordered_map<std::string, Item*>& pool, const std::string& id, unsigned generation, Make make) {
+    auto it = pool.find(id);
+    Item* item = it != pool.end() ? it->second : pool.emplace(id, make()).first->second;
+    item->seen = generation;
+    return item;
+}
+
+template <typename Item, typename Drop>
+void sweep(std::unordered_map<std::string, Item*>& pool, unsigned generation, Drop drop) {
+    for (auto it = pool.begin(); it != pool.end();) {
+        if (it->second->seen == generation) {
+            ++it;
+            continue;
+        }
+        drop(it->first);
+        delete it->second;
+        it = pool.erase(it);
+    }
+}
+
 // --- The view ---------------------------------------------------------------------------------
 
 GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
     : QGraphicsView(parent), document_(document) {
+    installCanvasAccessibility();
     setObjectName(QStringLiteral("canevas"));
     setProperty("visite", QStringLiteral("canevas"));
     scene_ = new QGraphicsScene(this);
@@ -365,7 +425,15 @@ GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
     focusAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
 
     connect(&document_, &EditorDocument::documentChanged, this, [this] { rebuild(); });
-    connect(&document_, &EditorDocument::selectionChanged, this, [this] { rebuild(); });
+    connect(&document_, &EditorDocument::selectionChanged, this, [this] {
+        rebuild();
+        // A person selected off screen (a relative just added) is brought into view.
+        if (const auto& id = document_.selectedPerson()) {
+            if (auto it = persons_.find(*id); it != persons_.end() && focusAnimation_->state() != QAbstractAnimation::Running) {
+                ensureVisible(it->second->mapRectToScene(QRectF(-10, -30, nt::kPersonWidth, nt::kPersonHeight + 60)), 60, 60);
+            }
+        }
+    });
     connect(&document_, &EditorDocument::renamingChanged, this, [this] {
         rebuild();
         updateRenaming();
@@ -375,6 +443,9 @@ GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
     });
     onLanguageChange(this, [this] {
         retranslate();
+        // Every visual and spoken name is in the language: all drawn again.
+        for (auto& [id, item] : persons_) item->remember(nullptr, {});
+        namesDirty_ = true;
         rebuild();
     });
     retranslate();
@@ -446,6 +517,7 @@ void GenogramCanvas::setLocked(bool locked) {
     lockButton_->setChecked(locked);
     lockButton_->blockSignals(false);
     lockButton_->setText(locked ? QStringLiteral("🔒") : QStringLiteral("🔓"));
+    for (auto& [id, item] : persons_) item->setCursor(locked ? Qt::PointingHandCursor : Qt::OpenHandCursor);
     retranslate();
 }
 
@@ -519,14 +591,10 @@ void GenogramCanvas::activate(const std::string& id) {
 }
 
 void GenogramCanvas::itemFocused(const std::string& id) {
-    const int index = [&] {
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].id == id) return static_cast<int>(i);
-        }
-        return -1;
-    }();
     if (auto* item = itemOf(id)) ensureVisible(item, 40, 40);
-    if (index >= 0 && QAccessible::isActive()) {
+    if (!QAccessible::isActive()) return;
+    const int index = CanvasAccessible::indexOfEntry(this, id);
+    if (index >= 0) {
         QAccessibleEvent event(this, QAccessible::Focus);
         event.setChild(index);
         QAccessible::updateAccessibility(&event);
@@ -602,9 +670,23 @@ void GenogramCanvas::rebuild() {
     }
     const auto& links = marked_;
     const nt::Geometry geometry(nodes);
-    const nt::Decorations decorations = nt::computeDecorations(geometry, links);
-    const nt::PartnerLinks partnerLinks(links);
-    const doc::NodeIndex index(nodes);
+    // The decoration plan and each link's ends are resolved against the node
+    // order: kept while the links and the nodes stay the same (a drag).
+    bool samePlan = plan_ && planLinks_ == marked_ && planIds_.size() == nodes.size();
+    for (std::size_t i = 0; samePlan && i < nodes.size(); ++i) samePlan = planIds_[i] == nodes[i]->id();
+    if (!samePlan) {
+        plan_ = std::make_unique<nt::DecorationPlan>(geometry, links);
+        planLinks_ = marked_;
+        planIds_.clear();
+        for (const auto& n : nodes) planIds_.push_back(n->id());
+        linkEnds_.clear();
+        for (const auto& l : links) {
+            linkEnds_.emplace_back(geometry.indexOf(geometry.find(l->source)), geometry.indexOf(geometry.find(l->target)));
+        }
+        partnerLinks_ = std::make_unique<nt::PartnerLinks>(links);
+    }
+    const std::vector<nt::LinkDecoration> decorations = plan_->decorate(geometry, true);
+    const nt::PartnerLinks& partnerLinks = *partnerLinks_;
 
     // 3. Household frames, beneath everything.
     for (auto* f : frames_) delete f;
@@ -621,107 +703,118 @@ void GenogramCanvas::rebuild() {
         frames_.push_back(item);
     }
 
-    // 4. Nodes: items kept by id, dropped when their node is gone.
-    entries_.clear();
-    stacked_.clear();
-    std::unordered_map<std::string, PersonItem*> persons;
-    std::unordered_map<std::string, UnionItem*> unions;
+    // 4. Nodes: items kept by id, dropped when their node is gone. Spoken
+    // names are read again only when a name or a link may have changed.
+    const bool linksChanged = edgesSeen_ != realEdges;
+    bool namesChanged = linksChanged || namesDirty_ || persons_.size() + unions_.size() != nodes.size();
+    namesDirty_ = false;
+    edgesSeen_ = realEdges;
     const auto& selected = document_.selectedPerson();
     const auto& renaming = document_.renaming();
+    auto displayOf = [&](const doc::PersonNode& p) {
+        nt::PersonDisplay display;
+        display.selected = selected && *selected == p.id;
+        display.evenements = document_.eventsShown();
+        display.editing = renaming && *renaming == p.id;
+        return display;
+    };
+    for (std::size_t i = 0; i < nodes.size() && !namesChanged; ++i) {
+        const auto* p = nodes[i]->person();
+        if (p == nullptr) continue;
+        const auto it = persons_.find(p->id);
+        namesChanged = it == persons_.end() || !it->second->shows(nodes[i], displayOf(*p));
+    }
+    std::vector<CanvasEntry> entries;
+    const unsigned generation = ++generation_;
     for (const auto& n : nodes) {
         if (const auto* p = n->person()) {
-            PersonItem* item = nullptr;
-            if (auto it = persons_.find(p->id); it != persons_.end()) {
-                item = it->second;
-                persons_.erase(it);
-            } else {
-                item = new PersonItem(*this, p->id);
-                scene_->addItem(item);
+            auto* item = take(persons_, p->id, generation, [&] {
+                auto* made = new PersonItem(*this, p->id);
+                made->setCursor(locked_ ? Qt::PointingHandCursor : Qt::OpenHandCursor);
+                scene_->addItem(made);
+                return made;
+            });
+            const nt::PersonDisplay display = displayOf(*p);
+            if (!item->shows(n, display)) {
+                item->setVisual(nt::personCanvasVisual(*p, display));
+                item->setData(0, qs(nt::personSpokenName(*p)));
+                stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
             }
-            nt::PersonDisplay display;
-            display.selected = selected && *selected == p->id;
-            display.evenements = document_.eventsShown();
-            display.editing = renaming && *renaming == p->id;
-            item->setVisual(nt::personCanvasVisual(*p, display));
+            item->remember(n, display);
             const QPointF at(p->position.x, p->position.y);
             if (item->pos() != at) item->setPos(at);
-            item->setCursor(locked_ ? Qt::PointingHandCursor : Qt::OpenHandCursor);
-            persons.emplace(p->id, item);
-            const QString spoken = qs(nt::personSpokenName(*p));
-            item->setData(0, spoken);
-            entries_.push_back({p->id, true, spoken});
-            stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
+            if (namesChanged) entries.push_back({p->id, true, item->data(0).toString()});
         } else if (const auto* u = n->unionPoint()) {
-            UnionItem* item = nullptr;
-            if (auto it = unions_.find(u->id); it != unions_.end()) {
-                item = it->second;
-                unions_.erase(it);
-            } else {
-                item = new UnionItem(*this, u->id);
-                scene_->addItem(item);
-            }
+            auto* item = take(unions_, u->id, generation, [&] {
+                auto* made = new UnionItem(*this, u->id);
+                made->setToolTip(qs(nt::unionPointSpokenName()));
+                scene_->addItem(made);
+                return made;
+            });
             const QPointF at(u->position.x, u->position.y);
             if (item->pos() != at) item->setPos(at);
-            item->setToolTip(qs(nt::unionPointSpokenName()));
-            unions.emplace(u->id, item);
         }
     }
-    for (auto& [id, item] : persons_) delete item;
-    for (auto& [id, item] : unions_) delete item;
-    persons_ = std::move(persons);
-    unions_ = std::move(unions);
+    sweep(persons_, generation, [this](const std::string& id) { stacked_.erase(id); });
+    sweep(unions_, generation, [](const std::string&) {});
 
     // 5. Links, each with its spoken name; texts above the persons.
-    std::unordered_map<std::string, LinkItem*> linkItems;
-    std::unordered_map<std::string, LinkTextItem*> textItems;
     nt::LinkDrawAids aids;
     aids.partners = &partnerLinks;
     const auto& selectedLink = document_.selectedLink();
+    // Of a couple's two lines, the one on union-left is reached by the keyboard
+    // only when the union has no line on union-right.
+    std::unordered_set<std::string_view> rightSided;
     for (const auto& l : links) {
-        const auto dec = decorations.find(l->id);
-        auto drawn = nt::drawLink(*l, dec == decorations.end() ? nt::LinkDecoration{} : dec->second, geometry, links,
-                                  nt::DrawTarget::canvas, aids);
+        if (l->targetHandle == "union-right") rightSided.insert(l->target);
+    }
+    std::optional<doc::NodeIndex> index;
+    for (std::size_t li = 0; li < links.size(); ++li) {
+        const auto& l = links[li];
+        const auto [from, to] = linkEnds_[li];
+        if (from < 0 || to < 0) continue;  // an end that names no node: nothing to draw
+        aids.source = &geometry.nodes()[static_cast<std::size_t>(from)];
+        aids.target = &geometry.nodes()[static_cast<std::size_t>(to)];
+        auto drawn = nt::drawLink(*l, decorations[li], geometry, links, nt::DrawTarget::canvas, aids);
         if (!drawn) continue;
-        LinkItem* item = nullptr;
-        if (auto it = links_.find(l->id); it != links_.end()) {
-            item = it->second;
-            links_.erase(it);
-        } else {
-            item = new LinkItem(*this, l->id);
-            scene_->addItem(item);
-        }
+        auto* item = take(links_, l->id, generation, [&] {
+            auto* made = new LinkItem(*this, l->id);
+            scene_->addItem(made);
+            return made;
+        });
         std::vector<Primitive> body = std::move(drawn->body);
         for (auto& d : drawn->decor) body.push_back(std::move(d));
-        const bool focusable = !nt::skippedInKeyboardOrder(*l, links);
+        const bool focusable = !(l->targetHandle == "union-left" && rightSided.count(l->target));
         item->setDrawing(std::move(body), selectedLink && *selectedLink == l->id, focusable);
-        linkItems.emplace(l->id, item);
         if (!drawn->texts.empty()) {
-            LinkTextItem* t = nullptr;
-            if (auto it = linkTexts_.find(l->id); it != linkTexts_.end()) {
-                t = it->second;
-                linkTexts_.erase(it);
-            } else {
-                t = new LinkTextItem();
-                scene_->addItem(t);
-            }
+            auto* t = take(linkTexts_, l->id, generation, [&] {
+                auto* made = new LinkTextItem();
+                scene_->addItem(made);
+                return made;
+            });
             t->setTexts(std::move(drawn->texts));
-            textItems.emplace(l->id, t);
         }
-        if (focusable) {
-            const QString spoken =
-                qs(nt::linkSpokenName(doc::describeLink(*l, index, links), nt::unionLabelText(l->data)));
-            item->setData(0, spoken);
-            entries_.push_back({l->id, false, spoken});
+        if (focusable && namesChanged) {
+            if (!index) index.emplace(nodes);
+            item->spoken = qs(nt::linkSpokenName(doc::describeLink(*l, *index, links), nt::unionLabelText(l->data)));
+            entries.push_back({l->id, false, item->spoken});
         }
     }
-    for (auto& [id, item] : links_) delete item;
-    for (auto& [id, item] : linkTexts_) delete item;
-    links_ = std::move(linkItems);
-    linkTexts_ = std::move(textItems);
+    sweep(links_, generation, [](const std::string&) {});
+    sweep(linkTexts_, generation, [](const std::string&) {});
 
     if (!fitted_ && isVisible() && !persons_.empty()) {
         fitted_ = true;
         fitAll();
+    }
+    // A move alone changes no name and no order: the list stays as it was.
+    const bool reordered = namesChanged && (entries.size() != entries_.size() ||
+                           !std::equal(entries.begin(), entries.end(), entries_.begin(),
+                                       [](const CanvasEntry& a, const CanvasEntry& b) { return a.id == b.id && a.name == b.name; }));
+    if (namesChanged) entries_ = std::move(entries);
+    if (reordered && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
     }
     emit viewChanged();
 }
@@ -811,18 +904,29 @@ void GenogramCanvas::updateRenaming() {
 // --- View events --------------------------------------------------------------------------------
 
 void GenogramCanvas::drawBackground(QPainter* painter, const QRectF& rect) {
-    painter->fillRect(rect, QColor("#F8FAFC"));
-    // Dots every 20 units, thinned out when they would crowd the screen.
+    // Dots every 20 units (thinned out when they would crowd the screen), one
+    // tile painted once and repeated in screen pixels.
     double gap = 20;
     while (gap * zoom() < 12) gap *= 2;
-    const double r = 1.1 / zoom();
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor("#CBD5E1"));
-    const double x0 = std::floor(rect.left() / gap) * gap;
-    const double y0 = std::floor(rect.top() / gap) * gap;
-    for (double y = y0; y <= rect.bottom(); y += gap) {
-        for (double x = x0; x <= rect.right(); x += gap) painter->drawEllipse(QPointF(x, y), r, r);
+    const int tile = std::max(1, int(std::lround(gap * zoom())));
+    if (dotTile_.width() != tile) {
+        dotTile_ = QPixmap(tile, tile);
+        dotTile_.fill(QColor("#F8FAFC"));
+        QPainter p(&dotTile_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor("#CBD5E1"));
+        p.drawEllipse(QPointF(0.5, 0.5), 1.1, 1.1);
     }
+    painter->save();
+    painter->resetTransform();
+    const QRect onScreen = viewport()->rect();
+    const QPointF origin = mapFromScene(QPointF(0, 0));
+    QBrush brush(dotTile_);
+    brush.setTransform(QTransform::fromTranslate(std::fmod(origin.x(), tile), std::fmod(origin.y(), tile)));
+    painter->fillRect(onScreen, brush);
+    painter->restore();
+    (void)rect;
 }
 
 void GenogramCanvas::wheelEvent(QWheelEvent* e) {

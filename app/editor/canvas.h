@@ -3,16 +3,20 @@
 // frame and link, each painted from the notation's display list. Input goes
 // to the editor's operations; the canvas never changes the document itself.
 #include <QGraphicsView>
+#include <QPixmap>
 #include <QPointer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "document/document.h"
+#include "notation/link_decoration.h"
+#include "notation/link_drawing.h"
 
 namespace duradozedi::editor {
 
@@ -110,6 +114,14 @@ private:
     // Kinship marks depend on the links only: kept while they do not change.
     std::vector<genogram::document::LinkPtr> markedFor_;
     std::vector<genogram::document::LinkPtr> marked_;
+    std::vector<genogram::document::LinkPtr> edgesSeen_;
+    std::unique_ptr<genogram::notation::DecorationPlan> plan_;
+    std::unique_ptr<genogram::notation::PartnerLinks> partnerLinks_;
+    std::vector<genogram::document::LinkPtr> planLinks_;
+    std::vector<std::string> planIds_;
+    std::vector<std::pair<int, int>> linkEnds_;
+    QPixmap dotTile_;
+    bool namesDirty_ = true;
     QToolButton* zoomInButton_ = nullptr;
     QToolButton* zoomOutButton_ = nullptr;
     QToolButton* fitButton_ = nullptr;
@@ -122,6 +134,7 @@ private:
     bool emptyPress_ = false;
     QPoint pressPoint_;
     int rebuilds_ = 0;
+    unsigned generation_ = 0;
 };
 
 }  // namespace duradozedi::editor

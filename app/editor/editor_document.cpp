@@ -105,7 +105,12 @@ storage::PatientRecord EditorDocument::recordToSave() const {
     return r;
 }
 
-Snapshot EditorDocument::snapshot() const { return Snapshot{doc_.nodes, doc_.edges, doc_.nextId, doc_.ordreDisposition}; }
+Snapshot EditorDocument::snapshot() const {
+    if (!ordreShared_ || *ordreShared_ != doc_.ordreDisposition) {
+        ordreShared_ = std::make_shared<const std::optional<std::vector<RowOrder>>>(doc_.ordreDisposition);
+    }
+    return Snapshot{doc_.nodes, doc_.edges, doc_.nextId, ordreShared_};
+}
 
 const PersonNode* EditorDocument::person(const std::string& id) const {
     for (const auto& n : doc_.nodes) {
@@ -208,12 +213,18 @@ void EditorDocument::dropMissing() {
     if (linkingStart_ && person(*linkingStart_) == nullptr) cancelLinking();
 }
 
+void EditorDocument::setNodes(std::vector<NodePtr> nodes) {
+    doc_.nodes = std::move(nodes);
+    dropMissing();
+    emit documentChanged(false);
+}
+
 void EditorDocument::replaceNode(const NodePtr& node) {
-    GenogramDocument doc = doc_;
-    for (auto& n : doc.nodes) {
+    std::vector<NodePtr> nodes = doc_.nodes;
+    for (auto& n : nodes) {
         if (n->id() == node->id()) n = node;
     }
-    setDocument(std::move(doc));
+    setNodes(std::move(nodes));
 }
 
 void EditorDocument::updatePerson(const std::string& id, const std::optional<std::string>& key,
@@ -244,7 +255,7 @@ void EditorDocument::restore(Snapshot s) {
     doc.nodes = std::move(s.nodes);
     doc.edges = std::move(s.edges);
     doc.nextId = s.nextId;
-    doc.ordreDisposition = std::move(s.ordre);
+    doc.ordreDisposition = s.ordre ? *s.ordre : std::nullopt;
     setDocument(std::move(doc));
     emit historyChanged();
 }

@@ -183,6 +183,8 @@ private:
     void takeSnapshot(const std::optional<std::string>& key = std::nullopt);
     // Replaces the document; drops selections of vanished nodes and links.
     void setDocument(genogram::document::GenogramDocument doc, bool notify = true);
+    // The nodes alone changed, none added or removed: the structure stays.
+    void setNodes(std::vector<genogram::document::NodePtr> nodes);
     void replaceNode(const genogram::document::NodePtr& node);
     void updatePerson(const std::string& id, const std::optional<std::string>& key,
                       const std::function<void(genogram::document::PersonNode&)>& edit);
@@ -209,6 +211,7 @@ private:
     std::optional<QString> linkingMessage_;
     bool saveFailing_ = false;
     UndoHistory history_;
+    mutable std::shared_ptr<const std::optional<std::vector<genogram::document::RowOrder>>> ordreShared_;
     Clock clock_;
     Alert alert_;
     Confirm confirm_;

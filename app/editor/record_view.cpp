@@ -96,8 +96,11 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     title_->setObjectName(QStringLiteral("nom-dossier"));
     age_ = plainLabel(bar, QStringLiteral("font-size: 14.5px; font-weight: 400; color: #64748b;"), false);
     barLayout->addWidget(back_);
-    barLayout->addWidget(title_);
-    barLayout->addWidget(age_);
+    auto* nameRow = new QHBoxLayout();
+    nameRow->setSpacing(0);
+    nameRow->addWidget(title_);
+    nameRow->addWidget(age_);
+    barLayout->addLayout(nameRow);
     barLayout->addStretch(1);
     barSlots_ = new QHBoxLayout();
     barSlots_->setSpacing(8);

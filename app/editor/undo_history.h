@@ -4,6 +4,7 @@
 // little more than the elements that really changed.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@ struct Snapshot {
     std::vector<genogram::document::NodePtr> nodes;
     std::vector<genogram::document::LinkPtr> edges;
     std::int64_t nextId = 2;
-    std::optional<std::vector<genogram::document::RowOrder>> ordre;
+    // Shared between the steps that did not change it (a large record's order
+    // holds thousands of ids).
+    std::shared_ptr<const std::optional<std::vector<genogram::document::RowOrder>>> ordre;
 };
 
 class UndoHistory {

@@ -25,6 +25,7 @@ struct PathStep {
     bool largeArc = false;
     bool sweep = false;
     Point control;
+    bool operator==(const PathStep&) const = default;
 };
 
 struct Style {
@@ -44,6 +45,7 @@ struct Style {
     double letterSpacing = 0;
     double haloWidth = 0;  // a white outline painted behind the letters
     std::optional<double> textLength;  // squeezed to exactly this width
+    bool operator==(const Style&) const = default;
 };
 
 struct Primitive {
@@ -64,6 +66,7 @@ struct Primitive {
     std::vector<Primitive> clipShape;
     // Extra attributes kept in the SVG (data-edge, data-estompe …).
     std::vector<std::pair<std::string, std::string>> attributes;
+    bool operator==(const Primitive&) const = default;
 };
 
 // The whole drawing: its view box and content.

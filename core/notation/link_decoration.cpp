@@ -364,6 +364,13 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
     // 3. Couple marks: the point of the partners' lines nearest the default
     // mark that no person's box covers.
     if (withCoupleMarks) {
+        // Persons by height: a leg is cut only by the persons whose box spans its height.
+        std::vector<std::pair<double, double>> byHeight;  // (y, x)
+        for (const auto& o : nodes) {
+            if (o.isPerson) byHeight.emplace_back(o.y, o.x);
+        }
+        std::sort(byHeight.begin(), byHeight.end());
+        std::vector<Span> free, next;  // the stretches of a leg no box covers
         for (const auto& cu : coupleUnions_) {
             const Point uc = unionCentre(nodes[cu.node]);
             const Point p = defaultMark(uc, cu.ends, index);
@@ -377,13 +384,16 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
             double bestCost = std::numeric_limits<double>::infinity();
             for (const auto* partner : partners) {
                 for (const Leg& leg : coupleLegs(*partner, uc)) {
-                    std::vector<Span> free{{leg.a, leg.b}};
-                    for (const auto& o : nodes) {
-                        if (!o.isPerson) continue;
-                        const double top = o.y + 5, bottom = o.y + 55;
-                        if (!(top < leg.h && leg.h < bottom)) continue;
-                        const Span cut{o.x + 5 - 9.5, o.x + 55 + 9.5};
-                        std::vector<Span> next;
+                    free.assign(1, Span{leg.a, leg.b});
+                    // Boxes from y + 5 to y + 55 that hold the leg's height strictly inside.
+                    const auto first = std::upper_bound(byHeight.begin(), byHeight.end(), leg.h - 55,
+                                                        [](double h, const auto& e) { return h < e.first; });
+                    for (auto o = first; o != byHeight.end(); ++o) {
+                        const double top = o->first + 5, bottom = o->first + 55;
+                        if (!(top < leg.h)) break;
+                        if (!(leg.h < bottom)) continue;
+                        const Span cut{o->second + 5 - 9.5, o->second + 55 + 9.5};
+                        next.clear();
                         for (const auto& piece : free) {
                             if (!overlaps(piece, cut)) {
                                 next.push_back(piece);
@@ -392,7 +402,7 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
                             if (cut.lo > piece.lo) next.push_back({piece.lo, cut.lo});
                             if (cut.hi < piece.hi) next.push_back({cut.hi, piece.hi});
                         }
-                        free = std::move(next);
+                        std::swap(free, next);
                     }
                     for (const auto& piece : free) {
                         if (piece.hi - piece.lo < 1) continue;

@@ -26,8 +26,9 @@ std::set<std::string> placeholders(const std::string& text) {
 TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& fr = catalogueFor("fr")->entries();
     const auto& en = catalogueFor("en")->entries();
-    // The 1016 texts of the interface and the lock screen's unreadable-vault message.
-    ASSERT_EQ(fr.size(), 1017u);
+    // The 1016 texts of the interface, the lock screen's unreadable-vault
+    // message and the six texts of the canvas's zoom controls.
+    ASSERT_EQ(fr.size(), 1023u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;

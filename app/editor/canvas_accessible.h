@@ -1,0 +1,36 @@
+#pragma once
+// How a screen reader sees the canvas: the view's own controls, then every
+// focusable person and link in keyboard order, named by its spoken
+// description, focusable and pressed like a click.
+#include <QAccessibleWidget>
+
+#include <string>
+#include <unordered_map>
+
+namespace duradozedi::editor {
+
+class GenogramCanvas;
+
+// Registers the interfaces with Qt's accessibility (once per process).
+void installCanvasAccessibility();
+
+class CanvasAccessible final : public QAccessibleWidget {
+public:
+    explicit CanvasAccessible(GenogramCanvas* canvas);
+    ~CanvasAccessible() override;
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+
+    // The index a focus event names for an entry of the canvas.
+    static int indexOfEntry(GenogramCanvas* canvas, const std::string& id);
+
+private:
+    GenogramCanvas* canvas() const;
+    int widgetChildren() const;
+    mutable std::unordered_map<std::string, QAccessible::Id> items_;
+};
+
+}  // namespace duradozedi::editor

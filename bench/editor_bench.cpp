@@ -1,0 +1,169 @@
+// The editor on the largest record an import allows: what the window does
+// on the GUI thread for one drag step, one pan step and one zoom step with
+// the whole drawing on screen, what opening the record costs before its
+// first picture, and what a hundred undo steps weigh.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <malloc.h>
+
+#include <memory>
+
+#include "editor/canvas.h"
+#include "editor/editor_document.h"
+#include "generated_family.h"
+#include "i18n/language.h"
+#include "notation/layout_search.h"
+
+using namespace duradozedi::editor;
+
+namespace {
+
+// A generated family, laid out once as the editor would have stored it.
+const genogram::document::GenogramDocument& laidOutFamily(std::size_t persons) {
+    static std::map<std::size_t, genogram::document::GenogramDocument> cache;
+    auto it = cache.find(persons);
+    if (it != cache.end()) return it->second;
+    auto doc = genogram::generated::family(persons, 3);
+    auto laid = genogram::notation::layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+    doc.nodes = std::move(laid.places);
+    doc.ordreDisposition = std::move(laid.ordre);
+    return cache.emplace(persons, std::move(doc)).first->second;
+}
+
+genogram::storage::PatientRecord recordOf(std::size_t persons) {
+    genogram::storage::PatientRecord r;
+    r.id = "patient-bench";
+    r.document = laidOutFamily(persons);
+    return r;
+}
+
+// A canvas of the program's window size with the whole drawing fitted in.
+struct Screen {
+    EditorDocument doc;
+    std::unique_ptr<GenogramCanvas> canvas;
+    QImage target{1280, 740, QImage::Format_ARGB32_Premultiplied};
+
+    explicit Screen(std::size_t persons) {
+        doc.load(recordOf(persons));
+        canvas = std::make_unique<GenogramCanvas>(doc);
+        canvas->resize(1280, 740);
+        canvas->show();
+        QCoreApplication::processEvents();
+        canvas->fitAll();
+    }
+    // Paints the visible drawing as the window would.
+    void paint() {
+        QPainter p(&target);
+        canvas->render(&p);
+    }
+};
+
+void BM_DragStep(benchmark::State& state) {
+    Screen s(static_cast<std::size_t>(state.range(0)));
+    const std::string id = s.doc.nodes()[s.doc.nodes().size() / 2]->id();
+    s.doc.clickPerson(id);
+    s.doc.beginDrag();
+    double dx = 0;
+    const auto start = genogram::document::nodePosition(*s.doc.nodes()[s.doc.nodes().size() / 2]);
+    for (auto _ : state) {
+        dx += 3;
+        s.doc.moveNode(id, start.x + dx, start.y);
+        s.paint();
+    }
+    state.counters["links"] = static_cast<double>(s.doc.edges().size());
+}
+
+void BM_PanStep(benchmark::State& state) {
+    Screen s(static_cast<std::size_t>(state.range(0)));
+    int step = 0;
+    for (auto _ : state) {
+        auto* bar = s.canvas->horizontalScrollBar();
+        bar->setValue(bar->value() + ((step++ % 2) ? 20 : -20));
+        s.paint();
+    }
+}
+
+void BM_ZoomStep(benchmark::State& state) {
+    Screen s(static_cast<std::size_t>(state.range(0)));
+    const double base = s.canvas->zoom();
+    int step = 0;
+    for (auto _ : state) {
+        s.canvas->setZoom((step++ % 2) ? base : base * 1.2);
+        s.paint();
+    }
+}
+
+// From the record read to its first picture on screen.
+void BM_OpenToFirstPicture(benchmark::State& state) {
+    const auto record = recordOf(static_cast<std::size_t>(state.range(0)));
+    QImage target(1280, 740, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        EditorDocument doc;
+        doc.load(record);
+        GenogramCanvas canvas(doc);
+        canvas.resize(1280, 740);
+        canvas.fitAll();
+        QPainter p(&target);
+        canvas.render(&p);
+    }
+}
+
+// What a save copies on the GUI thread before the storage thread takes over.
+void BM_SaveSnapshot(benchmark::State& state) {
+    EditorDocument doc;
+    doc.load(recordOf(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(doc.recordToSave());
+}
+
+// A hundred undo steps, each a different person renamed: the memory they
+// hold beyond the document itself.
+void BM_HundredUndoSteps(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        EditorDocument doc;
+        std::int64_t clock = 0;
+        doc.setClock([&clock] { return clock; });
+        doc.load(recordOf(static_cast<std::size_t>(state.range(0))));
+        std::vector<std::string> persons;
+        for (const auto& n : doc.nodes()) {
+            if (n->person()) persons.push_back(n->id());
+        }
+        malloc_trim(0);
+        const auto before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        for (int i = 0; i < 100; ++i) {
+            clock += 1000;
+            doc.clickPerson(persons[static_cast<std::size_t>(i) % persons.size()]);
+            doc.onUpdateMetadata("identity", "firstName", QStringLiteral("Nom %1").arg(i));
+        }
+        state.PauseTiming();
+        const auto after = mallinfo2().uordblks;
+        state.counters["undo_steps"] = static_cast<double>(doc.history().undoCount());
+        state.counters["MB_held"] = static_cast<double>(after - before) / 1e6;
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_DragStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstPicture)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSnapshot)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HundredUndoSteps)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    genogram::i18n::setLanguage("fr");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

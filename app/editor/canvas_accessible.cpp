@@ -88,11 +88,19 @@ QAccessibleInterface* canvasFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("duradozedi::editor::GenogramCanvas")) {
         if (auto* canvas = qobject_cast<GenogramCanvas*>(object)) return new CanvasAccessible(canvas);
     }
+    // A plain frame that stands for a toolbar, a status line or a region says so.
+    if (className == QLatin1String("QFrame") || className == QLatin1String("QWidget")) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        const QVariant role = widget != nullptr ? widget->property("accessibleRole") : QVariant();
+        if (role.isValid()) return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+    }
     return nullptr;
 }
 
 }  // namespace
 
+// Also serves the editor's toolbars, banner and region (their role is a
+// property of the frame).
 void installCanvasAccessibility() {
     static bool installed = false;
     if (installed) return;

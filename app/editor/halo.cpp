@@ -1,5 +1,6 @@
 #include "editor/halo.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,7 +60,7 @@ const QString kMenuStyle = QStringLiteral(
     "QPushButton { text-align: left; min-height: 30px; padding: 7px 9px; font-size: 13px; border: none;"
     " border-radius: 7px; background: transparent; color: #33414f; font-weight: 400; }"
     "QPushButton:hover, QPushButton:focus { background: #eaf1f7; }"
-    "QPushButton[blocked=\"true\"] { color: #9AA6B2; }"
+    "QPushButton[blocked=\"true\"], QPushButton:disabled { color: #9AA6B2; background: transparent; }"
     "QFrame#haloSeparateur { background: #E7ECF1; max-height: 1px; min-height: 1px; }");
 
 // Text of the guard's failure in the current language.
@@ -114,6 +115,7 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
 
     toolbar_ = new QFrame(host);
     toolbar_->setObjectName(QStringLiteral("haloActions"));
+    toolbar_->setProperty("accessibleRole", int(QAccessible::ToolBar));
     toolbar_->setStyleSheet(QStringLiteral("QFrame#haloActions { background: white; border: 1px solid #E7ECF1;"
                                            " border-radius: 11px; }") +
                             kToolStyle);
@@ -323,8 +325,10 @@ QPushButton* Halo::addEntry(const QString& text, std::function<void()> action,
     b->setCursor(blockedReason ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
     b->setAccessibleName(text);
     if (blockedReason) {
-        // Announced as unavailable, with the reason; it does nothing.
+        // Greyed and announced as unavailable, with the reason (the tooltip
+        // still shows on a disabled entry).
         b->setProperty("blocked", true);
+        b->setEnabled(false);
         b->setAccessibleDescription(*blockedReason);
         b->setToolTip(*blockedReason);
     } else {

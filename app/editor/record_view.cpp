@@ -118,6 +118,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     workLayout->setSpacing(0);
     region_ = new QWidget(work_);
     region_->setObjectName(QStringLiteral("regionCanevas"));
+    region_->setProperty("accessibleRole", int(QAccessible::Section));
     auto* regionLayout = new QVBoxLayout(region_);
     regionLayout->setContentsMargins(0, 0, 0, 0);
     canvas_ = new GenogramCanvas(*document_, region_);
@@ -133,6 +134,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     // The undo toolbar, over the canvas at its top left.
     history_ = new QFrame(region_);
     history_->setObjectName(QStringLiteral("historique"));
+    history_->setProperty("accessibleRole", int(QAccessible::ToolBar));
     auto* historyLayout = new QHBoxLayout(history_);
     historyLayout->setContentsMargins(0, 0, 0, 0);
     historyLayout->setSpacing(6);
@@ -158,6 +160,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     // The linking banner, at the bottom centre of the canvas.
     banner_ = new QFrame(region_);
     banner_->setObjectName(QStringLiteral("banniereLiaison"));
+    banner_->setProperty("accessibleRole", int(QAccessible::StatusBar));
     auto* bannerLayout = new QHBoxLayout(banner_);
     bannerLayout->setContentsMargins(16, 6, 8, 6);
     bannerLayout->setSpacing(10);

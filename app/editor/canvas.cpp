@@ -296,7 +296,7 @@ public:
         : canvas_(canvas), frame_(f), real_(std::move(realLabel)), selected_(selected) {
         setZValue(kFramesZ);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(tx("foyer.gererAria"));
+        setToolTip(tx("foyer.gererAria"));  // the label itself is drawn, never read as markup
         QFont font;
         font.setPixelSize(12);
         font.setBold(true);

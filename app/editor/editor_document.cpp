@@ -756,6 +756,16 @@ void EditorDocument::closeCard() {
     emit panelsChanged();
 }
 
+void EditorDocument::pressOutside() {
+    const bool selection = selectedLink_ || selectedHousehold_;
+    if (!cardOpen_ && !selection) return;
+    selectedLink_.reset();
+    selectedHousehold_.reset();
+    cardOpen_ = false;
+    if (selection) emit selectionChanged();
+    emit panelsChanged();
+}
+
 void EditorDocument::beginDrag() { takeSnapshot(); }
 
 void EditorDocument::moveNode(const std::string& id, double x, double y) {

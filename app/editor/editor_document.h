@@ -156,6 +156,9 @@ public:
     std::optional<std::string> releaseSelection();
     void openCard();
     void closeCard();
+    // A press outside the canvas and the side panel: the card closes and the
+    // link and household selections end.
+    void pressOutside();
     // A drag: one undo step from its first move, every move saved.
     void beginDrag();
     void moveNode(const std::string& id, double x, double y);

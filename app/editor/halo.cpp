@@ -330,7 +330,7 @@ QPushButton* Halo::addEntry(const QString& text, std::function<void()> action,
         b->setProperty("blocked", true);
         b->setEnabled(false);
         b->setAccessibleDescription(*blockedReason);
-        b->setToolTip(*blockedReason);
+        b->setToolTip(plainToolTip(*blockedReason));
     } else {
         connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     }
@@ -481,7 +481,7 @@ void Halo::retranslate() {
             if (g.blocked) reason = reasonOf(*g.blocked);
         }
         pill->setEnabled(!reason);
-        pill->setToolTip(reason.value_or(QString()));
+        pill->setToolTip(plainToolTip(reason.value_or(QString())));
         pill->setAccessibleDescription(reason.value_or(QString()));
     }
     auto* rename = toolbarButton("haloRenommer");

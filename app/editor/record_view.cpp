@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextEdit>
@@ -336,6 +337,24 @@ bool RecordView::handleEscape() {
 }
 
 bool RecordView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && isVisible() && document_->loaded()) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        const bool open = (document_->cardOpen() && document_->selectedPerson()) || document_->selectedLink() ||
+                          document_->selectedHousehold();
+        if (open && target != nullptr && target->window() == window() && !region_->isAncestorOf(target) &&
+            target != region_ && !sidePanel_->isAncestorOf(target) && target != sidePanel_) {
+            // Dialogs, alerts and menus are not "outside": they answer for the selection.
+            bool inDialog = false;
+            for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
+                if (qobject_cast<ModalOverlay*>(w) || qobject_cast<QMenu*>(w) || w->isWindow()) {
+                    inDialog = w != window();
+                    if (inDialog || w == window()) break;
+                }
+            }
+            if (!inDialog) document_->pressOutside();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress || !isVisible() || !document_->loaded()) {
         return QWidget::eventFilter(watched, event);
     }

@@ -207,6 +207,11 @@ void onLanguageChange(QObject* owner, std::function<void()> redraw) {
     new LanguageWatcher(owner, std::move(redraw));
 }
 
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty()) return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 void showAlert(QWidget* parent, const QString& text) {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Duradozedi"), text,
                                 QMessageBox::Ok, parent);

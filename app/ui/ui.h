@@ -55,6 +55,10 @@ QPushButton* makeButton(QWidget* parent, ButtonKind kind);
 // changes, for as long as `owner` lives.
 void onLanguageChange(QObject* owner, std::function<void()> redraw);
 
+// A tooltip that shows outside text as it is (tooltips otherwise read
+// anything that looks like markup as HTML).
+QString plainToolTip(const QString& text);
+
 // An alert in a native message box, not waited for.
 void showAlert(QWidget* parent, const QString& text);
 

@@ -5,6 +5,7 @@
 #include "document/queries.h"
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
+#include "editor/halo.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
 
@@ -277,6 +278,55 @@ private slots:
         f.add("pere");
         QVERIFY(!f.doc.applyLayout(key, places, {}));
         QCOMPARE(f.doc.history().undoCount(), std::size_t(1));  // the layout takes no step
+    }
+
+    void genderCycleMergesQuickClicks() {
+        Fixture f;
+        f.doc.onCycleGender();
+        QCOMPARE(f.doc.person("patient")->metadata.identity.gender, std::string("homme"));
+        f.clock += 500;
+        f.doc.onCycleGender();
+        QCOMPARE(f.doc.person("patient")->metadata.identity.gender, std::string("femme"));
+        f.clock += 500;
+        f.doc.onCycleGender();
+        QCOMPARE(f.doc.person("patient")->metadata.identity.gender, std::string());
+        QCOMPARE(int(f.doc.history().undoCount()), 1);
+        f.doc.onUndo();
+        QCOMPARE(f.doc.person("patient")->metadata.identity.gender, std::string());
+    }
+
+    void haloVisibilityTable_data() {
+        QTest::addColumn<int>("menu");
+        QTest::addColumn<QString>("choiceKind");  // empty: none pending
+        QTest::addColumn<bool>("abuse");
+        QTest::addColumn<bool>("cardOpen");
+        QTest::addColumn<QString>("shown");  // parents, partner, toolbar, link, child as P C T L E
+        QTest::newRow("nothing open") << 0 << "" << false << false << "PCTLE";
+        QTest::newRow("card open hides the toolbar") << 0 << "" << false << true << "PCLE";
+        QTest::newRow("link menu") << 2 << "" << false << false << "L";
+        QTest::newRow("abuse waiting for a role") << 0 << "" << true << false << "L";
+        QTest::newRow("parents menu") << 1 << "" << false << false << "P";
+        QTest::newRow("choice for a child") << 0 << "enfant" << false << false << "E";
+        QTest::newRow("choice for a half-sister") << 0 << "demi-soeur" << false << false << "P";
+    }
+    void haloVisibilityTable() {
+        QFETCH(int, menu);
+        QFETCH(QString, choiceKind);
+        QFETCH(bool, abuse);
+        QFETCH(bool, cardOpen);
+        QFETCH(QString, shown);
+        std::optional<Halo::PendingChoice> choice;
+        if (!choiceKind.isEmpty()) choice = Halo::PendingChoice{choiceKind.toStdString(), {}};
+        const auto v = Halo::visibility(static_cast<Halo::Menu>(menu), choice, abuse, cardOpen, true);
+        QString got;
+        if (v.parents) got += 'P';
+        if (v.partner) got += 'C';
+        if (v.toolbar) got += 'T';
+        if (v.link) got += 'L';
+        if (v.child) got += 'E';
+        QCOMPARE(got, shown);
+        // With a single person there is no "Lien" at all.
+        QVERIFY(!Halo::visibility(static_cast<Halo::Menu>(menu), choice, abuse, cardOpen, false).link);
     }
 
     void savesAfterChangesAndAFailingStoreShowsTheBadge() {

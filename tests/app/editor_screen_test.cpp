@@ -373,6 +373,23 @@ private slots:
         shot(window_.get(), QStringLiteral("11-clavier"));
     }
 
+    void escapeClosesHaloMenusFirstAndAPressOutsideEndsALinkSelection() {
+        select("patient");
+        QTest::mouseClick(view_->halo()->parentsPill(), Qt::LeftButton);
+        QVERIFY(view_->halo()->menuFrame()->isVisible());
+        QTest::keyClick(view_->halo()->parentsPill(), Qt::Key_Escape);
+        QVERIFY(!view_->halo()->menuFrame()->isVisible());
+        QCOMPARE(doc().selectedPerson().value_or(""), std::string("patient"));  // the menu alone closed
+        QTest::keyClick(view_->halo()->parentsPill(), Qt::Key_Escape);
+        QVERIFY(!doc().selectedPerson());
+
+        const std::string link = doc().edges().front()->id;
+        doc().clickLink(link);
+        QCOMPARE(doc().selectedLink().value_or(""), link);
+        QTest::mouseClick(find<QLabel>(view_, "nom-dossier"), Qt::LeftButton);
+        QVERIFY(!doc().selectedLink());
+    }
+
     void reopensWholeAndLaidOutTheSame() {
         const auto nodes = doc().nodes();
         const auto edges = doc().edges();

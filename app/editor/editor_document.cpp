@@ -497,6 +497,70 @@ void EditorDocument::onTogglePin() {
     onUpdateMetadata("pinned", "", !p->metadata.pinned);
 }
 
+// --- Households ------------------------------------------------------------------------------
+
+std::vector<std::string> EditorDocument::householdMembers(const std::string& label) const {
+    std::vector<std::string> out;
+    const auto wanted = genogram::support::jsTrim(label);
+    if (wanted.empty()) return out;
+    for (const auto& n : doc_.nodes) {
+        const auto* p = n->person();
+        if (p != nullptr && genogram::support::jsTrim(p->metadata.household) == wanted) out.push_back(p->id);
+    }
+    return out;
+}
+
+void EditorDocument::renameHousehold(const std::string& editedLabel, const std::vector<std::string>& members,
+                                     const QString& newLabel) {
+    const std::string typed = newLabel.toStdString();
+    std::vector<NodePtr> nodes = doc_.nodes;
+    bool changed = false;
+    for (auto& n : nodes) {
+        const auto* p = n->person();
+        if (p == nullptr || std::find(members.begin(), members.end(), p->id) == members.end()) continue;
+        if (p->metadata.household == typed) continue;
+        PersonNode copy = *p;
+        copy.metadata.household = typed;
+        n = makeNode(std::move(copy));
+        changed = true;
+    }
+    const auto trimmed = genogram::support::jsTrim(typed);
+    std::optional<std::string> selection;
+    if (!trimmed.empty()) selection = trimmed;
+    if (selectedHousehold_ != selection) {
+        selectedHousehold_ = selection;
+        emit selectionChanged();
+    }
+    if (!changed) return;
+    takeSnapshot("household:rename:" + genogram::support::jsTrim(editedLabel));
+    setNodes(std::move(nodes));
+}
+
+void EditorDocument::removeFromHousehold(const std::string& personId) {
+    updatePerson(personId, std::nullopt, [](PersonNode& p) { p.metadata.household.clear(); });
+}
+
+void EditorDocument::dissolveHousehold(const std::string& label) {
+    const auto members = householdMembers(label);
+    std::vector<NodePtr> nodes = doc_.nodes;
+    bool changed = false;
+    for (auto& n : nodes) {
+        const auto* p = n->person();
+        if (p == nullptr || std::find(members.begin(), members.end(), p->id) == members.end()) continue;
+        PersonNode copy = *p;
+        copy.metadata.household.clear();
+        n = makeNode(std::move(copy));
+        changed = true;
+    }
+    if (selectedHousehold_) {
+        selectedHousehold_.reset();
+        emit selectionChanged();
+    }
+    if (!changed) return;
+    takeSnapshot();
+    setNodes(std::move(nodes));
+}
+
 // --- Operations on the selected link ------------------------------------------------------
 
 void EditorDocument::updateLinkPair(const std::optional<std::string>& key, bool alsoPartner,

@@ -130,6 +130,17 @@ public:
     void onCycleGender();
     void onTogglePin();
 
+    // --- Households ------------------------------------------------------------------------
+    // The persons whose trimmed household label is this one's, in node order.
+    std::vector<std::string> householdMembers(const std::string& label) const;
+    // Renames the household of `members` (captured when the edit began, so a
+    // label typed on the way that matches another household never takes its
+    // members along); keystrokes of one edit merge into one undo step.
+    void renameHousehold(const std::string& editedLabel, const std::vector<std::string>& members,
+                         const QString& newLabel);
+    void removeFromHousehold(const std::string& personId);
+    void dissolveHousehold(const std::string& label);
+
     // --- Operations on the selected link --------------------------------------------------
     void onUpdateStructuralType(const std::string& type);
     void onUpdateEmotionalType(const std::string& quality);

@@ -280,6 +280,37 @@ private slots:
         QCOMPARE(f.doc.history().undoCount(), std::size_t(1));  // the layout takes no step
     }
 
+    void householdRenameKeepsItsMembersWhileTyping() {
+        Fixture f;
+        const auto father = f.add("pere");
+        f.doc.clickPerson("patient");
+        const auto mother = f.add("mere");
+        for (const auto& [id, label] : {std::pair{std::string("patient"), "Foyer A"}, std::pair{father, "Foyer AB"},
+                                        std::pair{mother, "Foyer AB"}}) {
+            f.doc.clickPerson(id);
+            f.clock += 1000;
+            f.doc.onUpdateMetadata("household", "", QString::fromUtf8(label));
+        }
+        f.doc.selectHousehold("Foyer AB");
+        const auto members = f.doc.householdMembers("Foyer AB");
+        QCOMPARE(int(members.size()), 2);
+        const auto steps = f.doc.history().undoCount();
+        // Typing "Foyer A " then "Foyer Ax" passes through the other household's label.
+        for (const char* typed : {"Foyer A", "Foyer A ", "Foyer Ax"}) {
+            f.clock += 100;
+            f.doc.renameHousehold("Foyer AB", members, QString::fromUtf8(typed));
+        }
+        QCOMPARE(f.doc.person(father)->metadata.household, std::string("Foyer Ax"));
+        QCOMPARE(f.doc.person(mother)->metadata.household, std::string("Foyer Ax"));
+        QCOMPARE(f.doc.person("patient")->metadata.household, std::string("Foyer A"));
+        QCOMPARE(*f.doc.selectedHousehold(), std::string("Foyer Ax"));
+        QCOMPARE(f.doc.history().undoCount(), steps + 1);
+        f.doc.dissolveHousehold("Foyer Ax");
+        QVERIFY(f.doc.person(father)->metadata.household.empty());
+        QVERIFY(!f.doc.selectedHousehold());
+        QCOMPARE(f.doc.person("patient")->metadata.household, std::string("Foyer A"));
+    }
+
     void genderCycleMergesQuickClicks() {
         Fixture f;
         f.doc.onCycleGender();

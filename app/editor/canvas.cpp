@@ -628,11 +628,7 @@ void GenogramCanvas::keyOnNode(const std::string& id, QKeyEvent* e) {
             return;
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
-            if (document_.selectedPerson()) {
-                document_.onDeletePerson();
-            } else if (document_.selectedLink()) {
-                document_.onDeleteLink();
-            }
+            document_.deleteSelection();
             e->accept();
             return;
         default: break;
@@ -1007,11 +1003,7 @@ void GenogramCanvas::keyPressEvent(QKeyEvent* e) {
         }
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
-            if (document_.selectedPerson()) {
-                document_.onDeletePerson();
-            } else if (document_.selectedLink()) {
-                document_.onDeleteLink();
-            }
+            document_.deleteSelection();
             e->accept();
             return;
         default: e->ignore();

@@ -710,14 +710,24 @@ void EditorDocument::linkingClickOn(const std::string& id) {
 
 // --- Canvas ----------------------------------------------------------------------------------
 
-void EditorDocument::clickLink(const std::string& id) {
-    selectedLink_ = id;
+void EditorDocument::selectOnly(std::optional<std::string> link, std::optional<std::string> household) {
+    selectedLink_ = std::move(link);
+    selectedHousehold_ = std::move(household);
     selectedPerson_.reset();
-    selectedHousehold_.reset();
     cardOpen_ = false;
     setRenaming(std::nullopt);
     emit selectionChanged();
     emit panelsChanged();
+}
+
+void EditorDocument::clickLink(const std::string& id) { selectOnly(id, std::nullopt); }
+
+void EditorDocument::deleteSelection() {
+    if (selectedPerson_) {
+        onDeletePerson();
+    } else if (selectedLink_) {
+        onDeleteLink();
+    }
 }
 
 void EditorDocument::clickPerson(const std::string& id) {
@@ -779,13 +789,7 @@ void EditorDocument::clickEmpty() {
 void EditorDocument::selectHousehold(const std::string& label) {
     const auto trimmed = genogram::support::jsTrim(label);
     if (trimmed.empty()) return;
-    selectedHousehold_ = trimmed;
-    selectedPerson_.reset();
-    selectedLink_.reset();
-    cardOpen_ = false;
-    setRenaming(std::nullopt);
-    emit selectionChanged();
-    emit panelsChanged();
+    selectOnly(std::nullopt, trimmed);
 }
 
 bool EditorDocument::arrowTo(const std::string& id) {

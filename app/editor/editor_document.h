@@ -163,6 +163,8 @@ public:
     // Keyboard arrows: moves the selection along when a person is selected and
     // no link is being drawn; returns whether it selected.
     bool arrowTo(const std::string& id);
+    // Delete or Backspace on the canvas: the selected person, else the selected link.
+    void deleteSelection();
     // Escape on the canvas: releases the selected person; returns its id.
     std::optional<std::string> releaseSelection();
     void openCard();
@@ -212,6 +214,8 @@ private:
     void linkingClickOn(const std::string& id);
     void setRenaming(std::optional<std::string> id);
     void restore(Snapshot s);
+    // Selects a link or a household alone: the person, renaming and card end.
+    void selectOnly(std::optional<std::string> link, std::optional<std::string> household);
 
     genogram::storage::PatientRecord record_;
     genogram::document::GenogramDocument doc_;

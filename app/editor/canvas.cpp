@@ -64,10 +64,12 @@ protected:
         pressScene_ = e->scenePos();
         startPos_ = pos();
         dragging_ = false;
+        pressed_ = e->button() == Qt::LeftButton;
         e->accept();
     }
     void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override {
-        if (canvas_.locked()) return;
+        // Only a press that began on this item drags it.
+        if (canvas_.locked() || !pressed_ || !(e->buttons() & Qt::LeftButton)) return;
         if (!dragging_) {
             if ((e->screenPos() - pressScreen_).manhattanLength() < kDragThreshold) return;
             dragging_ = true;
@@ -78,7 +80,13 @@ protected:
         canvas_.document().moveNode(id_, to.x(), to.y());
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override {
-        if (!dragging_ && e->button() == Qt::LeftButton) clicked();
+        if (!dragging_ && pressed_ && e->button() == Qt::LeftButton) clicked();
+        dragging_ = false;
+        pressed_ = false;
+    }
+    // The second press of a double click: acted on, never the start of a drag.
+    void doubleClicked() {
+        pressed_ = false;
         dragging_ = false;
     }
     void keyPressEvent(QKeyEvent* e) override { canvas_.keyOnNode(id_, e); }
@@ -108,6 +116,7 @@ private:
     QPointF pressScene_;
     QPointF startPos_;
     bool dragging_ = false;
+    bool pressed_ = false;
 };
 
 }  // namespace
@@ -157,7 +166,11 @@ public:
 
 protected:
     void clicked() override { canvas_.document().clickPerson(id_); }
-    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent*) override { canvas_.document().doubleClickPerson(id_); }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e) override {
+        doubleClicked();
+        e->accept();
+        canvas_.document().doubleClickPerson(id_);
+    }
 
 private:
     // The person's measured box: the symbol and the name under it.
@@ -954,6 +967,12 @@ bool GenogramCanvas::viewportEvent(QEvent* e) {
 
 void GenogramCanvas::mousePressEvent(QMouseEvent* e) {
     emptyPress_ = false;
+    // A fresh press starts over: an item still holding the mouse from an
+    // earlier press whose release never came (a double click cut short)
+    // would otherwise take this press wherever it lands.
+    if (auto* grabber = scene_->mouseGrabberItem(); grabber != nullptr && e->buttons() == e->button()) {
+        grabber->ungrabMouse();
+    }
     if (e->button() == Qt::LeftButton && itemAt(e->pos()) == nullptr) {
         // The background: a press that moves pans, one that does not is a click.
         emptyPress_ = true;
@@ -967,6 +986,7 @@ void GenogramCanvas::mousePressEvent(QMouseEvent* e) {
 
 void GenogramCanvas::mouseReleaseEvent(QMouseEvent* e) {
     QGraphicsView::mouseReleaseEvent(e);
+
     if (emptyPress_) {
         setDragMode(QGraphicsView::NoDrag);
         emptyPress_ = false;

@@ -19,6 +19,7 @@
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
 #include "editor/halo.h"
+#include "editor/person_card.h"
 #include "editor/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -127,6 +128,10 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     workLayout->addWidget(region_, 1);
     sidePanel_ = new QWidget(work_);
     sidePanel_->setObjectName(QStringLiteral("panneauLateral"));
+    auto* sideLayout = new QVBoxLayout(sidePanel_);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    personCard_ = new editor::PersonCard(*document_, sidePanel_);
+    sideLayout->addWidget(personCard_);
     sidePanel_->hide();
     workLayout->addWidget(sidePanel_);
     work_->hide();
@@ -182,6 +187,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     connect(document_, &EditorDocument::historyChanged, this, &RecordView::updateHistory);
     connect(document_, &EditorDocument::documentChanged, this, &RecordView::updateBar);
     connect(document_, &EditorDocument::linkingChanged, this, &RecordView::updateBanner);
+    connect(document_, &EditorDocument::selectionChanged, this, &RecordView::updateSidePanel);
+    connect(document_, &EditorDocument::panelsChanged, this, &RecordView::updateSidePanel);
+    connect(document_, &EditorDocument::documentChanged, this, &RecordView::updateSidePanel);
     connect(canvas_, &GenogramCanvas::viewChanged, this, &RecordView::placeOverlays);
     onLanguageChange(this, [this] { retranslate(); });
     retranslate();
@@ -299,6 +307,41 @@ void RecordView::updateBanner() {
     }
 }
 
+int RecordView::sidePanelWidth() const {
+    return std::min(360, static_cast<int>(window()->width() * 0.92));
+}
+
+void RecordView::updateSidePanel() {
+    const auto& selected = document_->selectedPerson();
+    const bool card = document_->cardOpen() && selected && document_->person(*selected) != nullptr;
+    if (!card) {
+        if (!sidePanel_->isHidden()) {
+            if (slide_) slide_->stop();
+            sidePanel_->hide();
+            personCard_->closed();
+        }
+        return;
+    }
+    personCard_->sync();
+    if (sidePanel_->isHidden()) {
+        // The panel slides in from the right edge.
+        const int target = sidePanelWidth();
+        sidePanel_->setFixedWidth(0);
+        sidePanel_->show();
+        if (!slide_) {
+            slide_ = new QVariantAnimation(this);
+            slide_->setEasingCurve(QEasingCurve::InOutCubic);
+            connect(slide_, &QVariantAnimation::valueChanged, this,
+                    [this](const QVariant& v) { sidePanel_->setFixedWidth(v.toInt()); });
+        }
+        slide_->stop();
+        slide_->setDuration(240);
+        slide_->setStartValue(0);
+        slide_->setEndValue(target);
+        slide_->start();
+    }
+}
+
 void RecordView::placeOverlays() {
     history_->adjustSize();
     history_->move(10, 10);
@@ -314,6 +357,9 @@ void RecordView::placeOverlays() {
 
 void RecordView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (!sidePanel_->isHidden() && (!slide_ || slide_->state() != QAbstractAnimation::Running)) {
+        sidePanel_->setFixedWidth(sidePanelWidth());
+    }
     placeOverlays();
 }
 
@@ -325,7 +371,9 @@ bool RecordView::handleEscape() {
     }
     if (halo_->closeMenus()) return true;
     if (document_->cardOpen()) {
+        const bool inCard = sidePanel_->isAncestorOf(QApplication::focusWidget());
         document_->closeCard();
+        if (inCard && document_->selectedPerson()) canvas_->focusNode(*document_->selectedPerson());
         return true;
     }
     if (document_->selectedPerson()) {
@@ -374,7 +422,11 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event) {
             document_->cancelLinking();
             return true;
         }
-        if (typing) return false;
+        if (typing) {
+            // In a card's field Escape closes the card; elsewhere the field keeps it.
+            if (document_->cardOpen() && sidePanel_->isAncestorOf(focus)) return handleEscape();
+            return false;
+        }
         return handleEscape();
     }
     const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +23,7 @@ class EditorDocument;
 class GenogramCanvas;
 class Halo;
 class LayoutPass;
+class PersonCard;
 class RecordSaver;
 }  // namespace editor
 
@@ -44,6 +46,7 @@ public:
     QHBoxLayout* barSlots() const { return barSlots_; }
     // Where the person card, the link card and the household panel open.
     QWidget* sidePanel() const { return sidePanel_; }
+    editor::PersonCard* personCard() const { return personCard_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +58,8 @@ private:
     void updateHistory();
     void updateBanner();
     void placeOverlays();
+    void updateSidePanel();
+    int sidePanelWidth() const;
     bool handleEscape();
     void loadFinished();
 
@@ -75,6 +80,8 @@ private:
     QWidget* work_ = nullptr;
     QWidget* region_ = nullptr;
     QWidget* sidePanel_ = nullptr;
+    editor::PersonCard* personCard_ = nullptr;
+    QPointer<QVariantAnimation> slide_;
     QFrame* history_ = nullptr;
     QToolButton* undo_ = nullptr;
     QToolButton* redo_ = nullptr;

@@ -347,7 +347,7 @@ public:
             const auto& l = *links[i];
             auto& m = memo_[i];
             m.structural = isPartnerLink(l) || isDescentLink(l) || l.data.structural() == "germain" ||
-                           l.data.structural() == "jumeaux" || l.data.structural() == "jumeaux-monozygotes";
+                           l.data.structural() == "jumeaux" || l.data.structural() == "jumeaux-mono";
             if (m.structural) m.style = resolveLinkStyle(l.data);
             m.consanguineous = l.data.members.extras.value("consanguineous", false);
             m.ends = {indexOf(l.source), indexOf(l.target)};

@@ -3,6 +3,7 @@
 // the confirmation dialog, closed and opened again. Set DURADOZEDI_SHOTS to a
 // folder to keep a picture of each step.
 #include <QAbstractButton>
+#include <QGraphicsItem>
 #include <QKeyEvent>
 #include <QDir>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
 #include "editor/halo.h"
+#include "editor/person_card.h"
+#include "ui/forms.h"
 #include "editor/record_view.h"
 #include "i18n/language.h"
 #include "notation/spoken.h"
@@ -252,6 +255,42 @@ private slots:
         const bool emmaIsTarget = abuse->target == idOf("Emma");
         QCOMPARE(abuse->data.direction.value_or(""), std::string(emmaIsTarget ? "aToB" : "bToA"));
         shot(window_.get(), QStringLiteral("06-liens"));
+    }
+
+    void makesTwinsFromThePersonCard() {
+        // A double click opens the card; its cross menu relates two persons already drawn.
+        const std::string emma = idOf("Emma");
+        const auto rect = view_->canvas()->nodeViewRect(emma);
+        QVERIFY(rect);
+        QTest::mouseDClick(view_->canvas()->viewport(), Qt::LeftButton, {}, rect->center().toPoint());
+        QTRY_VERIFY(view_->personCard()->isVisible());
+        QTRY_COMPARE(view_->sidePanel()->width(), 360);  // slid in
+        QCOMPARE(view_->personCard()->personId(), emma);
+        QCOMPARE(view_->personCard()->firstName()->text(), QStringLiteral("Emma"));
+        auto* card = view_->personCard();
+        QTest::mouseClick(card->section(PersonCard::Section::ajouter)->header(), Qt::LeftButton);
+        QVERIFY(card->crossMenu()->isVisible());
+        QTest::mouseClick(card->crossMenu()->openButton(), Qt::LeftButton);
+        card->crossMenu()->choose(idOf("Noé"), "jumeaux");
+        QVERIFY(card->crossMenu()->submitButton()->isEnabled());
+        shot(window_.get(), QStringLiteral("06b-jumeaux"));
+        QTest::mouseClick(card->crossMenu()->submitButton(), Qt::LeftButton);
+        const Link* twins = nullptr;
+        for (const auto& l : doc().edges()) {
+            if (l->data.structural() == "jumeaux") twins = l.get();
+        }
+        QVERIFY(twins != nullptr);
+        QVERIFY((twins->source == emma) != (twins->target == emma));
+        QVERIFY(!card->crossMenu()->formOpen());
+        settle();
+        shot(window_.get(), QStringLiteral("06c-jumeaux-faits"));
+        // Escape closes the card and leaves Emma selected.
+        card->firstName()->setFocus();
+        QTest::keyClick(card->firstName(), Qt::Key_Escape);
+        QTRY_VERIFY(!view_->personCard()->isVisible());
+        QCOMPARE(doc().selectedPerson().value_or(""), emma);
+        settle();
+        shot(window_.get(), QStringLiteral("06d-ferme"));
     }
 
     void renamesOnTheCanvasAndDragsAPerson() {

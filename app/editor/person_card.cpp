@@ -1,0 +1,598 @@
+#include "editor/person_card.h"
+
+#include <QAccessible>
+#include <QCompleter>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "editor/editor_document.h"
+#include "editor/icons.h"
+#include "editor/relation_menus.h"
+#include "i18n/collation.h"
+#include "notation/dates.h"
+#include "notation/life_notation.h"
+#include "support/text.h"
+#include "ui/forms.h"
+#include "ui/ui.h"
+
+namespace duradozedi::editor {
+
+namespace doc = genogram::document;
+namespace notation = genogram::notation;
+
+namespace {
+
+const QString kFieldLabel = QStringLiteral("font-size: 12.5px; color: #64748b;");
+const QString kHelp = QStringLiteral("font-size: 12px; color: #64748b;");
+
+bool isLoss(const std::string& symbol) {
+    return symbol == "fausse-couche" || symbol == "ivg" || symbol == "mort-ne";
+}
+
+// Selects the entry holding `value` without telling anyone; the first entry
+// when none holds it.
+void showValue(QComboBox* combo, const QString& value) {
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(std::max(0, combo->findData(value)));
+}
+
+void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>& entries) {
+    const QSignalBlocker block(combo);
+    const QVariant keep = combo->currentData();
+    combo->clear();
+    for (const auto& [value, label] : entries) combo->addItem(label, value);
+    combo->setCurrentIndex(std::max(0, combo->findData(keep)));
+}
+
+QString colourWithOpacity(std::string_view colour, double opacity) {
+    QColor c(QString::fromLatin1(colour.data(), static_cast<int>(colour.size())));
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(opacity);
+}
+
+}  // namespace
+
+PersonCard::PersonCard(EditorDocument& document, QWidget* parent) : QFrame(parent), document_(document) {
+    setObjectName(QStringLiteral("ficheMembre"));
+    setProperty("accessibleRole", int(QAccessible::ComplementaryContent));
+    setProperty("visite", QStringLiteral("fiche-membre"));
+    build();
+    onLanguageChange(this, [this] { retranslate(); });
+    retranslate();
+}
+
+CollapsibleSection* PersonCard::section(Section s) const {
+    switch (s) {
+        case Section::ajouter: return addSection_;
+        case Section::conditions: return conditionsSection_;
+        case Section::foyer: return householdSection_;
+        case Section::notes: return notesSection_;
+        case Section::chronologie: return timelineSection_;
+    }
+    return nullptr;
+}
+
+void PersonCard::build() {
+    setStyleSheet(QStringLiteral(
+        "QFrame#ficheMembre { background: #fafafa; border: none; border-left: 1px solid #e5e7eb; }"
+        "QLineEdit, QComboBox, QPlainTextEdit { font-size: 14px; padding: 4px 6px; border: 1px solid #d1d5db;"
+        " border-radius: 6px; background: white; color: #1f2937; }"
+        "QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 2px solid #5b8db8; }"
+        "QLineEdit[invalid=\"true\"] { border-color: #d97706; }"
+        "QCheckBox { font-size: 14px; color: #1f2937; }"
+        "QCheckBox:focus { color: #446e96; font-weight: 700; }"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Header: stays in place while the body scrolls.
+    auto* header = new QWidget(this);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(20, 16, 14, 10);
+    headerLayout->setSpacing(8);
+    title_ = plainLabel(header, QStringLiteral("font-size: 18px; font-weight: 700; color: #1f2937;"), false);
+    headerLayout->addWidget(title_, 1);
+    delete_ = makeButton(header, ButtonKind::secondary);
+    delete_->setObjectName(QStringLiteral("supprimerMembre"));
+    delete_->setStyleSheet(QStringLiteral(
+        "QPushButton { padding: 5px 10px; font-size: 13px; border-radius: 6px; background: white;"
+        " border: 1px solid %1; color: %1; }"
+        "QPushButton:hover { background: %2; }"
+        "QPushButton:focus { border: 2px solid %1; }")
+                               .arg(QString::fromLatin1(theme::kDanger), QString::fromLatin1(theme::kDangerTint)));
+    headerLayout->addWidget(delete_);
+    close_ = new QPushButton(header);
+    close_->setIcon(lineIcon({{"M6 6 L18 18 M18 6 L6 18"}}, QColor(theme::kText), 2.2, 16));
+    close_->setIconSize(QSize(16, 16));
+    close_->setObjectName(QStringLiteral("fermerFiche"));
+    close_->setFixedSize(32, 32);
+    close_->setCursor(Qt::PointingHandCursor);
+    close_->setStyleSheet(QStringLiteral(
+        "QPushButton { font-size: 20px; border: none; border-radius: 6px; background: transparent; color: #33414f; }"
+        "QPushButton:hover { background: #eaf1f7; }"
+        "QPushButton:focus { border: 2px solid #446e96; }"));
+    headerLayout->addWidget(close_);
+    outer->addWidget(header);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll_);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(20, 4, 20, 20);
+    layout->setSpacing(8);
+    scroll_->setWidget(body);
+    seeThrough(scroll_);
+    // The body is exactly as wide as the panel: it never scrolls sideways.
+    scroll_->viewport()->installEventFilter(this);
+    body_ = body;
+    outer->addWidget(scroll_, 1);
+
+    // Index person.
+    patientBox_ = new QFrame(body);
+    patientBox_->setObjectName(QStringLiteral("casIndex"));
+    auto* patientLayout = new QHBoxLayout(patientBox_);
+    patientLayout->setContentsMargins(10, 8, 10, 8);
+    patient_ = new QCheckBox(patientBox_);
+    patient_->setObjectName(QStringLiteral("patient"));
+    patientLayout->addWidget(patient_);
+    layout->addWidget(patientBox_);
+
+    // Relatives: the forms are made for each person shown.
+    addSection_ = new CollapsibleSection(body);
+    addSection_->setObjectName(QStringLiteral("sectionAjouter"));
+    layout->addWidget(addSection_);
+
+    // Identity.
+    auto addField = [&](QLabel*& label, QWidget* field, QWidget* buddy = nullptr) {
+        label = plainLabel(body, kFieldLabel);
+        label->setBuddy(buddy != nullptr ? buddy : field);
+        layout->addWidget(label);
+        layout->addWidget(field);
+    };
+    firstName_ = new QLineEdit(body);
+    firstName_->setObjectName(QStringLiteral("fichePrenom"));
+    addField(firstNameLabel_, firstName_);
+    lastName_ = new QLineEdit(body);
+    lastName_->setObjectName(QStringLiteral("ficheNom"));
+    addField(lastNameLabel_, lastName_);
+    gender_ = new QComboBox(body);
+    fitComboWidth(gender_);
+    gender_->setObjectName(QStringLiteral("ficheGenre"));
+    addField(genderLabel_, gender_);
+    genderHistory_ = new QComboBox(body);
+    fitComboWidth(genderHistory_);
+    genderHistory_->setObjectName(QStringLiteral("ficheGenreHistorique"));
+    addField(genderHistoryLabel_, genderHistory_);
+    genderHistoryHelp_ = plainLabel(body, kHelp);
+    layout->addWidget(genderHistoryHelp_);
+    symbol_ = new QComboBox(body);
+    fitComboWidth(symbol_);
+    symbol_->setObjectName(QStringLiteral("ficheSymbole"));
+    addField(symbolLabel_, symbol_);
+    pregnancyHelp_ = plainLabel(body, kHelp);
+    layout->addWidget(pregnancyHelp_);
+    birth_ = new DateField(body);
+    birth_->edit()->setObjectName(QStringLiteral("ficheNaissance"));
+    addField(birthLabel_, birth_, birth_->edit());
+    deceased_ = new QCheckBox(body);
+    deceased_->setObjectName(QStringLiteral("ficheDecede"));
+    layout->addWidget(deceased_);
+    death_ = new DateField(body);
+    death_->edit()->setObjectName(QStringLiteral("ficheDeces"));
+    addField(deathLabel_, death_, death_->edit());
+    manualAge_ = new QLineEdit(body);
+    manualAge_->setObjectName(QStringLiteral("ficheAgeManuel"));
+    addField(manualAgeLabel_, manualAge_);
+    computedAge_ = new QLineEdit(body);
+    computedAge_->setObjectName(QStringLiteral("ficheAgeCalcule"));
+    computedAge_->setReadOnly(true);
+    computedAge_->setFocusPolicy(Qt::NoFocus);
+    computedAge_->setStyleSheet(QStringLiteral("background: #f3f4f6; color: #9ca3af;"));
+    addField(computedAgeLabel_, computedAge_);
+
+    // Clinical conditions.
+    conditionsSection_ = new CollapsibleSection(body);
+    conditionsSection_->setObjectName(QStringLiteral("sectionConditions"));
+    conditionsGroup_ = new QWidget(conditionsSection_->content());
+    conditionsGroup_->setProperty("accessibleRole", int(QAccessible::Grouping));
+    auto* group = new QVBoxLayout(conditionsGroup_);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(6);
+    for (std::size_t i = 0; i < conditions_.size(); ++i) {
+        const auto& marker = notation::kClinicalMarkers[i];
+        auto* row = new QHBoxLayout();
+        row->setSpacing(6);
+        auto* box = new QCheckBox(conditionsGroup_);
+        box->setObjectName(QStringLiteral("condition-") + QString::fromLatin1(marker.key.data(), int(marker.key.size())));
+        auto* chip = new QLabel(conditionsGroup_);
+        chip->setFixedSize(12, 12);
+        chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                                .arg(colourWithOpacity(marker.color, marker.key == "recovery" ? 1.0 : 0.55)));
+        row->addWidget(box, 0);
+        row->addWidget(chip, 0);
+        auto* label = plainLabel(conditionsGroup_, QStringLiteral("font-size: 14px; color: #1f2937;"));
+        label->setBuddy(box);
+        label->setProperty("conditionLabel", true);
+        row->addWidget(label, 1);
+        group->addLayout(row);
+        conditions_[i] = box;
+        const int index = static_cast<int>(i);
+        connect(box, &QCheckBox::clicked, this, [this, index](bool on) { toggleCondition(index, on); });
+    }
+    conditionsSection_->body()->addWidget(conditionsGroup_);
+    layout->addWidget(conditionsSection_);
+
+    // Household.
+    householdSection_ = new CollapsibleSection(body);
+    householdSection_->setObjectName(QStringLiteral("sectionFoyer"));
+    household_ = new QLineEdit(householdSection_->content());
+    household_->setObjectName(QStringLiteral("ficheFoyer"));
+    suggestions_ = new QStringListModel(this);
+    auto* completer = new QCompleter(suggestions_, household_);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    household_->setCompleter(completer);
+    household_->installEventFilter(this);
+    householdSection_->body()->addWidget(household_);
+    householdHelp_ = plainLabel(householdSection_->content(), kHelp);
+    householdSection_->body()->addWidget(householdHelp_);
+    layout->addWidget(householdSection_);
+
+    // Notes.
+    notesSection_ = new CollapsibleSection(body);
+    notesSection_->setObjectName(QStringLiteral("sectionNotes"));
+    notes_ = new ResizableTextEdit(100, notesSection_->content());
+    notes_->edit()->setObjectName(QStringLiteral("ficheNotes"));
+    notesSection_->body()->addWidget(notes_);
+    layout->addWidget(notesSection_);
+
+    // Timeline.
+    timelineSection_ = new CollapsibleSection(body);
+    timelineSection_->setObjectName(QStringLiteral("sectionChronologie"));
+    timelineSection_->setProperty("visite", QStringLiteral("fiche-chronologie"));
+    eventsHost_ = new QWidget(timelineSection_->content());
+    auto* eventsLayout = new QVBoxLayout(eventsHost_);
+    eventsLayout->setContentsMargins(0, 0, 0, 0);
+    eventsLayout->setSpacing(8);
+    timelineSection_->body()->addWidget(eventsHost_);
+    addEvent_ = makeButton(timelineSection_->content(), ButtonKind::secondary);
+    addEvent_->setObjectName(QStringLiteral("ajouterEvenement"));
+    timelineSection_->body()->addWidget(addEvent_, 0, Qt::AlignLeft);
+    layout->addWidget(timelineSection_);
+    layout->addStretch(1);
+
+    // Sections remember what the user did while the card stays open.
+    const std::pair<Section, CollapsibleSection*> sections[] = {
+        {Section::ajouter, addSection_}, {Section::conditions, conditionsSection_},
+        {Section::foyer, householdSection_}, {Section::notes, notesSection_},
+        {Section::chronologie, timelineSection_}};
+    for (const auto& [s, widget] : sections) {
+        const Section which = s;
+        connect(widget, &CollapsibleSection::toggledByUser, this, [this, which](bool open) {
+            userSections_[which] = open;
+            if (which == Section::foyer && open) updateSuggestions();
+        });
+    }
+
+    // Every control writes through at once.
+    connect(close_, &QPushButton::clicked, &document_, &EditorDocument::closeCard);
+    connect(delete_, &QPushButton::clicked, &document_, &EditorDocument::onDeletePerson);
+    connect(patient_, &QCheckBox::clicked, &document_, &EditorDocument::onSetAsPatient);
+    connect(firstName_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { write("identity", "firstName", t); });
+    connect(lastName_, &QLineEdit::textEdited, this, [this](const QString& t) { write("identity", "lastName", t); });
+    connect(gender_, &QComboBox::activated, this,
+            [this] { write("identity", "gender", gender_->currentData().toString()); });
+    connect(genderHistory_, &QComboBox::activated, this,
+            [this] { write("identity", "genderHistory", genderHistory_->currentData().toString()); });
+    connect(symbol_, &QComboBox::activated, this,
+            [this] { write("identity", "lifeSymbol", symbol_->currentData().toString()); });
+    connect(birth_, &DateField::edited, this, [this](const QString& t) { write("identity", "birthDate", t); });
+    connect(deceased_, &QCheckBox::clicked, this, [this](bool on) { write("identity", "isDeceased", on); });
+    connect(death_, &DateField::edited, this, [this](const QString& t) { write("identity", "deathDate", t); });
+    connect(manualAge_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { write("identity", "manualAge", t); });
+    connect(household_, &QLineEdit::textEdited, this, [this](const QString& t) { write("household", "", t); });
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& t) { write("household", "", t); });
+    connect(notes_, &ResizableTextEdit::edited, this, [this](const QString& t) { write("clinicalNotes", "", t); });
+    connect(addEvent_, &QPushButton::clicked, &document_, &EditorDocument::onAddTimelineEvent);
+}
+
+void PersonCard::write(const char* section, const char* field, const QVariant& value) {
+    if (person_.empty() || document_.selectedPerson() != person_) return;
+    document_.onUpdateMetadata(section, field, value);
+}
+
+void PersonCard::toggleCondition(int index, bool on) {
+    const auto* p = document_.person(person_);
+    if (p == nullptr) return;
+    const std::string key(notation::kClinicalMarkers[static_cast<std::size_t>(index)].key);
+    std::vector<std::string> keys = notation::orderedClinicalKeys(p->metadata.identity.clinical);
+    keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
+    if (on) keys.push_back(key);
+    QStringList list;
+    for (const auto& k : notation::orderedClinicalKeys(keys)) list << QString::fromStdString(k);
+    write("identity", "clinical", list);
+}
+
+void PersonCard::sync() {
+    const auto& selected = document_.selectedPerson();
+    const auto* p = selected ? document_.person(*selected) : nullptr;
+    if (p == nullptr) return;
+    if (person_ != *selected || relationMenu_ == nullptr) {
+        person_ = *selected;
+        // Fresh forms for each person: a half-filled form is dropped.
+        dropForms();
+        relationMenu_ = new RelationMenu(document_, person_, addSection_->content());
+        crossMenu_ = new CrossMenu(document_, person_, addSection_->content());
+        addSection_->body()->addWidget(relationMenu_);
+        addSection_->body()->addWidget(crossMenu_);
+    } else {
+        relationMenu_->refresh();
+        crossMenu_->refresh();
+    }
+    readPerson();
+}
+
+void PersonCard::closed() {
+    userSections_.clear();
+    person_.clear();
+    dropForms();
+}
+
+void PersonCard::dropForms() {
+    // Later: a form may be the one whose button is being handled.
+    for (QWidget* form : {static_cast<QWidget*>(relationMenu_.data()), static_cast<QWidget*>(crossMenu_.data())}) {
+        if (form == nullptr) continue;
+        form->hide();
+        form->setParent(nullptr);
+        form->deleteLater();
+    }
+    relationMenu_ = nullptr;
+    crossMenu_ = nullptr;
+}
+
+void PersonCard::readPerson() {
+    const auto* p = document_.person(person_);
+    if (p == nullptr) return;
+    const auto& m = p->metadata;
+    const auto& i = m.identity;
+    const bool perinatal = notation::hasLifeSymbol(i);
+    const bool shownDeceased = notation::shownAsDeceased(i);
+
+    patient_->setChecked(m.isPatient);
+    patientBox_->setStyleSheet(
+        QStringLiteral("QFrame#casIndex { border: 1px solid %1; border-radius: 8px; background: %2; }")
+            .arg(QString::fromLatin1(m.isPatient ? theme::kAccent : theme::kLine),
+                 m.isPatient ? QString::fromLatin1(theme::kAccentTint) : QStringLiteral("white")));
+    showText(firstName_, qs(i.firstName));
+    showText(lastName_, qs(i.lastName));
+    showValue(gender_, qs(i.gender));
+    showValue(genderHistory_, qs(i.genderHistory));
+    genderHistoryHelp_->setVisible(!i.genderHistory.empty());
+    showValue(symbol_, qs(i.lifeSymbol));
+    pregnancyHelp_->setVisible(i.lifeSymbol == "grossesse");
+    birthLabel_->setText(perinatal ? tx("fiche.membre.naissancePerinatale") : tx("fiche.membre.naissance"));
+    birth_->edit()->setAccessibleName(birthLabel_->text());
+    birth_->setText(qs(i.birthDate));
+    deceased_->setVisible(!perinatal);
+    deceased_->setChecked(shownDeceased);
+    deathLabel_->setVisible(shownDeceased);
+    death_->setVisible(shownDeceased);
+    death_->setText(qs(i.deathDate));
+    const bool ageField = !isLoss(i.lifeSymbol);
+    manualAgeLabel_->setVisible(ageField);
+    manualAge_->setVisible(ageField);
+    manualAgeLabel_->setText(i.lifeSymbol == "grossesse" ? tx("fiche.membre.terme") : tx("fiche.membre.ageManuel"));
+    manualAge_->setAccessibleName(manualAgeLabel_->text());
+    showText(manualAge_, qs(i.manualAge));
+    computedAgeLabel_->setVisible(!perinatal);
+    computedAge_->setVisible(!perinatal);
+    const auto age = notation::personAgeLabel(i, notation::todayLocal());
+    computedAge_->setText(age ? qs(*age) : tx("fiche.membre.ageNA"));
+
+    conditionsSection_->setVisible(!perinatal);
+    for (std::size_t k = 0; k < conditions_.size(); ++k) {
+        const std::string_view key = notation::kClinicalMarkers[k].key;
+        conditions_[k]->setChecked(std::find(i.clinical.begin(), i.clinical.end(), key) != i.clinical.end());
+    }
+    const auto has = [&](Section s) {
+        const auto it = userSections_.find(s);
+        return it == userSections_.end() ? std::optional<bool>() : std::optional<bool>(it->second);
+    };
+    addSection_->setExpanded(has(Section::ajouter).value_or(false));
+    conditionsSection_->setExpanded(has(Section::conditions).value_or(!notation::orderedClinicalKeys(i.clinical).empty()));
+    householdSection_->setExpanded(has(Section::foyer).value_or(false));
+    notesSection_->setExpanded(has(Section::notes).value_or(false));
+    timelineSection_->setExpanded(has(Section::chronologie).value_or(false));
+
+    showText(household_, qs(m.household));
+    notes_->setText(qs(m.clinicalNotes));
+
+    if (static_cast<int>(events_.size()) != static_cast<int>(m.timeline.size())) {
+        rebuildEvents(static_cast<int>(m.timeline.size()));
+    }
+    for (std::size_t k = 0; k < m.timeline.size(); ++k) {
+        const auto& e = m.timeline[k];
+        events_[k].date->setText(qs(e.date));
+        showValue(events_[k].type, qs(notation::normaliseEventType(e.type.value_or(""))));
+        showText(events_[k].description, qs(e.description));
+    }
+}
+
+void PersonCard::fillEventTypes(QComboBox* combo) {
+    std::vector<std::pair<QString, QString>> types;
+    for (const auto t : doc::kEventTypes) {
+        const std::string key(t);
+        types.emplace_back(qs(key), qs(notation::eventLetter(key)) + QStringLiteral(" — ") + qs(notation::eventLabel(key)));
+    }
+    fillCombo(combo, types);
+}
+
+void PersonCard::rebuildEvents(int count) {
+    for (auto& e : events_) {
+        // Later: the box's delete button may be the one being handled.
+        e.box->hide();
+        e.box->setParent(nullptr);
+        e.box->deleteLater();
+    }
+    events_.clear();
+    auto* layout = static_cast<QVBoxLayout*>(eventsHost_->layout());
+    for (int k = 0; k < count; ++k) {
+        EventBox e;
+        e.box = new QFrame(eventsHost_);
+        e.box->setObjectName(QStringLiteral("evenement"));
+        e.box->setStyleSheet(QStringLiteral(
+            "QFrame#evenement { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"));
+        auto* box = new QVBoxLayout(e.box);
+        box->setContentsMargins(10, 8, 8, 10);
+        box->setSpacing(6);
+        auto* top = new QHBoxLayout();
+        e.date = new DateField(e.box);
+        top->addWidget(e.date, 1);
+        e.remove = new QPushButton(e.box);
+        e.remove->setIcon(lineIcon({{"M7 7 L17 17 M17 7 L7 17"}}, QColor(theme::kDanger), 2.2, 14));
+        e.remove->setFixedSize(28, 28);
+        e.remove->setCursor(Qt::PointingHandCursor);
+        e.remove->setStyleSheet(QStringLiteral(
+            "QPushButton { border: none; border-radius: 6px; background: transparent; color: %1; font-size: 14px; }"
+            "QPushButton:hover { background: %2; }"
+            "QPushButton:focus { border: 2px solid %1; }")
+                                    .arg(QString::fromLatin1(theme::kDanger), QString::fromLatin1(theme::kDangerTint)));
+        top->addWidget(e.remove, 0, Qt::AlignTop);
+        box->addLayout(top);
+        e.type = new QComboBox(e.box);
+        fitComboWidth(e.type);
+        fillEventTypes(e.type);
+        box->addWidget(e.type);
+        e.description = new QLineEdit(e.box);
+        box->addWidget(e.description);
+        layout->addWidget(e.box);
+        // Reading order: date, type, description, then the event's delete button.
+        QWidget::setTabOrder(e.date->edit(), e.type);
+        QWidget::setTabOrder(e.type, e.description);
+        QWidget::setTabOrder(e.description, e.remove);
+
+        connect(e.date, &DateField::edited, this,
+                [this, k](const QString& t) { document_.onUpdateTimelineEvent(k, "date", t); });
+        QComboBox* type = e.type;
+        connect(e.type, &QComboBox::activated, this,
+                [this, k, type] { document_.onUpdateTimelineEvent(k, "type", type->currentData().toString()); });
+        connect(e.description, &QLineEdit::textEdited, this,
+                [this, k](const QString& t) { document_.onUpdateTimelineEvent(k, "description", t); });
+        connect(e.remove, &QPushButton::clicked, this, [this, k] { document_.onDeleteTimelineEvent(k); });
+        events_.push_back(e);
+    }
+    if (!events_.empty()) QWidget::setTabOrder(events_.back().remove, addEvent_);
+    retranslate();
+}
+
+void PersonCard::updateSuggestions() {
+    std::vector<std::string> labels;
+    for (const auto& n : document_.nodes()) {
+        const auto* p = n->person();
+        if (p == nullptr) continue;
+        auto label = genogram::support::jsTrim(p->metadata.household);
+        if (!label.empty()) labels.push_back(std::move(label));
+    }
+    std::sort(labels.begin(), labels.end());
+    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+    std::stable_sort(labels.begin(), labels.end(), [](const std::string& a, const std::string& b) {
+        return genogram::i18n::compareText(a, b) < 0;
+    });
+    QStringList list;
+    for (const auto& l : labels) list << qs(l);
+    suggestions_->setStringList(list);
+}
+
+bool PersonCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        body_->setFixedWidth(scroll_->viewport()->width());
+    }
+    if (watched == household_ && event->type() == QEvent::FocusIn) updateSuggestions();
+    return QFrame::eventFilter(watched, event);
+}
+
+void PersonCard::retranslate() {
+    title_->setText(tx("fiche.membre.titre"));
+    setAccessibleName(tx("fiche.membre.aria"));
+    delete_->setText(tx("fiche.membre.supprimer"));
+    close_->setAccessibleName(tx("fiche.membre.fermerAria"));
+    close_->setToolTip(tx("fiche.membre.fermerTitre"));
+    patient_->setText(tx("fiche.membre.patient"));
+    addSection_->setTitle(tx("fiche.membre.ajouter"));
+    firstNameLabel_->setText(tx("fiche.membre.prenom"));
+    firstName_->setAccessibleName(tx("fiche.membre.prenom"));
+    lastNameLabel_->setText(tx("fiche.membre.nom"));
+    lastName_->setAccessibleName(tx("fiche.membre.nom"));
+    genderLabel_->setText(tx("fiche.membre.genre"));
+    gender_->setAccessibleName(tx("fiche.membre.genre"));
+    fillCombo(gender_, {{QString(), tx("fiche.membre.genre.inconnu")},
+                        {QStringLiteral("homme"), tx("fiche.membre.genre.homme")},
+                        {QStringLiteral("femme"), tx("fiche.membre.genre.femme")},
+                        {QStringLiteral("non-binaire"), tx("fiche.membre.genre.nonBinaire")}});
+    genderHistoryLabel_->setText(tx("fiche.membre.genreHistorique"));
+    genderHistory_->setAccessibleName(tx("fiche.membre.genreHistorique"));
+    fillCombo(genderHistory_, {{QString(), tx("fiche.membre.genreHistorique.aucun")},
+                               {QStringLiteral("assignee-femme"), tx("fiche.membre.genreHistorique.femme")},
+                               {QStringLiteral("assigne-homme"), tx("fiche.membre.genreHistorique.homme")}});
+    genderHistoryHelp_->setText(tx("fiche.membre.genreHistorique.aide"));
+    symbolLabel_->setText(tx("fiche.membre.symbole"));
+    symbol_->setAccessibleName(tx("fiche.membre.symbole"));
+    std::vector<std::pair<QString, QString>> symbols{{QString(), tx("notation.symboleVie.aucun")}};
+    for (const auto s : doc::kLifeSymbols) {
+        symbols.emplace_back(QString::fromLatin1(s.data(), static_cast<int>(s.size())),
+                             tx("notation.symboleVie." + std::string(s)));
+    }
+    fillCombo(symbol_, symbols);
+    pregnancyHelp_->setText(tx("fiche.membre.grossesseAide"));
+    birth_->edit()->setPlaceholderText(tx("dates.exemple.naissance"));
+    birth_->retranslate();
+    deceased_->setText(tx("fiche.membre.decede"));
+    deathLabel_->setText(tx("fiche.membre.deces"));
+    death_->edit()->setAccessibleName(tx("fiche.membre.deces"));
+    death_->edit()->setPlaceholderText(tx("dates.exemple.deces"));
+    death_->retranslate();
+    computedAgeLabel_->setText(tx("fiche.membre.ageCalcule"));
+    computedAge_->setAccessibleName(tx("fiche.membre.ageCalcule"));
+    conditionsSection_->setTitle(tx("fiche.membre.conditions"));
+    conditionsGroup_->setAccessibleName(tx("fiche.membre.conditions"));
+    for (std::size_t k = 0; k < conditions_.size(); ++k) {
+        const QString label = qs(notation::clinicalLabel(notation::kClinicalMarkers[k].key));
+        conditions_[k]->setAccessibleName(label);
+        for (auto* l : conditionsGroup_->findChildren<QLabel*>()) {
+            if (l->property("conditionLabel").toBool() && l->buddy() == conditions_[k]) l->setText(label);
+        }
+    }
+    householdSection_->setTitle(tx("fiche.membre.foyer"));
+    household_->setPlaceholderText(tx("fiche.membre.foyerExemple"));
+    household_->setAccessibleName(tx("fiche.membre.foyer"));
+    householdHelp_->setText(tx("fiche.membre.foyerAide"));
+    notesSection_->setTitle(tx("fiche.notes"));
+    notes_->edit()->setAccessibleName(tx("fiche.notes"));
+    timelineSection_->setTitle(tx("fiche.chronologie"));
+    for (std::size_t k = 0; k < events_.size(); ++k) {
+        auto& e = events_[k];
+        e.remove->setAccessibleName(tx("fiche.chrono.supprimer", {{"n", std::to_string(k + 1)}}));
+        e.remove->setToolTip(e.remove->accessibleName());
+        e.date->edit()->setPlaceholderText(tx("dates.exemple.evenement"));
+        e.date->edit()->setAccessibleName(tx("fiche.chrono.date"));
+        e.date->retranslate();
+        fillEventTypes(e.type);
+        e.type->setAccessibleName(tx("fiche.chrono.type"));
+        e.description->setPlaceholderText(tx("fiche.chrono.descriptionChamp"));
+        e.description->setAccessibleName(tx("fiche.chrono.description"));
+    }
+    addEvent_->setText(tx("fiche.chrono.ajouter"));
+    if (relationMenu_) relationMenu_->retranslate();
+    if (crossMenu_) crossMenu_->retranslate();
+    if (!person_.empty()) readPerson();
+}
+
+}  // namespace duradozedi::editor

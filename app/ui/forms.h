@@ -1,0 +1,117 @@
+#pragma once
+// Form pieces the cards share: a disclosure section, a date field that
+// warns about a date it cannot read, a row of buttons that wraps, and a
+// multi-line field the user can make taller.
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QWidget>
+
+#include <vector>
+
+namespace duradozedi {
+
+// A titled section that opens and closes; the content shows only while open.
+class CollapsibleSection final : public QWidget {
+    Q_OBJECT
+public:
+    explicit CollapsibleSection(QWidget* parent = nullptr);
+    void setTitle(const QString& title);
+    QVBoxLayout* body() const { return bodyLayout_; }
+    QWidget* content() const { return content_; }
+    QToolButton* header() const { return header_; }
+    bool expanded() const { return header_->isChecked(); }
+    // Opens or closes without telling `toggledByUser`.
+    void setExpanded(bool open);
+
+signals:
+    void toggledByUser(bool open);
+
+private:
+    QToolButton* header_ = nullptr;
+    QWidget* content_ = nullptr;
+    QVBoxLayout* bodyLayout_ = nullptr;
+};
+
+// A free-text date: the text is kept as typed; when it is not empty and
+// cannot be read, a warning shows under it.
+class DateField final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DateField(QWidget* parent = nullptr);
+    QLineEdit* edit() const { return edit_; }
+    QString text() const { return edit_->text(); }
+    // Shows a stored value (no `edited` signal); the cursor stays when the
+    // text is already this one.
+    void setText(const QString& text);
+    void retranslate();
+    bool warningShown() const { return !warning_->isHidden(); }
+
+signals:
+    void edited(const QString& text);
+
+private:
+    void updateWarning();
+
+    QLineEdit* edit_ = nullptr;
+    QLabel* warning_ = nullptr;
+};
+
+// A multi-line field with a grip under it that makes it taller or shorter
+// (never below its minimum height).
+class ResizableTextEdit final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResizableTextEdit(int minimumHeight, QWidget* parent = nullptr);
+    QPlainTextEdit* edit() const { return edit_; }
+    // Shows a stored value without telling `edited`.
+    void setText(const QString& text);
+
+signals:
+    void edited(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPlainTextEdit* edit_ = nullptr;
+    QWidget* grip_ = nullptr;
+    int minimum_ = 0;
+    int pressY_ = 0;
+    int pressHeight_ = 0;
+    bool settingText_ = false;
+};
+
+// Lays its items out left to right and wraps them onto new rows.
+class FlowLayout final : public QLayout {
+public:
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6);
+    ~FlowLayout() override;
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+
+    std::vector<QLayoutItem*> items_;
+    int gap_;
+};
+
+// A list as narrow as its container allows, however long its entries.
+void fitComboWidth(QComboBox* combo);
+
+// Sets a line edit's text only when it differs, so the cursor stays put.
+void showText(QLineEdit* edit, const QString& text);
+
+}  // namespace duradozedi

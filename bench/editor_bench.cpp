@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -15,6 +16,7 @@
 
 #include "editor/canvas.h"
 #include "editor/editor_document.h"
+#include "editor/person_card.h"
 #include "generated_family.h"
 #include "i18n/language.h"
 #include "notation/layout_search.h"
@@ -98,6 +100,44 @@ void BM_ZoomStep(benchmark::State& state) {
     }
 }
 
+// One keystroke in the person card's first-name field: the edit written
+// through, the card read again, the record copied for its save, and the
+// drawing painted.
+void BM_CardKeystroke(benchmark::State& state) {
+    Screen s(static_cast<std::size_t>(state.range(0)));
+    PersonCard card(s.doc);
+    card.resize(360, 740);
+    card.show();
+    QObject::connect(&s.doc, &EditorDocument::documentChanged, &card, [&] {
+        card.sync();
+        benchmark::DoNotOptimize(s.doc.recordToSave());
+    });
+    // The person with the most links: the busiest card.
+    std::map<std::string, int> degree;
+    for (const auto& l : s.doc.edges()) {
+        ++degree[l->source];
+        ++degree[l->target];
+    }
+    std::string busiest;
+    for (const auto& n : s.doc.nodes()) {
+        if (n->person() && (busiest.empty() || degree[n->id()] > degree[busiest])) busiest = n->id();
+    }
+    s.doc.clickPerson(busiest);
+    s.doc.openCard();
+    card.sync();
+    // The card's forms open, as when a clinician works in them.
+    card.crossMenu()->openForm();
+    QCoreApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        const QString letter = (step++ % 2) ? QStringLiteral("a") : QStringLiteral("b");
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, letter);
+        QCoreApplication::sendEvent(card.firstName(), &press);
+        s.paint();
+    }
+    state.counters["undo_steps"] = static_cast<double>(s.doc.history().undoCount());
+}
+
 // From the record read to its first picture on screen.
 void BM_OpenToFirstPicture(benchmark::State& state) {
     const auto record = recordOf(static_cast<std::size_t>(state.range(0)));
@@ -154,6 +194,7 @@ void BM_HundredUndoSteps(benchmark::State& state) {
 BENCHMARK(BM_DragStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardKeystroke)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenToFirstPicture)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSnapshot)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HundredUndoSteps)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);

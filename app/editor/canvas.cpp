@@ -137,6 +137,10 @@ public:
         if (node_ == node) return true;
         return node_->person()->metadata == node->person()->metadata;
     }
+    // Whether the person's details (not its place) are those last drawn.
+    bool sameDetails(const doc::NodePtr& node) const {
+        return node_ && (node_ == node || node_->person()->metadata == node->person()->metadata);
+    }
     void remember(const doc::NodePtr& node, const nt::PersonDisplay& display) {
         node_ = node;
         display_ = display;
@@ -235,6 +239,25 @@ public:
     }
     QString spoken;
     unsigned seen = 0;
+    // What the drawing was made from: the link, its decoration, the nodes at
+    // its ends and, for a couple line, its union's other partners. Elements
+    // are immutable, so the same pointers mean the same drawing.
+    struct Inputs {
+        const doc::Link* link = nullptr;
+        nt::LinkDecoration decoration{};
+        std::vector<doc::NodePtr> ends{};
+        bool selected = false;
+        bool focusable = false;
+        bool texts = false;
+    };
+    Inputs inputs;
+    bool drawnFrom(const Inputs& in) const {
+        const auto& a = inputs.decoration;
+        const auto& b = in.decoration;
+        return inputs.link == in.link && inputs.selected == in.selected && inputs.focusable == in.focusable &&
+               a.siblingStagger == b.siblingStagger && a.filiationStagger == b.filiationStagger &&
+               a.marqueCouple == b.marqueCouple && a.deportParallele == b.deportParallele && inputs.ends == in.ends;
+    }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
         if (selected_ || hasFocus()) {
@@ -694,7 +717,18 @@ void GenogramCanvas::rebuild() {
         }
         partnerLinks_ = std::make_unique<nt::PartnerLinks>(links);
     }
-    const std::vector<nt::LinkDecoration> decorations = plan_->decorate(geometry, true);
+    // Decorations depend on the places alone: an edit of a person's details
+    // keeps them.
+    bool samePlaces = samePlan && decoratedPlaces_.size() == nodes.size();
+    for (std::size_t i = 0; samePlaces && i < nodes.size(); ++i) {
+        samePlaces = doc::nodePosition(*nodes[i]) == decoratedPlaces_[i];
+    }
+    if (!samePlaces) {
+        decorations_ = plan_->decorate(geometry, true);
+        decoratedPlaces_.clear();
+        for (const auto& n : nodes) decoratedPlaces_.push_back(doc::nodePosition(*n));
+    }
+    const std::vector<nt::LinkDecoration>& decorations = decorations_;
     const nt::PartnerLinks& partnerLinks = *partnerLinks_;
 
     // 3. Household frames, beneath everything.
@@ -713,9 +747,11 @@ void GenogramCanvas::rebuild() {
     }
 
     // 4. Nodes: items kept by id, dropped when their node is gone. Spoken
-    // names are read again only when a name or a link may have changed.
+    // names are read again only when a name or a link may have changed: all
+    // of them when the links or the set of nodes changed, otherwise those of
+    // the persons whose details changed and of the links around them.
     const bool linksChanged = edgesSeen_ != realEdges;
-    bool namesChanged = linksChanged || namesDirty_ || persons_.size() + unions_.size() != nodes.size();
+    const bool allNames = linksChanged || namesDirty_ || persons_.size() + unions_.size() != nodes.size();
     namesDirty_ = false;
     edgesSeen_ = realEdges;
     const auto& selected = document_.selectedPerson();
@@ -727,11 +763,24 @@ void GenogramCanvas::rebuild() {
         display.editing = renaming && *renaming == p.id;
         return display;
     };
-    for (std::size_t i = 0; i < nodes.size() && !namesChanged; ++i) {
+    std::unordered_set<std::string> renamed;  // persons whose details changed
+    for (std::size_t i = 0; i < nodes.size() && !allNames; ++i) {
         const auto* p = nodes[i]->person();
         if (p == nullptr) continue;
         const auto it = persons_.find(p->id);
-        namesChanged = it == persons_.end() || !it->second->shows(nodes[i], displayOf(*p));
+        if (it == persons_.end()) {
+            renamed.insert(p->id);
+        } else if (!it->second->sameDetails(nodes[i])) {
+            renamed.insert(p->id);
+        }
+    }
+    const bool namesChanged = allNames || !renamed.empty();
+    // The union points of the renamed persons: their children's lines name them.
+    std::unordered_set<std::string> touched(renamed.begin(), renamed.end());
+    if (!allNames && !renamed.empty()) {
+        for (const auto& l : realEdges) {
+            if (renamed.count(l->source) && doc::isPartnerLink(*l)) touched.insert(l->target);
+        }
     }
     std::vector<CanvasEntry> entries;
     const unsigned generation = ++generation_;
@@ -784,28 +833,52 @@ void GenogramCanvas::rebuild() {
         if (from < 0 || to < 0) continue;  // an end that names no node: nothing to draw
         aids.source = &geometry.nodes()[static_cast<std::size_t>(from)];
         aids.target = &geometry.nodes()[static_cast<std::size_t>(to)];
-        auto drawn = nt::drawLink(*l, decorations[li], geometry, links, nt::DrawTarget::canvas, aids);
-        if (!drawn) continue;
-        auto* item = take(links_, l->id, generation, [&] {
-            auto* made = new LinkItem(*this, l->id);
-            scene_->addItem(made);
-            return made;
-        });
-        std::vector<Primitive> body = std::move(drawn->body);
-        for (auto& d : drawn->decor) body.push_back(std::move(d));
         const bool focusable = !(l->targetHandle == "union-left" && rightSided.count(l->target));
-        item->setDrawing(std::move(body), selectedLink && *selectedLink == l->id, focusable);
-        if (!drawn->texts.empty()) {
-            auto* t = take(linkTexts_, l->id, generation, [&] {
-                auto* made = new LinkTextItem();
+        LinkItem::Inputs in;
+        in.link = l.get();
+        in.decoration = decorations[li];
+        in.selected = selectedLink && *selectedLink == l->id;
+        in.focusable = focusable;
+        in.ends = {nodes[static_cast<std::size_t>(from)], nodes[static_cast<std::size_t>(to)]};
+        if (doc::isPartnerLink(*l)) {
+            for (const doc::Link* other : partnerLinks.of(l->target)) {
+                const int at = geometry.indexOf(geometry.find(other->source));
+                if (at >= 0) in.ends.push_back(nodes[static_cast<std::size_t>(at)]);
+            }
+        }
+        LinkItem* item = nullptr;
+        if (const auto known = links_.find(l->id); known != links_.end() && known->second->drawnFrom(in)) {
+            // Drawn from the same inputs: kept as it is.
+            item = known->second;
+            item->seen = generation;
+            if (item->inputs.texts) take(linkTexts_, l->id, generation, [] { return static_cast<LinkTextItem*>(nullptr); });
+        } else {
+            auto drawn = nt::drawLink(*l, decorations[li], geometry, links, nt::DrawTarget::canvas, aids);
+            if (!drawn) continue;
+            item = take(links_, l->id, generation, [&] {
+                auto* made = new LinkItem(*this, l->id);
                 scene_->addItem(made);
                 return made;
             });
-            t->setTexts(std::move(drawn->texts));
+            std::vector<Primitive> body = std::move(drawn->body);
+            for (auto& d : drawn->decor) body.push_back(std::move(d));
+            item->setDrawing(std::move(body), in.selected, focusable);
+            in.texts = !drawn->texts.empty();
+            if (in.texts) {
+                auto* t = take(linkTexts_, l->id, generation, [&] {
+                    auto* made = new LinkTextItem();
+                    scene_->addItem(made);
+                    return made;
+                });
+                t->setTexts(std::move(drawn->texts));
+            }
+            item->inputs = std::move(in);
         }
         if (focusable && namesChanged) {
-            if (!index) index.emplace(nodes);
-            item->spoken = qs(nt::linkSpokenName(doc::describeLink(*l, *index, links), nt::unionLabelText(l->data)));
+            if (allNames || touched.count(l->source) || touched.count(l->target) || item->spoken.isEmpty()) {
+                if (!index) index.emplace(nodes);
+                item->spoken = qs(nt::linkSpokenName(doc::describeLink(*l, *index, links), nt::unionLabelText(l->data)));
+            }
             entries.push_back({l->id, false, item->spoken});
         }
     }

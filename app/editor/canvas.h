@@ -120,6 +120,8 @@ private:
     std::vector<genogram::document::LinkPtr> planLinks_;
     std::vector<std::string> planIds_;
     std::vector<std::pair<int, int>> linkEnds_;
+    std::vector<genogram::notation::LinkDecoration> decorations_;
+    std::vector<genogram::document::Position> decoratedPlaces_;
     QPixmap dotTile_;
     bool namesDirty_ = true;
     QToolButton* zoomInButton_ = nullptr;

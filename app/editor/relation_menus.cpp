@@ -8,6 +8,7 @@
 
 #include "editor/editor_document.h"
 #include "i18n/collation.h"
+#include "i18n/language.h"
 #include "notation/link_style.h"
 #include "ui/forms.h"
 #include "ui/ui.h"
@@ -243,6 +244,14 @@ void RelationMenu::backToKinds() {
 }
 
 void RelationMenu::refresh() {
+    // The guards read the links and the persons that exist, never their details.
+    if (guardedLinks_ == document_.edges() && guardedNodes_ == document_.nodes().size() &&
+        guardedLanguage_ == genogram::i18n::currentLanguage()) {
+        return;
+    }
+    guardedLinks_ = document_.edges();
+    guardedNodes_ = document_.nodes().size();
+    guardedLanguage_ = genogram::i18n::currentLanguage();
     for (const auto& [kind, button] : kindButtons_) {
         const auto guard = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
         const QString reason = guard.blocked ? reasonOf(*guard.blocked) : QString();

@@ -63,6 +63,10 @@ private:
     std::string kind_;
     std::optional<std::pair<std::string, std::string>> choice_;  // key, option id
     std::optional<genogram::document::GuardChoices> pending_;
+    // What the kind buttons' guards were last read for.
+    std::vector<genogram::document::LinkPtr> guardedLinks_;
+    std::size_t guardedNodes_ = 0;
+    std::string guardedLanguage_;
 
     QLabel* heading_ = nullptr;
     QWidget* kinds_ = nullptr;

@@ -633,6 +633,60 @@ void EditorDocument::onUpdateDirection(const std::string& direction) {
     updateLinkPair(std::nullopt, false, [&](Link& l) { l.data.direction = direction; });
 }
 
+std::vector<TimelineEvent> EditorDocument::linkTimeline() const {
+    if (!selectedLink_) return {};
+    const Link* selected = link(*selectedLink_);
+    if (selected == nullptr) return {};
+    std::vector<TimelineEvent> out = selected->data.timeline.value_or(std::vector<TimelineEvent>{});
+    if (!isPartnerLink(*selected)) return out;
+    for (const auto& id : partnerLinkIdsOfUnion(selected->target, doc_.edges)) {
+        const Link* other = id == selected->id ? nullptr : link(id);
+        if (other == nullptr || !other->data.timeline) continue;
+        for (const auto& e : *other->data.timeline) {
+            const bool known = std::any_of(out.begin(), out.end(), [&](const TimelineEvent& k) {
+                return k.date == e.date && k.description == e.description;
+            });
+            if (!known) out.push_back(e);
+        }
+    }
+    return out;
+}
+
+void EditorDocument::editLinkTimeline(const std::optional<std::string>& key,
+                                      const std::function<void(std::vector<TimelineEvent>&)>& edit) {
+    if (!selectedLink_ || link(*selectedLink_) == nullptr) return;
+    std::vector<TimelineEvent> list = linkTimeline();
+    edit(list);
+    updateLinkPair(key, true, [&](Link& l) { l.data.timeline = list; });
+}
+
+void EditorDocument::onUpdateLinkTimelineEvent(int index, const std::string& field, const QString& value) {
+    if (!selectedLink_) return;
+    const std::string key = "e:" + *selectedLink_ + ":tl:" + std::to_string(index) + ":" + field;
+    editLinkTimeline(key, [&](std::vector<TimelineEvent>& list) {
+        if (index < 0 || index >= static_cast<int>(list.size())) return;
+        auto& e = list[static_cast<std::size_t>(index)];
+        if (field == "date") e.date = value.toStdString();
+        else if (field == "description") e.description = value.toStdString();
+    });
+}
+
+void EditorDocument::onDeleteLinkTimelineEvent(int index) {
+    editLinkTimeline(std::nullopt, [&](std::vector<TimelineEvent>& list) {
+        if (index >= 0 && index < static_cast<int>(list.size())) list.erase(list.begin() + index);
+    });
+}
+
+void EditorDocument::onAddLinkTimelineEvent() {
+    const auto today = todayUtc(now());
+    editLinkTimeline(std::nullopt, [&](std::vector<TimelineEvent>& list) {
+        TimelineEvent e;
+        e.date = today;
+        e.description = genogram::i18n::translate("evenement.nouveau");
+        list.push_back(std::move(e));
+    });
+}
+
 void EditorDocument::onDeleteLink() {
     if (!selectedLink_ || link(*selectedLink_) == nullptr) return;
     const std::string id = *selectedLink_;

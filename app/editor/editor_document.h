@@ -150,6 +150,13 @@ public:
     void onUpdateLinkNotes(const QString& text);
     void onUpdateFiliationKind(const std::string& kind);
     void onUpdateDirection(const std::string& direction);
+    // The selected link's timeline as it is shown and edited: for a couple,
+    // the union of its partner links' lists (same date and description count
+    // once), so an edit by position reaches the same event on both links.
+    std::vector<genogram::document::TimelineEvent> linkTimeline() const;
+    void onUpdateLinkTimelineEvent(int index, const std::string& field, const QString& value);
+    void onDeleteLinkTimelineEvent(int index);
+    void onAddLinkTimelineEvent();
     void onDeleteLink();
 
     // --- Canvas -----------------------------------------------------------------------------
@@ -208,6 +215,8 @@ private:
     // links of its union.
     void updateLinkPair(const std::optional<std::string>& key, bool alsoPartner,
                         const std::function<void(genogram::document::Link&)>& edit);
+    void editLinkTimeline(const std::optional<std::string>& key,
+                          const std::function<void(std::vector<genogram::document::TimelineEvent>&)>& edit);
     bool applyChange(const genogram::Result<genogram::document::Change>& change,
                      genogram::document::IdCounter& ids, const char* errorKey);
     void dropMissing();

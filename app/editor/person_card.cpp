@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "editor/editor_document.h"
+#include "editor/card_parts.h"
 #include "editor/icons.h"
 #include "editor/relation_menus.h"
 #include "i18n/collation.h"
@@ -26,7 +27,6 @@ namespace notation = genogram::notation;
 
 namespace {
 
-const QString kFieldLabel = QStringLiteral("font-size: 12.5px; color: #64748b;");
 const QString kHelp = QStringLiteral("font-size: 12px; color: #64748b;");
 
 bool isLoss(const std::string& symbol) {
@@ -76,61 +76,25 @@ CollapsibleSection* PersonCard::section(Section s) const {
 }
 
 void PersonCard::build() {
-    setStyleSheet(QStringLiteral(
-        "QFrame#ficheMembre { background: #fafafa; border: none; border-left: 1px solid #e5e7eb; }"
-        "QLineEdit, QComboBox, QPlainTextEdit { font-size: 14px; padding: 4px 6px; border: 1px solid #d1d5db;"
-        " border-radius: 6px; background: white; color: #1f2937; }"
-        "QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 2px solid #5b8db8; }"
-        "QLineEdit[invalid=\"true\"] { border-color: #d97706; }"
-        "QCheckBox { font-size: 14px; color: #1f2937; }"
-        "QCheckBox:focus { color: #446e96; font-weight: 700; }"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    // Header: stays in place while the body scrolls.
-    auto* header = new QWidget(this);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(20, 16, 14, 10);
-    headerLayout->setSpacing(8);
-    title_ = plainLabel(header, QStringLiteral("font-size: 18px; font-weight: 700; color: #1f2937;"), false);
-    headerLayout->addWidget(title_, 1);
-    delete_ = makeButton(header, ButtonKind::secondary);
+    const CardFrame frame = buildCardFrame(this);
+    title_ = frame.title;
+    delete_ = frame.remove;
     delete_->setObjectName(QStringLiteral("supprimerMembre"));
-    delete_->setStyleSheet(QStringLiteral(
-        "QPushButton { padding: 5px 10px; font-size: 13px; border-radius: 6px; background: white;"
-        " border: 1px solid %1; color: %1; }"
-        "QPushButton:hover { background: %2; }"
-        "QPushButton:focus { border: 2px solid %1; }")
-                               .arg(QString::fromLatin1(theme::kDanger), QString::fromLatin1(theme::kDangerTint)));
-    headerLayout->addWidget(delete_);
-    close_ = new QPushButton(header);
+    close_ = new QPushButton(this);
+    close_->setObjectName(QStringLiteral("fermerFiche"));
     close_->setIcon(lineIcon({{"M6 6 L18 18 M18 6 L6 18"}}, QColor(theme::kText), 2.2, 16));
     close_->setIconSize(QSize(16, 16));
-    close_->setObjectName(QStringLiteral("fermerFiche"));
     close_->setFixedSize(32, 32);
     close_->setCursor(Qt::PointingHandCursor);
     close_->setStyleSheet(QStringLiteral(
-        "QPushButton { font-size: 20px; border: none; border-radius: 6px; background: transparent; color: #33414f; }"
+        "QPushButton { border: none; border-radius: 6px; background: transparent; }"
         "QPushButton:hover { background: #eaf1f7; }"
         "QPushButton:focus { border: 2px solid #446e96; }"));
-    headerLayout->addWidget(close_);
-    outer->addWidget(header);
-
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(scroll_);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(20, 4, 20, 20);
-    layout->setSpacing(8);
-    scroll_->setWidget(body);
-    seeThrough(scroll_);
-    // The body is exactly as wide as the panel: it never scrolls sideways.
-    scroll_->viewport()->installEventFilter(this);
-    body_ = body;
-    outer->addWidget(scroll_, 1);
+    frame.header->addWidget(close_);
+    scroll_ = frame.scroll;
+    body_ = frame.body;
+    QWidget* body = frame.body;
+    QVBoxLayout* layout = frame.layout;
 
     // Index person.
     patientBox_ = new QFrame(body);
@@ -149,7 +113,7 @@ void PersonCard::build() {
 
     // Identity.
     auto addField = [&](QLabel*& label, QWidget* field, QWidget* buddy = nullptr) {
-        label = plainLabel(body, kFieldLabel);
+        label = fieldLabel(body);
         label->setBuddy(buddy != nullptr ? buddy : field);
         layout->addWidget(label);
         layout->addWidget(field);
@@ -436,49 +400,12 @@ void PersonCard::fillEventTypes(QComboBox* combo) {
 }
 
 void PersonCard::rebuildEvents(int count) {
-    for (auto& e : events_) {
-        // Later: the box's delete button may be the one being handled.
-        e.box->hide();
-        e.box->setParent(nullptr);
-        e.box->deleteLater();
-    }
-    events_.clear();
+    dropEventBoxes(events_);
     auto* layout = static_cast<QVBoxLayout*>(eventsHost_->layout());
     for (int k = 0; k < count; ++k) {
-        EventBox e;
-        e.box = new QFrame(eventsHost_);
-        e.box->setObjectName(QStringLiteral("evenement"));
-        e.box->setStyleSheet(QStringLiteral(
-            "QFrame#evenement { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"));
-        auto* box = new QVBoxLayout(e.box);
-        box->setContentsMargins(10, 8, 8, 10);
-        box->setSpacing(6);
-        auto* top = new QHBoxLayout();
-        e.date = new DateField(e.box);
-        top->addWidget(e.date, 1);
-        e.remove = new QPushButton(e.box);
-        e.remove->setIcon(lineIcon({{"M7 7 L17 17 M17 7 L7 17"}}, QColor(theme::kDanger), 2.2, 14));
-        e.remove->setFixedSize(28, 28);
-        e.remove->setCursor(Qt::PointingHandCursor);
-        e.remove->setStyleSheet(QStringLiteral(
-            "QPushButton { border: none; border-radius: 6px; background: transparent; color: %1; font-size: 14px; }"
-            "QPushButton:hover { background: %2; }"
-            "QPushButton:focus { border: 2px solid %1; }")
-                                    .arg(QString::fromLatin1(theme::kDanger), QString::fromLatin1(theme::kDangerTint)));
-        top->addWidget(e.remove, 0, Qt::AlignTop);
-        box->addLayout(top);
-        e.type = new QComboBox(e.box);
-        fitComboWidth(e.type);
+        EventBox e = makeEventBox(eventsHost_, true);
         fillEventTypes(e.type);
-        box->addWidget(e.type);
-        e.description = new QLineEdit(e.box);
-        box->addWidget(e.description);
         layout->addWidget(e.box);
-        // Reading order: date, type, description, then the event's delete button.
-        QWidget::setTabOrder(e.date->edit(), e.type);
-        QWidget::setTabOrder(e.type, e.description);
-        QWidget::setTabOrder(e.description, e.remove);
-
         connect(e.date, &DateField::edited, this,
                 [this, k](const QString& t) { document_.onUpdateTimelineEvent(k, "date", t); });
         QComboBox* type = e.type;
@@ -512,9 +439,6 @@ void PersonCard::updateSuggestions() {
 }
 
 bool PersonCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
-        body_->setFixedWidth(scroll_->viewport()->width());
-    }
     if (watched == household_ && event->type() == QEvent::FocusIn) updateSuggestions();
     return QFrame::eventFilter(watched, event);
 }
@@ -578,16 +502,8 @@ void PersonCard::retranslate() {
     notes_->edit()->setAccessibleName(tx("fiche.notes"));
     timelineSection_->setTitle(tx("fiche.chronologie"));
     for (std::size_t k = 0; k < events_.size(); ++k) {
-        auto& e = events_[k];
-        e.remove->setAccessibleName(tx("fiche.chrono.supprimer", {{"n", std::to_string(k + 1)}}));
-        e.remove->setToolTip(e.remove->accessibleName());
-        e.date->edit()->setPlaceholderText(tx("dates.exemple.evenement"));
-        e.date->edit()->setAccessibleName(tx("fiche.chrono.date"));
-        e.date->retranslate();
-        fillEventTypes(e.type);
-        e.type->setAccessibleName(tx("fiche.chrono.type"));
-        e.description->setPlaceholderText(tx("fiche.chrono.descriptionChamp"));
-        e.description->setAccessibleName(tx("fiche.chrono.description"));
+        nameEventBox(events_[k], static_cast<int>(k) + 1);
+        fillEventTypes(events_[k].type);
     }
     addEvent_->setText(tx("fiche.chrono.ajouter"));
     if (relationMenu_) relationMenu_->retranslate();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/card_parts.h"
 #include "editor/relation_menus.h"
 
 namespace duradozedi {
@@ -81,14 +82,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct EventBox {
-        QFrame* box = nullptr;
-        QPushButton* remove = nullptr;
-        DateField* date = nullptr;
-        QComboBox* type = nullptr;
-        QLineEdit* description = nullptr;
-    };
-
     void build();
     void retranslate();
     void readPerson();

@@ -19,6 +19,7 @@
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
 #include "editor/halo.h"
+#include "editor/link_card.h"
 #include "editor/person_card.h"
 #include "editor/icons.h"
 #include "services/journal.h"
@@ -132,6 +133,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     sideLayout->setContentsMargins(0, 0, 0, 0);
     personCard_ = new editor::PersonCard(*document_, sidePanel_);
     sideLayout->addWidget(personCard_);
+    linkCard_ = new editor::LinkCard(*document_, sidePanel_);
+    sideLayout->addWidget(linkCard_);
+    linkCard_->hide();
     sidePanel_->hide();
     workLayout->addWidget(sidePanel_);
     work_->hide();
@@ -314,15 +318,20 @@ int RecordView::sidePanelWidth() const {
 void RecordView::updateSidePanel() {
     const auto& selected = document_->selectedPerson();
     const bool card = document_->cardOpen() && selected && document_->person(*selected) != nullptr;
-    if (!card) {
+    const auto& link = document_->selectedLink();
+    const bool linkCard = !card && link && document_->link(*link) != nullptr;
+    if (!card && !personCard_->isHidden()) personCard_->closed();
+    personCard_->setVisible(card);
+    linkCard_->setVisible(linkCard);
+    if (!card && !linkCard) {
         if (!sidePanel_->isHidden()) {
             if (slide_) slide_->stop();
             sidePanel_->hide();
-            personCard_->closed();
         }
         return;
     }
-    personCard_->sync();
+    if (card) personCard_->sync();
+    if (linkCard) linkCard_->sync();
     if (sidePanel_->isHidden()) {
         // The panel slides in from the right edge.
         const int target = sidePanelWidth();

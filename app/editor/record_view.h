@@ -24,6 +24,7 @@ class GenogramCanvas;
 class Halo;
 class LayoutPass;
 class PersonCard;
+class LinkCard;
 class RecordSaver;
 }  // namespace editor
 
@@ -47,6 +48,7 @@ public:
     // Where the person card, the link card and the household panel open.
     QWidget* sidePanel() const { return sidePanel_; }
     editor::PersonCard* personCard() const { return personCard_; }
+    editor::LinkCard* linkCard() const { return linkCard_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +83,7 @@ private:
     QWidget* region_ = nullptr;
     QWidget* sidePanel_ = nullptr;
     editor::PersonCard* personCard_ = nullptr;
+    editor::LinkCard* linkCard_ = nullptr;
     QPointer<QVariantAnimation> slide_;
     QFrame* history_ = nullptr;
     QToolButton* undo_ = nullptr;

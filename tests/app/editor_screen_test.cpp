@@ -18,6 +18,7 @@
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
 #include "editor/halo.h"
+#include "editor/link_card.h"
 #include "editor/person_card.h"
 #include "ui/forms.h"
 #include "editor/record_view.h"
@@ -291,6 +292,36 @@ private slots:
         QCOMPARE(doc().selectedPerson().value_or(""), emma);
         settle();
         shot(window_.get(), QStringLiteral("06d-ferme"));
+    }
+
+    void qualifiesACoupleInTheLinkCard() {
+        // A click on the couple's union point opens the relation's card.
+        std::string unionId;
+        for (const auto& l : doc().edges()) {
+            if (l->source == "patient" && isPartnerLink(*l)) unionId = l->target;
+        }
+        QVERIFY(!unionId.empty());
+        doc().clickUnion(unionId);
+        QTRY_VERIFY(view_->linkCard()->isVisible());
+        QTRY_COMPARE(view_->sidePanel()->width(), 360);
+        auto* card = view_->linkCard();
+        card->structuralType()->setCurrentIndex(card->structuralType()->findData(QStringLiteral("union-libre")));
+        emit card->structuralType()->activated(card->structuralType()->currentIndex());
+        card->quality()->setCurrentIndex(card->quality()->findData(QStringLiteral("fusionnelle")));
+        emit card->quality()->activated(card->quality()->currentIndex());
+        QVERIFY(!card->confusionBox()->isHidden());
+        settle();
+        shot(window_.get(), QStringLiteral("06e-fiche-relation"));
+        genogram::i18n::setLanguage("en");
+        QCoreApplication::processEvents();
+        QCOMPARE(card->deleteButton()->text(), QStringLiteral("Delete"));
+        shot(window_.get(), QStringLiteral("06f-relation-card-en"));
+        genogram::i18n::setLanguage("fr");
+        QCoreApplication::processEvents();
+        // A press outside the canvas and the panel ends the link selection.
+        QTest::mouseClick(find<QLabel>(view_, "nom-dossier"), Qt::LeftButton);
+        QTRY_VERIFY(!view_->linkCard()->isVisible());
+        QVERIFY(!doc().selectedLink());
     }
 
     void renamesOnTheCanvasAndDragsAPerson() {

@@ -1,5 +1,6 @@
 #include "editor/relation_menus.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -236,11 +237,21 @@ void RelationMenu::submit() {
 }
 
 void RelationMenu::backToKinds() {
+    // The focus goes back to the kind the form was for, not down the card.
+    const bool focusInside = isAncestorOf(QApplication::focusWidget());
+    QPushButton* back = kindButton(kind_);
     stage_ = Stage::kinds;
     kind_.clear();
     choice_.reset();
     pending_.reset();
     showStage();
+    if (focusInside && back != nullptr) {
+        if (back->isEnabled()) {
+            back->setFocus();
+        } else if (auto* first = kindButton("frere")) {
+            first->setFocus();
+        }
+    }
 }
 
 void RelationMenu::refresh() {

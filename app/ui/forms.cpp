@@ -33,9 +33,11 @@ CollapsibleSection::CollapsibleSection(QWidget* parent) : QWidget(parent) {
     bodyLayout_->setSpacing(8);
     layout->addWidget(content_);
     content_->hide();
-    connect(header_, &QToolButton::clicked, this, [this](bool open) {
-        setExpanded(open);
-        emit toggledByUser(open);
+    // Toggled, not clicked: a screen reader's toggle action opens it too.
+    connect(header_, &QToolButton::toggled, this, [this](bool open) {
+        header_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        content_->setVisible(open);
+        if (!settingState_) emit toggledByUser(open);
     });
 }
 
@@ -45,7 +47,9 @@ void CollapsibleSection::setTitle(const QString& title) {
 }
 
 void CollapsibleSection::setExpanded(bool open) {
+    settingState_ = true;
     header_->setChecked(open);
+    settingState_ = false;
     header_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     content_->setVisible(open);
 }

@@ -34,6 +34,7 @@ private:
     QToolButton* header_ = nullptr;
     QWidget* content_ = nullptr;
     QVBoxLayout* bodyLayout_ = nullptr;
+    bool settingState_ = false;
 };
 
 // A free-text date: the text is kept as typed; when it is not empty and

@@ -2,6 +2,7 @@
 // steps, what each life symbol hides, the index person, conditions, the
 // timeline, household suggestions, the relation menu's guards and stages and
 // the cross menu's refusals and notes.
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -400,6 +401,40 @@ private slots:
         cross->submit();
         QCOMPARE(f.alerts.size(), 1);
         QVERIFY(f.alerts.front().contains(fr("relation.err.jumeauxGeneration")));
+    }
+
+    // With DURADOZEDI_SHOTS set: the card with every field filled, in both languages.
+    void picturesOfAFilledCard() {
+        const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
+        if (dir.isEmpty()) QSKIP("no picture folder");
+        Fixture f;
+        f.window.resize(360, 2200);
+        f.doc.onUpdateMetadata("identity", "lifeSymbol", QStringLiteral("grossesse"));
+        f.doc.onUpdateMetadata("identity", "manualAge", QStringLiteral("5 mois"));
+        f.doc.onUpdateMetadata("identity", "genderHistory", QStringLiteral("assignee-femme"));
+        f.doc.onUpdateMetadata("identity", "birthDate", QStringLiteral("printemps"));
+        f.doc.onUpdateMetadata("household", "", QStringLiteral("Foyer maternel"));
+        f.doc.onUpdateMetadata("clinicalNotes", "", QStringLiteral("Suivi depuis 2024. <b>non gras</b>"));
+        f.doc.onAddTimelineEvent();
+        f.doc.onUpdateTimelineEvent(0, "type", QStringLiteral("sante"));
+        for (auto s : {PersonCard::Section::ajouter, PersonCard::Section::foyer, PersonCard::Section::notes,
+                       PersonCard::Section::chronologie}) {
+            QTest::mouseClick(f.card->section(s)->header(), Qt::LeftButton);
+        }
+        f.card->relationMenu()->chooseKind("enfant");
+        QTest::qWait(50);
+        QDir().mkpath(dir);
+        f.window.grab().save(QDir(dir).filePath(QStringLiteral("fiche-membre-fr.png")));
+        genogram::i18n::setLanguage("en");
+        QTest::qWait(50);
+        f.window.grab().save(QDir(dir).filePath(QStringLiteral("fiche-membre-en.png")));
+        genogram::i18n::setLanguage("fr");
+        f.doc.onUpdateMetadata("identity", "lifeSymbol", QString());
+        f.doc.onUpdateMetadata("identity", "isDeceased", true);
+        f.doc.onUpdateMetadata("identity", "clinical", QStringList{QStringLiteral("addiction"), QStringLiteral("recovery")});
+        f.card->relationMenu()->backToKinds();
+        QTest::qWait(50);
+        f.window.grab().save(QDir(dir).filePath(QStringLiteral("fiche-membre-decede.png")));
     }
 
     void speaksEnglish() {

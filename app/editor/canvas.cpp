@@ -49,13 +49,35 @@ constexpr qreal kFramesZ = -10, kLinksZ = 0, kUnionsZ = 1, kPersonsZ = 2, kTexts
 
 QColor accent() { return QColor(theme::kAccent); }
 
-// What every node item shares: the press that becomes a click or a drag.
-class NodeItem : public QGraphicsItem {
+// What every focusable item of the canvas shares: its id, the keys it hands
+// to the canvas and the focus it reports.
+class CanvasItem : public QGraphicsItem {
 public:
-    NodeItem(GenogramCanvas& canvas, std::string id) : canvas_(canvas), id_(std::move(id)) {
+    CanvasItem(GenogramCanvas& canvas, std::string id) : canvas_(canvas), id_(std::move(id)) {
         setAcceptedMouseButtons(Qt::LeftButton);
     }
     const std::string& id() const { return id_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { canvas_.keyOnNode(id_, e); }
+    void focusInEvent(QFocusEvent* e) override {
+        QGraphicsItem::focusInEvent(e);
+        canvas_.itemFocused(id_);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QGraphicsItem::focusOutEvent(e);
+        update();
+    }
+
+    GenogramCanvas& canvas_;
+    std::string id_;
+};
+
+// What every node item shares: the press that becomes a click or a drag.
+class NodeItem : public CanvasItem {
+public:
+    using CanvasItem::CanvasItem;
 
 protected:
     virtual void clicked() = 0;
@@ -89,16 +111,6 @@ protected:
         pressed_ = false;
         dragging_ = false;
     }
-    void keyPressEvent(QKeyEvent* e) override { canvas_.keyOnNode(id_, e); }
-    void focusInEvent(QFocusEvent* e) override {
-        QGraphicsItem::focusInEvent(e);
-        canvas_.itemFocused(id_);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        QGraphicsItem::focusOutEvent(e);
-        update();
-    }
     void paintFocusRing(QPainter* painter, const QRectF& r) const {
         if (!hasFocus()) return;
         QPen pen(QColor(theme::kAccentDeep), 2, Qt::DashLine);
@@ -108,8 +120,6 @@ protected:
         painter->drawRoundedRect(r, 8, 8);
     }
 
-    GenogramCanvas& canvas_;
-    std::string id_;
 
 private:
     QPoint pressScreen_;
@@ -202,14 +212,12 @@ protected:
     void clicked() override { canvas_.document().clickUnion(id_); }
 };
 
-class LinkItem final : public QGraphicsItem {
+class LinkItem final : public CanvasItem {
 public:
-    LinkItem(GenogramCanvas& canvas, std::string id) : canvas_(canvas), id_(std::move(id)) {
+    LinkItem(GenogramCanvas& canvas, std::string id) : CanvasItem(canvas, std::move(id)) {
         setZValue(kLinksZ);
-        setAcceptedMouseButtons(Qt::LeftButton);
         setCursor(Qt::PointingHandCursor);
     }
-    const std::string& id() const { return id_; }
     void setDrawing(std::vector<Primitive> content, bool selected, bool focusable) {
         setFlag(ItemIsFocusable, focusable);
         if (content == content_ && selected == selected_) return;
@@ -277,20 +285,8 @@ public:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent*) override { canvas_.document().clickLink(id_); }
-    void keyPressEvent(QKeyEvent* e) override { canvas_.keyOnNode(id_, e); }
-    void focusInEvent(QFocusEvent* e) override {
-        QGraphicsItem::focusInEvent(e);
-        canvas_.itemFocused(id_);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        QGraphicsItem::focusOutEvent(e);
-        update();
-    }
 
 private:
-    GenogramCanvas& canvas_;
-    std::string id_;
     std::vector<Primitive> content_;
     mutable std::optional<QPainterPath> hit_;
     QPainterPath outline_;

@@ -23,17 +23,6 @@ namespace storage = genogram::storage;
 
 namespace {
 
-QString failureText(const genogram::Failure& f) {
-    genogram::i18n::Params params;
-    for (const auto& [k, v] : f.params) params.emplace_back(k, v);
-    if (f.key.empty()) {
-        for (const auto& [k, v] : f.params) {
-            if (k == "detail") return qs(v);
-        }
-        return {};
-    }
-    return qs(genogram::i18n::translate(f.key, params));
-}
 
 std::string todayUtc(std::int64_t nowMs) { return genogram::support::formatIsoTime(nowMs).substr(0, 10); }
 
@@ -47,6 +36,18 @@ std::vector<std::string> partnerLinkIdsOfUnion(const std::string& unionId, const
 }
 
 }  // namespace
+
+QString failureText(const genogram::Failure& f) {
+    genogram::i18n::Params params;
+    for (const auto& [k, v] : f.params) params.emplace_back(k, v);
+    if (f.key.empty()) {
+        for (const auto& [k, v] : f.params) {
+            if (k == "detail") return qs(v);
+        }
+        return {};
+    }
+    return qs(genogram::i18n::translate(f.key, params));
+}
 
 std::string structureKey(const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& links) {
     std::string key = std::to_string(nodes.size());

@@ -30,6 +30,9 @@ struct LinkingRequest {
     bool operator==(const LinkingRequest&) const = default;
 };
 
+// The text of a rule's refusal in the current language.
+QString failureText(const genogram::Failure& failure);
+
 // The structure the automatic layout depends on: partner and descent links
 // (id and structural type, in link order) and the number of nodes.
 std::string structureKey(const std::vector<genogram::document::NodePtr>& nodes,

@@ -63,19 +63,6 @@ const QString kMenuStyle = QStringLiteral(
     "QPushButton[blocked=\"true\"], QPushButton:disabled { color: #9AA6B2; background: transparent; }"
     "QFrame#haloSeparateur { background: #E7ECF1; max-height: 1px; min-height: 1px; }");
 
-// Text of the guard's failure in the current language.
-QString reasonOf(const genogram::Failure& f) {
-    genogram::i18n::Params params;
-    for (const auto& [k, v] : f.params) params.emplace_back(k, v);
-    return qs(genogram::i18n::translate(f.key, params));
-}
-
-std::string fixedGender(const std::string& kind) {
-    if (kind == "pere" || kind == "frere" || kind == "demi-frere") return "homme";
-    if (kind == "mere" || kind == "soeur" || kind == "demi-soeur") return "femme";
-    return {};
-}
-
 }  // namespace
 
 Halo::Visibility Halo::visibility(Menu menu, const std::optional<PendingChoice>& choice, bool abusePending,
@@ -243,7 +230,7 @@ doc::RelationRequest Halo::quickRequest(const std::string& kind) const {
     if (const auto* p = document_.person(person_); p != nullptr && kind != "conjoint") {
         r.lastName = p->metadata.identity.lastName;
     }
-    r.gender = fixedGender(kind);
+    r.gender = doc::genderOfKind(kind);
     return r;
 }
 
@@ -362,7 +349,7 @@ void Halo::buildMenu() {
     layout->setSpacing(0);
     auto blocked = [this](const std::string& kind) -> std::optional<QString> {
         const auto g = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
-        if (g.blocked) return reasonOf(*g.blocked);
+        if (g.blocked) return failureText(*g.blocked);
         return std::nullopt;
     };
     if (choice_) {
@@ -478,7 +465,7 @@ void Halo::retranslate() {
         std::optional<QString> reason;
         if (p != nullptr) {
             const auto g = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
-            if (g.blocked) reason = reasonOf(*g.blocked);
+            if (g.blocked) reason = failureText(*g.blocked);
         }
         pill->setEnabled(!reason);
         pill->setToolTip(plainToolTip(reason.value_or(QString())));

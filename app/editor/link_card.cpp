@@ -47,6 +47,14 @@ QString qualityLabel(std::string_view q) {
                                        : tx("lien.qualite." + std::string(q));
 }
 
+// A list of stored values labelled by the catalogue (prefix + value).
+template <std::size_t N>
+void fillFromCatalogue(QComboBox* combo, const std::string& prefix, const char* const (&values)[N]) {
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (const char* v : values) combo->addItem(tx(prefix + v), QString::fromLatin1(v));
+}
+
 bool isTwins(std::string_view type) { return type == "jumeaux" || type == "jumeaux-mono"; }
 
 QLineEdit* yearField(QWidget* parent, const QString& placeholder) {
@@ -478,28 +486,16 @@ void LinkCard::retranslate() {
     delete_->setText(tx("fiche.lien.supprimer"));
     structuralLabel_->setText(tx("fiche.lien.structurel"));
     structural_->setAccessibleName(tx("fiche.lien.structurel"));
-    {
-        const QSignalBlocker block(structural_);
-        structural_->clear();
-        for (const char* v : kStructural) structural_->addItem(tx(std::string("lien.structurel.") + v), QString::fromLatin1(v));
-    }
+    fillFromCatalogue(structural_, "lien.structurel.", kStructural);
     setEmphasisText(ruptureHelp_, genogram::i18n::translate("fiche.lien.ruptureDeux"));
     setEmphasisText(ruptureWarning_, genogram::i18n::translate("fiche.lien.ruptureNonDessinee"));
     filiationLabel_->setText(tx("fiche.lien.filiation"));
     filiation_->setAccessibleName(tx("fiche.lien.filiation"));
-    {
-        const QSignalBlocker block(filiation_);
-        filiation_->clear();
-        for (const char* v : kFiliationKinds) filiation_->addItem(tx(std::string("lien.filiation.") + v), QString::fromLatin1(v));
-    }
+    fillFromCatalogue(filiation_, "lien.filiation.", kFiliationKinds);
     filiationHelp_->setText(tx("fiche.lien.filiationAide"));
     consanguinityLabel_->setText(tx("fiche.lien.consanguinite"));
     consanguinity_->setAccessibleName(tx("fiche.lien.consanguinite"));
-    {
-        const QSignalBlocker block(consanguinity_);
-        consanguinity_->clear();
-        for (const char* v : kConsanguinity) consanguinity_->addItem(tx(std::string("lien.consanguinite.") + v), QString::fromLatin1(v));
-    }
+    fillFromCatalogue(consanguinity_, "lien.consanguinite.", kConsanguinity);
     qualityLabel_->setText(tx("fiche.lien.qualite"));
     quality_->setAccessibleName(tx("fiche.lien.qualite"));
     directionLabel_->setText(tx("fiche.lien.sens"));

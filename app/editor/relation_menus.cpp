@@ -43,18 +43,6 @@ const QString kSubmitStyle = QStringLiteral(
     "QPushButton:disabled { background: #e5e7eb; color: #9ca3af; }");
 const QString kFieldLabel = QStringLiteral("font-size: 12.5px; color: #64748b;");
 
-QString reasonOf(const genogram::Failure& f) {
-    genogram::i18n::Params params;
-    for (const auto& [k, v] : f.params) params.emplace_back(k, v);
-    return qs(genogram::i18n::translate(f.key, params));
-}
-
-std::string fixedGender(const std::string& kind) {
-    if (kind == "pere" || kind == "frere" || kind == "demi-frere") return "homme";
-    if (kind == "mere" || kind == "soeur" || kind == "demi-soeur") return "femme";
-    return {};
-}
-
 QComboBox* narrowCombo(QWidget* parent) {
     auto* combo = new QComboBox(parent);
     fitComboWidth(combo);
@@ -200,7 +188,7 @@ void RelationMenu::chooseKind(const std::string& kind) {
     const auto* p = document_.person(person_);
     firstName_->clear();
     lastName_->setText(kind == "conjoint" || p == nullptr ? QString() : qs(p->metadata.identity.lastName));
-    const int g = gender_->findData(QString::fromStdString(fixedGender(kind)));
+    const int g = gender_->findData(QString::fromStdString(doc::genderOfKind(kind)));
     gender_->setCurrentIndex(std::max(g, 0));
     symbol_->setCurrentIndex(0);
     birth_->setText({});
@@ -225,7 +213,7 @@ void RelationMenu::submit() {
     doc::RelationRequest request;
     request.firstName = firstName_->text().toStdString();
     request.lastName = lastName_->text().toStdString();
-    request.gender = asksGender() ? gender_->currentData().toString().toStdString() : fixedGender(kind_);
+    request.gender = asksGender() ? gender_->currentData().toString().toStdString() : doc::genderOfKind(kind_);
     request.birthDate = birth_->text().toStdString();
     request.lifeSymbol = asksSymbol() ? symbol_->currentData().toString().toStdString() : std::string();
     if (choice_ && choice_->first == "sharedParentId") request.sharedParentId = choice_->second;
@@ -265,7 +253,7 @@ void RelationMenu::refresh() {
     guardedLanguage_ = genogram::i18n::currentLanguage();
     for (const auto& [kind, button] : kindButtons_) {
         const auto guard = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
-        const QString reason = guard.blocked ? reasonOf(*guard.blocked) : QString();
+        const QString reason = guard.blocked ? failureText(*guard.blocked) : QString();
         button->setEnabled(!guard.blocked);
         button->setToolTip(reason.isEmpty() ? QString() : plainToolTip(reason));
         button->setAccessibleDescription(reason);
@@ -499,7 +487,7 @@ void CrossMenu::update() {
         }
     }
     guard_->setVisible(refusal.has_value());
-    guard_->setText(refusal ? reasonOf(*refusal) : QString());
+    guard_->setText(refusal ? failureText(*refusal) : QString());
 
     // The parent's union, when the parent has one.
     bool unionShown = false;

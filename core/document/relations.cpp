@@ -22,13 +22,6 @@ bool isKnownKind(std::string_view kind) {
            std::end(kRelationKinds);
 }
 
-std::string genderOfKind(std::string_view kind, const RelationRequest& request) {
-    if (kind == "pere" || kind == "frere" || kind == "demi-frere")
-        return "homme";
-    if (kind == "mere" || kind == "soeur" || kind == "demi-soeur")
-        return "femme";
-    return request.gender;
-}
 
 // Whether a and b are partners of at least one common union point.
 bool formCouple(std::string_view a, std::string_view b, const std::vector<LinkPtr>& links) {
@@ -94,6 +87,14 @@ Ends directEnds(std::string_view a, std::string_view b, const NodeIndex& index,
 }
 
 }  // namespace
+
+std::string genderOfKind(std::string_view kind, const RelationRequest& request) {
+    if (kind == "pere" || kind == "frere" || kind == "demi-frere")
+        return "homme";
+    if (kind == "mere" || kind == "soeur" || kind == "demi-soeur")
+        return "femme";
+    return request.gender;
+}
 
 std::string personLabel(const PersonNode& person) {
     return personName(person);

@@ -64,6 +64,10 @@ struct Change {
     std::optional<std::string> newPersonId;
 };
 
+// The gender a new relative of this kind receives: fixed for parents and
+// siblings, the requested one for a partner or a child.
+std::string genderOfKind(std::string_view kind, const RelationRequest& request = {});
+
 // A person's label in menus: first and last name, or "no name".
 std::string personLabel(const PersonNode& person);
 

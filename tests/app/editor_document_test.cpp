@@ -4,6 +4,7 @@
 
 #include "document/queries.h"
 #include "editor/editor_document.h"
+#include "editor_fixture.h"
 #include "editor/editor_session.h"
 #include "editor/halo.h"
 #include "services/journal.h"
@@ -13,15 +14,6 @@ using namespace duradozedi::editor;
 using namespace genogram::document;
 
 namespace {
-
-genogram::storage::PatientRecord recordWith(GenogramDocument doc) {
-    genogram::storage::PatientRecord r;
-    r.id = "patient-test";
-    r.firstName = "Léa";
-    r.lastName = "Martin";
-    r.document = std::move(doc);
-    return r;
-}
 
 // A document with its alerts and questions caught, and a clock the test moves.
 struct Fixture {

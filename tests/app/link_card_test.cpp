@@ -9,6 +9,7 @@
 
 #include "document/queries.h"
 #include "editor/editor_document.h"
+#include "editor_fixture.h"
 #include "editor/link_card.h"
 #include "i18n/language.h"
 #include "i18n/translate.h"
@@ -35,10 +36,7 @@ struct Fixture {
         doc.setClock([this] { return clock; });
         doc.setAlert([this](const QString& a) { alerts << a; });
         doc.setConfirm([](const QString&, std::function<void(bool)> reply) { reply(true); });
-        genogram::storage::PatientRecord r;
-        r.id = "patient-test";
-        r.document = newRecordDocument("Léa", "Martin", "1990");
-        doc.load(std::move(r));
+        doc.load(recordWith(newRecordDocument("Léa", "Martin", "1990")));
         window.setLayout(new QVBoxLayout());
         window.resize(360, 900);
         card = new LinkCard(doc, &window);
@@ -130,10 +128,7 @@ private slots:
         for (const auto& l : changed.edges) {
             if (l->targetHandle == "union-left" && isPartnerLink(*l)) left = l->id;
         }
-        genogram::storage::PatientRecord r;
-        r.id = "patient-test";
-        r.document = changed;
-        f.doc.load(std::move(r));
+        f.doc.load(recordWith(changed));
         f.show(left);
         QCOMPARE(f.card->structuralType()->currentData().toString(), QStringLiteral("divorce"));
     }
@@ -241,10 +236,7 @@ private slots:
                 l = makeLink(std::move(copy));
             }
         }
-        genogram::storage::PatientRecord r;
-        r.id = "patient-test";
-        r.document = changed;
-        f.doc.load(std::move(r));
+        f.doc.load(recordWith(changed));
         f.show(couple[0]);
         QCOMPARE(f.card->eventBoxCount(), 2);
         QCOMPARE(f.card->eventDescription(1)->text(), QStringLiteral("Mariage"));

@@ -9,6 +9,7 @@
 
 #include "document/queries.h"
 #include "editor/editor_document.h"
+#include "editor_fixture.h"
 #include "editor/person_card.h"
 #include "editor/relation_menus.h"
 #include "i18n/language.h"
@@ -21,15 +22,6 @@ using namespace duradozedi::editor;
 using namespace genogram::document;
 
 namespace {
-
-genogram::storage::PatientRecord recordWith(GenogramDocument doc) {
-    genogram::storage::PatientRecord r;
-    r.id = "patient-test";
-    r.firstName = "Léa";
-    r.lastName = "Martin";
-    r.document = std::move(doc);
-    return r;
-}
 
 QString fr(const char* key) { return QString::fromStdString(genogram::i18n::translate(key)); }
 

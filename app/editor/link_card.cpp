@@ -57,11 +57,30 @@ void fillFromCatalogue(QComboBox* combo, const std::string& prefix, const char* 
 
 bool isTwins(std::string_view type) { return type == "jumeaux" || type == "jumeaux-mono"; }
 
-QLineEdit* yearField(QWidget* parent, const QString& placeholder) {
-    auto* f = new QLineEdit(parent);
-    f->setInputMethodHints(Qt::ImhPreferNumbers);
-    f->setPlaceholderText(placeholder);
-    return f;
+// A group's column: a little space above, labels close to their fields.
+QVBoxLayout* groupLayout(QWidget* group) {
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(4);
+    return layout;
+}
+
+// Side-by-side year fields, each under its label.
+QHBoxLayout* yearRow(QWidget* parent, std::initializer_list<std::pair<QLabel**, QLineEdit**>> fields,
+                     const QString& placeholder) {
+    auto* row = new QHBoxLayout();
+    for (auto [label, field] : fields) {
+        auto* col = new QVBoxLayout();
+        *label = fieldLabel(parent);
+        *field = new QLineEdit(parent);
+        (*field)->setInputMethodHints(Qt::ImhPreferNumbers);
+        (*field)->setPlaceholderText(placeholder);
+        (*label)->setBuddy(*field);
+        col->addWidget(*label);
+        col->addWidget(*field);
+        row->addLayout(col);
+    }
+    return row;
 }
 
 }  // namespace
@@ -76,9 +95,7 @@ LinkCard::LinkCard(EditorDocument& document, QWidget* parent) : QFrame(parent), 
 
 QWidget* LinkCard::group(QLabel*& label, QWidget* field) {
     auto* g = new QWidget(body_);
-    auto* layout = new QVBoxLayout(g);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(4);
+    auto* layout = groupLayout(g);
     label = fieldLabel(g);
     label->setBuddy(field);
     layout->addWidget(label);
@@ -146,9 +163,7 @@ void LinkCard::build() {
     fitComboWidth(direction_);
     directionGroup_ = new QWidget(qualityGroup_);
     {
-        auto* d = new QVBoxLayout(directionGroup_);
-        d->setContentsMargins(0, 4, 0, 0);
-        d->setSpacing(4);
+        auto* d = groupLayout(directionGroup_);
         directionLabel_ = fieldLabel(directionGroup_);
         directionLabel_->setBuddy(direction_);
         d->addWidget(directionLabel_);
@@ -167,22 +182,11 @@ void LinkCard::build() {
     // Period of a bond between two persons.
     periodGroup_ = new QWidget(body_);
     {
-        auto* g = new QVBoxLayout(periodGroup_);
-        g->setContentsMargins(0, 4, 0, 0);
-        g->setSpacing(4);
+        auto* g = groupLayout(periodGroup_);
         periodLabel_ = fieldLabel(periodGroup_);
         g->addWidget(periodLabel_);
-        auto* row = new QHBoxLayout();
-        for (auto [label, field] : {std::pair{&periodStartLabel_, &periodStart_}, std::pair{&periodEndLabel_, &periodEnd_}}) {
-            auto* col = new QVBoxLayout();
-            *label = fieldLabel(periodGroup_);
-            *field = yearField(periodGroup_, QStringLiteral("1998"));
-            (*label)->setBuddy(*field);
-            col->addWidget(*label);
-            col->addWidget(*field);
-            row->addLayout(col);
-        }
-        g->addLayout(row);
+        g->addLayout(yearRow(periodGroup_, {{&periodStartLabel_, &periodStart_}, {&periodEndLabel_, &periodEnd_}},
+                             QStringLiteral("1998")));
         periodHelp_ = plainLabel(periodGroup_, kHelp);
         g->addWidget(periodHelp_);
     }
@@ -191,29 +195,17 @@ void LinkCard::build() {
     // Dates of a union.
     unionGroup_ = new QWidget(body_);
     {
-        auto* g = new QVBoxLayout(unionGroup_);
-        g->setContentsMargins(0, 4, 0, 0);
-        g->setSpacing(4);
+        auto* g = groupLayout(unionGroup_);
         unionLabel_ = fieldLabel(unionGroup_);
         g->addWidget(unionLabel_);
-        auto* row = new QHBoxLayout();
-        QLabel** labels[] = {&unionDateLabel_, &separationLabel_, &divorceLabel_};
-        for (std::size_t i = 0; i < 3; ++i) {
-            auto* col = new QVBoxLayout();
-            *labels[i] = fieldLabel(unionGroup_);
-            unionDates_[i] = yearField(unionGroup_, QStringLiteral("1985"));
-            (*labels[i])->setBuddy(unionDates_[i]);
-            col->addWidget(*labels[i]);
-            col->addWidget(unionDates_[i]);
-            row->addLayout(col);
-        }
-        g->addLayout(row);
+        g->addLayout(yearRow(unionGroup_,
+                             {{&unionDateLabel_, &unionDates_[0]}, {&separationLabel_, &unionDates_[1]},
+                              {&divorceLabel_, &unionDates_[2]}},
+                             QStringLiteral("1985")));
         lineLabel_ = plainLabel(unionGroup_, kHelp);
         g->addWidget(lineLabel_);
         legacyGroup_ = new QWidget(unionGroup_);
-        auto* legacy = new QVBoxLayout(legacyGroup_);
-        legacy->setContentsMargins(0, 4, 0, 0);
-        legacy->setSpacing(4);
+        auto* legacy = groupLayout(legacyGroup_);
         legacyLabelTitle_ = fieldLabel(legacyGroup_);
         legacyLabel_ = new QLineEdit(legacyGroup_);
         legacyLabelTitle_->setBuddy(legacyLabel_);

@@ -131,6 +131,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     sidePanel_->setObjectName(QStringLiteral("panneauLateral"));
     auto* sideLayout = new QVBoxLayout(sidePanel_);
     sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->setAlignment(Qt::AlignLeft);
     personCard_ = new editor::PersonCard(*document_, sidePanel_);
     sideLayout->addWidget(personCard_);
     linkCard_ = new editor::LinkCard(*document_, sidePanel_);
@@ -332,6 +333,9 @@ void RecordView::updateSidePanel() {
     }
     if (card) personCard_->sync();
     if (linkCard) linkCard_->sync();
+    // The cards keep their width while the panel slides: they are uncovered, not squeezed.
+    personCard_->setFixedWidth(sidePanelWidth());
+    linkCard_->setFixedWidth(sidePanelWidth());
     if (sidePanel_->isHidden()) {
         // The panel slides in from the right edge.
         const int target = sidePanelWidth();
@@ -366,6 +370,8 @@ void RecordView::placeOverlays() {
 
 void RecordView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    personCard_->setFixedWidth(sidePanelWidth());
+    linkCard_->setFixedWidth(sidePanelWidth());
     if (!sidePanel_->isHidden() && (!slide_ || slide_->state() != QAbstractAnimation::Running)) {
         sidePanel_->setFixedWidth(sidePanelWidth());
     }

@@ -3,6 +3,7 @@
 // the confirmation dialog, closed and opened again. Set DURADOZEDI_SHOTS to a
 // folder to keep a picture of each step.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGraphicsItem>
 #include <QKeyEvent>
 #include <QDir>
@@ -398,6 +399,117 @@ private slots:
         QTest::keyClick(field, Qt::Key_Escape);
         QVERIFY(!doc().renaming());
         QVERIFY(!idOf("Alex").empty());
+    }
+
+    // Every kind of field of both cards, each drawn at once, then all undone.
+    void fillsTheCardsAndUndoesThemStepByStep() {
+        settle();
+        const auto before = doc().history().undoCount();
+        const auto nodesBefore = doc().nodes();
+        auto openCard = [&](const std::string& id) {
+            select(id);
+            QTest::mouseClick(view_->halo()->toolbarButton("haloFiche"), Qt::LeftButton);
+            QTRY_VERIFY(view_->personCard()->isVisible());
+            QTRY_COMPARE(view_->sidePanel()->width(), 360);
+        };
+        PersonCard* card = view_->personCard();
+        auto choose = [](QComboBox* box, const char* value) {
+            box->setCurrentIndex(box->findData(QString::fromLatin1(value)));
+            emit box->activated(box->currentIndex());
+        };
+        // A grandparent who died, born about 1920.
+        openCard(idOf("Paul"));
+        QTest::keyClicks(card->birthDate()->edit(), QStringLiteral("vers 1920"));
+        card->deceased()->click();
+        QTest::keyClicks(card->deathDate()->edit(), QStringLiteral("2001"));
+        QCOMPARE(doc().person(idOf("Paul"))->metadata.identity.birthDate, std::string("vers 1920"));
+        QVERIFY(doc().person(idOf("Paul"))->metadata.identity.isDeceased);
+        // A non-binary person with a gender history.
+        openCard(idOf("Inès"));
+        choose(card->gender(), "non-binaire");
+        choose(card->genderHistory(), "assignee-femme");
+        // A pregnancy with its term.
+        openCard(idOf("Zoé"));
+        choose(card->lifeSymbol(), "grossesse");
+        QTest::keyClicks(card->manualAge(), QStringLiteral("5 mois"));
+        // Two clinical conditions and a household.
+        openCard(idOf("Lucas"));
+        card->condition(0)->click();
+        card->condition(2)->click();
+        QTest::mouseClick(card->section(PersonCard::Section::foyer)->header(), Qt::LeftButton);
+        QTest::keyClicks(card->household(), QStringLiteral("Foyer paternel"));
+        openCard(idOf("Paul"));
+        card->household()->setFocus();
+        QTest::keyClicks(card->household(), QStringLiteral("Foyer paternel"));
+        settle();
+        shot(window_.get(), QStringLiteral("13-fiches-remplies"));
+
+        // The first couple divorces, with its dates, on both partner links.
+        std::vector<std::string> couple;
+        std::string unionId;
+        for (const auto& l : doc().edges()) {
+            if (l->source == idOf("Alex") && isPartnerLink(*l)) unionId = l->target;
+        }
+        for (const auto& l : doc().edges()) {
+            if (l->target == unionId && isPartnerLink(*l)) couple.push_back(l->id);
+        }
+        QCOMPARE(couple.size(), std::size_t(2));
+        doc().clickLink(couple[0]);
+        QTRY_VERIFY(view_->linkCard()->isVisible());
+        auto* linkCard = view_->linkCard();
+        QSignalSpy settled(view_->layoutPass(), &LayoutPass::settled);
+        choose(linkCard->structuralType(), "divorce");
+        QTest::keyClicks(linkCard->unionDate(0), QStringLiteral("1985"));
+        QTest::keyClicks(linkCard->unionDate(2), QStringLiteral("1996"));
+        for (const auto& id : couple) {
+            QCOMPARE(std::string(doc().link(id)->data.structural()), std::string("divorce"));
+            QCOMPARE(doc().link(id)->data.dateDivorce.value_or(""), std::string("1996"));
+        }
+        settle();
+        QVERIFY(settled.count() >= 1);  // the layout ran again for the new structure
+        shot(window_.get(), QStringLiteral("14-divorce"));
+
+        // The twins become a couple: the union is found consanguineous.
+        select(idOf("Emma"));
+        QVERIFY(doc().onLinkAsCouple(idOf("Noé")));
+        std::string twinsUnion;
+        for (const auto& l : doc().edges()) {
+            if (l->source == idOf("Noé") && isPartnerLink(*l)) twinsUnion = l->target;
+        }
+        doc().clickUnion(twinsUnion);
+        QTRY_VERIFY(view_->linkCard()->isVisible());
+        QTRY_COMPARE(view_->sidePanel()->width(), 360);
+        QVERIFY(linkCard->kinshipHelp()->text().startsWith(QStringLiteral("Parenté repérée")));
+        choose(linkCard->consanguinity(), "force");
+        settle();
+        shot(window_.get(), QStringLiteral("15-consanguinite"));
+
+        // The abuse link: its direction flips to the other person.
+        std::string abuse;
+        for (const auto& l : doc().edges()) {
+            if (l->data.emotionalType == std::string("violence-physique")) abuse = l->id;
+        }
+        const std::string was = doc().link(abuse)->data.direction.value_or("");
+        doc().clickLink(abuse);
+        QTRY_VERIFY(view_->linkCard()->isVisible());
+        QTRY_COMPARE(view_->sidePanel()->width(), 360);
+        choose(linkCard->direction(), was == "aToB" ? "bToA" : "aToB");
+        QVERIFY(doc().link(abuse)->data.direction.value_or("") != was);
+        settle();
+        shot(window_.get(), QStringLiteral("16-sens-inverse"));
+
+        // Every step undone, one at a time, back to where the walk began.
+        view_->canvas()->setFocus();
+        while (doc().history().undoCount() > before) {
+            QTest::keyClick(view_->canvas(), Qt::Key_Z, Qt::ControlModifier);
+        }
+        QCOMPARE(doc().nodes().size(), nodesBefore.size());
+        for (std::size_t i = 0; i < nodesBefore.size(); ++i) {
+            const auto* p = doc().nodes()[i]->person();
+            if (p != nullptr) QVERIFY(p->metadata == nodesBefore[i]->person()->metadata);
+        }
+        QVERIFY(doc().link(abuse)->data.direction.value_or("") == was);
+        settle();
     }
 
     void deletesAPersonAndALinkWithTheirQuestions() {

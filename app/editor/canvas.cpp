@@ -259,13 +259,6 @@ public:
         bool texts = false;
     };
     Inputs inputs;
-    bool drawnFrom(const Inputs& in) const {
-        const auto& a = inputs.decoration;
-        const auto& b = in.decoration;
-        return inputs.link == in.link && inputs.selected == in.selected && inputs.focusable == in.focusable &&
-               a.siblingStagger == b.siblingStagger && a.filiationStagger == b.filiationStagger &&
-               a.marqueCouple == b.marqueCouple && a.deportParallele == b.deportParallele && inputs.ends == in.ends;
-    }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
         if (selected_ || hasFocus()) {
@@ -708,10 +701,20 @@ void GenogramCanvas::rebuild() {
         planIds_.clear();
         for (const auto& n : nodes) planIds_.push_back(n->id());
         linkEnds_.clear();
+        linkPartnerEnds_.clear();
+        partnerLinks_ = std::make_unique<nt::PartnerLinks>(links);
         for (const auto& l : links) {
             linkEnds_.emplace_back(geometry.indexOf(geometry.find(l->source)), geometry.indexOf(geometry.find(l->target)));
+            // A couple line's drawing also depends on its union's other partners.
+            std::vector<int> partners;
+            if (doc::isPartnerLink(*l)) {
+                for (const doc::Link* other : partnerLinks_->of(l->target)) {
+                    const int at = geometry.indexOf(geometry.find(other->source));
+                    if (at >= 0) partners.push_back(at);
+                }
+            }
+            linkPartnerEnds_.push_back(std::move(partners));
         }
-        partnerLinks_ = std::make_unique<nt::PartnerLinks>(links);
     }
     // Decorations depend on the places alone: an edit of a person's details
     // keeps them.
@@ -830,20 +833,28 @@ void GenogramCanvas::rebuild() {
         aids.source = &geometry.nodes()[static_cast<std::size_t>(from)];
         aids.target = &geometry.nodes()[static_cast<std::size_t>(to)];
         const bool focusable = !(l->targetHandle == "union-left" && rightSided.count(l->target));
-        LinkItem::Inputs in;
-        in.link = l.get();
-        in.decoration = decorations[li];
-        in.selected = selectedLink && *selectedLink == l->id;
-        in.focusable = focusable;
-        in.ends = {nodes[static_cast<std::size_t>(from)], nodes[static_cast<std::size_t>(to)]};
-        if (doc::isPartnerLink(*l)) {
-            for (const doc::Link* other : partnerLinks.of(l->target)) {
-                const int at = geometry.indexOf(geometry.find(other->source));
-                if (at >= 0) in.ends.push_back(nodes[static_cast<std::size_t>(at)]);
-            }
-        }
+        const bool selectedNow = selectedLink && *selectedLink == l->id;
+        const auto& partnerEnds = linkPartnerEnds_[li];
+        // The nodes the drawing depends on, in a fixed order: the two ends, then the partners.
+        auto endNode = [&](std::size_t k) -> const doc::NodePtr& {
+            const int at = k == 0 ? from : k == 1 ? to : partnerEnds[k - 2];
+            return nodes[static_cast<std::size_t>(at)];
+        };
+        const std::size_t endCount = 2 + partnerEnds.size();
         LinkItem* item = nullptr;
-        if (const auto known = links_.find(l->id); known != links_.end() && known->second->drawnFrom(in)) {
+        const auto known = links_.find(l->id);
+        bool same = known != links_.end();
+        if (same) {
+            const auto& was = known->second->inputs;
+            const auto& a = was.decoration;
+            const auto& b = decorations[li];
+            same = was.link == l.get() && was.selected == selectedNow && was.focusable == focusable &&
+                   a.siblingStagger == b.siblingStagger && a.filiationStagger == b.filiationStagger &&
+                   a.marqueCouple == b.marqueCouple && a.deportParallele == b.deportParallele &&
+                   was.ends.size() == endCount;
+            for (std::size_t k = 0; same && k < endCount; ++k) same = was.ends[k] == endNode(k);
+        }
+        if (same) {
             // Drawn from the same inputs: kept as it is.
             item = known->second;
             item->seen = generation;
@@ -858,7 +869,13 @@ void GenogramCanvas::rebuild() {
             });
             std::vector<Primitive> body = std::move(drawn->body);
             for (auto& d : drawn->decor) body.push_back(std::move(d));
-            item->setDrawing(std::move(body), in.selected, focusable);
+            item->setDrawing(std::move(body), selectedNow, focusable);
+            LinkItem::Inputs in;
+            in.link = l.get();
+            in.decoration = decorations[li];
+            in.selected = selectedNow;
+            in.focusable = focusable;
+            for (std::size_t k = 0; k < endCount; ++k) in.ends.push_back(endNode(k));
             in.texts = !drawn->texts.empty();
             if (in.texts) {
                 auto* t = take(linkTexts_, l->id, generation, [&] {

@@ -120,6 +120,7 @@ private:
     std::vector<genogram::document::LinkPtr> planLinks_;
     std::vector<std::string> planIds_;
     std::vector<std::pair<int, int>> linkEnds_;
+    std::vector<std::vector<int>> linkPartnerEnds_;
     std::vector<genogram::notation::LinkDecoration> decorations_;
     std::vector<genogram::document::Position> decoratedPlaces_;
     QPixmap dotTile_;

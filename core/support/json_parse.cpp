@@ -10,6 +10,36 @@ namespace genogram::support {
 
 namespace {
 
+// The power of ten of a number's first significant digit (1.5e3 → 3,
+// 0.002 → −3), saturated far beyond what a double holds; zero reads as 0.
+long long decimalMagnitude(std::string_view text) {
+    std::size_t i = text.front() == '-' ? 1 : 0;
+    long long leading = 0;  // digits before the point after the first significant one
+    long long zerosAfterPoint = 0;
+    bool significant = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (text[i] != '0') significant = true;
+        if (significant) ++leading;
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if (!significant && text[i] == '0') ++zerosAfterPoint;
+            else significant = true;
+        }
+    }
+    if (!significant) return 0;
+    long long magnitude = leading > 0 ? leading - 1 : -(zerosAfterPoint + 1);
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool minus = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        long long e = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) e = std::min(e * 10 + (text[i] - '0'), 1'000'000'000LL);
+        magnitude += minus ? -e : e;
+    }
+    return magnitude;
+}
+
 constexpr double kMaxSafeInteger = 9007199254740991.0;
 
 struct Failure {
@@ -207,11 +237,9 @@ private:
             while (digit())
                 ++pos_;
         }
-        bool negativeExponent = false;
         if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
             ++pos_;
             if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) {
-                negativeExponent = s_[pos_] == '-';
                 ++pos_;
             }
             if (!digit())
@@ -223,8 +251,10 @@ private:
         double v = 0;
         const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
         if (res.ec == std::errc::result_out_of_range) {
+            // Too small reads as zero, too large as infinity, as ECMAScript
+            // reads them: the side is the decimal magnitude of the number.
             const bool negative = text.front() == '-';
-            v = negativeExponent ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
+            v = decimalMagnitude(text) < 0 ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
         } else if (res.ec != std::errc()) {
             fail("invalid number");
         }

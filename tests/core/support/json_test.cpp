@@ -54,6 +54,34 @@ TEST(JsonParse, NumbersReadAsDoubles) {
     EXPECT_TRUE(std::isinf(v[2].get<double>()));
 }
 
+TEST(JsonParse, NumbersBeyondADoubleReadByTheirMagnitude) {
+    const std::string zeros(400, '0');
+    struct Case {
+        std::string text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"0." + zeros + "1", 0.0},                   // underflow without an exponent
+        {"-0." + zeros + "1", 0.0},                  // written back as 0, as -0 is
+        {"0." + zeros + "1e500", 1e99},              // brought back into range by its exponent
+        {"1" + zeros, HUGE_VAL},                     // overflow without an exponent
+        {"0.1e-400", 0.0},
+        {"123" + zeros + "e-300", 1.23e102},
+        {"1e999999999999999999999", HUGE_VAL},       // an exponent too long for any integer
+        {"1e-999999999999999999999", 0.0},
+    };
+    for (const auto& c : cases) {
+        auto r = parseJson(c.text);
+        ASSERT_TRUE(r.value) << c.text.substr(0, 40);
+        const double v = r.value->get<double>();
+        if (std::isinf(c.expected)) {
+            EXPECT_TRUE(std::isinf(v) && v > 0) << c.text.substr(0, 40);
+        } else {
+            EXPECT_DOUBLE_EQ(v, c.expected) << c.text.substr(0, 40);
+        }
+    }
+}
+
 TEST(JsonParse, DuplicateMembersKeepFirstPlaceAndLastValue) {
     auto r = parseJson(R"({"a":1,"b":2,"a":3})");
     ASSERT_TRUE(r.value);

@@ -1,5 +1,7 @@
 #include "cli_common.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -12,6 +14,11 @@
 #include "i18n/translate.h"
 
 namespace genogram::cli {
+
+namespace {
+// A password, not a document.
+constexpr std::size_t kMaxPasswordFileBytes = 65536;
+}  // namespace
 
 std::optional<std::string> Arguments::get(const std::string& name) const {
     const auto it = options.find(name);
@@ -75,17 +82,26 @@ void applyLanguage(const Arguments& args, bool allowPseudo) {
     i18n::setLanguage(lang);
 }
 
-std::string readInput(const std::string& path) {
-    if (path == "-") {
-        std::ostringstream ss;
-        ss << std::cin.rdbuf();
-        return ss.str();
+std::string readInput(const std::string& path, std::size_t limit) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (path != "-") {
+        file.open(path, std::ios::binary);
+        if (!file) throw std::runtime_error("cannot read " + path);
+        in = &file;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
+    // Never more than one byte past the limit, whatever the input's length
+    // (a device or a pipe may never end).
+    std::string text;
+    char buffer[65536];
+    while (text.size() <= limit && *in) {
+        const std::size_t want = std::min(sizeof buffer, limit + 1 - text.size());
+        in->read(buffer, static_cast<std::streamsize>(want));
+        text.append(buffer, static_cast<std::size_t>(in->gcount()));
+        if (in->gcount() == 0) break;
     }
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    if (in->bad()) throw std::runtime_error("cannot read " + path);
+    return text;
 }
 
 void writeOutput(const Arguments& args, const std::string& text) {
@@ -112,9 +128,13 @@ void writeOutputExact(const Arguments& args, const std::string& text) {
 std::string readPasswordFile(const std::string& path) {
     std::string text;
     try {
-        text = readInput(path);
+        text = readInput(path, kMaxPasswordFileBytes);
     } catch (const std::exception&) {
         throw UsageError("cannot read the password file");
+    }
+    if (text.size() > kMaxPasswordFileBytes) {
+        OPENSSL_cleanse(text.data(), text.size());
+        throw UsageError("the password file is too long");
     }
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty() && text.back() == '\r') text.pop_back();

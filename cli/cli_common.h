@@ -5,6 +5,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "document/validation.h"
 #include <vector>
 
 #include "support/json.h"
@@ -40,8 +42,9 @@ Arguments parseArguments(int argc, char** argv, int first, const std::vector<std
 // The --lang option applied to the catalogue (fr by default).
 void applyLanguage(const Arguments& args, bool allowPseudo = false);
 
-// The whole content of FILE, "-" meaning standard input.
-std::string readInput(const std::string& path);
+// The content of FILE, "-" meaning standard input, read up to one byte past
+// `limit`: a longer input comes back `limit` + 1 bytes long, never whole.
+std::string readInput(const std::string& path, std::size_t limit);
 // Writes to -o OUT or standard output.
 void writeOutput(const Arguments& args, const std::string& text);
 
@@ -51,8 +54,12 @@ void writeOutputExact(const Arguments& args, const std::string& text);
 // A password file's content without its final line break.
 std::string readPasswordFile(const std::string& path);
 
-// The refusal message for a file larger than an import allows, if it is.
+// The refusal message for content larger than an import allows, if it is.
 std::optional<std::string> sizeRefusal(std::size_t bytes);
+
+// A backup file may exceed the content's limit by its envelope: the document
+// is written inside it again, escaped or sealed and encoded.
+inline constexpr std::size_t kMaxBackupFileBytes = 3 * document::kMaxImportBytes;
 
 // Prints one line on standard error and returns the "refused" status.
 int refuse(const std::string& message);

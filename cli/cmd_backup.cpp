@@ -54,11 +54,15 @@ int runCheck(int argc, char** argv) {
     }
     if (args.positional.size() != 1) throw UsageError("check takes exactly one FILE");
     applyLanguage(args);
-    auto text = readImportFile(args.positional[0]);
+    auto text = readBackupFile(args.positional[0]);
     if (!text) return kRefused;
     const storage::VaultSession noVault;
     const auto reading = storage::readBackupText(*text, noVault, promptFrom(args));
     if (reading.failure) return refuse(failureText(*reading.failure));
+    // The limit is the content's, whatever its envelope weighs.
+    if (reading.content) {
+        if (auto tooLarge = sizeRefusal(support::toJsonText(*reading.content).size())) return refuse(*tooLarge);
+    }
     std::cout << "checksum: " << storage::checksumWord(reading.checksum) << '\n';
     if (reading.newerVersion) {
         std::cout << "version: " << support::jsNumberToString(*reading.newerVersion) << '\n';
@@ -107,7 +111,7 @@ int runOpen(int argc, char** argv) {
     if (args.positional.size() != 1) throw UsageError("open takes exactly one FILE");
     if (!args.get("--password-file")) throw UsageError("--password-file is required");
     applyLanguage(args);
-    auto text = readImportFile(args.positional[0]);
+    auto text = readBackupFile(args.positional[0]);
     if (!text) return kRefused;
     const auto parsed = support::parseJson(*text);
     if (!parsed.value || !storage::isEncryptedBackup(*parsed.value)) {
@@ -116,6 +120,7 @@ int runOpen(int argc, char** argv) {
     const storage::VaultSession noVault;
     auto plain = storage::openBackupText(*parsed.value, noVault, promptFrom(args));
     if (!plain.ok()) return refuse(failureText(plain.failure()));
+    if (auto tooLarge = sizeRefusal(plain.value().size())) return refuse(*tooLarge);
     writeOutputExact(args, plain.value());
     return kDone;
 }

@@ -20,11 +20,13 @@ namespace {
 constexpr const char* kHelp =
     "Usage: duradozedi-cli records --data-dir DIR [--password-file P] list\n"
     "       duradozedi-cli records --data-dir DIR [--password-file P] export ID [-o OUT]\n"
-    "       duradozedi-cli records --data-dir DIR [--password-file P] import FILE\n"
+    "       duradozedi-cli records --data-dir DIR [--password-file P] [--force] import FILE\n"
     "Works on the records of the program's data folder DIR, unlocking its vault with the\n"
     "password in P. list prints the record list as JSON; export prints the record's backup\n"
     "file (encrypted like the program's exports); import restores a backup file as a new\n"
-    "record and prints its id.\n";
+    "record and prints its id. import needs the folder's vault (created by the program): a\n"
+    "record is never written in clear. A file whose checksum does not match or that comes\n"
+    "from a newer version is refused, as the program asks first, unless --force is given.\n";
 
 Json summaryJson(const storage::RecordSummary& s) {
     Json j = Json::object();
@@ -53,7 +55,7 @@ int storageRefusal(const Failure& f) {
 }  // namespace
 
 int runRecords(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {"--data-dir", "--password-file", "-o", "--lang"}, {});
+    const Arguments args = parseArguments(argc, argv, 2, {"--data-dir", "--password-file", "-o", "--lang"}, {"--force"});
     if (args.help) {
         std::cout << kHelp;
         return kDone;
@@ -78,6 +80,11 @@ int runRecords(int argc, char** argv) {
     if (!exists.ok()) return storageRefusal(exists.failure());
     std::string password;
     if (const auto file = args.get("--password-file")) password = readPasswordFile(*file);
+    if (!exists.value() && action == "import") {
+        // A record is never written in clear: the vault comes first.
+        OPENSSL_cleanse(password.data(), password.size());
+        return refuse("this data folder has no vault: open it in the program and create the vault first; nothing was written");
+    }
     if (exists.value()) {
         if (password.empty()) throw UsageError("this data folder is encrypted: --password-file is required");
         auto unlocked = vault.unlockWithPassword(password);
@@ -102,16 +109,24 @@ int runRecords(int argc, char** argv) {
     } else {
         std::string text;
         try {
-            text = readInput(args.positional[1]);
+            text = readInput(args.positional[1], kMaxBackupFileBytes);
         } catch (const std::exception&) {
             return refuse(i18n::translate("accueil.restaurer.illisible"));
         }
-        if (auto refusal = sizeRefusal(text.size())) return refuse(*refusal);
+        if (text.size() > kMaxBackupFileBytes) return refuse(*sizeRefusal(text.size()));
         const std::string typed = password;
         const auto reading = storage::readBackupText(text, session, [typed] { return std::optional<std::string>(typed); });
+        const bool force = args.has("--force");
+        // The limit is the content's: the envelope around it may be larger.
+        const std::size_t contentBytes = reading.content ? support::toJsonText(*reading.content).size() : 0;
         if (reading.failure) status = refuse(i18n::translate("accueil.restaurer.illisible"));
         else if (reading.invalid) status = refuse(i18n::translate("accueil.restaurer.echec", {{"detail", *reading.invalid}}));
-        else {
+        else if (auto tooLarge = sizeRefusal(contentBytes)) status = refuse(*tooLarge);
+        else if (reading.checksum == storage::ChecksumStatus::mismatch && !force) {
+            status = refuse(i18n::translate("accueil.restaurer.sommeFausse") + " (--force)");
+        } else if (reading.newerVersion && !force) {
+            status = refuse(i18n::translate("imports.versionPlusRecente", {{"version", *reading.newerVersion}}) + " (--force)");
+        } else {
             auto restored = store.insertNewRecord(storage::recordFromBackup(*reading.content));
             if (!restored.ok()) status = storageRefusal(restored.failure());
             else std::cout << restored.value().id << '\n';

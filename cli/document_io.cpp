@@ -12,13 +12,28 @@ namespace genogram::cli {
 std::optional<std::string> readImportFile(const std::string& path) {
     std::string text;
     try {
-        text = readInput(path);
+        text = readInput(path, document::kMaxImportBytes);
     } catch (const std::exception&) {
         refuse(i18n::translate("imports.pasUnVuvezoduzo"));
         return std::nullopt;
     }
     if (auto refusal = sizeRefusal(text.size())) {
         refuse(*refusal);
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::string> readBackupFile(const std::string& path) {
+    std::string text;
+    try {
+        text = readInput(path, kMaxBackupFileBytes);
+    } catch (const std::exception&) {
+        refuse(i18n::translate("imports.pasUnVuvezoduzo"));
+        return std::nullopt;
+    }
+    if (text.size() > kMaxBackupFileBytes) {
+        refuse(*sizeRefusal(text.size()));
         return std::nullopt;
     }
     return text;

@@ -1,6 +1,7 @@
 #include "services/data_location.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace duradozedi {
@@ -11,6 +12,8 @@ QString dataDirectory() {
         dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     }
     QDir().mkpath(dir);
+    // The records' folder is its owner's alone.
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
 

@@ -1,5 +1,7 @@
 #include "services/settings_store.h"
 
+#include <QFile>
+
 namespace duradozedi {
 
 namespace {
@@ -8,7 +10,20 @@ QString toQString(std::string_view s) {
 }
 }  // namespace
 
-SettingsStore::SettingsStore(const QString& filePath) : settings_(filePath, QSettings::IniFormat) {}
+namespace {
+// The settings file is the owner's alone: created so, and closed to others if
+// it was not (rewrites keep the file's permissions).
+QString privateFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) {
+        if (file.open(QIODevice::WriteOnly)) file.close();
+    }
+    if (file.exists()) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+}  // namespace
+
+SettingsStore::SettingsStore(const QString& filePath) : settings_(privateFile(filePath), QSettings::IniFormat) {}
 
 std::optional<std::string> SettingsStore::get(std::string_view key) {
     settings_.sync();

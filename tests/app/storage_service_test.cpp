@@ -1,9 +1,12 @@
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include "services/journal.h"
+#include "services/data_location.h"
 #include "services/settings_store.h"
 #include "services/storage_service.h"
 
@@ -77,6 +80,21 @@ private slots:
             },
             this, [&](QString n) { name = n; });
         QTRY_COMPARE(name, QStringLiteral("v19"));
+    }
+
+    void theDataFolderAndSettingsAreTheOwnersAlone() {
+        QTemporaryDir parent;
+        const QString dir = parent.filePath(QStringLiteral("donnees"));
+        qputenv("DURADOZEDI_DATA_DIR", dir.toUtf8());
+        QCOMPARE(duradozedi::dataDirectory(), dir);
+        qunsetenv("DURADOZEDI_DATA_DIR");
+        QCOMPARE(QFile::permissions(dir) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+        const QString ini = QDir(dir).filePath(QStringLiteral("settings.ini"));
+        duradozedi::SettingsStore settings(ini);
+        QVERIFY(settings.set("vuvezoduzo-langue", "fr"));
+        QCOMPARE(QFile::permissions(ini) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
     }
 
     void aThrowingWorkIsJournalledAndTheThreadGoesOn() {

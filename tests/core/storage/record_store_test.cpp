@@ -13,6 +13,24 @@ using genogram::storage::testing::StorageFixture;
 
 class RecordStoreTest : public StorageFixture {};
 
+TEST_F(RecordStoreTest, TheStoreIsReadableByItsOwnerAlone) {
+    // The fixture opened a new store: created private, journals included.
+    ASSERT_TRUE(store->createRecord({"Camille", "Exemple", ""}).ok());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        const auto perms = std::filesystem::status(entry.path()).permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none)
+            << entry.path();
+    }
+    // One left readable by others (an older install) is closed to them on opening.
+    const auto file = dir / "records.sqlite";
+    std::filesystem::permissions(file, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    reopen();
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::others_all,
+              std::filesystem::perms::none);
+}
+
 TEST_F(RecordStoreTest, CreateSaveGetDelete) {
     auto created = store->createRecord({"Camille", "Martin", "1985"});
     ASSERT_TRUE(created.ok());

@@ -22,6 +22,25 @@ bool extensionAllowed(const QString& path, const QStringList& allowed) {
     return allowed.contains(extension);
 }
 
+// The file a path writes to: every link of a chain followed, hop by hop (a
+// target that does not exist yet counts, unlike a canonical path); none for a
+// loop or a chain longer than the system itself follows.
+std::optional<QString> finalTarget(const QString& path) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink()) return current;
+        const QString next = info.symLinkTarget();  // absolute, relative links resolved
+        if (next.isEmpty()) return std::nullopt;
+        current = next;
+    }
+    return std::nullopt;
+}
+
+// Checks the path and every hop's end again, then writes to the end of the
+// chain as it is now: a link changed since an earlier check is seen here.
+std::optional<QString> writeChecked(const QString& path, const QStringList& allowed, const QByteArray& bytes);
+
 std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
@@ -39,14 +58,9 @@ std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) 
 bool cheminAutorise(const QString& path, const QStringList& allowed) {
     if (path.contains(QChar(0))) return false;
     if (!extensionAllowed(path, allowed)) return false;
-    // What is written is the link's target: its name must pass too.
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        QString target = info.canonicalFilePath();  // through every link of a chain
-        if (target.isEmpty()) target = info.symLinkTarget();
-        if (target.isEmpty() || !extensionAllowed(target, allowed)) return false;
-    }
-    return true;
+    // What is written is the end of the link chain: its name must pass too.
+    const auto target = finalTarget(path);
+    return target && extensionAllowed(*target, allowed);
 }
 
 bool cheminExiste(const QString& path) {
@@ -55,14 +69,24 @@ bool cheminExiste(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+namespace {
+
+std::optional<QString> writeChecked(const QString& path, const QStringList& allowed, const QByteArray& bytes) {
+    if (!cheminAutorise(path, allowed)) return kRefusedExtension;
+    const auto target = finalTarget(path);
+    if (!target) return kRefusedExtension;
+    return writeWhole(*target, bytes);
+}
+
+}  // namespace
+
 std::optional<QString> ecrireFichierTexte(const QString& path, const QString& contenu) {
-    if (!cheminAutorise(path)) return kRefusedExtension;
-    return writeWhole(path, contenu.toUtf8());
+    return writeChecked(path, kTextExtensions, contenu.toUtf8());
 }
 
 std::optional<QString> ecrireFichierBinaire(const QString& path, const QByteArray& data) {
-    if (!cheminAutorise(path, {QStringLiteral("png"), QStringLiteral("pdf")})) return kRefusedExtension;
-    return writeWhole(path, data);
+    return writeChecked(path, {QStringLiteral("png"), QStringLiteral("pdf")}, data);
 }
+
 
 }  // namespace duradozedi

@@ -15,16 +15,19 @@ namespace duradozedi {
 inline const QString kRefusedExtension =
     QStringLiteral("chemin refusé : extension non autorisée à l'écriture");
 
+inline const QStringList kTextExtensions = {QStringLiteral("txt"), QStringLiteral("svg"), QStringLiteral("csv"),
+                                            QStringLiteral("json")};
+
 // The extension of the path's last part (after its last dot; none when the
 // name has no dot or starts with its only dot), lower-cased, is one of
-// `allowed`. A path holding a NUL is refused, and so is a last part that is a
-// symbolic link whose target fails the same check.
-bool cheminAutorise(const QString& path,
-                    const QStringList& allowed = {QStringLiteral("txt"), QStringLiteral("svg"),
-                                                  QStringLiteral("csv"), QStringLiteral("json")});
+// `allowed`. A path holding a NUL is refused, and so is a symbolic link whose
+// chain (followed to its end, which may not exist yet) ends on a name that
+// fails the same check, loops, or is longer than the system follows.
+bool cheminAutorise(const QString& path, const QStringList& allowed = kTextExtensions);
 // True when the file system can read the path's metadata; never fails.
 bool cheminExiste(const QString& path);
-// Nothing on success, else the error text.
+// Nothing on success, else the error text. The path is checked again when
+// it is written, and the end of its link chain is what is written.
 [[nodiscard]] std::optional<QString> ecrireFichierTexte(const QString& path, const QString& contenu);
 // The same for the PNG picture and the PDF sheet.
 [[nodiscard]] std::optional<QString> ecrireFichierBinaire(const QString& path, const QByteArray& data);

@@ -15,12 +15,10 @@ void UpdateSelfTest::start() {
         emit finished(2);
         return;
     }
-    {
-        QFile file(path_);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            emit finished(2);
-            return;
-        }
+    // An empty result file at once: checked when written, like the result.
+    if (ecrireFichierTexte(path_, QString())) {
+        emit finished(2);
+        return;
     }
     service_.check([this](std::optional<UpdateInfo> update, std::optional<QString> error) {
         if (error) {
@@ -39,9 +37,9 @@ void UpdateSelfTest::start() {
 }
 
 void UpdateSelfTest::finish(const QString& line, int status) {
+    // The path is checked again now: a link placed since the start is seen.
     // A failure to write the line does not change the status.
-    QFile file(path_);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write((line + QLatin1Char('\n')).toUtf8());
+    (void)ecrireFichierTexte(path_, line + QLatin1Char('\n'));
     emit finished(status);
 }
 

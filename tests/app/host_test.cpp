@@ -176,6 +176,30 @@ private slots:
         QVERIFY(!cheminAutorise(link));
         QCOMPARE(ecrireFichierTexte(link, QStringLiteral("{}")).value_or(QString()), kRefusedExtension);
         QCOMPARE(QFileInfo(script).size(), 0);
+        // A chain a.json → b.json → evil.sh (not there yet) is followed to its end.
+        const QString evil = dir.filePath(QStringLiteral("evil.sh"));
+        const QString b = dir.filePath(QStringLiteral("b.json"));
+        const QString a = dir.filePath(QStringLiteral("a.json"));
+        QVERIFY(QFile::link(evil, b));
+        QVERIFY(QFile::link(QStringLiteral("b.json"), a));  // a relative hop
+        QVERIFY(!cheminAutorise(a));
+        QCOMPARE(ecrireFichierTexte(a, QStringLiteral("{}")).value_or(QString()), kRefusedExtension);
+        QVERIFY(!QFileInfo::exists(evil));
+        // A chain ending on an allowed name is written at its end.
+        const QString real = dir.filePath(QStringLiteral("vraie.json"));
+        const QString via = dir.filePath(QStringLiteral("via.json"));
+        const QString first = dir.filePath(QStringLiteral("premier.json"));
+        QVERIFY(QFile::link(real, via));
+        QVERIFY(QFile::link(via, first));
+        QVERIFY(!ecrireFichierTexte(first, QStringLiteral("{}")));
+        QVERIFY(QFileInfo(real).isFile() && !QFileInfo(real).isSymLink());
+        QVERIFY(QFileInfo(first).isSymLink());
+        // A loop is refused.
+        const QString loopA = dir.filePath(QStringLiteral("boucle-a.json"));
+        const QString loopB = dir.filePath(QStringLiteral("boucle-b.json"));
+        QVERIFY(QFile::link(loopB, loopA));
+        QVERIFY(QFile::link(loopA, loopB));
+        QVERIFY(!cheminAutorise(loopA));
         // The binary twin takes pictures and sheets, nothing else.
         QVERIFY(ecrireFichierBinaire(dir.filePath(QStringLiteral("image.json")), QByteArray("x")));
         // A folder that does not exist gives the system's message.
@@ -305,6 +329,21 @@ private slots:
             QCOMPARE(QString::fromUtf8(result.readAll()), c.line + QLatin1Char('\n'));
             QCOMPARE(status, c.status);
             QCOMPARE(!installed.isEmpty(), c.status == 0 && c.line.startsWith(QLatin1String("installee")));
+        }
+        // The result file is checked again when the result is written: a link
+        // to a script put in its place meanwhile is not followed.
+        {
+            UpdateService service(config);
+            const QString path = dir.filePath(QStringLiteral("resultat-lien.txt"));
+            const QString evil = dir.filePath(QStringLiteral("evil.sh"));
+            UpdateSelfTest test(service, path);
+            int status = -1;
+            connect(&test, &UpdateSelfTest::finished, this, [&](int s) { status = s; });
+            test.start();
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::link(evil, path));
+            QTRY_VERIFY_WITH_TIMEOUT(status != -1, 15000);
+            QVERIFY(!QFileInfo::exists(evil));
         }
         // Without the test's certificate the server is not trusted.
         config.extraCaCertificates.clear();

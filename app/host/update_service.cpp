@@ -15,7 +15,10 @@ namespace duradozedi {
 namespace {
 
 constexpr qint64 kManifestLimit = 1 << 20;
-constexpr qint64 kPackageLimit = qint64(1) << 30;
+constexpr qint64 kReadChunk = 256 * 1024;
+// A release package is tens of megabytes; the limit keeps a hostile answer
+// far from the machine's memory.
+constexpr qint64 kPackageLimit = qint64(256) << 20;
 
 QString stringMember(const QJsonObject& o, const char* name) {
     const auto v = o.value(QLatin1String(name));
@@ -54,15 +57,34 @@ void UpdateService::fetch(const QUrl& url, qint64 limit,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000);
     QNetworkReply* reply = network_.get(request);
+    // The answer is taken in as it comes, through a small buffer, and dropped
+    // the moment it passes the limit (or announces that it will): never more
+    // than the limit in memory, never a second copy.
+    reply->setReadBufferSize(kReadChunk);
     auto tooBig = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit, tooBig](qint64 received, qint64) {
-        if (received > limit && !*tooBig) {
+    auto body = std::make_shared<QByteArray>();
+    const auto take = [reply, limit, tooBig, body] {
+        if (*tooBig) return;
+        while (reply->bytesAvailable() > 0 && body->size() <= limit) {
+            body->append(reply->read(std::min<qint64>(kReadChunk, limit + 1 - body->size())));
+        }
+        if (body->size() > limit) {
+            *tooBig = true;
+            body->clear();
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, tooBig] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!*tooBig && length.isValid() && length.toLongLong() > limit) {
             *tooBig = true;
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, tooBig, done = std::move(done)] {
+    connect(reply, &QNetworkReply::readyRead, reply, take);
+    connect(reply, &QNetworkReply::finished, this, [reply, tooBig, body, take, done = std::move(done)] {
         reply->deleteLater();
+        if (!*tooBig && reply->error() == QNetworkReply::NoError) take();
         if (*tooBig) {
             done({}, QStringLiteral("réponse trop volumineuse"));
             return;
@@ -76,7 +98,7 @@ void UpdateService::fetch(const QUrl& url, qint64 limit,
             done({}, QStringLiteral("réponse HTTP %1").arg(status));
             return;
         }
-        done(reply->readAll(), std::nullopt);
+        done(std::move(*body), std::nullopt);
     });
 }
 

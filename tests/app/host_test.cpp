@@ -90,6 +90,14 @@ public:
         return QStringLiteral("https://127.0.0.1:%1%2").arg(port()).arg(path);
     }
     std::map<QString, QByteArray> files;
+    // Paths answered with this many bytes, written as the client takes them
+    // in; with a Content-Length header when `announced`.
+    struct Stream {
+        qint64 total = 0;
+        bool announced = false;
+    };
+    std::map<QString, Stream> streams;
+    qint64 streamed = 0;  // bytes of streamed bodies written so far
     int requests = 0;
 
 private:
@@ -100,6 +108,26 @@ private:
         buffer_.erase(socket);
         ++requests;
         const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
+        if (const auto st = streams.find(path); st != streams.end()) {
+            const Stream stream = st->second;
+            QByteArray head = "HTTP/1.1 200 OK\r\n";
+            if (stream.announced) head += "Content-Length: " + QByteArray::number(stream.total) + "\r\n";
+            socket->write(head + "Connection: close\r\n\r\n");
+            auto sent = std::make_shared<qint64>(0);
+            const auto more = [this, socket, stream, sent] {
+                const QByteArray chunk(256 * 1024, 'x');
+                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024 &&
+                       *sent < stream.total) {
+                    socket->write(chunk);
+                    *sent += chunk.size();
+                    streamed += chunk.size();
+                }
+                if (*sent >= stream.total && socket->bytesToWrite() == 0) socket->disconnectFromHost();
+            };
+            connect(socket, &QSslSocket::encryptedBytesWritten, socket, more);
+            more();
+            return;
+        }
         const auto it = files.find(path);
         QByteArray response;
         if (it == files.end()) {
@@ -329,6 +357,23 @@ private slots:
             QCOMPARE(QString::fromUtf8(result.readAll()), c.line + QLatin1Char('\n'));
             QCOMPARE(status, c.status);
             QCOMPARE(!installed.isEmpty(), c.status == 0 && c.line.startsWith(QLatin1String("installee")));
+        }
+        // An answer past its limit is dropped as it passes it, or as soon as it
+        // announces its length: the client never takes in the whole of it.
+        for (const bool announced : {false, true}) {
+            server.streams[QStringLiteral("/vuvezoduzo/latest.json")] = {qint64(256) << 20, announced};
+            server.streamed = 0;
+            UpdateService service(config);
+            std::optional<QString> error;
+            bool done = false;
+            service.check([&](std::optional<UpdateInfo>, std::optional<QString> e) {
+                error = e;
+                done = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+            QCOMPARE(error.value_or(QString()), QStringLiteral("réponse trop volumineuse"));
+            QVERIFY2(server.streamed < (qint64(32) << 20), qPrintable(QString::number(server.streamed)));
+            server.streams.clear();
         }
         // The result file is checked again when the result is written: a link
         // to a script put in its place meanwhile is not followed.

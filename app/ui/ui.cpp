@@ -1,5 +1,11 @@
 #include "ui/ui.h"
 
+#include <QRadioButton>
+
+#include <QCheckBox>
+
+#include <QAbstractButton>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -63,6 +69,7 @@ QPushButton[kind="green"] { background: #047857; color: white; border: 1px solid
 QPushButton[kind="green"]:disabled { background: #6ee7b7; border-color: #6ee7b7; }
 QPushButton[kind="secondary"] { background: white; color: #374151; border: 1px solid #d1d5db; }
 QPushButton[kind="secondary"]:hover { background: #f3f4f6; }
+QPushButton[kind="secondary"]:focus { border: 2px solid #446e96; }
 QPushButton[kind="secondary"]:checked { background: #eaf1f7; color: #446e96; border-color: #5b8db8; }
 QPushButton[kind="danger"] { background: white; color: #c46b6b; border: 1px solid transparent; }
 QPushButton[kind="danger"]:hover, QPushButton[kind="danger"]:focus { border: 1px solid #c46b6b; }
@@ -72,6 +79,36 @@ QPushButton[kind="link"]:focus { border: 1px dotted #446e96; }
 QCheckBox { font-size: 14px; }
 QScrollArea { border: none; background: transparent; }
 )");
+}
+
+namespace {
+
+class EnterPressesButtons final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat()) {
+            return false;
+        }
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button == nullptr || qobject_cast<QCheckBox*>(button) != nullptr || qobject_cast<QRadioButton*>(button) != nullptr ||
+            !button->hasFocus() || !button->isEnabled() || !button->isVisible()) {
+            return false;
+        }
+        button->animateClick();
+        return true;
+    }
+};
+
+}  // namespace
+
+void activateButtonsWithEnter(QObject* owner) {
+    qApp->installEventFilter(new EnterPressesButtons(owner));
 }
 
 QString tx(std::string_view key) { return QString::fromStdString(genogram::i18n::translate(key)); }

@@ -59,6 +59,10 @@ void onLanguageChange(QObject* owner, std::function<void()> redraw);
 // anything that looks like markup as HTML).
 QString plainToolTip(const QString& text);
 
+// Enter and the keypad's Enter press the focused push or tool button, as
+// Space does, in every window of the program, for as long as `owner` lives.
+void activateButtonsWithEnter(QObject* owner);
+
 // An alert in a native message box, not waited for.
 void showAlert(QWidget* parent, const QString& text);
 

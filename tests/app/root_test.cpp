@@ -145,8 +145,10 @@ private slots:
         QVERIFY(box->isChecked());
         QTest::keyClick(gate, Qt::Key_Escape);  // ignored
         QVERIFY(root()->termsShown());
-        click(accept);
-        QVERIFY(!root()->termsShown());
+        // The keypad's Enter presses the focused button, as Space does.
+        accept->setFocus();
+        QTest::keyClick(accept, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_VERIFY(!root()->termsShown());
         const auto stored = keyValue_->get(genogram::screens::kTermsKey);
         QVERIFY(stored);
         QVERIFY(QString::fromStdString(*stored).startsWith(QStringLiteral("{\"version\":2,\"le\":\"")));

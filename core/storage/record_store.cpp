@@ -63,7 +63,22 @@ void RecordStore::commitSealedRows(const std::optional<Json>& config,
     db_.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
+bool RecordStore::legacyWaiting() {
+    {
+        Statement count(db_, "SELECT EXISTS (SELECT 1 FROM patients)");
+        count.step();
+        if (count.integer(0) != 0) return false;
+    }
+    Statement s(db_, "SELECT EXISTS (SELECT 1 FROM state WHERE key = ?1)");
+    s.bind(1, kLegacyKey);
+    s.step();
+    return s.integer(0) != 0 || (legacy_ != nullptr && legacy_->get(kLegacyKey).has_value());
+}
+
 void RecordStore::migrateLegacy() {
+    // A listing reads: the write lock is taken only when there is something
+    // to migrate, so another program writing never makes a listing fail.
+    if (!legacyWaiting()) return;
     Transaction t(db_);
     Statement count(db_, "SELECT COUNT(*) FROM patients");
     count.step();
@@ -110,7 +125,23 @@ Result<std::vector<RecordSummary>> RecordStore::listRecords() {
     return guarded([&] {
         migrateLegacy();
         std::vector<RecordSummary> out;
-        for (const auto& [rowId, stored] : rawRows()) {
+        // The ids first (from the key's own index), then each record on its
+        // own: a damaged page hides the record stored on it, not the others.
+        std::vector<std::string> ids;
+        {
+            Statement s(db_, "SELECT id FROM patients ORDER BY id");
+            while (s.step()) ids.push_back(s.text(0));
+        }
+        for (const auto& rowId : ids) {
+            Json stored;
+            try {
+                Statement s(db_, "SELECT object FROM patients WHERE id = ?1");
+                s.bind(1, rowId);
+                if (!s.step()) continue;  // deleted meanwhile
+                stored = parseStored(s.text(0));
+            } catch (const DatabaseError&) {
+                stored = Json();  // unreadable: listed as such
+            }
             auto unsealed = session_.unseal(stored, rowId);
             std::optional<RecordSummary> summary;
             if (unsealed.ok()) summary = summarise(unsealed.value());

@@ -70,6 +70,7 @@ public:
     std::string now() const { return support::formatIsoTime(clock_()); }
 
 private:
+    bool legacyWaiting();
     void migrateLegacy();
     // Insert-only: a new record never replaces another; a colliding id is
     // drawn again.

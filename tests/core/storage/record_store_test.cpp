@@ -178,3 +178,55 @@ TEST_F(RecordStoreTest, SchemaVersionAndPragmas) {
     d.step();
     EXPECT_EQ(d.integer(0), 1);
 }
+
+// One damaged page hides only the record stored on it: the others stay
+// listed and openable, the damaged one shows as unreadable.
+TEST_F(RecordStoreTest, ADamagedPageHidesOnlyItsRecord) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 6; ++i) {
+        auto r = store->createRecord({"Personne" + std::to_string(i), "Famille", ""}).value();
+        // Long notes: each record spans pages of its own.
+        auto node = *r.document.nodes[0]->person();
+        node.metadata.clinicalNotes = std::string(20000, static_cast<char>('a' + i)) + "MARQUE" + std::to_string(i);
+        r.document.nodes[0] = document::makeNode(node);
+        ASSERT_TRUE(store->saveRecord(r).ok());
+        ids.push_back(r.id);
+    }
+    vault.reset();
+    store.reset();
+    db.reset();  // the last connection closes: the log is folded into the file
+    const auto file = dir / "records.sqlite";
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        bytes = ss.str();
+    }
+    const auto at = bytes.find(std::string(2000, 'c'));
+    ASSERT_NE(at, std::string::npos);
+    // The page in the middle of record 2's notes, overwritten.
+    const std::size_t page = 4096;
+    const std::size_t start = (at / page + 2) * page;
+    ASSERT_LT(start + page, bytes.size());
+    {
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(start));
+        const std::string garbage(page, '\xA5');
+        out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    reopen();
+    auto list = store->listRecords();
+    ASSERT_TRUE(list.ok()) << list.failure().key;
+    ASSERT_EQ(list.value().size(), ids.size());
+    int unreadable = 0;
+    for (const auto& s : list.value()) {
+        if (s.illisible) {
+            ++unreadable;
+            EXPECT_EQ(s.id, ids[2]);
+        } else {
+            EXPECT_TRUE(store->getRecord(s.id).ok()) << s.id;
+        }
+    }
+    EXPECT_EQ(unreadable, 1);
+}

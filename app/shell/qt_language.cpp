@@ -1,6 +1,9 @@
 #include "shell/qt_language.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include "i18n/language.h"
 #include "i18n/translate.h"
@@ -10,7 +13,25 @@ namespace duradozedi {
 namespace {
 void applyQtLocale() {
     const std::string code = genogram::i18n::collationLanguage();
-    QLocale::setDefault(QLocale(code == "en" ? QLocale::English : QLocale::French));
+    const QLocale locale(code == "en" ? QLocale::English : QLocale::French);
+    QLocale::setDefault(locale);
+    // Qt's own dialogs and buttons (file chooser, print dialog, message box
+    // buttons) speak the program's language, switched with it.
+    static QTranslator* qtTexts = nullptr;
+    if (QCoreApplication::instance() == nullptr) return;
+    if (qtTexts != nullptr) {
+        QCoreApplication::removeTranslator(qtTexts);
+        delete qtTexts;
+        qtTexts = nullptr;
+    }
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        qtTexts = translator;
+    } else {
+        delete translator;
+    }
 }
 }  // namespace
 

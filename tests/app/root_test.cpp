@@ -21,6 +21,7 @@
 #include "shell/home_screen.h"
 #include "shell/inactivity_lock.h"
 #include "services/journal.h"
+#include "shell/qt_language.h"
 #include "shell/root.h"
 #include "services/settings_store.h"
 #include "services/storage_service.h"
@@ -120,6 +121,21 @@ private slots:
         window_.reset();
         storage_.reset();
         journal::install(nullptr);
+    }
+
+    void qtsOwnDialogsSpeakTheProgramsLanguage() {
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
+        const std::string before = genogram::i18n::currentLanguage();
+        installLanguage(store, QStringLiteral("fr"));
+        genogram::i18n::setLanguage("fr");
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+        genogram::i18n::setLanguage("en");
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        genogram::i18n::setLanguage("fr");
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+        genogram::i18n::setLanguageStore(nullptr);
+        genogram::i18n::setLanguage(before);
     }
 
     void termsGateComesFirstAndIsRemembered() {

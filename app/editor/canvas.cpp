@@ -32,6 +32,7 @@
 #include "render/painter.h"
 #include "storage/anonymize.h"
 #include "support/text.h"
+#include "ui/icons.h"
 #include "ui/ui.h"
 
 namespace duradozedi::editor {
@@ -438,7 +439,9 @@ GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
     zoomInButton_ = makeZoomButton("zoomAvant", QStringLiteral("+"));
     zoomOutButton_ = makeZoomButton("zoomArriere", QStringLiteral("−"));
     fitButton_ = makeZoomButton("zoomAjuster", QStringLiteral("⤢"));
-    lockButton_ = makeZoomButton("zoomVerrou", QStringLiteral("🔓"));
+    lockButton_ = makeZoomButton("zoomVerrou", QString());
+    lockButton_->setIcon(padlockIcon(false, QColor(theme::kText), 16));
+    lockButton_->setIconSize(QSize(16, 16));
     lockButton_->setCheckable(true);
     connect(zoomInButton_, &QToolButton::clicked, this, &GenogramCanvas::zoomIn);
     connect(zoomOutButton_, &QToolButton::clicked, this, &GenogramCanvas::zoomOut);
@@ -541,7 +544,7 @@ void GenogramCanvas::setLocked(bool locked) {
     lockButton_->blockSignals(true);
     lockButton_->setChecked(locked);
     lockButton_->blockSignals(false);
-    lockButton_->setText(locked ? QStringLiteral("🔒") : QStringLiteral("🔓"));
+    lockButton_->setIcon(padlockIcon(locked, QColor(theme::kText), 16));
     for (auto& [id, item] : persons_) item->setCursor(locked ? Qt::PointingHandCursor : Qt::OpenHandCursor);
     retranslate();
 }

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 
-#include "editor/icons.h"
+#include "ui/icons.h"
 #include "ui/forms.h"
 #include "ui/ui.h"
 
@@ -92,7 +92,7 @@ EventBox makeEventBox(QWidget* host, bool withType) {
     e.date = new DateField(e.box);
     top->addWidget(e.date, 1);
     e.remove = new QPushButton(e.box);
-    e.remove->setIcon(lineIcon({{"M7 7 L17 17 M17 7 L7 17"}}, QColor(theme::kDanger), 2.2, 14));
+    e.remove->setIcon(lineIcon({{icon::kCross}}, QColor(theme::kDanger), 2.2, 14));
     e.remove->setFixedSize(28, 28);
     e.remove->setCursor(Qt::PointingHandCursor);
     e.remove->setStyleSheet(QStringLiteral(

@@ -9,7 +9,7 @@
 #include "document/queries.h"
 #include "editor/canvas.h"
 #include "editor/editor_document.h"
-#include "editor/icons.h"
+#include "ui/icons.h"
 #include "i18n/translate.h"
 #include "notation/link_style.h"
 #include "storage/anonymize.h"
@@ -26,14 +26,11 @@ constexpr int kPillGap = 14;      // screen pixels between the node's edge and a
 constexpr int kToolbarGap = 52;   // above the node
 constexpr int kStackedLift = 12;  // times the zoom, when the birth label is raised
 
-const char* kPlus = "M12 5v14M5 12h14";
-const char* kChain = "M9 12a3 3 0 0 1 3-3h1a3 3 0 0 1 0 6M15 12a3 3 0 0 1-3 3h-1a3 3 0 0 1 0-6";
-const char* kPencil = "M12 20h9M16.5 3.5a2.1 2.1 0 0 1 3 3L7 19l-4 1 1-4z";
-const char* kShackleClosed = "M8 11V7.5a4 4 0 0 1 8 0V11";
-const char* kShackleOpen = "M8 11V7.5a4 4 0 0 1 7.7-1.4";
-const char* kLockBody = "M7 11h10a2 2 0 0 1 2 2v5a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2v-5a2 2 0 0 1 2-2z";
-const char* kList = "M4 5h9M4 12h16M4 19h9";
-const char* kTrash = "M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13";
+using icon::kChain;
+using icon::kList;
+using icon::kPencil;
+using icon::kPlus;
+using icon::kTrash;
 
 QString pillStyle(bool ink) {
     return QStringLiteral(
@@ -489,7 +486,7 @@ void Halo::retranslate() {
     const bool pinned = p != nullptr && p->metadata.pinned;
     pin->setChecked(pinned);
     const QColor pinColour(pinned ? theme::kAccentDeep : theme::kText);
-    pin->setIcon(lineIcon({{kLockBody}, {pinned ? kShackleClosed : kShackleOpen}}, pinColour, 1.8));
+    pin->setIcon(padlockIcon(pinned, pinColour));
     pin->setToolTip(pinned ? tx("halo.fixee.titre") : tx("halo.fixer.titre"));
     pin->setAccessibleName(pinned ? tx("halo.fixee.aria") : tx("halo.fixer.aria"));
     auto* card = toolbarButton("haloFiche");

@@ -11,7 +11,7 @@
 
 #include "editor/editor_document.h"
 #include "editor/card_parts.h"
-#include "editor/icons.h"
+#include "ui/icons.h"
 #include "editor/relation_menus.h"
 #include "i18n/collation.h"
 #include "notation/dates.h"
@@ -82,7 +82,7 @@ void PersonCard::build() {
     delete_->setObjectName(QStringLiteral("supprimerMembre"));
     close_ = new QPushButton(this);
     close_->setObjectName(QStringLiteral("fermerFiche"));
-    close_->setIcon(lineIcon({{"M6 6 L18 18 M18 6 L6 18"}}, QColor(theme::kText), 2.2, 16));
+    close_->setIcon(lineIcon({{icon::kCross}}, QColor(theme::kText), 2.2, 16));
     close_->setIconSize(QSize(16, 16));
     close_->setFixedSize(32, 32);
     close_->setCursor(Qt::PointingHandCursor);

@@ -21,7 +21,7 @@
 #include "editor/halo.h"
 #include "editor/link_card.h"
 #include "editor/person_card.h"
-#include "editor/icons.h"
+#include "ui/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
@@ -43,8 +43,8 @@ const char* kUndoIcon = "M9 14 4 9l5-5M4 9h10.5a5.5 5.5 0 0 1 0 11H11";
 const char* kRedoIcon = "M15 14l5-5-5-5M20 9H9.5a5.5 5.5 0 0 0 0 11H13";
 
 QIcon historyIcon(const char* path) {
-    QIcon icon = editor::lineIcon({{path}}, QColor("#475569"), 2, 18);
-    const QIcon off = editor::lineIcon({{path}}, QColor("#CBD5E1"), 2, 18);
+    QIcon icon = lineIcon({{path}}, QColor("#475569"), 2, 18);
+    const QIcon off = lineIcon({{path}}, QColor("#CBD5E1"), 2, 18);
     for (const auto& size : off.availableSizes()) icon.addPixmap(off.pixmap(size), QIcon::Disabled);
     return icon;
 }

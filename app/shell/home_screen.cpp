@@ -17,6 +17,7 @@
 #include "services/journal.h"
 #include "shell/settings_view.h"
 #include "services/storage_service.h"
+#include "ui/icons.h"
 #include "ui/ui.h"
 #include "storage/backup.h"
 #include "screens/home_list.h"
@@ -440,7 +441,8 @@ void HomeScreen::retranslate() {
     recordsTitle_->setText(heading);
     restore_->setText(tx("accueil.restaurer"));
     restore_->setToolTip(tx("accueil.restaurer.aide").toHtmlEscaped());
-    initialsToggle_->setText((initials_ ? QStringLiteral("🙈 ") : QStringLiteral("👁 ")) + tx("accueil.initiales.court"));
+    initialsToggle_->setIcon(lineIcon({{initials_ ? icon::kEyeOff : icon::kEye}}, QColor(theme::kText), 1.7, 16));
+    initialsToggle_->setText(tx("accueil.initiales.court"));
     initialsToggle_->setAccessibleName(tx("accueil.initiales.bouton"));
     initialsToggle_->setToolTip(tx("accueil.initiales.aide").toHtmlEscaped());
     restoreErrorLabel_->setText(restoreError_.isEmpty() ? QString() : tx(restoreError_.toStdString()));
@@ -490,7 +492,8 @@ QWidget* HomeScreen::makeCard(const RecordSummary& record, const genogram::notat
     row->setContentsMargins(12, 10, 10, 10);
     const QString name = qs(genogram::screens::recordDisplayName(record, initials_));
     auto* bin = makeButton(card, ButtonKind::danger);
-    bin->setText(QStringLiteral("🗑"));
+    bin->setIcon(lineIcon({{icon::kTrash}}, QColor(theme::kDanger), 1.8, 18));
+    bin->setIconSize(QSize(18, 18));
     bin->setObjectName(QStringLiteral("supprimer"));
     if (record.illisible) {
         card->setStyleSheet(QStringLiteral("#carte { border: 1px solid #c46b6b; border-radius: 12px; background: white; }"));

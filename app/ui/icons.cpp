@@ -1,4 +1,4 @@
-#include "editor/icons.h"
+#include "ui/icons.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -10,7 +10,7 @@
 #include "notation/display_list.h"
 #include "render/painter.h"
 
-namespace duradozedi::editor {
+namespace duradozedi {
 
 using genogram::notation::PathStep;
 using genogram::notation::Point;
@@ -151,4 +151,8 @@ QIcon lineIcon(const std::vector<IconStroke>& strokes, const QColor& colour, dou
     return icon;
 }
 
-}  // namespace duradozedi::editor
+QIcon padlockIcon(bool closed, const QColor& colour, int size) {
+    return lineIcon({{icon::kLockBody}, {closed ? icon::kShackleClosed : icon::kShackleOpen}}, colour, 1.8, size);
+}
+
+}  // namespace duradozedi

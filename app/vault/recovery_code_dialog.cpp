@@ -162,8 +162,35 @@ QString sheetDate() {
                                                           : QStringLiteral("dd MMMM yyyy"));
 }
 
-void paintEmergencySheet(QPainter& p, const QRectF& page, double mm, const QString& code,
-                         const QString& dateText) {
+namespace {
+
+// Letter spacing laid out here, from the device's own metrics: a font's own
+// spacing is not kept in proportion on a high-resolution printer.
+double spacedWidth(const QPainter& p, const QString& text, const QFont& font, double spacing) {
+    const QFontMetricsF metrics(font, p.device());
+    double width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) width += metrics.horizontalAdvance(text.at(i)) + (i > 0 ? spacing : 0);
+    return width;
+}
+
+// Draws `text` one character after the other, `spacing` device units apart,
+// from `left` with its top at `top`; returns the box it covers.
+QRectF drawSpaced(QPainter& p, const QString& text, const QFont& font, double spacing, double left, double top) {
+    const QFontMetricsF metrics(font, p.device());
+    p.setFont(font);
+    double x = left;
+    for (const QChar c : text) {
+        p.drawText(QPointF(x, top + metrics.ascent()), QString(c));
+        x += metrics.horizontalAdvance(c) + spacing;
+    }
+    return QRectF(left, top, spacedWidth(p, text, font, spacing), metrics.height());
+}
+
+}  // namespace
+
+SheetLayout paintEmergencySheet(QPainter& p, const QRectF& page, double mm, const QString& code,
+                                const QString& dateText) {
+    SheetLayout layout;
     const double pt = mm * 25.4 / 72.0;  // one typographic point in device units
     auto font = [&](double size, bool bold = false, bool mono = false) {
         QFont f(mono ? QStringLiteral("monospace") : QStringLiteral("sans-serif"));
@@ -191,20 +218,31 @@ void paintEmergencySheet(QPainter& p, const QRectF& page, double mm, const QStri
     y += 10 * mm;
     paragraph(tx("fiche.intro"), font(12), 8 * mm);
     paragraph(tx("fiche.praticien") + QStringLiteral(" ") + QString(30, QLatin1Char('_')), font(12), 6 * mm);
+    // The label: small capitals spaced 0.08 em.
     QFont label = font(10, true);
     label.setCapitalization(QFont::AllUppercase);
-    label.setLetterSpacing(QFont::AbsoluteSpacing, 0.08 * 10 * pt);
-    paragraph(tx("fiche.codeLabel"), label, 2 * mm);
-    QFont mono = font(18, false, true);
-    mono.setLetterSpacing(QFont::AbsoluteSpacing, 2 * pt);
-    p.setFont(mono);
-    const double codeHeight = QFontMetricsF(mono).height() + 12 * mm;
-    const QRectF frame(page.left(), y, w, codeHeight);
+    const QString labelText = tx("fiche.codeLabel").toUpper();
+    layout.label = drawSpaced(p, labelText, label, 0.08 * 10 * pt, page.left(), y);
+    y += layout.label.height() * 1.1 + 2 * mm;
+    // The code: 18 pt monospace, 2 pt between letters, centred in its dashed
+    // frame; a smaller size only if the page could not hold it whole.
+    double size = 18;
+    QFont mono = font(size, false, true);
+    const double inner = w - 8 * mm;
+    while (spacedWidth(p, code, mono, 2 * pt) > inner && size > 8) {
+        size -= 0.5;
+        mono = font(size, false, true);
+    }
+    const double codeHeight = QFontMetricsF(mono, p.device()).height() + 12 * mm;
+    layout.codeFrame = QRectF(page.left(), y, w, codeHeight);
     QPen dashed(Qt::black, 1.5 * pt, Qt::DashLine);
     p.setPen(dashed);
-    p.drawRect(frame);
+    p.drawRect(layout.codeFrame);
     p.setPen(Qt::black);
-    p.drawText(frame, Qt::AlignCenter, code);
+    const double codeTextWidth = spacedWidth(p, code, mono, 2 * pt);
+    const double codeTextHeight = QFontMetricsF(mono, p.device()).height();
+    layout.codeText = drawSpaced(p, code, mono, 2 * pt, layout.codeFrame.center().x() - codeTextWidth / 2,
+                                 layout.codeFrame.center().y() - codeTextHeight / 2);
     y += codeHeight + 6 * mm;
     paragraph(tx("fiche.mode"), font(12), 6 * mm);
     p.setFont(font(11));
@@ -218,6 +256,7 @@ void paintEmergencySheet(QPainter& p, const QRectF& page, double mm, const QStri
     y += framed.height() + 8 * mm;
     paragraph(tx("fiche.etabliLe", {{"date", dateText.toStdString()}}), font(12), 0);
     p.restore();
+    return layout;
 }
 
 void printEmergencySheet(QWidget* parent, const QString& code) {

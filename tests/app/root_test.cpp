@@ -420,10 +420,19 @@ private slots:
         printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         QPainter painter(&printer);
         const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-        paintEmergencySheet(painter, QRectF(0, 0, page.width(), page.height()), printer.resolution() / 25.4,
-                            QStringLiteral("ABCDE-FGHJK-MNPQR-STVWX-YZ012-34567"), sheetDate());
+        const double mm = printer.resolution() / 25.4;
+        const auto layout = paintEmergencySheet(painter, QRectF(0, 0, page.width(), page.height()), mm,
+                                                QStringLiteral("ABCDE-FGHJK-MNPQR-STVWX-YZ012-34567"), sheetDate());
         painter.end();
         QVERIFY(QFileInfo(pdf).size() > 1000);
+        // The whole code sits in its frame, centred, at its printed size:
+        // 35 characters of 18 pt monospace with 2 pt between them are about
+        // 15 cm; the label, spaced 0.08 em, stays a short line.
+        QVERIFY(layout.codeFrame.contains(layout.codeText));
+        QVERIFY(std::abs(layout.codeText.center().x() - layout.codeFrame.center().x()) < mm);
+        const double codeMm = layout.codeText.width() / mm;
+        QVERIFY2(codeMm > 120 && codeMm < 175, qPrintable(QString::number(codeMm)));
+        QVERIFY2(layout.label.width() / mm < 90, qPrintable(QString::number(layout.label.width() / mm)));
         const QString shots = qEnvironmentVariable("DURADOZEDI_SHOTS");
         if (!shots.isEmpty()) {
             // 210 × 297 mm at 4 px per mm, with the printer's margins.

@@ -63,7 +63,8 @@ int runCheck(int argc, char** argv) {
     if (reading.content) {
         if (auto tooLarge = sizeRefusal(support::toJsonText(*reading.content).size())) return refuse(*tooLarge);
     }
-    std::cout << "checksum: " << storage::checksumWord(reading.checksum) << '\n';
+    // A file stopped at a reader's limit has no checksum to speak of.
+    if (reading.content) std::cout << "checksum: " << storage::checksumWord(reading.checksum) << '\n';
     if (reading.newerVersion) {
         std::cout << "version: " << support::jsNumberToString(*reading.newerVersion) << '\n';
     }

@@ -229,6 +229,15 @@ std::optional<double> newerVersion(const Json& content) {
     return v > kFormatVersion ? std::optional<double>(v) : std::nullopt;
 }
 
+std::optional<std::string> limitMessage(support::JsonLimit limit) {
+    switch (limit) {
+        case support::JsonLimit::depth: return message("imports.tropProfond");
+        case support::JsonLimit::values: return message("imports.tropDeValeurs");
+        case support::JsonLimit::stringLength: return message("imports.texteTropLong");
+        default: return std::nullopt;
+    }
+}
+
 ParsedGenogram parseAndValidateGenogram(std::string_view text) {
     // The reader's own bounds sit just past the validation limits, so a file
     // within them reads whole and gets the precise message of the checks.
@@ -239,20 +248,7 @@ ParsedGenogram parseAndValidateGenogram(std::string_view text) {
     auto parsed = support::parseJson(text, limits);
     ParsedGenogram out;
     if (!parsed.value) {
-        switch (parsed.limit) {
-            case support::JsonLimit::depth:
-                out.message = message("imports.tropProfond");
-                break;
-            case support::JsonLimit::values:
-                out.message = message("imports.tropDeValeurs");
-                break;
-            case support::JsonLimit::stringLength:
-                out.message = message("imports.texteTropLong");
-                break;
-            default:
-                out.message = message("imports.invalide");
-                break;
-        }
+        out.message = limitMessage(parsed.limit).value_or(*message("imports.invalide"));
         return out;
     }
     out.message = validateGenogram(*parsed.value);

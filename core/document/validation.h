@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "support/json.h"
+#include "support/json_parse.h"
 
 namespace genogram::document {
 
@@ -48,5 +49,9 @@ struct ParsedGenogram {
 // million nested brackets or millions of values are refused before they cost
 // anything), then validates it.
 ParsedGenogram parseAndValidateGenogram(std::string_view text);
+
+// The import's message for text the reader stopped at one of its limits
+// (too deep, too many values, a text too long); none for other failures.
+std::optional<std::string> limitMessage(support::JsonLimit limit);
 
 }  // namespace genogram::document

@@ -186,7 +186,12 @@ BackupReading readBackupText(std::string_view text, const VaultSession& session,
     BackupReading out;
     auto parsed = support::parseJson(text, readerLimits());
     if (!parsed.value) {
-        out.failure = technicalFailure("not JSON");
+        // A file the reader stopped at a limit gets the import's own message.
+        if (auto limited = document::limitMessage(parsed.limit)) {
+            out.invalid = std::move(limited);
+        } else {
+            out.failure = technicalFailure("not JSON");
+        }
         return out;
     }
     Json content = std::move(*parsed.value);
@@ -202,7 +207,11 @@ BackupReading readBackupText(std::string_view text, const VaultSession& session,
         }
         auto inner = support::parseJson(plain.value(), readerLimits());
         if (!inner.value) {
-            out.failure = Failure{"coffre.err.dechiffrement", {}};
+            if (auto limited = document::limitMessage(inner.limit)) {
+                out.invalid = std::move(limited);
+            } else {
+                out.failure = Failure{"coffre.err.dechiffrement", {}};
+            }
             return out;
         }
         content = std::move(*inner.value);

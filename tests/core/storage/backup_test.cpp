@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../test_json.h"
+#include "i18n/translate.h"
 #include "storage/backup.h"
 #include "support/base64.h"
 #include "storage_fixture.h"
@@ -159,5 +160,17 @@ TEST_F(BackupTest, OlderEnvelopeAndNewerVersions) {
     EXPECT_TRUE(newerEnvelope.failure);
     const auto list = readBackupText("[1]", none, {});
     EXPECT_TRUE(list.invalid);
-    EXPECT_TRUE(readBackupText(std::string(100000, '['), none, {}).failure);
+    EXPECT_EQ(readBackupText(std::string(100000, '['), none, {}).invalid.value_or(""), genogram::i18n::translate("imports.tropProfond"));
+}
+
+// A file the backup reader stops at one of its limits gets the import's own
+// message, as a direct import does, not "not a valid genogram".
+TEST_F(BackupTest, LimitsGiveTheImportsOwnMessage) {
+    const std::string deep = "{\"nodes\":" + std::string(40, '[') + std::string(40, ']') + ",\"edges\":[]}";
+    const auto reading = readBackupText(deep, *session, [] { return std::optional<std::string>(); });
+    EXPECT_FALSE(reading.failure);
+    ASSERT_TRUE(reading.invalid);
+    EXPECT_EQ(*reading.invalid, genogram::i18n::translate("imports.tropProfond"));
+    // Text that is not JSON at all stays a failure to read.
+    EXPECT_TRUE(readBackupText("{ pas du json", *session, [] { return std::optional<std::string>(); }).failure);
 }

@@ -773,8 +773,15 @@ void HomeScreen::restoreStep(std::shared_ptr<std::string> text, std::optional<st
                     });
                     return;
                 }
+                // The console gets the sentence, never a catalogue key.
                 return restoreFailed(reading.failure->key.empty() ? QStringLiteral("fichier illisible")
-                                                                  : qs(reading.failure->key));
+                                                                  : tx(reading.failure->key));
+            }
+            if (!reading.content && reading.invalid) {
+                // Stopped at a reader's limit: the import's own message.
+                setRestoring(false);
+                showAlert(window(), tx("accueil.restaurer.echec", {{"detail", *reading.invalid}}));
+                return;
             }
             if (!reading.content) return restoreFailed(QStringLiteral("contenu absent"));
             const Json content = *reading.content;
@@ -820,7 +827,7 @@ void HomeScreen::finishRestore(const Json& content) {
             return c.store->insertNewRecord(genogram::storage::recordFromBackup(content));
         },
         this, [this](Restored restored) {
-            if (!restored.ok()) return restoreFailed(qs(restored.failure().key));
+            if (!restored.ok()) return restoreFailed(tx(restored.failure().key));
             setRestoring(false);
             reload();
         });

@@ -2,12 +2,15 @@
 // creation with its recovery code, the home screen, a record, locking and
 // unlocking by password and by recovery code, restore and delete. Set
 // DURADOZEDI_SHOTS to a folder to keep a picture of every screen.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -336,11 +339,31 @@ private slots:
             QTRY_VERIFY(reloaded.count() >= 1);
             QTRY_COMPARE(home->records().size(), before + 1);
         }
+        // A file nested too deep gets the import's own message.
+        const QString deep = dir_.filePath(QStringLiteral("profond.json"));
+        QFile deepFile(deep);
+        QVERIFY(deepFile.open(QIODevice::WriteOnly));
+        deepFile.write(QByteArray(200000, '['));
+        deepFile.close();
+        home->restoreFile(deep);
+        QMessageBox* alert = nullptr;
+        QTRY_VERIFY((alert = [] {
+            for (auto* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+            }
+            return static_cast<QMessageBox*>(nullptr);
+        }()) != nullptr);
+        QCOMPARE(alert->text(), tx("accueil.restaurer.echec", {{"detail", genogram::i18n::translate("imports.tropProfond")}}));
+        QPointer<QMessageBox> closing(alert);
+        alert->close();
+        QTRY_VERIFY(!closing || !closing->isVisible());
+        window_->activateWindow();
+        home->setFocus();
         // Garbage gives the unreadable message, never a crash.
         const QString junk = dir_.filePath(QStringLiteral("junk.json"));
         QFile bad(junk);
         QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write(QByteArray(200000, '['));
+        bad.write(QByteArray("{ ceci n'est pas du JSON"));
         bad.close();
         home->restoreFile(junk);
         auto* error = find<QLabel>(home, "erreurRestauration");

@@ -1,5 +1,8 @@
 #include "notation/dates.h"
 
+#include <charconv>
+#include <cmath>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -249,14 +252,14 @@ std::optional<std::string> leadingInteger(std::string_view text) {
         negative = text[pos] == '-';
         ++pos;
     }
+    const std::size_t start = pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    if (pos == start) return std::nullopt;
+    // The digits read as one decimal number, correctly rounded (adding them
+    // one by one drifts past 2^53: 10^23 would print 1.0000000000000003e+23).
     double value = 0;
-    std::size_t digits = 0;
-    while (pos < text.size() && isDigit(text[pos])) {
-        value = value * 10 + (text[pos] - '0');
-        ++pos;
-        ++digits;
-    }
-    if (digits == 0) return std::nullopt;
+    const auto res = std::from_chars(text.data() + start, text.data() + pos, value);
+    if (res.ec == std::errc::result_out_of_range) value = HUGE_VAL;
     return support::jsNumberToString(negative ? -value : value);
 }
 

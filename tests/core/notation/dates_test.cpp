@@ -112,6 +112,8 @@ TEST_F(Dates, AgesTable) {
         {"12/05/1980", std::nullopt, "42 ans", on, "42"},
         {"12/05/1980", std::nullopt, "abc", on, std::nullopt},
         {"", std::nullopt, "  -7", on, "-7"},
+        {"", std::nullopt, "100000000000000000000000 ans", on, "1e+23"},  // rounded once, as ECMAScript
+        {"", std::nullopt, "9007199254740993", on, "9007199254740992"},
         {"", std::nullopt, "   ", on, std::nullopt},
         {"", std::nullopt, "", on, std::nullopt},
     };

@@ -80,6 +80,7 @@ int runSvg(int argc, char** argv) {
     if (!loaded) return kRefused;
     const auto result = drawingFor(args, *loaded);
     if (!result) return refuse(i18n::translate("apercu.vide"));
+    if (!notation::writableDrawing(result->drawing)) return refuse(i18n::translate("canevas.err.image"));
     writeOutput(args, result->markup);
     return kDone;
 }
@@ -109,9 +110,14 @@ int runPng(int argc, char** argv) {
     if (!loaded) return kRefused;
     const auto result = drawingFor(args, *loaded);
     if (!result) return refuse(i18n::translate("apercu.vide"));
-    // A picture larger than 100 megapixels is drawn smaller rather than exhausting memory.
-    const double pixels = result->drawing.width * result->drawing.height * scale * scale;
-    if (pixels > 1e8) scale *= std::sqrt(1e8 / pixels);
+    // Positions too far apart to be written are refused, never drawn blank.
+    if (!notation::writableDrawing(result->drawing)) return refuse(i18n::translate("canevas.err.image"));
+    // A picture larger than 100 megapixels, or wider or taller than 16,384
+    // pixels (what PNG readers and the painter take), is drawn smaller.
+    const double w = std::max(1.0, result->drawing.width);
+    const double h = std::max(1.0, result->drawing.height);
+    if (w * h * scale * scale > 1e8) scale *= std::sqrt(1e8 / (w * h * scale * scale));
+    if (std::max(w, h) * scale > 16384) scale = 16384 / std::max(w, h);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};

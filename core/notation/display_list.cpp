@@ -1,5 +1,9 @@
 #include "notation/display_list.h"
 
+#include <cmath>
+
+#include "support/js_number.h"
+
 namespace genogram::notation {
 
 Primitive group(std::vector<Primitive> children) {
@@ -86,6 +90,50 @@ Style filledStyle(const std::string& fill, const std::string& stroke, double wid
     s.stroke = stroke;
     s.strokeWidth = width;
     return s;
+}
+
+namespace {
+
+bool writable(double v) { return std::isfinite(v) && std::isfinite(support::roundTo2(v)); }
+bool writable(const Point& p) { return writable(p.x) && writable(p.y); }
+
+bool writable(const Primitive& p) {
+    for (const double v : {p.x, p.y, p.width, p.height, p.radius, p.style.strokeWidth, p.style.fontSize,
+                           p.style.letterSpacing, p.style.haloWidth}) {
+        if (!writable(v)) return false;
+    }
+    for (const double v : p.style.dash) {
+        if (!writable(v)) return false;
+    }
+    if ((p.style.opacity && !writable(*p.style.opacity)) || (p.style.textLength && !writable(*p.style.textLength))) {
+        return false;
+    }
+    for (const auto& s : p.path) {
+        if (!writable(s.to) || !writable(s.control) || !writable(s.radius)) return false;
+    }
+    for (const auto& pt : p.points) {
+        if (!writable(pt)) return false;
+    }
+    if ((p.translate && !writable(*p.translate)) || (p.scale && !writable(*p.scale))) return false;
+    for (const auto& c : p.children) {
+        if (!writable(c)) return false;
+    }
+    for (const auto& c : p.clipShape) {
+        if (!writable(c)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writableDrawing(const Drawing& drawing) {
+    for (const double v : {drawing.left, drawing.top, drawing.width, drawing.height}) {
+        if (!writable(v)) return false;
+    }
+    for (const auto& p : drawing.content) {
+        if (!writable(p)) return false;
+    }
+    return true;
 }
 
 }  // namespace genogram::notation

@@ -77,6 +77,11 @@ struct Drawing {
 };
 
 // Helpers that build primitives.
+// Whether every number of the drawing stays a finite number once written
+// (coordinates are written to the hundredth): positions near the limits of a
+// double would otherwise reach the markup as Infinity or NaN.
+bool writableDrawing(const Drawing& drawing);
+
 Primitive group(std::vector<Primitive> children = {});
 Primitive line(Point a, Point b, Style style);
 Primitive polyline(std::vector<Point> points, Style style);

@@ -1,5 +1,7 @@
 #include "vault/vault_screens.h"
 
+#include <QFontMetricsF>
+
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -271,7 +273,20 @@ LockScreen::LockScreen(StorageService& storage, std::function<void()> onUnlocked
     auto* rl = new QVBoxLayout(recoveryPane_);
     rl->setContentsMargins(0, 0, 0, 0);
     code_ = labelledField(recoveryPane_, codeLabel_, "code", false);
-    code_->setStyleSheet(QStringLiteral("QLineEdit { font-family: monospace; }"));
+    {
+        // The whole code shows in the field: the largest monospace size (up
+        // to the fields' 15 px) at which 35 characters fit the card's width.
+        const QString sample(35, QLatin1Char('W'));
+        const double room = 340 - 48 - 20;  // card, its margins, the field's padding and border
+        int size = 15;
+        for (; size > 10; --size) {
+            QFont mono(QStringLiteral("monospace"));
+            mono.setStyleHint(QFont::Monospace);
+            mono.setPixelSize(size);
+            if (QFontMetricsF(mono).horizontalAdvance(sample) <= room) break;
+        }
+        code_->setStyleSheet(QStringLiteral("QLineEdit { font-family: monospace; font-size: %1px; }").arg(size));
+    }
     code_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     newPassword_ = labelledField(recoveryPane_, newLabel_, "nouveauMotDePasse", true);
     meter_ = new StrengthMeter(recoveryPane_);

@@ -301,6 +301,13 @@ private slots:
         QTRY_VERIFY(find<QPushButton>(lock, "oublie")->isVisibleTo(lock));
         click(find<QPushButton>(lock, "oublie"));
         typeInto(find<QLineEdit>(lock, "code"), QStringLiteral("AAAAA-BBBBB-CCCCC-DDDDD-EEEEE-FFFFF"));
+        {
+            // The whole code shows in its field.
+            auto* code = find<QLineEdit>(lock, "code");
+            const int room = code->width() - 2 * 8 - 2;  // the fields' padding and border
+            QVERIFY2(code->fontMetrics().horizontalAdvance(code->text()) <= room,
+                     qPrintable(QStringLiteral("%1 > %2").arg(code->fontMetrics().horizontalAdvance(code->text())).arg(room)));
+        }
         typeInto(find<QLineEdit>(lock, "nouveauMotDePasse"), QStringLiteral("Nouveau-mot-2026"));
         typeInto(find<QLineEdit>(lock, "confirmation"), QStringLiteral("Nouveau-mot-2026"));
         click(find<QPushButton>(lock, "reinitialiser"));

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <openssl/crypto.h>
@@ -638,6 +639,8 @@ void HomeScreen::toggleSettings(bool shown) {
     settings_->setVisible(shown);
     listPart_->setVisible(!shown);
     if (shown) settings_->refresh();
+    // Another view starts at its top: the header is never left cut off.
+    if (auto* scroll = qobject_cast<QScrollArea*>(content_)) scroll->verticalScrollBar()->setValue(0);
 }
 
 void HomeScreen::submitForm() {

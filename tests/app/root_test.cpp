@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -404,7 +406,13 @@ private slots:
 
     void settingsAndLanguage() {
         auto* home = qobject_cast<HomeScreen*>(page());
+        // The settings view opens at its top, wherever the list was scrolled.
+        auto* scroll = home->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
         click(find<QPushButton>(home, "reglages"));
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         shot(window_.get(), QStringLiteral("14-reglages"));
         const QString before = find<QPushButton>(home, "nouveauDossier")->text();
         const std::string other = genogram::i18n::currentLanguage() == "en" ? "fr" : "en";

@@ -1,5 +1,7 @@
 #include "shell/terms_gate.h"
 
+#include <QDialog>
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
@@ -13,7 +15,18 @@
 #include "screens/credits.h"
 #include "screens/error_journal.h"
 
+// The licence texts live in the program's library: registered on first use.
+static void initLicenceTextsOnce() { Q_INIT_RESOURCE(resources); }
+
 namespace duradozedi {
+
+namespace {
+void initLicenceTexts() {
+    static const bool done = (initLicenceTextsOnce(), true);
+    (void)done;
+}
+}  // namespace
+
 
 namespace {
 
@@ -173,20 +186,39 @@ QList<CreditLine> shippedCredits() {
 }
 
 void showLicences(QWidget* parent) {
-    static QPointer<QTextBrowser> window;
-    if (!window) {
-        window = new QTextBrowser();
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setOpenLinks(false);
-        window->resize(760, 640);
+    initLicenceTexts();
+    QWidget* owner = parent != nullptr ? parent->window() : nullptr;
+    // One window per main window, owned by it: it goes when the program goes.
+    auto* dialog = owner != nullptr ? owner->findChild<QDialog*>(QStringLiteral("licences")) : nullptr;
+    if (dialog == nullptr) {
+        dialog = new QDialog(owner);
+        dialog->setObjectName(QStringLiteral("licences"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAttribute(Qt::WA_QuitOnClose, false);
+        dialog->resize(760, 640);
+        auto* layout = new QVBoxLayout(dialog);
+        auto* text = new QTextBrowser(dialog);
+        text->setObjectName(QStringLiteral("textesLicences"));
+        text->setOpenLinks(false);
         QFile file(QStringLiteral(":/licences/LICENCES.txt"));
-        if (file.open(QIODevice::ReadOnly)) window->setPlainText(QString::fromUtf8(file.readAll()));
-        window->setWindowTitle(tx("apropos.voirTextes"));
+        if (file.open(QIODevice::ReadOnly)) text->setPlainText(QString::fromUtf8(file.readAll()));
+        layout->addWidget(text, 1);
+        auto* close = makeButton(dialog, ButtonKind::secondary);
+        close->setObjectName(QStringLiteral("fermerLicences"));
+        QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+        layout->addWidget(close, 0, Qt::AlignRight);
+        // Escape closes it (a dialog's own rule); its texts follow the language.
+        const auto retranslate = [dialog, close, text] {
+            dialog->setWindowTitle(tx("apropos.voirTextes"));
+            text->setAccessibleName(tx("apropos.voirTextes"));
+            close->setText(tx("aide.fermer"));
+        };
+        onLanguageChange(dialog, retranslate);
+        retranslate();
     }
-    Q_UNUSED(parent);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 AboutSection::AboutSection(QWidget* parent) : QWidget(parent) {

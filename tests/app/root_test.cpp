@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -402,6 +403,30 @@ private slots:
             if (b->text() == tx("confirmation.confirmer")) b->click();
         }
         QTRY_COMPARE(home->records().size(), before - 1);
+    }
+
+    void licenceTextsShowAndClose() {
+        showLicences(window_.get());
+        auto* dialog = window_->findChild<QDialog*>(QStringLiteral("licences"));
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!dialog->testAttribute(Qt::WA_QuitOnClose));  // never keeps the program alive
+        auto* text = dialog->findChild<QTextBrowser*>(QStringLiteral("textesLicences"));
+        QVERIFY(text && text->toPlainText().size() > 1000);
+        QCOMPARE(dialog->windowTitle(), tx("apropos.voirTextes"));
+        const std::string language = genogram::i18n::currentLanguage();
+        genogram::i18n::setLanguage(language == "en" ? "fr" : "en");
+        QCOMPARE(dialog->windowTitle(), tx("apropos.voirTextes"));
+        genogram::i18n::setLanguage(language);
+        QPointer<QDialog> alive(dialog);
+        QTest::keyClick(text, Qt::Key_Escape);
+        QTRY_VERIFY(!alive);
+        // The close button works too.
+        showLicences(window_.get());
+        dialog = window_->findChild<QDialog*>(QStringLiteral("licences"));
+        QVERIFY(dialog);
+        alive = dialog;
+        find<QPushButton>(dialog, "fermerLicences")->click();
+        QTRY_VERIFY(!alive);
     }
 
     void settingsAndLanguage() {

@@ -529,6 +529,8 @@ QWidget* HomeScreen::makeCard(const RecordSummary& record, const genogram::notat
         });
         bin->setAccessibleName(tx("accueil.dossiers.supprimer", {{"nom", name.toStdString()}}));
         bin->setToolTip(bin->accessibleName().toHtmlEscaped());
+        // Reading order: the card, then its bin.
+        QWidget::setTabOrder(open, bin);
     }
     row->addWidget(bin, 0, Qt::AlignVCenter);
     connect(bin, &QPushButton::clicked, this, [this, record] { askDelete(record); });

@@ -90,6 +90,7 @@ TermsGate::TermsGate(std::function<void()> onAccept, QWidget* parent)
     sl->addStretch();
     summaryScroll->setWidget(summary);
     seeThrough(summaryScroll);
+    summaryScroll_ = summaryScroll;
     // Full view.
     auto* fullScroll = new QScrollArea(body_);
     fullScroll->setWidgetResizable(true);
@@ -109,6 +110,13 @@ TermsGate::TermsGate(std::function<void()> onAccept, QWidget* parent)
     fl->addWidget(back_, 0, Qt::AlignLeft);
     fullScroll->setWidget(full);
     seeThrough(fullScroll);
+    fullScroll_ = fullScroll;
+    // The texts take the keyboard (to scroll them): named, with a visible focus.
+    for (QScrollArea* text : {summaryScroll, fullScroll}) {
+        text->setObjectName(QStringLiteral("texteConditions"));
+        text->setStyleSheet(text->styleSheet() + QStringLiteral(
+            "QScrollArea#texteConditions:focus { border: 2px solid #5b8db8; border-radius: 6px; }"));
+    }
     body_->addWidget(summaryScroll);
     body_->addWidget(fullScroll);
     layout->addWidget(body_, 1);
@@ -149,6 +157,8 @@ void TermsGate::retranslate() {
     brand_->setText(tx("marque.nom"));
     title_->setText(tx("cgv.titre"));
     subtitle_->setText(tx("cgv.sousTitre", {{"date", tx("cgv.date").toStdString()}}));
+    summaryScroll_->setAccessibleName(subtitle_->text());
+    fullScroll_->setAccessibleName(subtitle_->text());
     setEmphasisText(intro_, genogram::i18n::translate("cgv.intro"));
     for (int i = 0; i < 3; ++i) setEmphasisText(points_[i], genogram::i18n::translate(kPoints[i]));
     read_->setText(tx("cgv.lire"));

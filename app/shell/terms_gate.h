@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +32,8 @@ private:
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QStackedWidget* body_ = nullptr;
+    QScrollArea* summaryScroll_ = nullptr;
+    QScrollArea* fullScroll_ = nullptr;
     QLabel* intro_ = nullptr;
     QList<QLabel*> points_;
     QPushButton* read_ = nullptr;

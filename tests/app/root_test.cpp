@@ -2,6 +2,7 @@
 // creation with its recovery code, the home screen, a record, locking and
 // unlocking by password and by recovery code, restore and delete. Set
 // DURADOZEDI_SHOTS to a folder to keep a picture of every screen.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -146,6 +147,20 @@ private slots:
 
     void termsGateComesFirstAndIsRemembered() {
         QVERIFY(root()->termsShown());
+        {
+            // Every stop of the keyboard on the gate is named and shows its focus.
+            window_->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+            QWidget* w = QApplication::focusWidget();
+            for (int i = 0; i < 6; ++i) {
+                QTest::keyClick(w != nullptr ? w : window_.get(), Qt::Key_Tab);
+                w = QApplication::focusWidget();
+                QVERIFY(w != nullptr && w->isVisible());
+                const auto* button = qobject_cast<QAbstractButton*>(w);
+                QVERIFY2(!w->accessibleName().isEmpty() || (button != nullptr && !button->text().isEmpty()),
+                         w->metaObject()->className());
+            }
+        }
         auto* gate = qobject_cast<TermsGate*>(page());
         QVERIFY(gate);
         shot(window_.get(), QStringLiteral("01-cgv"));
@@ -385,6 +400,10 @@ private slots:
 
     void deleteAsksFirst() {
         auto* home = qobject_cast<HomeScreen*>(page());
+        // On a card, the keyboard reaches the card before its bin.
+        auto* card = home->findChildren<QAbstractButton*>(QStringLiteral("ouvrir")).value(0);
+        QVERIFY(card);
+        QCOMPARE(card->nextInFocusChain()->objectName(), QStringLiteral("supprimer"));
         const std::size_t before = home->records().size();
         auto bins = home->findChildren<QPushButton*>(QStringLiteral("supprimer"));
         QVERIFY(!bins.isEmpty());

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 
 #include "ui/icons.h"
+#include "notation/link_style.h"
 #include "ui/forms.h"
 #include "ui/ui.h"
 
@@ -138,6 +139,11 @@ void dropEventBoxes(std::vector<EventBox>& boxes) {
         e.box->deleteLater();
     }
     boxes.clear();
+}
+
+QString qualityLabel(std::string_view quality) {
+    const std::string q(quality);
+    return genogram::notation::isAbuseQuality(q) ? tx("lien.maltraitance." + q) : tx("lien.qualite." + q);
 }
 
 QLabel* fieldLabel(QWidget* parent) { return plainLabel(parent, QStringLiteral("font-size: 12.5px; color: #64748b;")); }

@@ -46,4 +46,10 @@ void dropEventBoxes(std::vector<EventBox>& boxes);
 // A small text for a field.
 QLabel* fieldLabel(QWidget* parent);
 
+// The grey help text under a field.
+inline const QString kHelpStyle = QStringLiteral("font-size: 12px; color: #64748b;");
+
+// A quality's label in the current language: an abuse type's or an emotional quality's.
+QString qualityLabel(std::string_view quality);
+
 }  // namespace duradozedi::editor

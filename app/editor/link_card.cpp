@@ -32,20 +32,9 @@ constexpr const char* kFiliationKinds[] = {"biologique", "adoption", "placement"
 constexpr const char* kConsanguinity[] = {"auto", "force", "off"};
 constexpr const char* kUnionDateFields[] = {"dateUnion", "dateSeparation", "dateDivorce"};
 
-const QString kHelp = QStringLiteral("font-size: 12px; color: #64748b;");
 const QString kAmber = QStringLiteral(
     "font-size: 12.5px; color: #8A5A16; background: #FEF7EC; border: 1px solid #EFD9B4; border-radius: 6px;"
     " padding: 6px 8px;");
-
-void showValue(QComboBox* combo, const QString& value) {
-    const QSignalBlocker block(combo);
-    combo->setCurrentIndex(std::max(0, combo->findData(value)));
-}
-
-QString qualityLabel(std::string_view q) {
-    return notation::isAbuseQuality(q) ? tx("lien.maltraitance." + std::string(q))
-                                       : tx("lien.qualite." + std::string(q));
-}
 
 // A list of stored values labelled by the catalogue (prefix + value).
 template <std::size_t N>
@@ -110,7 +99,6 @@ void LinkCard::build() {
     title_ = frame.title;
     delete_ = frame.remove;
     delete_->setObjectName(QStringLiteral("supprimerLien"));
-    scroll_ = frame.scroll;
     body_ = frame.body;
     auto* layout = frame.layout;
 
@@ -122,7 +110,7 @@ void LinkCard::build() {
     structural_ = new QComboBox();
     fitComboWidth(structural_);
     auto* structuralGroup = group(structuralLabel_, structural_);
-    ruptureHelp_ = emphasisLabel(structuralGroup, kHelp);
+    ruptureHelp_ = emphasisLabel(structuralGroup, kHelpStyle);
     ruptureHelp_->setWordWrap(true);
     structuralGroup->layout()->addWidget(ruptureHelp_);
     ruptureWarning_ = emphasisLabel(structuralGroup, kAmber);
@@ -132,13 +120,13 @@ void LinkCard::build() {
     filiation_ = new QComboBox();
     fitComboWidth(filiation_);
     filiationGroup_ = group(filiationLabel_, filiation_);
-    filiationHelp_ = plainLabel(filiationGroup_, kHelp);
+    filiationHelp_ = plainLabel(filiationGroup_, kHelpStyle);
     filiationGroup_->layout()->addWidget(filiationHelp_);
 
     consanguinity_ = new QComboBox();
     fitComboWidth(consanguinity_);
     consanguinityGroup_ = group(consanguinityLabel_, consanguinity_);
-    kinshipHelp_ = plainLabel(consanguinityGroup_, kHelp);
+    kinshipHelp_ = plainLabel(consanguinityGroup_, kHelpStyle);
     consanguinityGroup_->layout()->addWidget(kinshipHelp_);
 
     // Quality, with what it cannot show, its direction and the incest note.
@@ -169,7 +157,7 @@ void LinkCard::build() {
         d->addWidget(directionLabel_);
         direction_->setParent(directionGroup_);
         d->addWidget(direction_);
-        directionHelp_ = plainLabel(directionGroup_, kHelp);
+        directionHelp_ = plainLabel(directionGroup_, kHelpStyle);
         d->addWidget(directionHelp_);
     }
     qualityGroup_->layout()->addWidget(directionGroup_);
@@ -187,7 +175,7 @@ void LinkCard::build() {
         g->addWidget(periodLabel_);
         g->addLayout(yearRow(periodGroup_, {{&periodStartLabel_, &periodStart_}, {&periodEndLabel_, &periodEnd_}},
                              QStringLiteral("1998")));
-        periodHelp_ = plainLabel(periodGroup_, kHelp);
+        periodHelp_ = plainLabel(periodGroup_, kHelpStyle);
         g->addWidget(periodHelp_);
     }
     layout->addWidget(periodGroup_);
@@ -202,14 +190,14 @@ void LinkCard::build() {
                              {{&unionDateLabel_, &unionDates_[0]}, {&separationLabel_, &unionDates_[1]},
                               {&divorceLabel_, &unionDates_[2]}},
                              QStringLiteral("1985")));
-        lineLabel_ = plainLabel(unionGroup_, kHelp);
+        lineLabel_ = plainLabel(unionGroup_, kHelpStyle);
         g->addWidget(lineLabel_);
         legacyGroup_ = new QWidget(unionGroup_);
         auto* legacy = groupLayout(legacyGroup_);
         legacyLabelTitle_ = fieldLabel(legacyGroup_);
         legacyLabel_ = new QLineEdit(legacyGroup_);
         legacyLabelTitle_->setBuddy(legacyLabel_);
-        legacyHelp_ = plainLabel(legacyGroup_, kHelp);
+        legacyHelp_ = plainLabel(legacyGroup_, kHelpStyle);
         legacy->addWidget(legacyLabelTitle_);
         legacy->addWidget(legacyLabel_);
         legacy->addWidget(legacyHelp_);
@@ -336,18 +324,18 @@ void LinkCard::readLink() {
             if (model != nullptr) model->item(i)->setEnabled(!(singlePartner && breakup));
         }
     }
-    showValue(structural_, qs(structural));
+    showComboValue(structural_, qs(structural));
     ruptureHelp_->setVisible(singlePartner);
     ruptureWarning_->setVisible(singlePartner && (structural == "separation" || structural == "divorce"));
 
     filiationGroup_->setVisible(structural == "filiation");
-    showValue(filiation_, qs(d.filiationKind.value_or("biologique")));
+    showComboValue(filiation_, qs(d.filiationKind.value_or("biologique")));
 
     consanguinityGroup_->setVisible(partner);
     std::optional<doc::Kinship> kinship;
     if (partner) {
         const std::string setting = d.consanguinity.value_or("auto");
-        showValue(consanguinity_, qs(setting == "force" || setting == "off" ? setting : "auto"));
+        showComboValue(consanguinity_, qs(setting == "force" || setting == "off" ? setting : "auto"));
         kinship = doc::coupleKinship(raw->target, nodes, links);
         kinshipHelp_->setText(kinship->related && kinship->degree
                                   ? tx("fiche.lien.parenteReperee", {{"degre", *kinship->degree}})

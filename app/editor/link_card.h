@@ -77,7 +77,6 @@ private:
 
     QLabel* title_ = nullptr;
     QPushButton* delete_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
     QWidget* body_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* structuralLabel_ = nullptr;

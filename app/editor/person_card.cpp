@@ -27,25 +27,8 @@ namespace notation = genogram::notation;
 
 namespace {
 
-const QString kHelp = QStringLiteral("font-size: 12px; color: #64748b;");
-
 bool isLoss(const std::string& symbol) {
     return symbol == "fausse-couche" || symbol == "ivg" || symbol == "mort-ne";
-}
-
-// Selects the entry holding `value` without telling anyone; the first entry
-// when none holds it.
-void showValue(QComboBox* combo, const QString& value) {
-    const QSignalBlocker block(combo);
-    combo->setCurrentIndex(std::max(0, combo->findData(value)));
-}
-
-void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>& entries) {
-    const QSignalBlocker block(combo);
-    const QVariant keep = combo->currentData();
-    combo->clear();
-    for (const auto& [value, label] : entries) combo->addItem(label, value);
-    combo->setCurrentIndex(std::max(0, combo->findData(keep)));
 }
 
 QString colourWithOpacity(std::string_view colour, double opacity) {
@@ -91,8 +74,6 @@ void PersonCard::build() {
         "QPushButton:hover { background: #eaf1f7; }"
         "QPushButton:focus { border: 2px solid #446e96; }"));
     frame.header->addWidget(close_);
-    scroll_ = frame.scroll;
-    body_ = frame.body;
     QWidget* body = frame.body;
     QVBoxLayout* layout = frame.layout;
 
@@ -132,13 +113,13 @@ void PersonCard::build() {
     fitComboWidth(genderHistory_);
     genderHistory_->setObjectName(QStringLiteral("ficheGenreHistorique"));
     addField(genderHistoryLabel_, genderHistory_);
-    genderHistoryHelp_ = plainLabel(body, kHelp);
+    genderHistoryHelp_ = plainLabel(body, kHelpStyle);
     layout->addWidget(genderHistoryHelp_);
     symbol_ = new QComboBox(body);
     fitComboWidth(symbol_);
     symbol_->setObjectName(QStringLiteral("ficheSymbole"));
     addField(symbolLabel_, symbol_);
-    pregnancyHelp_ = plainLabel(body, kHelp);
+    pregnancyHelp_ = plainLabel(body, kHelpStyle);
     layout->addWidget(pregnancyHelp_);
     birth_ = new DateField(body);
     birth_->edit()->setObjectName(QStringLiteral("ficheNaissance"));
@@ -203,7 +184,7 @@ void PersonCard::build() {
     household_->setCompleter(completer);
     household_->installEventFilter(this);
     householdSection_->body()->addWidget(household_);
-    householdHelp_ = plainLabel(householdSection_->content(), kHelp);
+    householdHelp_ = plainLabel(householdSection_->content(), kHelpStyle);
     householdSection_->body()->addWidget(householdHelp_);
     layout->addWidget(householdSection_);
 
@@ -337,10 +318,10 @@ void PersonCard::readPerson() {
                  m.isPatient ? QString::fromLatin1(theme::kAccentTint) : QStringLiteral("white")));
     showText(firstName_, qs(i.firstName));
     showText(lastName_, qs(i.lastName));
-    showValue(gender_, qs(i.gender));
-    showValue(genderHistory_, qs(i.genderHistory));
+    showComboValue(gender_, qs(i.gender));
+    showComboValue(genderHistory_, qs(i.genderHistory));
     genderHistoryHelp_->setVisible(!i.genderHistory.empty());
-    showValue(symbol_, qs(i.lifeSymbol));
+    showComboValue(symbol_, qs(i.lifeSymbol));
     pregnancyHelp_->setVisible(i.lifeSymbol == "grossesse");
     birthLabel_->setText(perinatal ? tx("fiche.membre.naissancePerinatale") : tx("fiche.membre.naissance"));
     birth_->edit()->setAccessibleName(birthLabel_->text());
@@ -385,7 +366,7 @@ void PersonCard::readPerson() {
     for (std::size_t k = 0; k < m.timeline.size(); ++k) {
         const auto& e = m.timeline[k];
         events_[k].date->setText(qs(e.date));
-        showValue(events_[k].type, qs(notation::normaliseEventType(e.type.value_or(""))));
+        showComboValue(events_[k].type, qs(notation::normaliseEventType(e.type.value_or(""))));
         showText(events_[k].description, qs(e.description));
     }
 }

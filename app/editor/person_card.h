@@ -99,8 +99,6 @@ private:
     QLabel* title_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* close_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* body_ = nullptr;
     QFrame* patientBox_ = nullptr;
     QCheckBox* patient_ = nullptr;
     CollapsibleSection* addSection_ = nullptr;

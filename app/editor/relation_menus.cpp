@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "editor/card_parts.h"
 #include "editor/editor_document.h"
 #include "i18n/collation.h"
 #include "i18n/language.h"
@@ -56,24 +57,10 @@ QFrame* makeBox(QWidget* parent) {
     return box;
 }
 
-// The entries of a list with stored values.
-void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>& entries) {
-    const QVariant keep = combo->currentData();
-    combo->clear();
-    for (const auto& [value, label] : entries) combo->addItem(label, value);
-    const int i = combo->findData(keep);
-    combo->setCurrentIndex(i >= 0 ? i : 0);
-}
-
 constexpr const char* kNatures[][2] = {
     {"normal", "menuTransversal.nature.affectif"}, {"union", "menuTransversal.nature.union"},
     {"enfant-de", "menuTransversal.nature.enfantDe"}, {"parent-de", "menuTransversal.nature.parentDe"},
     {"jumeaux", "lien.structurel.jumeaux"},          {"jumeaux-mono", "lien.structurel.jumeaux-mono"}};
-
-QString qualityLabel(std::string_view q) {
-    return genogram::notation::isAbuseQuality(q) ? tx("lien.maltraitance." + std::string(q))
-                                                 : tx("lien.qualite." + std::string(q));
-}
 
 }  // namespace
 
@@ -497,7 +484,6 @@ void CrossMenu::update() {
             unionShown = true;
             std::vector<std::pair<QString, QString>> entries;
             for (const auto& o : g.choices->options) entries.emplace_back(QString::fromStdString(o.id), qs(o.label));
-            const QSignalBlocker block(union_);
             fillCombo(union_, entries);
             unionLabel_->setText(tx(g.choices->prompt));
         }
@@ -552,12 +538,9 @@ void CrossMenu::retranslate() {
     if (person_->count() > 0) person_->setItemText(0, tx("menuTransversal.choisir"));
     natureLabel_->setText(tx("menuTransversal.nature"));
     nature_->setAccessibleName(tx("menuTransversal.nature"));
-    {
-        const QSignalBlocker block(nature_);
-        std::vector<std::pair<QString, QString>> natures;
-        for (const auto& [value, key] : kNatures) natures.emplace_back(QString::fromLatin1(value), tx(key));
-        fillCombo(nature_, natures);
-    }
+    std::vector<std::pair<QString, QString>> natures;
+    for (const auto& [value, key] : kNatures) natures.emplace_back(QString::fromLatin1(value), tx(key));
+    fillCombo(nature_, natures);
     union_->setAccessibleName(tx("menuTransversal.unionAria"));
     unionHelp_->setText(tx("menuTransversal.unionAide"));
     qualityLabel_->setText(tx("menuTransversal.qualite"));

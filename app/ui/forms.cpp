@@ -198,6 +198,19 @@ void fitComboWidth(QComboBox* combo) {
     combo->setMinimumContentsLength(8);
 }
 
+void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>& entries) {
+    const QSignalBlocker block(combo);
+    const QVariant keep = combo->currentData();
+    combo->clear();
+    for (const auto& [value, label] : entries) combo->addItem(label, value);
+    combo->setCurrentIndex(std::max(0, combo->findData(keep)));
+}
+
+void showComboValue(QComboBox* combo, const QString& value) {
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(std::max(0, combo->findData(value)));
+}
+
 void showText(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
 }

@@ -112,6 +112,13 @@ private:
 // A list as narrow as its container allows, however long its entries.
 void fitComboWidth(QComboBox* combo);
 
+// Fills a list with (stored value, label) entries, keeping the value shown
+// when it is still offered; no change is signalled.
+void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>& entries);
+// Shows the entry holding `value` (the first when none does) without
+// signalling a change.
+void showComboValue(QComboBox* combo, const QString& value);
+
 // Sets a line edit's text only when it differs, so the cursor stays put.
 void showText(QLineEdit* edit, const QString& text);
 

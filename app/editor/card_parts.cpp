@@ -69,6 +69,9 @@ CardFrame buildCardFrame(QFrame* card) {
     f.scroll->setWidgetResizable(true);
     f.scroll->setFrameShape(QFrame::NoFrame);
     f.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own: every control inside takes the focus, and
+    // the body scrolls to the control that has it.
+    f.scroll->setFocusPolicy(Qt::NoFocus);
     f.body = new QWidget(f.scroll);
     f.layout = new QVBoxLayout(f.body);
     f.layout->setContentsMargins(20, 4, 20, 20);

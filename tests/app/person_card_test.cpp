@@ -2,6 +2,8 @@
 // steps, what each life symbol hides, the index person, conditions, the
 // timeline, household suggestions, the relation menu's guards and stages and
 // the cross menu's refusals and notes.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -427,6 +429,31 @@ private slots:
         f.card->relationMenu()->backToKinds();
         QTest::qWait(50);
         f.window.grab().save(QDir(dir).filePath(QStringLiteral("fiche-membre-decede.png")));
+    }
+
+    // From the close button on, every Tab stop of the card is a named control.
+    void everyTabStopIsNamed() {
+        Fixture f;
+        f.doc.onAddTimelineEvent();
+        for (auto s : {PersonCard::Section::ajouter, PersonCard::Section::foyer, PersonCard::Section::notes,
+                       PersonCard::Section::chronologie}) {
+            QTest::mouseClick(f.card->section(s)->header(), Qt::LeftButton);
+        }
+        f.card->closeButton()->setFocus();
+        QStringList seen;
+        for (int i = 0; i < 40; ++i) {
+            QWidget* w = QApplication::focusWidget();
+            QVERIFY(w != nullptr && f.card->isAncestorOf(w));
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            const QString name = !w->accessibleName().isEmpty() ? w->accessibleName()
+                                 : button != nullptr           ? button->text()
+                                                               : QString();
+            QVERIFY2(!name.isEmpty(), w->metaObject()->className());
+            seen << name;
+            QTest::keyClick(w, Qt::Key_Tab);
+            if (QApplication::focusWidget() == f.card->closeButton()) break;
+        }
+        QVERIFY(seen.contains(f.card->addEventButton()->text()));
     }
 
     void speaksEnglish() {

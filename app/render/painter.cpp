@@ -99,10 +99,10 @@ QPen penOf(const Style& s) {
     return pen;
 }
 
-// The abuse arrowhead: a triangle 5 line widths large whose point (9, 5 of a
-// 10 × 10 box) sits on the end of the line, turned with it.
+// The abuse arrowhead: a triangle (5 line widths large in the drawing) whose
+// point (9, 5 of a 10 × 10 box) sits on the end of the line, turned with it.
 void arrowhead(QPainter& painter, QPointF tip, QPointF from, const Style& s) {
-    const double size = 5 * s.strokeWidth / 10;  // units per box unit
+    const double size = s.markerSize * s.strokeWidth / 10;  // units per box unit
     const double angle = std::atan2(tip.y() - from.y(), tip.x() - from.x());
     painter.save();
     painter.translate(tip);

@@ -36,6 +36,7 @@ struct Style {
     std::optional<double> opacity;
     std::optional<std::string> markerStart;  // id of an arrowhead definition
     std::optional<std::string> markerEnd;
+    double markerSize = 5;  // the arrowhead's side, in line widths
     bool roundCaps = false;
     // Text.
     double fontSize = 0;

@@ -15,6 +15,7 @@
 #include "notation/person_symbol.h"
 #include "notation/svg_writer.h"
 #include "support/js_number.h"
+#include "support/text.h"
 #include "support/utf16.h"
 
 namespace genogram::notation {
@@ -31,6 +32,25 @@ constexpr const char* kLegendText = "#182737";
 constexpr const char* kGreen = "#059669";
 constexpr const char* kRed = "#dc2626";
 constexpr const char* kAbuse = "#b91c1c";
+
+Style textStyle(double size, int weight, const char* colour) {
+    Style s;
+    s.fill = colour;
+    s.fontSize = size;
+    s.fontWeight = weight;
+    return s;
+}
+
+std::vector<Point> zig(std::initializer_list<Point> pts) { return std::vector<Point>(pts); }
+
+std::string genderEntry(const std::string& gender) {
+    return gender == "homme" || gender == "femme" || gender == "non-binaire" ? gender : "indetermine";
+}
+
+constexpr double kLegendColumn = 250;  // the narrowest column
+constexpr double kLegendColumnGap = 16;
+
+}  // namespace
 
 const std::vector<std::string>& legendOrder() {
     static const std::vector<std::string> order = [] {
@@ -51,18 +71,6 @@ const std::vector<std::string>& legendOrder() {
     return order;
 }
 
-Style textStyle(double size, int weight, const char* colour) {
-    Style s;
-    s.fill = colour;
-    s.fontSize = size;
-    s.fontWeight = weight;
-    return s;
-}
-
-std::vector<Point> zig(std::initializer_list<Point> pts) { return std::vector<Point>(pts); }
-
-}  // namespace
-
 std::vector<std::string> legendEntries(const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& links,
                                        bool withEvents) {
     std::vector<std::string> found;
@@ -76,18 +84,23 @@ std::vector<std::string> legendEntries(const std::vector<NodePtr>& nodes, const 
         if (withEvents) {
             for (const auto& g : groupTimelineEvents(p->metadata)) add("evt:" + g.cle);
         }
-        if (!id.lifeSymbol.empty()) {
+        const bool knownSymbol = id.lifeSymbol == "grossesse" || id.lifeSymbol == "fausse-couche" ||
+                                 id.lifeSymbol == "ivg" || id.lifeSymbol == "mort-ne";
+        if (knownSymbol) {
             add(id.lifeSymbol);
+        } else if (!id.lifeSymbol.empty()) {
+            // An unknown life symbol draws the plain gender shape alone.
+            add(genderEntry(id.gender));
         } else {
-            add(id.gender == "homme" || id.gender == "femme" || id.gender == "non-binaire" ? id.gender
-                                                                                            : "indetermine");
+            add(genderEntry(id.gender));
             // Only the signs actually drawn: the two known assigned genders.
             if (id.genderHistory == "assignee-femme" || id.genderHistory == "assigne-homme") add("historique-genre");
             if (shownAsDeceased(id)) add("deces");
             for (const auto& k : orderedClinicalKeys(id.clinical)) add(k);
         }
         if (p->metadata.isPatient && id.lifeSymbol.empty()) add("patient");
-        if (!p->metadata.household.empty()) add("foyer");
+        // A blank household label draws no frame.
+        if (!support::jsTrim(p->metadata.household).empty()) add("foyer");
     }
     // The kinship marks follow from the genogram itself: computed here as for drawing.
     const document::NodeIndex index(nodes);
@@ -146,10 +159,15 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
         s.dash = std::move(dash);
         return line({2, 13}, {32, 13}, s);
     };
-    auto arrowLine = [&](double width, std::vector<double> dash) {
+    // Each abuse icon has its own arrowhead, a little smaller than the drawing's.
+    auto legendArrow = [](Style& s, const char* id) {
+        s.markerEnd = id;
+        s.markerSize = 4.5;
+    };
+    auto arrowLine = [&](double width, std::vector<double> dash, const char* marker) {
         Style s = strokeStyle(kAbuse, width);
         s.dash = std::move(dash);
-        s.markerEnd = "abuse-arrow";
+        legendArrow(s, marker);
         return line({2, 13}, {26, 13}, s);
     };
     const std::vector<Point> deepZigzag = zig({{2, 13}, {7, 5}, {12, 21}, {17, 5}, {22, 21}, {27, 5}, {32, 13}});
@@ -174,8 +192,8 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
         out.push_back(circle(14, 13, 8, strokeStyle(kInk, 2.2)));
     } else if (e == "deces") {
         out.push_back(circle(14, 13, 10, filledStyle(kWhite, kInk, 2.2)));
-        out.push_back(line({6, 5}, {22, 21}, ink22));
-        out.push_back(line({22, 5}, {6, 21}, ink22));
+        out.push_back(line({8, 7}, {20, 19}, ink22));
+        out.push_back(line({20, 7}, {8, 19}, ink22));
     } else if (e == "grossesse") {
         out.push_back(polygon({{14, 4}, {24, 22}, {4, 22}}, filledStyle(kWhite, kInk, 2)));
     } else if (e == "fausse-couche") {
@@ -274,14 +292,14 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
             out.push_back(line({2, 15.5}, {32, 15.5}, strokeStyle(kInk, 2)));
         } else if (e == "violence-physique") {
             Style s = strokeStyle(kAbuse, 2.2);
-            s.markerEnd = "abuse-arrow";
+            legendArrow(s, "lg-vph");
             out.push_back(polyline(zig({{2, 13}, {6, 7}, {10, 19}, {14, 7}, {18, 19}, {22, 10}}), s));
         } else if (e == "violence-psychologique") {
-            out.push_back(arrowLine(2.2, {10, 4}));
+            out.push_back(arrowLine(2.2, {10, 4}, "lg-vps"));
         } else if (e == "violence-sexuelle") {
-            out.push_back(arrowLine(2.6, {10, 4, 2, 4}));
+            out.push_back(arrowLine(2.6, {10, 4, 2, 4}, "lg-vsx"));
         } else if (e == "negligence") {
-            out.push_back(arrowLine(2, {1, 6}));
+            out.push_back(arrowLine(2, {1, 6}, "lg-neg"));
         } else if (e == "inceste") {
             w = 46;
             out.push_back(text(0, 17, i18n::translate("notation.inceste"), textStyle(10.5, 700, kAbuse)));
@@ -290,12 +308,29 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
     return out;
 }
 
+double legendRowWidth(const std::string& entry) {
+    double w = 30;
+    (void)legendIcon(entry, w);
+    return w + 8 + estimatedTextWidth(legendLabel(entry)) * 12 / 11;
+}
+
+double legendColumnWidth(const std::vector<std::string>& entries) {
+    // Columns widen to the longest label, so no label runs into the next column.
+    double widest = 0;
+    for (const auto& e : entries) widest = std::max(widest, legendRowWidth(e));
+    return std::max(kLegendColumn, std::ceil(widest + kLegendColumnGap));
+}
+
 LegendBlock legendBlock(const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& links, double available,
                         bool withEvents) {
+    return legendBlock(legendEntries(nodes, links, withEvents), available);
+}
+
+LegendBlock legendBlock(const std::vector<std::string>& entries, double available) {
     LegendBlock b;
-    const auto entries = legendEntries(nodes, links, withEvents);
     if (entries.empty()) return b;
-    const int columns = std::max(1, static_cast<int>(std::floor(available / 250)));
+    const double column = legendColumnWidth(entries);
+    const int columns = std::max(1, static_cast<int>(std::floor(available / column)));
     const int rows = static_cast<int>((entries.size() + columns - 1) / columns);
     Style title = textStyle(11, 700, kLegendTitle);
     title.letterSpacing = 1.2;
@@ -303,7 +338,7 @@ LegendBlock legendBlock(const std::vector<NodePtr>& nodes, const std::vector<Lin
     for (std::size_t i = 0; i < entries.size(); ++i) {
         double w = 30;
         Primitive entry = group(legendIcon(entries[i], w));
-        entry.translate = Point{static_cast<double>(i % columns) * 250, 26 + static_cast<double>(i / columns) * 30};
+        entry.translate = Point{static_cast<double>(i % columns) * column, 26 + static_cast<double>(i / columns) * 30};
         entry.children.push_back(text(w + 8, 17, legendLabel(entries[i]), textStyle(12, 400, kLegendText)));
         b.group.children.push_back(std::move(entry));
     }
@@ -466,13 +501,11 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
         LegendBlock legend = legendBlock(nodes, links, W - 48, options.evenements);
         // The legend is never cut by the view box: the drawing widens to its widest row.
         const auto entries = legendEntries(nodes, links, options.evenements);
-        const int columns = std::max(1, static_cast<int>(std::floor((W - 48) / 250)));
+        const double column = legendColumnWidth(entries);
+        const int columns = std::max(1, static_cast<int>(std::floor((W - 48) / column)));
         double widest = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            double w = 30;
-            (void)legendIcon(entries[i], w);
-            widest = std::max(widest, static_cast<double>(i % columns) * 250 + w + 8 +
-                                          estimatedTextWidth(legendLabel(entries[i])) * 12 / 11);
+            widest = std::max(widest, static_cast<double>(i % columns) * column + legendRowWidth(entries[i]));
         }
         W = std::max(W, support::jsRound(widest + 48));
         if (legend.hauteur > 0) {

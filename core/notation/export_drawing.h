@@ -38,6 +38,13 @@ std::string legendLabel(const std::string& entry);
 // The icon of an entry in its box (26 high) and the box width.
 std::vector<Primitive> legendIcon(const std::string& entry, double& width);
 
+// How far an entry's label reaches from the start of its column, and the
+// width of the legend's columns for these entries (never less than 250).
+double legendRowWidth(const std::string& entry);
+double legendColumnWidth(const std::vector<std::string>& entries);
+// Every entry the legend can show, in legend order.
+const std::vector<std::string>& legendOrder();
+
 struct LegendBlock {
     Primitive group;
     double hauteur = 0;
@@ -45,5 +52,6 @@ struct LegendBlock {
 LegendBlock legendBlock(const std::vector<document::NodePtr>& nodes,
                         const std::vector<document::LinkPtr>& links, double availableWidth,
                         bool withEvents);
+LegendBlock legendBlock(const std::vector<std::string>& entries, double availableWidth);
 
 }  // namespace genogram::notation

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "document/queries.h"
+#include "notation/link_style.h"
 #include "notation/person_symbol.h"
 #include "support/js_number.h"
 
@@ -233,8 +234,15 @@ DecorationPlan::DecorationPlan(const Geometry& index, const std::vector<LinkPtr>
         const auto& group = groups[key];
         const double n = static_cast<double>(group.size());
         if (n < 2) continue;
+        // A zigzag swings 7 to each side of its line: relations drawn beside
+        // one need twice the room to stay apart from it.
+        bool zigzag = false;
+        for (const std::size_t i : group) {
+            zigzag = zigzag || resolveLinkStyle(links[i]->data).zigzag != ZigzagMode::none;
+        }
+        const double spacing = zigzag ? 18 : 9;
         for (std::size_t r = 0; r < group.size(); ++r) {
-            parallel_.emplace_back(group[r], (static_cast<double>(r) - (n - 1) / 2) * 9);
+            parallel_.emplace_back(group[r], (static_cast<double>(r) - (n - 1) / 2) * spacing);
         }
     }
 }

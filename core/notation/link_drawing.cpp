@@ -242,20 +242,28 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
                 out.body.push_back(polyline(std::move(pts), lineStyle(style)));
             }
         }
-        if (link.targetHandle == "union-right") {
-            // The couple links of the same union, in link order, with their persons.
-            std::vector<UnionPartner> found;
-            if (aids.unionPartners == nullptr) {
-                auto add = [&](const Link* l) { found.push_back({l, nodes.person(l->source)}); };
-                if (partnerIndex != nullptr) {
-                    for (const Link* l : partnerIndex->of(link.target)) add(l);
-                } else {
-                    for (const auto& l : links) {
-                        if (document::isPartnerLink(*l) && l->target == link.target) add(l.get());
-                    }
+        // The couple links of the same union, in link order, with their persons.
+        std::vector<UnionPartner> found;
+        if (aids.unionPartners == nullptr) {
+            auto add = [&](const Link* l) { found.push_back({l, nodes.person(l->source)}); };
+            if (partnerIndex != nullptr) {
+                for (const Link* l : partnerIndex->of(link.target)) add(l);
+            } else {
+                for (const auto& l : links) {
+                    if (document::isPartnerLink(*l) && l->target == link.target) add(l.get());
                 }
             }
-            const auto& sameUnion = aids.unionPartners != nullptr ? *aids.unionPartners : found;
+        }
+        const auto& sameUnion = aids.unionPartners != nullptr ? *aids.unionPartners : found;
+        bool hasRightLink = false;
+        for (const UnionPartner& up : sameUnion) hasRightLink = hasRightLink || up.link->targetHandle == "union-right";
+        if (!hasRightLink && withTexts && !sameUnion.empty() && sameUnion.front().link->id == link.id) {
+            // A union of one partner: its text (never its slashes) stands over
+            // the union point, on one line.
+            const std::string t = unionLabelText(link.data);
+            if (!t.empty()) out.texts.push_back(textAt({uc.x, uc.y - 10}, t));
+        }
+        if (link.targetHandle == "union-right") {
             // The person on the last other couple link, and how many partners are persons.
             const GeoNode* otherPerson = nullptr;
             int partnerCount = 0;
@@ -309,7 +317,9 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             pts = {start, {start.x, start.y + 20}, {mid, start.y + 20}, {mid, end.y - 20}, {end.x, end.y - 20}, end};
             textY = start.y + 20 - 8;
         } else {
-            const double bus = r2((start.y + end.y) / 2 + deco.filiationStagger);
+            // The bus height comes from the row, not from the child's symbol,
+            // so siblings with and without a life symbol share one bus.
+            const double bus = r2((start.y + child->y + 5) / 2 + deco.filiationStagger);
             pts = {start, {start.x, bus}, {end.x, bus}, end};
             textY = bus - 8;
         }
@@ -348,7 +358,9 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         const Point mid{(pa.x + pb.x) / 2, (pa.y + pb.y) / 2};
         if (withTexts) {
             const std::string label = unionLabelText(link.data);
-            if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - 8}, label));
+            // Above the repair bridge of a cut-off-then-repaired link, whose
+            // curve rises 9 over the line and would vanish under the text's halo.
+            if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - (style.bridge ? 20 : 8)}, label));
             if (link.data.members.extras.value("incest", false)) out.texts.push_back(incestText(mid));
         }
     }

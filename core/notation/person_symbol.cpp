@@ -28,7 +28,11 @@ Primitive genderShape(std::string_view gender, double t, Style style) {
 namespace {
 
 std::vector<Primitive> deathCross(std::string_view gender, double width) {
-    const double c = gender == "homme" ? 5 : 9;
+    // The ends stay clear of the outline: corner to corner in a square, well
+    // inside the curve of a circle and the sides of a diamond.
+    const double c = gender == "homme"                               ? 5
+                     : gender == "femme" || gender == "non-binaire" ? 14
+                                                                     : 19;
     return {line({c, c}, {60 - c, 60 - c}, strokeStyle(kInk, width)),
             line({60 - c, c}, {c, 60 - c}, strokeStyle(kInk, width))};
 }
@@ -72,7 +76,14 @@ std::vector<Primitive> personSymbol(const document::PersonNode& person) {
         }
         return out;
     }
-    if (person.metadata.isPatient) out.push_back(genderShape(id.gender, 2, strokeStyle(kInk, kOutlineWidth)));
+    if (person.metadata.isPatient) {
+        // The index person's second outline stands clearly apart from the
+        // first: about 3.5 units of white between the two strokes, measured
+        // square to the sides (a diamond's sides lie diagonally, so its inset
+        // reaches further out).
+        const bool diamond = id.gender != "homme" && id.gender != "femme" && id.gender != "non-binaire";
+        out.push_back(genderShape(id.gender, diamond ? -4 : -1, strokeStyle(kInk, kOutlineWidth)));
+    }
     out.push_back(genderShape(id.gender, 5, filledStyle(kWhite, kInk, kOutlineWidth)));
     const auto keys = orderedClinicalKeys(id.clinical);
     if (!keys.empty()) {
@@ -121,9 +132,16 @@ double sideAttachX(double x, std::string_view gender, std::string_view side, dou
     return support::roundTo2(left ? x + 30 - *half : x + 30 + *half);
 }
 
-Point topPoint(double x, double y, std::string_view lifeSymbol) {
-    return lifeSymbol.empty() ? Point{x + 30, y + 5} : Point{x + 30, y};
+double symbolTop(std::string_view lifeSymbol) {
+    // Lines reach the symbol itself, not the empty top of its 60-unit box.
+    if (lifeSymbol == "grossesse") return 12;
+    if (lifeSymbol == "fausse-couche") return 23;
+    if (lifeSymbol == "ivg") return 20;
+    if (lifeSymbol == "mort-ne") return 11.4 + 5 * 0.62;
+    return 5;
 }
+
+Point topPoint(double x, double y, std::string_view lifeSymbol) { return {x + 30, y + symbolTop(lifeSymbol)}; }
 
 Point bottomPoint(double x, double y, std::string_view lifeSymbol) {
     return lifeSymbol.empty() ? Point{x + 30, y + 55} : Point{x + 30, y + 60};

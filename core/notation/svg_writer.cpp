@@ -1,5 +1,7 @@
 #include "notation/svg_writer.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "support/js_number.h"
@@ -211,6 +213,17 @@ void write(std::string& out, const Primitive& p) {
     out += "</g>";
 }
 
+void collectMarkers(const std::vector<Primitive>& content, std::vector<std::pair<std::string, double>>& markers) {
+    for (const auto& p : content) {
+        for (const auto& id : {p.style.markerStart, p.style.markerEnd}) {
+            if (!id) continue;
+            const bool known = std::any_of(markers.begin(), markers.end(), [&](const auto& m) { return m.first == *id; });
+            if (!known) markers.emplace_back(*id, p.style.markerSize);
+        }
+        collectMarkers(p.children, markers);
+    }
+}
+
 }  // namespace
 
 std::string toSvg(const Drawing& d) {
@@ -221,10 +234,22 @@ std::string toSvg(const Drawing& d) {
     attr(out, "height", d.height);
     attr(out, "font-family", "ui-sans-serif, system-ui, sans-serif");
     out += '>';
-    if (d.withArrowDefinition) {
-        out += "<defs><marker id=\"abuse-arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"5\" "
-               "markerHeight=\"5\" orient=\"auto-start-reverse\"><path d=\"M0 0L10 5L0 10Z\" "
-               "fill=\"#b91c1c\"/></marker></defs>";
+    // Arrowhead definitions: the drawing's shared one, then any other marker
+    // a primitive names (the legend's icons carry their own, smaller ones).
+    std::vector<std::pair<std::string, double>> markers;
+    if (d.withArrowDefinition) markers.emplace_back("abuse-arrow", 5);
+    collectMarkers(d.content, markers);
+    if (!markers.empty()) {
+        out += "<defs>";
+        for (const auto& [id, size] : markers) {
+            out += "<marker";
+            attr(out, "id", encodeId(id));
+            out += " viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\"";
+            attr(out, "markerWidth", size);
+            attr(out, "markerHeight", size);
+            out += " orient=\"auto-start-reverse\"><path d=\"M0 0L10 5L0 10Z\" fill=\"#b91c1c\"/></marker>";
+        }
+        out += "</defs>";
     }
     for (const auto& p : d.content) write(out, p);
     out += "</svg>";

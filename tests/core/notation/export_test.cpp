@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <cmath>
+#include <set>
 
 #include "document/relations.h"
 #include "i18n/language.h"
 #include "notation/export_drawing.h"
+#include "notation/geometry.h"
+#include "notation/life_notation.h"
 #include "notation/link_decoration.h"
 #include "notation/link_drawing.h"
 #include "notation/link_style.h"
@@ -341,4 +345,212 @@ TEST_F(ExportTest, LegendListsOnlyDrawnSignsAndIsNeverCut) {
     loss.metadata.identity.genderHistory = "autre";
     const auto entries = legendEntries({makeNode(loss)}, {}, false);
     EXPECT_EQ(entries, std::vector<std::string>{"fausse-couche"});
+}
+
+namespace {
+
+// The label of each legend row and the x where its column starts, read from
+// the drawn legend block.
+struct LegendRow {
+    double column = 0, y = 0;
+    double labelEnd = 0;
+    std::string label;
+};
+
+std::vector<LegendRow> legendRows(const LegendBlock& block) {
+    std::vector<LegendRow> rows;
+    for (const auto& entry : block.group.children) {
+        if (entry.kind != Primitive::Kind::group || !entry.translate) continue;
+        for (const auto& c : entry.children) {
+            if (c.kind != Primitive::Kind::text || c.style.fill != "#182737") continue;
+            rows.push_back({entry.translate->x, entry.translate->y,
+                            entry.translate->x + c.x + estimatedTextWidth(c.text) * 12 / 11, c.text});
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(ExportTest, EveryLegendLabelStaysInItsColumnInBothLanguages) {
+    for (const char* lang : {"fr", "en"}) {
+        i18n::setLanguage(lang);
+        std::vector<std::string> all = legendOrder();
+        for (double available : {260.0, 700.0, 1400.0}) {
+            const auto rows = legendRows(legendBlock(all, available));
+            ASSERT_EQ(rows.size(), all.size()) << lang;
+            for (const auto& row : rows) {
+                // The next column of the same row starts where this one ends.
+                for (const auto& other : rows) {
+                    if (other.y == row.y && other.column > row.column) {
+                        EXPECT_LT(row.labelEnd, other.column) << lang << ": " << row.label;
+                    }
+                }
+                // A single column never leaves the room it was given.
+                if (available < 500) EXPECT_LE(row.labelEnd, std::max(available, legendColumnWidth(all))) << row.label;
+            }
+        }
+        // The longest labels the drawing knows are among them.
+        const auto english = std::string(lang) == "en";
+        EXPECT_GT(legendColumnWidth(all), english ? 296 : 308);
+    }
+    i18n::setLanguage("fr");
+}
+
+TEST_F(ExportTest, LegendShowsWhatIsDrawnAndItsOwnArrowheads) {
+    // An unknown life symbol draws the plain gender shape: the legend shows
+    // that shape; a blank household draws no frame and is not listed.
+    PersonNode odd = newPersonNode("a", "A", "", "femme", "", "Grossesse");
+    odd.metadata.household = "   ";
+    EXPECT_EQ(legendEntries({makeNode(odd)}, {}, false), std::vector<std::string>{"femme"});
+
+    PersonNode a = newPersonNode("a", "A", "");
+    PersonNode b = newPersonNode("b", "B", "");
+    b.position.x = 300;
+    Link abuse;
+    abuse.id = "v";
+    abuse.source = "a";
+    abuse.target = "b";
+    abuse.sourceHandle = "right";
+    abuse.targetHandle = "left";
+    abuse.data = linkDataFor("normal");
+    abuse.data.emotionalType = "violence-psychologique";
+    const auto r = exportDrawing({makeNode(a), makeNode(b)}, {makeLink(abuse)}, {.legende = true});
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->markup.find(R"(<marker id="abuse-arrow" viewBox="0 0 10 10" refX="9" refY="5" markerWidth="5")"),
+              std::string::npos);
+    EXPECT_NE(r->markup.find(R"(<marker id="lg-vps" viewBox="0 0 10 10" refX="9" refY="5" markerWidth="4.5")"),
+              std::string::npos);
+    EXPECT_NE(r->markup.find(R"x(marker-end="url(#lg-vps)")x"), std::string::npos);
+}
+
+namespace {
+
+std::vector<const Primitive*> shapesOf(const std::vector<Primitive>& symbol, Primitive::Kind kind) {
+    std::vector<const Primitive*> out;
+    for (const auto& p : symbol) {
+        if (p.kind == kind) out.push_back(&p);
+    }
+    return out;
+}
+
+// How far inside the gender outline at inset 5 a point lies (negative: outside),
+// measured square to the outline.
+double depthInside(const std::string& gender, Point p) {
+    const double dx = p.x - 30, dy = p.y - 30;
+    if (gender == "homme") return std::min({p.x - 5, 55 - p.x, p.y - 5, 55 - p.y});
+    if (gender == "femme" || (gender == "non-binaire" && dy < 0)) return 25 - std::hypot(dx, dy);
+    if (gender == "non-binaire") return std::min({p.x - 5, 55 - p.x, 55 - p.y});
+    return (25 - std::fabs(dx) - std::fabs(dy)) / std::sqrt(2.0);
+}
+
+}  // namespace
+
+TEST_F(ExportTest, DeathCrossStaysInsideAndTheIndexOutlineStandsApart) {
+    for (const char* gender : {"homme", "femme", "non-binaire", ""}) {
+        PersonNode p = newPersonNode("a", "A", "", gender);
+        p.metadata.identity.isDeceased = true;
+        p.metadata.isPatient = true;
+        const auto symbol = personSymbol(p);
+        const auto lines = shapesOf(symbol, Primitive::Kind::line);
+        ASSERT_EQ(lines.size(), 2u) << gender;
+        for (const auto* l : lines) {
+            for (const Point end : l->points) {
+                // Corner to corner in a square; elsewhere clear of the outline's
+                // stroke (half of 2.5) with white to spare.
+                EXPECT_GE(depthInside(gender, end), gender == std::string("homme") ? 0 : 2) << gender;
+            }
+        }
+        // The white between the index outline and the symbol's, square to the sides.
+        double gap = 0;
+        const double width = symbol[0].style.strokeWidth;
+        const Primitive& outer = symbol[0];
+        const Primitive& inner = symbol[1];
+        if (outer.kind == Primitive::Kind::rect) gap = inner.x - outer.x - width;
+        else if (outer.kind == Primitive::Kind::circle) gap = outer.radius - inner.radius - width;
+        else if (outer.kind == Primitive::Kind::polygon) gap = (inner.points[0].y - outer.points[0].y) / std::sqrt(2.0) - width;
+        else gap = inner.path[0].to.x - outer.path[0].to.x - width;  // the half-round shape
+        EXPECT_GE(gap, 3) << gender;
+    }
+}
+
+TEST_F(ExportTest, LinesMeetLifeSymbolsAndRelationsKeepApart) {
+    // Children with and without a life symbol: one bus, and each line ends on its symbol.
+    struct Case {
+        const char* symbol;
+        double top;
+    };
+    const Case cases[] = {{"", 5}, {"grossesse", 12}, {"fausse-couche", 23}, {"ivg", 20}, {"mort-ne", 14.5}};
+    UnionNode u = newUnionNode("u");
+    u.position = {100, -184};
+    std::vector<NodePtr> nodes{makeNode(u)};
+    std::vector<LinkPtr> links;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        PersonNode c = newPersonNode("c" + std::to_string(i), "C", "", "femme", "", cases[i].symbol);
+        c.position = {static_cast<double>(i) * 100, 0};
+        nodes.push_back(makeNode(c));
+        links.push_back(makeLink(newFiliationLink("f" + std::to_string(i), "u", "union-children", c.id)));
+    }
+    const Geometry index(nodes);
+    std::set<double> buses;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto drawn = drawLink(*links[i], {}, index, links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        const auto& pts = drawn->body.front().points;
+        EXPECT_EQ(pts.back().y, cases[i].top) << cases[i].symbol;
+        buses.insert(pts[1].y);
+    }
+    EXPECT_EQ(buses.size(), 1u);
+
+    // A zigzag beside other relations of the same two persons: they stand
+    // further apart than its swing and their strokes.
+    PersonNode a = newPersonNode("a", "A", "");
+    PersonNode b = newPersonNode("b", "B", "");
+    b.position.x = 300;
+    std::vector<LinkPtr> pair;
+    for (const char* quality : {"proche", "conflictuelle"}) {
+        Link l;
+        l.id = quality;
+        l.source = "a";
+        l.target = "b";
+        l.sourceHandle = "right";
+        l.targetHandle = "left";
+        l.data = linkDataFor("normal");
+        l.data.emotionalType = quality;
+        pair.push_back(makeLink(l));
+    }
+    const auto deco = computeDecorations({makeNode(a), makeNode(b)}, pair);
+    EXPECT_GE(deco.at("conflictuelle").deportParallele - deco.at("proche").deportParallele, 7 + 2 + 2 + 2);
+
+    // The repair bridge rises 9 over the line: the link's text stands clear of it.
+    Link repaired = *pair[0];
+    repaired.data.emotionalType = "rompue-reparee";
+    repaired.data.dateDebut = "1990";
+    const std::vector<NodePtr> two{makeNode(a), makeNode(b)};
+    const auto drawn = drawLink(repaired, {}, Geometry(two), {makeLink(repaired)}, DrawTarget::exportDrawing);
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->texts.size(), 1u);
+    const double lineY = drawn->body.front().points.front().y;
+    // Baseline plus the halo (3) stays above the top of the curve.
+    EXPECT_LT(drawn->texts[0].y + 3, lineY - 9 - 1);
+}
+
+TEST_F(ExportTest, AUnionOfOnePartnerShowsItsText) {
+    PersonNode father = newPersonNode("p", "P", "", "homme");
+    UnionNode u = newUnionNode("u");
+    u.position = {150, 34};
+    Link only = newCoupleLink("c", "p", "right", "u", "union-left");
+    only.data = linkDataFor("divorce");
+    only.data.dateUnion = "1985";
+    const std::vector<NodePtr> nodes{makeNode(father), makeNode(u)};
+    const std::vector<LinkPtr> links{makeLink(only)};
+    const auto r = exportDrawing(nodes, links);
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->markup.find(">m 1985</text>"), std::string::npos);
+    // Over the union point, and never the slashes of a separation.
+    const auto drawn = drawLink(*links[0], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->texts.size(), 1u);
+    EXPECT_EQ(drawn->texts[0].x, 162);
+    EXPECT_TRUE(drawn->decor.empty());
 }

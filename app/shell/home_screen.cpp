@@ -40,16 +40,6 @@ namespace {
 constexpr qint64 kRestoreLimit = 64LL * 1024 * 1024;
 constexpr std::string_view kWelcomeKey = "vuvezoduzo-bienvenue-vue";
 
-const QString kSmallCapsHeading = QStringLiteral("font-size: 13px; font-weight: 700; color: #64748b;");
-
-QLabel* heading(QWidget* parent) {
-    auto* label = plainLabel(parent, kSmallCapsHeading, false);
-    QFont f = label->font();
-    f.setCapitalization(QFont::SmallCaps);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    label->setFont(f);
-    return label;
-}
 
 // The button covering a record's card: its round badge, its name and its age,
 // painted as plain text.
@@ -157,7 +147,7 @@ HomeScreen::HomeScreen(StorageService& storage, genogram::support::KeyValueStore
     // Header.
     auto* header = new QHBoxLayout();
     auto* brandBlock = new QVBoxLayout();
-    brand_ = heading(column);
+    brand_ = smallCapsHeading(column);
     brand_->setStyleSheet(QStringLiteral("font-size: 12.5px; font-weight: 700; color: #64748b;"));
     title_ = plainLabel(column, QStringLiteral("font-size: 30px; font-weight: 700; color: #1f2937;"), false);
     pill_ = plainLabel(column, QStringLiteral(
@@ -262,7 +252,7 @@ HomeScreen::HomeScreen(StorageService& storage, genogram::support::KeyValueStore
 
     // Records.
     auto* recordsHead = new QHBoxLayout();
-    recordsTitle_ = heading(listPart_);
+    recordsTitle_ = smallCapsHeading(listPart_);
     restore_ = makeButton(listPart_, ButtonKind::secondary);
     restore_->setObjectName(QStringLiteral("restaurer"));
     restore_->setProperty("visite", QStringLiteral("accueil-restaurer"));

@@ -1,5 +1,6 @@
 #include "shell/settings_view.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -19,8 +20,8 @@ using genogram::Result;
 
 namespace {
 
-const QString kSection = QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937; margin-top: 18px;");
-const QString kBody = QStringLiteral("font-size: 14px;");
+const QString kSection = QStringLiteral("font-size: 15px; font-weight: 700; color: #1f2937; border: none;");
+const QString kBody = QStringLiteral("font-size: 14px; border: none;");
 constexpr int kDelays[] = {5, 10, 15, 30, 0};
 
 }  // namespace
@@ -36,60 +37,77 @@ SettingsView::SettingsView(StorageService& storage, UpdateService& updates, std:
     setObjectName(QStringLiteral("reglages"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(16);
+    heading_ = smallCapsHeading(this);
+    layout->addWidget(heading_);
 
-    languageTitle_ = plainLabel(this, kSection);
-    languageHelp_ = plainLabel(this, kBody);
-    language_ = new QComboBox(this);
+    // Each part of the settings in a light box of its own.
+    auto section = [this, layout](const char* name, QLabel*& title) {
+        auto* box = new QFrame(this);
+        box->setObjectName(QLatin1String(name));
+        box->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid #e5e7eb; border-radius: 8px; "
+                                          "background: #fafafa; }")
+                               .arg(QLatin1String(name)));
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(16, 16, 16, 16);
+        inner->setSpacing(8);
+        title = plainLabel(box, kSection);
+        inner->addWidget(title);
+        layout->addWidget(box);
+        return std::pair{box, inner};
+    };
+
+    auto [languageBox, languageLayout] = section("section-langue", languageTitle_);
+    languageHelp_ = plainLabel(languageBox, kBody);
+    language_ = new QComboBox(languageBox);
     language_->setObjectName(QStringLiteral("langue"));
     for (const auto& l : genogram::i18n::languages()) language_->addItem(qs(l.name), qs(l.code));
     languageTitle_->setBuddy(language_);
-    layout->addWidget(languageTitle_);
-    layout->addWidget(languageHelp_);
-    layout->addWidget(language_, 0, Qt::AlignLeft);
+    languageLayout->addWidget(languageHelp_);
+    languageLayout->addWidget(language_, 0, Qt::AlignLeft);
 
-    lockTitle_ = plainLabel(this, kSection);
-    lockTitle_->setProperty("visite", QStringLiteral("reglages-verrouillage"));
+    auto [lockBox, lockLayout] = section("section-verrouillage", lockTitle_);
+    lockBox->setProperty("visite", QStringLiteral("reglages-verrouillage"));
     auto* lockRow = new QHBoxLayout();
-    lockBefore_ = plainLabel(this, kBody, false);
-    delayBox_ = new QComboBox(this);
+    lockBefore_ = plainLabel(lockBox, kBody, false);
+    delayBox_ = new QComboBox(lockBox);
     delayBox_->setObjectName(QStringLiteral("delai"));
-    lockAfter_ = plainLabel(this, kBody, false);
+    lockAfter_ = plainLabel(lockBox, kBody, false);
     lockBefore_->setBuddy(delayBox_);
     lockRow->addWidget(lockBefore_);
     lockRow->addWidget(delayBox_);
     lockRow->addWidget(lockAfter_);
     lockRow->addStretch();
-    layout->addWidget(lockTitle_);
-    layout->addLayout(lockRow);
+    lockLayout->addLayout(lockRow);
 
-    updateTitle_ = plainLabel(this, kSection);
-    updateBody_ = plainLabel(this, kBody);
+    auto [updateBox, updateLayout] = section("section-maj", updateTitle_);
+    updateBody_ = plainLabel(updateBox, kBody);
+    updateMail_ = plainLabel(updateBox, kBody);
     auto* updateRow = new QHBoxLayout();
-    check_ = makeButton(this, ButtonKind::secondary);
-    install_ = makeButton(this, ButtonKind::primary);
+    check_ = makeButton(updateBox, ButtonKind::secondary);
+    install_ = makeButton(updateBox, ButtonKind::primary);
     install_->hide();
     updateRow->addWidget(check_);
     updateRow->addWidget(install_);
     updateRow->addStretch();
-    updateLine_ = plainLabel(this, kBody);
+    updateLine_ = plainLabel(updateBox, kBody);
     updateLine_->hide();
-    layout->addWidget(updateTitle_);
-    layout->addWidget(updateBody_);
-    layout->addLayout(updateRow);
-    layout->addWidget(updateLine_);
+    updateLayout->addWidget(updateBody_);
+    updateLayout->addWidget(updateLine_);
+    updateLayout->addLayout(updateRow);
+    updateLayout->addWidget(updateMail_);
 
-    journalTitle_ = plainLabel(this, kSection);
-    journalBody_ = plainLabel(this, kBody);
+    auto [journalBox, journalLayout] = section("section-journal", journalTitle_);
+    journalBox_ = journalBox;
+    journalBody_ = plainLabel(journalBox, kBody);
     auto* journalRow = new QHBoxLayout();
-    journalDownload_ = makeButton(this, ButtonKind::secondary);
-    journalClear_ = makeButton(this, ButtonKind::secondary);
+    journalDownload_ = makeButton(journalBox, ButtonKind::secondary);
+    journalClear_ = makeButton(journalBox, ButtonKind::dangerOutline);
     journalRow->addWidget(journalDownload_);
     journalRow->addWidget(journalClear_);
     journalRow->addStretch();
-    layout->addWidget(journalTitle_);
-    layout->addWidget(journalBody_);
-    layout->addLayout(journalRow);
+    journalLayout->addWidget(journalBody_);
+    journalLayout->addLayout(journalRow);
 
     layout->addWidget(new AboutSection(this));
 
@@ -148,7 +166,10 @@ SettingsView::SettingsView(StorageService& storage, UpdateService& updates, std:
 }
 
 void SettingsView::refresh() {
-    journalCount_ = int(journal::entries().size());
+    // Every error counts, repeats included.
+    double errors = 0;
+    for (const auto& e : journal::entries()) errors += e.fois;
+    journalCount_ = static_cast<int>(errors);
     storage_.submit<int>(
         [](StorageContext& c) {
             if (!c.store) return 15;
@@ -170,6 +191,7 @@ void SettingsView::setUpdateStep(const QString& step, const QString& detail) {
 }
 
 void SettingsView::retranslate() {
+    heading_->setText(tx("accueil.reglages"));
     languageTitle_->setText(tx("reglages.langue.titre"));
     languageHelp_->setText(tx("reglages.langue.aide"));
     language_->setAccessibleName(tx("reglages.langue.choixAria"));
@@ -190,12 +212,16 @@ void SettingsView::retranslate() {
     updateTitle_->setText(tx("reglages.maj.titre"));
     const std::string version(genogram::screens::kProgramVersion);
     const bool installs = platformInstallsUpdates() && updates_.canInstall();
-    updateBody_->setText(installs ? tx("reglages.maj.corps", {{"version", version}}) : tx("reglages.maj.parCourriel"));
+    // The installed version is always told; where the program cannot install
+    // updates itself, the way to receive them replaces the check.
+    updateBody_->setText(tx("reglages.maj.corps", {{"version", version}}));
+    updateMail_->setText(tx("reglages.maj.parCourriel"));
+    updateMail_->setVisible(!installs);
     check_->setVisible(installs);
     check_->setText(tx("reglages.maj.verifier"));
     install_->setText(tx("reglages.maj.installer"));
     install_->setVisible(installs && update_.has_value() && updateStep_ == QLatin1String("disponible"));
-    updateLine_->setVisible(!updateStep_.isEmpty());
+    updateLine_->setVisible(installs && !updateStep_.isEmpty());
     if (!updateStep_.isEmpty()) {
         const std::string key = "maj." + updateStep_.toStdString();
         updateLine_->setText(tx(key, {{"detail", updateDetail_.toStdString()}}));
@@ -204,6 +230,7 @@ void SettingsView::retranslate() {
                                                                        : "#374151";
         updateLine_->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(QLatin1String(colour)));
     }
+    journalBox_->setVisible(journalCount_ > 0);
     journalTitle_->setText(tx("reglages.journal.titre"));
     journalBody_->setText(tx("reglages.journal.corps", {{"n", journalCount_}}));
     journalDownload_->setText(tx("reglages.journal.telecharger"));

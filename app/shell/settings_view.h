@@ -35,6 +35,7 @@ private:
     QString updateStep_;
     QString updateDetail_;
     std::optional<UpdateInfo> update_;
+    QLabel* heading_ = nullptr;
     QLabel* languageTitle_ = nullptr;
     QLabel* languageHelp_ = nullptr;
     QComboBox* language_ = nullptr;
@@ -44,9 +45,11 @@ private:
     QLabel* lockAfter_ = nullptr;
     QLabel* updateTitle_ = nullptr;
     QLabel* updateBody_ = nullptr;
+    QLabel* updateMail_ = nullptr;
     QPushButton* check_ = nullptr;
     QPushButton* install_ = nullptr;
     QLabel* updateLine_ = nullptr;
+    QWidget* journalBox_ = nullptr;
     QLabel* journalTitle_ = nullptr;
     QLabel* journalBody_ = nullptr;
     QPushButton* journalDownload_ = nullptr;

@@ -73,6 +73,9 @@ QPushButton[kind="secondary"]:focus { border: 2px solid #446e96; }
 QPushButton[kind="secondary"]:checked { background: #eaf1f7; color: #446e96; border-color: #5b8db8; }
 QPushButton[kind="danger"] { background: white; color: #c46b6b; border: 1px solid transparent; }
 QPushButton[kind="danger"]:hover, QPushButton[kind="danger"]:focus { border: 1px solid #c46b6b; }
+QPushButton[kind="dangerOutline"] { background: white; color: #b91c1c; border: 1px solid #dc2626; }
+QPushButton[kind="dangerOutline"]:hover { background: #fef2f2; }
+QPushButton[kind="dangerOutline"]:focus { border: 2px solid #7f1d1d; }
 QPushButton[kind="link"] { background: transparent; border: none; color: #446e96;
                            text-decoration: underline; padding: 2px 4px; }
 QPushButton[kind="link"]:focus { border: 1px dotted #446e96; }
@@ -175,6 +178,15 @@ QLabel* plainLabel(QWidget* parent, const QString& css, bool wrap) {
     return label;
 }
 
+QLabel* smallCapsHeading(QWidget* parent) {
+    auto* label = plainLabel(parent, QStringLiteral("font-size: 13px; font-weight: 700; color: #64748b;"), false);
+    QFont f = label->font();
+    f.setCapitalization(QFont::SmallCaps);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    label->setFont(f);
+    return label;
+}
+
 QLabel* emphasisLabel(QWidget* parent, const QString& css) {
     auto* label = new WrapLabel(parent);
     label->setTextFormat(Qt::RichText);
@@ -212,7 +224,7 @@ void makePasswordField(QLineEdit* field) {
 
 QPushButton* makeButton(QWidget* parent, ButtonKind kind) {
     auto* button = new QPushButton(parent);
-    static const char* const kNames[] = {"primary", "secondary", "danger", "link", "green"};
+    static const char* const kNames[] = {"primary", "secondary", "danger", "link", "green", "dangerOutline"};
     button->setProperty("kind", kNames[int(kind)]);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);

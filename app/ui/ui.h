@@ -43,12 +43,14 @@ QString qs(const std::string& text);
 QLabel* plainLabel(QWidget* parent, const QString& css = {}, bool wrap = true);
 // A label for a catalogue text with **strong** and *italic* spans; every
 // span is escaped.
+// A section heading in grey small capitals.
+QLabel* smallCapsHeading(QWidget* parent);
 QLabel* emphasisLabel(QWidget* parent, const QString& css = {});
 void setEmphasisText(QLabel* label, std::string_view catalogueText);
 // Password fields: hidden text, no prediction.
 void makePasswordField(QLineEdit* field);
 // Buttons in the theme's styles.
-enum class ButtonKind { primary, secondary, danger, link, green };
+enum class ButtonKind { primary, secondary, danger, link, green, dangerOutline };
 QPushButton* makeButton(QWidget* parent, ButtonKind kind);
 
 // Calls `redraw` (on the owner's thread) whenever the interface language

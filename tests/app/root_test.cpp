@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -30,6 +32,7 @@
 #include "services/journal.h"
 #include "shell/qt_language.h"
 #include "shell/root.h"
+#include "shell/settings_view.h"
 #include "services/settings_store.h"
 #include "services/storage_service.h"
 #include "shell/terms_gate.h"
@@ -455,9 +458,42 @@ private slots:
         QVERIFY(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        journal::clear();
         click(find<QPushButton>(home, "reglages"));
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        // The heading, the boxed sections, the installed version; no journal
+        // section while the journal is empty.
+        auto* settings = home->findChild<SettingsView*>();
+        QVERIFY(settings);
+        auto labelWith = [settings](const QString& text) {
+            for (auto* l : settings->findChildren<QLabel*>()) {
+                if (l->isVisibleTo(settings) && l->text() == text) return true;
+            }
+            return false;
+        };
+        QVERIFY(labelWith(tx("accueil.reglages")));
+        QVERIFY(labelWith(tx("reglages.maj.corps",
+                             {{"version", std::string(genogram::screens::kProgramVersion)}})));
+        for (const char* box : {"section-langue", "section-verrouillage", "section-maj"}) {
+            QVERIFY2(find<QFrame>(settings, box)->isVisibleTo(settings), box);
+        }
+        QVERIFY(!find<QFrame>(settings, "section-journal")->isVisibleTo(settings));
         shot(window_.get(), QStringLiteral("14-reglages"));
+        // Two reports of one error count twice; the section shows them.
+        journal::report(QStringLiteral("erreur"), QStringLiteral("essai"));
+        journal::report(QStringLiteral("erreur"), QStringLiteral("essai"));
+        QTRY_COMPARE(int(journal::entries().size()), 1);
+        click(find<QPushButton>(home, "reglages"));
+        click(find<QPushButton>(home, "reglages"));
+        QVERIFY(find<QFrame>(settings, "section-journal")->isVisibleTo(settings));
+        QVERIFY(labelWith(tx("reglages.journal.corps", {{"n", 2}})));
+        shot(window_.get(), QStringLiteral("14-reglages-journal"));
+        // "Effacer" empties it and hides the section.
+        for (auto* b : settings->findChildren<QPushButton*>()) {
+            if (b->text() == tx("reglages.journal.effacer")) click(b);
+        }
+        QVERIFY(journal::entries().empty());
+        QVERIFY(!find<QFrame>(settings, "section-journal")->isVisibleTo(settings));
         const QString before = find<QPushButton>(home, "nouveauDossier")->text();
         const std::string other = genogram::i18n::currentLanguage() == "en" ? "fr" : "en";
         genogram::i18n::setLanguage(other);

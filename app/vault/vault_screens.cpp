@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -29,6 +30,8 @@ const QString kHeading = QStringLiteral("font-size: 15px; font-weight: 700; colo
 const QString kBody = QStringLiteral("font-size: 14px; color: #33414f;");
 const QString kFieldLabel = QStringLiteral("font-size: 13px; font-weight: 600; color: #374151;");
 const QString kError = QStringLiteral("font-size: 13px; color: #c46b6b;");
+constexpr int kNarrowCard = 560;
+constexpr int kWideCard = 1040;
 
 std::string secretText(const QLineEdit* field) { return field->text().toStdString(); }
 
@@ -79,22 +82,31 @@ QString bullets(std::initializer_list<const char*> keys) {
 VaultSetupScreen::VaultSetupScreen(StorageService& storage, std::function<void()> onReady, QWidget* parent)
     : QWidget(parent), storage_(storage), onReady_(std::move(onReady)) {
     setObjectName(QStringLiteral("coffre-portail"));
-    QFrame* card = makeCardPage(this, 560);
-    auto* layout = new QVBoxLayout(card);
+    card_ = makeCardPage(this, kNarrowCard);
+    scroll_ = findChild<QScrollArea*>();
+    auto* layout = new QBoxLayout(QBoxLayout::TopToBottom, card_);
+    columns_ = layout;
     layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(10);
+    layout->setSpacing(24);
+    auto* left = new QVBoxLayout();
+    auto* right = new QVBoxLayout();
+    left->setSpacing(10);
+    right->setSpacing(10);
+    layout->addLayout(left);
+    layout->addLayout(right);
+    QFrame* card = card_;
     title_ = plainLabel(card, kTitle);
     subtitle_ = plainLabel(card, kBody);
     whyTitle_ = plainLabel(card, kHeading);
     whyText_ = plainLabel(card, kBody);
     howTitle_ = plainLabel(card, kHeading);
     howSteps_ = plainLabel(card, kBody);
-    auto* implies = makeWrapCard(card, 560 - 2 * 28);
-    implies->setObjectName(QStringLiteral("implique"));
-    implies->setStyleSheet(QStringLiteral("#implique { border: 1px solid #c46b6b; background: #fff5f5; border-radius: 8px; }"));
-    auto* impliesLayout = new QVBoxLayout(implies);
-    impliesTitle_ = plainLabel(implies, QStringLiteral("font-size: 14px; font-weight: 700; color: #c46b6b;"));
-    impliesText_ = plainLabel(implies, kBody);
+    implies_ = makeWrapCard(card, kNarrowCard - 2 * 28);
+    implies_->setObjectName(QStringLiteral("implique"));
+    implies_->setStyleSheet(QStringLiteral("#implique { border: 1px solid #c46b6b; background: #fff5f5; border-radius: 8px; }"));
+    auto* impliesLayout = new QVBoxLayout(implies_);
+    impliesTitle_ = plainLabel(implies_, QStringLiteral("font-size: 14px; font-weight: 700; color: #c46b6b;"));
+    impliesText_ = plainLabel(implies_, kBody);
     impliesLayout->addWidget(impliesTitle_);
     impliesLayout->addWidget(impliesText_);
     existingText_ = plainLabel(card, QStringLiteral("font-size: 14px; font-weight: 700;"));
@@ -105,28 +117,41 @@ VaultSetupScreen::VaultSetupScreen(StorageService& storage, std::function<void()
     codeBox_ = new QCheckBox(card);
     codeBox_->setChecked(true);
     codeHelp_ = plainLabel(card, QStringLiteral("font-size: 12.5px; color: #64748b; margin-left: 24px;"));
+    // The error line keeps its room while empty, so nothing moves when an
+    // error comes or goes.
     error_ = plainLabel(card, kError);
-    error_->hide();
+    error_->setObjectName(QStringLiteral("erreur"));
+    error_->setMinimumHeight(QFontMetrics(error_->font()).lineSpacing() + 2);
     button_ = makeButton(card, ButtonKind::primary);
     button_->setObjectName(QStringLiteral("chiffrer"));
     button_->setMinimumHeight(40);
 
     for (QWidget* w : std::initializer_list<QWidget*>{title_, subtitle_, whyTitle_, whyText_, howTitle_, howSteps_}) {
-        layout->addWidget(w);
+        left->addWidget(w);
     }
-    layout->addWidget(implies);
-    layout->addWidget(existingText_);
-    layout->addSpacing(6);
-    layout->addWidget(passwordLabel_);
-    layout->addWidget(password_);
-    layout->addWidget(meter_);
-    layout->addWidget(confirmLabel_);
-    layout->addWidget(confirm_);
-    layout->addWidget(codeBox_);
-    layout->addWidget(codeHelp_);
-    layout->addWidget(error_);
-    layout->addWidget(button_);
+    left->addStretch();
+    right->addWidget(implies_);
+    right->addWidget(existingText_);
+    right->addSpacing(6);
+    right->addWidget(passwordLabel_);
+    right->addWidget(password_);
+    right->addWidget(meter_);
+    right->addWidget(confirmLabel_);
+    right->addWidget(confirm_);
+    right->addWidget(codeBox_);
+    right->addWidget(codeHelp_);
+    right->addWidget(error_);
+    right->addWidget(button_);
+    right->addStretch();
 
+    // A fixed error no longer holds once the user types again.
+    auto clearError = [this] {
+        if (errorKey_.isEmpty() || busy_) return;
+        errorKey_.clear();
+        error_->clear();
+    };
+    connect(password_, &QLineEdit::textEdited, this, clearError);
+    connect(confirm_, &QLineEdit::textEdited, this, clearError);
     connect(password_, &QLineEdit::textChanged, this, [this](const QString& t) {
         meter_->setPassword(t);
         refreshButton();
@@ -175,6 +200,33 @@ void VaultSetupScreen::retranslate() {
     button_->setText(busy_ ? tx("coffre.portail.enCours") : tx("coffre.portail.bouton"));
 }
 
+void VaultSetupScreen::showError() {
+    retranslate();
+    announce(error_);
+    // Seen where it is, with the button under it.
+    if (scroll_ != nullptr) {
+        card_->layout()->activate();
+        scroll_->ensureWidgetVisible(button_, 0, 24);
+        scroll_->ensureWidgetVisible(error_, 0, 24);
+    }
+}
+
+void VaultSetupScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Side by side where the window is wide enough, so the form and its
+    // button stand within a 1280 × 800 window; one column otherwise.
+    const bool wide = width() >= kWideCard + 48;
+    if (wide == (columns_->direction() == QBoxLayout::LeftToRight)) return;
+    columns_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    card_->setFixedWidth(wide ? kWideCard : kNarrowCard);
+    const int column = wide ? (kWideCard - 2 * 28 - columns_->spacing()) / 2 : kNarrowCard - 2 * 28;
+    implies_->setFixedWidth(column);
+    columns_->setStretch(0, 1);
+    columns_->setStretch(1, 1);
+}
+
+bool VaultSetupScreen::twoColumns() const { return columns_->direction() == QBoxLayout::LeftToRight; }
+
 void VaultSetupScreen::refreshButton() {
     const std::string p = secretText(password_);
     button_->setEnabled(!busy_ && genogram::screens::passwordLongEnough(p) && password_->text() == confirm_->text());
@@ -193,15 +245,13 @@ void VaultSetupScreen::setBusy(bool busy) {
 void VaultSetupScreen::submit() {
     if (busy_) return;
     errorKey_.clear();
-    error_->hide();
+    error_->clear();
     std::string password = secretText(password_);
     if (!genogram::screens::passwordLongEnough(password)) errorKey_ = QStringLiteral("coffre.portail.err.min8");
     else if (password_->text() != confirm_->text()) errorKey_ = QStringLiteral("coffre.portail.err.confirmation");
     if (!errorKey_.isEmpty()) {
         wipe(password);
-        retranslate();
-        error_->show();
-        announce(error_);
+        showError();
         return;
     }
     setBusy(true);
@@ -219,9 +269,7 @@ void VaultSetupScreen::submit() {
                 qWarning().noquote() << "Activation du coffre impossible :" << qs(outcome.failure().key);
                 setBusy(false);
                 errorKey_ = QStringLiteral("coffre.portail.err.echec");
-                retranslate();
-                error_->show();
-                announce(error_);
+                showError();
                 return;
             }
             password_->clear();

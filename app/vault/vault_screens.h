@@ -1,7 +1,9 @@
 #pragma once
 // The screens through which the user meets the vault: its creation before the
 // first record, and the lock screen with its recovery mode.
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,21 +15,34 @@ namespace duradozedi {
 
 class StorageService;
 class StrengthMeter;
+}  // namespace duradozedi
+class QScrollArea;
+namespace duradozedi {
 
 class VaultSetupScreen final : public QWidget {
     Q_OBJECT
 public:
     // `onReady` runs once the vault exists and any new code was shown.
     VaultSetupScreen(StorageService& storage, std::function<void()> onReady, QWidget* parent = nullptr);
+    // Whether the explanations and the form stand side by side.
+    bool twoColumns() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void retranslate();
+    void showError();
     void refreshButton();
     void submit();
     void setBusy(bool busy);
 
     StorageService& storage_;
     std::function<void()> onReady_;
+    QFrame* card_ = nullptr;
+    QBoxLayout* columns_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QFrame* implies_ = nullptr;
     int existing_ = 0;
     bool busy_ = false;
     QLabel* title_ = nullptr;

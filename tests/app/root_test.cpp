@@ -200,10 +200,35 @@ private slots:
         auto* setup = qobject_cast<VaultSetupScreen*>(page());
         QVERIFY(setup);
         auto* button = find<QPushButton>(setup, "chiffrer");
+        auto* error = find<QLabel>(setup, "erreur");
+        // In a 1280 × 800 window the form and its button stand in view.
+        window_->resize(1280, 800);
+        QTRY_VERIFY(setup->twoColumns());
+        QCoreApplication::processEvents();
+        auto inView = [setup](QWidget* w) {
+            const QRect r(w->mapTo(setup, QPoint(0, 0)), w->size());
+            return setup->rect().contains(r);
+        };
+        QVERIFY(inView(button));
         typeInto(find<QLineEdit>(setup, "motDePasse"), QStringLiteral("court12"));
         typeInto(find<QLineEdit>(setup, "confirmation"), QStringLiteral("court12"));
         QVERIFY(!button->isEnabled());
+        // Enter gives the reason, in view, without moving the button.
+        const QPoint buttonAt = button->mapTo(setup, QPoint(0, 0));
+        QTest::keyClick(find<QLineEdit>(setup, "confirmation"), Qt::Key_Return);
+        QCOMPARE(error->text(), tx("coffre.portail.err.min8"));
+        QVERIFY(inView(error));
+        QCOMPARE(button->mapTo(setup, QPoint(0, 0)), buttonAt);
         shot(window_.get(), QStringLiteral("03-coffre-trop-court"));
+        // Typing again takes the old reason away, and still nothing moves.
+        QTest::keyClick(find<QLineEdit>(setup, "motDePasse"), Qt::Key_X);
+        QVERIFY(error->text().isEmpty());
+        QCOMPARE(button->mapTo(setup, QPoint(0, 0)), buttonAt);
+        // A narrow window has one column.
+        window_->resize(800, 700);
+        QTRY_VERIFY(!setup->twoColumns());
+        window_->resize(1280, 800);
+        QTRY_VERIFY(setup->twoColumns());
         typeInto(find<QLineEdit>(setup, "motDePasse"), QString::fromLatin1(kPassword));
         typeInto(find<QLineEdit>(setup, "confirmation"), QStringLiteral("autre chose"));
         QVERIFY(!button->isEnabled());

@@ -121,7 +121,10 @@ VaultSetupScreen::VaultSetupScreen(StorageService& storage, std::function<void()
     // error comes or goes.
     error_ = plainLabel(card, kError);
     error_->setObjectName(QStringLiteral("erreur"));
-    error_->setMinimumHeight(QFontMetrics(error_->font()).lineSpacing() + 2);
+    QFont errorFont = error_->font();
+    errorFont.setPixelSize(13);
+    error_->setMinimumHeight(2 * QFontMetrics(errorFont).lineSpacing() + 2);
+    error_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     button_ = makeButton(card, ButtonKind::primary);
     button_->setObjectName(QStringLiteral("chiffrer"));
     button_->setMinimumHeight(40);

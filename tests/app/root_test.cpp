@@ -214,15 +214,18 @@ private slots:
         typeInto(find<QLineEdit>(setup, "confirmation"), QStringLiteral("court12"));
         QVERIFY(!button->isEnabled());
         // Enter gives the reason, in view, without moving the button.
+        QTest::qWait(20);  // the meter's line settles first
         const QPoint buttonAt = button->mapTo(setup, QPoint(0, 0));
         QTest::keyClick(find<QLineEdit>(setup, "confirmation"), Qt::Key_Return);
         QCOMPARE(error->text(), tx("coffre.portail.err.min8"));
+        QTest::qWait(20);
         QVERIFY(inView(error));
         QCOMPARE(button->mapTo(setup, QPoint(0, 0)), buttonAt);
         shot(window_.get(), QStringLiteral("03-coffre-trop-court"));
         // Typing again takes the old reason away, and still nothing moves.
         QTest::keyClick(find<QLineEdit>(setup, "motDePasse"), Qt::Key_X);
         QVERIFY(error->text().isEmpty());
+        QTest::qWait(20);
         QCOMPARE(button->mapTo(setup, QPoint(0, 0)), buttonAt);
         // A narrow window has one column.
         window_->resize(800, 700);

@@ -32,9 +32,10 @@ Database::Database(const std::string& path) : path_(path) {
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open";
+        const int code = db_ != nullptr ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
         sqlite3_close(db_);
         db_ = nullptr;
-        throw DatabaseError(message);
+        throw DatabaseError(message, code);
     }
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_extended_result_codes(db_, 1);
@@ -62,17 +63,42 @@ Database::~Database() {
     if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
+Database::Database(Database&& other) noexcept : db_(other.db_), path_(std::move(other.path_)) {
+    other.db_ = nullptr;
+}
+
+Database Database::openReadOnly(const std::string& path) {
+    Database db;
+    db.path_ = path;
+    if (sqlite3_open_v2(path.c_str(), &db.db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        const std::string message = db.db_ != nullptr ? sqlite3_errmsg(db.db_) : "cannot open";
+        const int code = db.db_ != nullptr ? sqlite3_extended_errcode(db.db_) : SQLITE_CANTOPEN;
+        throw DatabaseError(message, code);
+    }
+    sqlite3_extended_result_codes(db.db_, 1);
+    return db;
+}
+
+bool Database::quickCheck() {
+    try {
+        Statement s(*this, "PRAGMA quick_check");
+        return s.step() && s.text(0) == "ok";
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
 void Database::exec(std::string_view sql) {
     char* error = nullptr;
     if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error != nullptr ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
-        throw DatabaseError(message);
+        throw DatabaseError(message, sqlite3_extended_errcode(db_));
     }
 }
 
 void Database::fail(std::string_view what) const {
-    throw DatabaseError(std::string(what) + ": " + sqlite3_errmsg(db_));
+    throw DatabaseError(std::string(what) + ": " + sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
 }
 
 Statement::Statement(Database& db, std::string_view sql) : db_(db) {

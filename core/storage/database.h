@@ -11,8 +11,12 @@
 
 namespace genogram::storage {
 
+// SQLite's own message (for the journal, never for the user) and its
+// extended result code.
 struct DatabaseError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit DatabaseError(const std::string& message, int sqliteCode = 0)
+        : std::runtime_error(message), code(sqliteCode) {}
+    int code = 0;
 };
 
 class Database;
@@ -54,7 +58,15 @@ public:
 
     static constexpr int kSchemaVersion = 3;
 
+    // Opens an existing file for reading only, without touching its schema
+    // (a copy being inspected).
+    static Database openReadOnly(const std::string& path);
+    Database(Database&& other) noexcept;
+    // Whether SQLite's own check finds the file sound.
+    bool quickCheck();
+
 private:
+    Database() = default;
     sqlite3* db_ = nullptr;
     std::string path_;
 };

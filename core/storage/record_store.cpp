@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "document/document_json.h"
+#include "storage/storage_errors.h"
 #include "i18n/translate.h"
 #include "support/json_parse.h"
 #include "support/json_text.h"
@@ -17,9 +18,9 @@ auto guarded(F&& f) -> Result<decltype(f())> {
     try {
         return f();
     } catch (const DatabaseError& e) {
-        return technicalFailure(e.what());
+        return storageFailure(e);
     } catch (const std::exception& e) {
-        return technicalFailure(e.what());
+        return storageFailure(e);
     }
 }
 
@@ -34,9 +35,22 @@ RecordStore::RecordStore(Database& db, VaultSession& session, support::KeyValueS
     : db_(db), session_(session), legacy_(legacy) {}
 
 std::vector<std::pair<std::string, Json>> RecordStore::rawRows() {
+    // The ids first, then each row on its own: a row on a damaged page is
+    // left out (and left as it is), the others are read.
+    std::vector<std::string> ids;
+    {
+        Statement s(db_, "SELECT id FROM patients ORDER BY id");
+        while (s.step()) ids.push_back(s.text(0));
+    }
     std::vector<std::pair<std::string, Json>> rows;
-    Statement s(db_, "SELECT id, object FROM patients ORDER BY id");
-    while (s.step()) rows.emplace_back(s.text(0), parseStored(s.text(1)));
+    for (const auto& id : ids) {
+        try {
+            Statement s(db_, "SELECT object FROM patients WHERE id = ?1");
+            s.bind(1, id);
+            if (s.step()) rows.emplace_back(id, parseStored(s.text(0)));
+        } catch (const DatabaseError&) {
+        }
+    }
     return rows;
 }
 
@@ -177,7 +191,7 @@ Result<std::optional<PatientRecord>> RecordStore::getRecord(std::string_view id)
         if (!record) return technicalFailure("record cannot be read");
         return std::optional<PatientRecord>(std::move(*record));
     } catch (const std::exception& e) {
-        return technicalFailure(e.what());
+        return storageFailure(e);
     }
 }
 
@@ -193,7 +207,7 @@ Result<std::vector<PatientRecord>> RecordStore::getAllRecords() {
         }
         return out;
     } catch (const std::exception& e) {
-        return technicalFailure(e.what());
+        return storageFailure(e);
     }
 }
 
@@ -224,7 +238,7 @@ Result<PatientRecord> insertGuarded(F&& f) {
     } catch (const Failure& f) {
         return f;
     } catch (const std::exception& e) {
-        return technicalFailure(e.what());
+        return storageFailure(e);
     }
 }
 }  // namespace
@@ -252,7 +266,7 @@ Result<PatientRecord> RecordStore::saveRecord(PatientRecord record) {
         t.commit();
         return record;
     } catch (const std::exception& e) {
-        return technicalFailure(e.what());
+        return storageFailure(e);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "storage/vault.h"
 
+#include "storage/storage_errors.h"
 #include "support/base64.h"
 
 namespace genogram::storage {
@@ -61,7 +62,7 @@ Result<std::optional<std::string>> Vault::createVault(std::string_view password,
         session_.start(std::move(v.masterKey), std::move(v.config));
         return v.recoveryCode;
     } catch (const std::exception& e) {
-        return technicalFailure(e.what());
+        return storageFailure(e);
     }
 }
 
@@ -76,7 +77,7 @@ Result<Done> Vault::sealPlainRows() {
         if (!rows.empty()) store_.commitSealedRows(std::nullopt, rows);
         return Done{};
     } catch (const std::exception& e) {
-        return technicalFailure(e.what());
+        return storageFailure(e);
     }
 }
 
@@ -105,7 +106,7 @@ Result<bool> Vault::convertVersion1(std::string_view password, const VaultConfig
         session_.start(std::move(v.masterKey), std::move(v.config));
         return true;
     } catch (const std::exception& e) {
-        return technicalFailure(e.what());
+        return storageFailure(e);
     }
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+// The safety copies of the record store: once a day of use, a compact copy
+// of the whole database file (its records sealed as they are in the store)
+// is written beside it; the three newest are kept. When the store is damaged
+// or found emptied, the newest sound copy can take its place, so a disk fault
+// costs at most the edits of one day.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/database.h"
+#include "storage/patient_record.h"
+#include "storage/vault_session.h"
+#include "support/result.h"
+
+namespace genogram::storage {
+
+inline constexpr int kCopiesKept = 3;
+
+struct StoreCopy {
+    std::string path;
+    std::string day;   // YYYY-MM-DD, the local day it was taken
+    int records = 0;   // records it holds
+    bool vault = false;  // it holds a vault configuration
+};
+
+// The folder of the copies: "copies" beside the database file.
+std::string copiesFolder(std::string_view databasePath);
+
+// Takes the copy of `day` unless it exists; refused (nothing written) when
+// the store fails its own check, so a damaged store never replaces a sound
+// copy. Keeps the newest kCopiesKept. True when a copy was written.
+Result<bool> takeDailyCopy(Database& db, std::string_view day);
+
+// The copies that open and pass their check, newest first.
+std::vector<StoreCopy> soundCopies(std::string_view databasePath);
+
+// The summaries of a copy's records that open under the session's key.
+std::vector<RecordSummary> copyRecords(const StoreCopy& copy, const VaultSession& session);
+
+// With the store closed: the damaged file (and its log) is kept beside under
+// ".endommage-<stamp>", the copy takes its place. When `config` is given (the
+// vault's configuration in force), it replaces the copy's, so the current
+// password opens the restored store.
+Result<Done> putCopyInPlace(std::string_view databasePath, const StoreCopy& copy, std::string_view stamp,
+                            const std::optional<Json>& config);
+
+}  // namespace genogram::storage

@@ -34,6 +34,14 @@ void report(const QString& type, const QString& message, const QString& stack) {
         *gStore, {type.toStdString(), message.toStdString(), stack.toStdString(), std::nullopt});
 }
 
+void reportFailure(const QString& where, const genogram::Failure& failure) {
+    QString text = where + QStringLiteral(": ") + QString::fromStdString(failure.key);
+    for (const auto& [k, v] : failure.params) {
+        if (k == "detail") text += QStringLiteral(" (") + QString::fromStdString(v) + QLatin1Char(')');
+    }
+    report(QStringLiteral("erreur"), text);
+}
+
 std::vector<genogram::screens::JournalEntry> entries() {
     if (!gStore) return {};
     return genogram::screens::readJournal(*gStore);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screens/error_journal.h"
+#include "support/result.h"
 #include "support/key_value_store.h"
 
 namespace duradozedi {
@@ -19,6 +20,9 @@ void install(genogram::support::KeyValueStore* store);
 // Adds an entry; callable from any thread (the write happens on the GUI
 // thread). Messages are the program's own texts, never record data.
 void report(const QString& type, const QString& message, const QString& stack = {});
+// An "erreur" entry for a failed operation: where it happened, the failure's
+// catalogue key and the underlying detail (a database's own message).
+void reportFailure(const QString& where, const genogram::Failure& failure);
 std::vector<genogram::screens::JournalEntry> entries();
 void clear();
 // "Duradozedi/0.14.1 (Qt 6.4.2; Debian GNU/Linux 12 (bookworm))".

@@ -1,10 +1,13 @@
 #include "services/storage_service.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QSemaphore>
 
 #include "services/journal.h"
 #include "storage/crypto.h"
+#include "storage/storage_errors.h"
+#include "storage/vault_config.h"
 
 namespace duradozedi {
 
@@ -33,12 +36,22 @@ private:
         opened_ = true;
         genogram::storage::initSecureMemory();
         session_ = std::make_unique<genogram::storage::VaultSession>();
+        // Fields set one by one: restoreCopy may be the very call reopening.
+        context_.store = nullptr;
+        context_.vault = nullptr;
+        context_.openError.clear();
+        context_.openDetail.clear();
         context_.session = session_.get();
+        context_.databasePath =
+            QDir(dataDir_)
+                .filePath(QString::fromUtf8(genogram::storage::kDatabaseFileName.data(),
+                                            static_cast<qsizetype>(genogram::storage::kDatabaseFileName.size())))
+                .toStdString();
+        if (!context_.restoreCopy) {
+            context_.restoreCopy = [this](const genogram::storage::StoreCopy& copy) { return restore(copy); };
+        }
         try {
-            db_ = std::make_unique<genogram::storage::Database>(
-                QDir(dataDir_).filePath(QString::fromUtf8(genogram::storage::kDatabaseFileName.data(),
-                                                          static_cast<qsizetype>(genogram::storage::kDatabaseFileName.size())))
-                    .toStdString());
+            db_ = std::make_unique<genogram::storage::Database>(context_.databasePath);
             store_ = std::make_unique<genogram::storage::RecordStore>(*db_, *session_, legacy_);
             vault_ = std::make_unique<genogram::storage::Vault>(*store_, *session_);
             context_.store = store_.get();
@@ -47,11 +60,39 @@ private:
                 // A wrong cipher must never touch a record.
                 context_.store = nullptr;
                 context_.vault = nullptr;
-                context_.openError = QStringLiteral("Autotest cryptographique en échec");
+                context_.openError = QStringLiteral("stockage.err.inconnu");
+                context_.openDetail = QStringLiteral("Autotest cryptographique en échec");
             }
         } catch (const std::exception& e) {
-            context_.openError = QString::fromUtf8(e.what());
+            const genogram::Failure f = genogram::storage::storageFailure(e);
+            context_.openError = QString::fromStdString(f.key.empty() ? "stockage.err.inconnu" : f.key);
+            context_.openDetail = QString::fromUtf8(e.what());
         }
+        if (!context_.openDetail.isEmpty()) {
+            journal::report(QStringLiteral("erreur"), QStringLiteral("ouverture-stockage: ") + context_.openDetail);
+        }
+    }
+
+    genogram::Result<genogram::Done> restore(const genogram::storage::StoreCopy& copy) {
+        // The vault configuration in force goes with the copy (the master key
+        // never changes, only the slots that open it): the current password
+        // then opens the copy. Read from the damaged store when locked, if
+        // its page is still sound.
+        std::optional<genogram::Json> config;
+        if (session_ && session_->hasKey()) {
+            config = genogram::storage::configToJson(session_->config());
+        } else if (store_) {
+            auto stored = store_->getSetting(genogram::storage::kSettingVaultConfig);
+            if (stored.ok() && stored.value() && genogram::storage::configFromJson(*stored.value())) {
+                config = *stored.value();
+            }
+        }
+        close();
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+        auto done = genogram::storage::putCopyInPlace(context_.databasePath, copy, stamp.toStdString(), config);
+        opened_ = false;
+        open();
+        return done;
     }
 
     QString dataDir_;

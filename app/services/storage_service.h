@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "storage/record_store.h"
+#include "storage/store_copies.h"
 #include "storage/vault.h"
 #include "support/key_value_store.h"
 
@@ -22,7 +23,12 @@ struct StorageContext {
     genogram::storage::RecordStore* store = nullptr;  // null when the database could not be opened
     genogram::storage::Vault* vault = nullptr;
     genogram::storage::VaultSession* session = nullptr;
-    QString openError;  // why the database could not be opened
+    QString openError;   // why the database could not be opened: a catalogue key
+    QString openDetail;  // the database's own words, for the journal
+    std::string databasePath;
+    // Puts a safety copy in place of the store and opens it again, locked
+    // (the vault configuration in force goes with it while unlocked).
+    std::function<genogram::Result<genogram::Done>(const genogram::storage::StoreCopy&)> restoreCopy;
 };
 
 class StorageWorker;

@@ -17,6 +17,8 @@
 #include "shell/guide_dialog.h"
 #include "services/journal.h"
 #include "shell/settings_view.h"
+#include "shell/store_recovery.h"
+#include "storage/storage_errors.h"
 #include "services/storage_service.h"
 #include "ui/icons.h"
 #include "ui/ui.h"
@@ -327,7 +329,7 @@ HomeScreen::HomeScreen(StorageService& storage, genogram::support::KeyValueStore
                 return c.store->putSetting(genogram::storage::kSettingHomeInitials, Json(on));
             },
             this, [](Result<genogram::Done> r) {
-                if (!r.ok()) journal::report(QStringLiteral("erreur"), QStringLiteral("reglage-initiales: ") + qs(r.failure().key));
+                if (!r.ok()) journal::reportFailure(QStringLiteral("reglage-initiales"), r.failure());
             });
         retranslate();
         rebuildCards();
@@ -438,7 +440,7 @@ void HomeScreen::retranslate() {
     initialsToggle_->setToolTip(tx("accueil.initiales.aide").toHtmlEscaped());
     restoreErrorLabel_->setText(restoreError_.isEmpty() ? QString() : tx(restoreError_.toStdString()));
     restoreErrorLabel_->setVisible(!restoreError_.isEmpty());
-    listErrorLabel_->setText(tx("accueil.erreurListe"));
+    listErrorLabel_->setText(tx(storeDamaged_ ? std::string(genogram::storage::kStoreDamaged) : std::string("accueil.erreurListe")));
     listErrorLabel_->setVisible(listError_);
     setEmphasisText(empty_, genogram::i18n::translate("accueil.dossiers.vide"));
     empty_->setVisible(loaded_ && records_.empty() && !form_->isVisible() && !listError_);
@@ -452,27 +454,48 @@ void HomeScreen::retranslate() {
 }
 
 void HomeScreen::reload() {
-    using Listing = Result<std::vector<RecordSummary>>;
+    struct Listing {
+        Result<std::vector<RecordSummary>> records = std::vector<RecordSummary>{};
+        StoreState store;
+    };
     storage_.submit<Listing>(
         [](StorageContext& c) -> Listing {
-            if (!c.store) return Failure{c.openError.toStdString(), {}};
-            return c.store->listRecords();
+            Listing out;
+            out.records = c.store ? c.store->listRecords() : Result<std::vector<RecordSummary>>(Failure{c.openError.toStdString(), {}});
+            // A list read only in part calls for the store's own check.
+            bool partial = !out.records.ok();
+            if (out.records.ok()) {
+                for (const auto& r : out.records.value()) partial = partial || r.illisible;
+            }
+            if (partial) out.store = inspectStore(c, true);
+            return out;
         },
         this, [this](Listing listing) {
             loaded_ = true;
             loading_->hide();
             content_->show();
-            if (listing.ok()) {
-                records_ = std::move(listing.value());
-                listError_ = false;
+            storeDamaged_ = listing.store.damaged;
+            if (listing.records.ok()) {
+                records_ = std::move(listing.records.value());
+                listError_ = storeDamaged_;
             } else {
-                qWarning().noquote() << "Lecture de la liste des dossiers impossible :" << qs(listing.failure().key);
+                qWarning().noquote() << "Lecture de la liste des dossiers impossible :" << qs(listing.records.failure().key);
+                journal::reportFailure(QStringLiteral("liste-dossiers"), listing.records.failure());
                 records_.clear();
                 listError_ = true;
             }
             retranslate();
             rebuildCards();
             emit listReloaded();
+            if (storeDamaged_ && !storeCopyOffered_) {
+                // Told once a session, with the copy to go back to when there is one.
+                storeCopyOffered_ = true;
+                offerStoreCopy(this, storage_, listing.store, [this](bool restored) {
+                    if (restored && actions_.storeReplaced) actions_.storeReplaced();
+                });
+            } else if (!storeDamaged_ && listing.records.ok()) {
+                takeDailyStoreCopy(storage_, this);
+            }
         });
 }
 
@@ -587,7 +610,7 @@ void HomeScreen::verifyCode() {
             if (out.ok() && out.value()) {
                 auto stored = c.store->putSetting(genogram::storage::kSettingRecoveryCheck, Json(c.store->now()));
                 if (!stored.ok()) {
-                    journal::report(QStringLiteral("erreur"), QStringLiteral("epreuve-recuperation: ") + qs(stored.failure().key));
+                    journal::reportFailure(QStringLiteral("epreuve-recuperation"), stored.failure());
                 }
             }
             return out;
@@ -656,7 +679,7 @@ void HomeScreen::submitForm() {
                 formErrorKey_ = QStringLiteral("accueil.form.echec");
                 formError_->setText(tx("accueil.form.echec"));
                 formError_->show();
-                journal::report(QStringLiteral("erreur"), QStringLiteral("creation-dossier: ") + qs(created.failure().key));
+                journal::reportFailure(QStringLiteral("creation-dossier"), created.failure());
                 return;
             }
             toggleForm(false);
@@ -685,7 +708,7 @@ void HomeScreen::askDelete(const RecordSummary& record) {
             self, [self](Result<genogram::Done> done) {
                 if (!done.ok()) {
                     qWarning().noquote() << "Suppression du dossier impossible :" << qs(done.failure().key);
-                    journal::report(QStringLiteral("erreur"), QStringLiteral("suppression-dossier: ") + qs(done.failure().key));
+                    journal::reportFailure(QStringLiteral("suppression-dossier"), done.failure());
                     showAlert(self->window(), tx("accueil.erreurListe"));
                 }
                 self->reload();

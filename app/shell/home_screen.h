@@ -26,6 +26,7 @@ struct HomeActions {
     std::function<void(const QString& id)> openRecord;
     std::function<void()> lock;
     std::function<void(int minutes)> lockDelayChanged;
+    std::function<void()> storeReplaced;
 };
 
 class HomeScreen final : public QWidget {
@@ -71,6 +72,8 @@ private:
     std::vector<genogram::storage::RecordSummary> records_;
     bool loaded_ = false;
     bool listError_ = false;
+    bool storeDamaged_ = false;
+    bool storeCopyOffered_ = false;
     bool initials_ = false;
     bool vaultExists_ = false;
     bool hasCode_ = false;

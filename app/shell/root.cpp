@@ -1,5 +1,7 @@
 #include "shell/root.h"
 
+#include "shell/store_recovery.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QVBoxLayout>
@@ -38,10 +40,14 @@ void Root::start() {
         bool hasKey = false;
         std::optional<int> delay;
         std::optional<std::string> failure;
+        StoreState store;
     };
     storage_.submit<Facts>(
         [](StorageContext& c) {
             Facts f;
+            // A store that cannot be opened, fails its check or was found
+            // emptied: the newest sound copy may take its place.
+            f.store = inspectStore(c, true);
             if (!c.vault || !c.store) {
                 f.failure = c.openError.toStdString();
                 return f;
@@ -55,13 +61,27 @@ void Root::start() {
             return f;
         },
         this, [this](Facts f) {
-            if (f.failure) {
-                qWarning().noquote() << "Lecture du coffre impossible :" << qs(*f.failure);
-                journal::report(QStringLiteral("erreur"), QStringLiteral("lecture-coffre: ") + qs(*f.failure));
+            if (f.store.damaged || f.store.emptied) {
+                offerStoreCopy(this, storage_, f.store, [this, f](bool restored) {
+                    if (restored) {
+                        start();  // the copy is the store now: read it again
+                    } else {
+                        settle(f.exists, f.hasKey, f.delay, f.failure);
+                    }
+                });
+                return;
             }
-            inactivity_.setDelayMinutes(f.delay.value_or(15));
-            setScreen(!f.exists ? Screen::setup : f.hasKey ? Screen::open : Screen::locked);
+            settle(f.exists, f.hasKey, f.delay, f.failure);
         });
+}
+
+void Root::settle(bool exists, bool hasKey, std::optional<int> delay, const std::optional<std::string>& failure) {
+    if (failure) {
+        qWarning().noquote() << "Lecture du coffre impossible :" << qs(*failure);
+        journal::report(QStringLiteral("erreur"), QStringLiteral("lecture-coffre: ") + qs(*failure));
+    }
+    inactivity_.setDelayMinutes(delay.value_or(15));
+    setScreen(!exists ? Screen::setup : hasKey ? Screen::open : Screen::locked);
 }
 
 void Root::setScreen(Screen screen) {
@@ -165,7 +185,12 @@ QWidget* Root::buildPage() {
             }
             return new HomeScreen(storage_, keyValue_, updates_,
                                   HomeActions{[this](const QString& id) { openRecord(id); }, [this] { lockNow(); },
-                                              [this](int minutes) { inactivity_.setDelayMinutes(minutes); }});
+                                              [this](int minutes) { inactivity_.setDelayMinutes(minutes); },
+                                              [this] {
+                                                  // A safety copy took the store's place, locked.
+                                                  recordId_.clear();
+                                                  start();
+                                              }});
     }
     return new QWidget();
 }

@@ -5,6 +5,10 @@
 // It also locks the program after inactivity and shows the display-error
 // screen when a view cannot be drawn.
 #include <QPointer>
+
+#include <optional>
+#include <string>
+
 #include <QStackedLayout>
 #include <QWidget>
 
@@ -40,6 +44,8 @@ public:
 
 private:
     void start();
+    // Shows the screen the store calls for: setup, lock or open.
+    void settle(bool exists, bool hasKey, std::optional<int> delay, const std::optional<std::string>& failure);
     void setScreen(Screen screen);
     void render();
     void closeDialogs();

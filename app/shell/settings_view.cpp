@@ -124,7 +124,7 @@ SettingsView::SettingsView(StorageService& storage, UpdateService& updates, std:
                 return c.store->putSetting(genogram::storage::kSettingAutoLock, Json(minutes));
             },
             this, [](Result<genogram::Done> r) {
-                if (!r.ok()) journal::report(QStringLiteral("erreur"), QStringLiteral("reglage-verrouillage: ") + qs(r.failure().key));
+                if (!r.ok()) journal::reportFailure(QStringLiteral("reglage-verrouillage"), r.failure());
             });
     });
     connect(check_, &QPushButton::clicked, this, [this] {

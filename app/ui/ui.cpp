@@ -1,5 +1,7 @@
 #include "ui/ui.h"
 
+#include <QLocale>
+
 #include <QRadioButton>
 
 #include <QCheckBox>
@@ -176,6 +178,12 @@ QLabel* plainLabel(QWidget* parent, const QString& css, bool wrap) {
         label->setStyleSheet(css);
     }
     return label;
+}
+
+QString longDate(const QDate& day) {
+    const bool english = genogram::i18n::collationLanguage() == "en";
+    const QLocale locale(english ? QLocale::English : QLocale::French);
+    return locale.toString(day, english ? QStringLiteral("MMMM dd, yyyy") : QStringLiteral("dd MMMM yyyy"));
 }
 
 QLabel* smallCapsHeading(QWidget* parent) {

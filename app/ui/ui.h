@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QDate>
 #include <QString>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ QString applicationStyleSheet();
 QString tx(std::string_view key);
 QString tx(std::string_view key, const genogram::i18n::Params& params);
 QString qs(const std::string& text);
+// A day written out in the interface language: "05 mars 2027", "March 05, 2027".
+QString longDate(const QDate& day);
 
 // A label for plain text (outside text is never read as HTML), word-wrapped.
 QLabel* plainLabel(QWidget* parent, const QString& css = {}, bool wrap = true);

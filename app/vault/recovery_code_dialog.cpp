@@ -155,12 +155,7 @@ void showRecoveryCodeDialog(QWidget* host, const QString& code, std::function<vo
     overlay->open(noted);
 }
 
-QString sheetDate() {
-    const bool english = genogram::i18n::collationLanguage() == "en";
-    const QLocale locale(english ? QLocale::English : QLocale::French);
-    return locale.toString(QDate::currentDate(), english ? QStringLiteral("MMMM dd, yyyy")
-                                                          : QStringLiteral("dd MMMM yyyy"));
-}
+QString sheetDate() { return longDate(QDate::currentDate()); }
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include "shell/terms_gate.h"
 #include "ui/ui.h"
 #include "storage/backup.h"
+#include "storage/record_store.h"
 #include "screens/terms.h"
 #include "vault/recovery_code_dialog.h"
 #include "vault/vault_screens.h"
@@ -609,6 +610,59 @@ private slots:
         click(find<QPushButton>(page(), "retour"));
         QVERIFY(!root()->displayError());
         QVERIFY(qobject_cast<HomeScreen*>(page()));
+    }
+
+    void aDamagedStoreIsToldAndComesBackFromItsSafetyCopy() {
+        // Today's safety copy is taken when the list is read after unlocking.
+        QDir copies(dir_.filePath(QStringLiteral("copies")));
+        copies.removeRecursively();
+        emit inactivity_->lockDue();
+        auto* lock = qobject_cast<LockScreen*>(page());
+        QVERIFY(lock);
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QVERIFY(home);
+        QTRY_VERIFY(home->loaded());
+        const auto before = home->records().size();
+        QVERIFY(before > 0);
+        QTRY_COMPARE(copies.entryList({QStringLiteral("vuvezoduzo-db-*.sqlite")}, QDir::Files).size(), 1);
+
+        // The program closes; every page of the store but its first is overwritten.
+        window_.reset();
+        storage_.reset();
+        const QString db = dir_.filePath(QString::fromLatin1(genogram::storage::kDatabaseFileName.data()));
+        {
+            QFile file(db);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 4096);
+            file.seek(4096);
+            file.write(QByteArray(int(file.size() - 4096), '\xA5'));
+        }
+        journal::clear();
+        startProgram();
+        // The user is told the store is damaged and offered the copy.
+        QTRY_VERIFY(overlay(window_.get(), "confirmation"));
+        auto* question = window_->findChild<QWidget*>(QStringLiteral("confirmation"));
+        const QString asked = question->accessibleName();
+        QVERIFY2(asked.startsWith(tx("stockage.copie.endommage", {{"n", 1}}).left(30)), qPrintable(asked));
+        shot(window_.get(), QStringLiteral("19-stockage-endommage"));
+        bool journalled = false;
+        for (const auto& e : journal::entries()) journalled = journalled || e.message == "stockage-endommage";
+        QVERIFY(journalled);
+        click(find<QPushButton>(question, "confirmer"));
+        // The copy is the store now, locked; the damaged file is kept beside it.
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::locked, 20000);
+        QVERIFY(!QDir(dir_.path()).entryList({QStringLiteral("*.endommage-*")}, QDir::Files).isEmpty());
+        lock = qobject_cast<LockScreen*>(page());
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded());
+        QCOMPARE(home->records().size(), before);
+        for (const auto& r : home->records()) QVERIFY(!r.illisible);
     }
 };
 

@@ -27,8 +27,9 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& fr = catalogueFor("fr")->entries();
     const auto& en = catalogueFor("en")->entries();
     // The 1016 texts of the interface, the lock screen's unreadable-vault
-    // message and the six texts of the canvas's zoom controls.
-    ASSERT_EQ(fr.size(), 1023u);
+    // message, the six texts of the canvas's zoom controls and the eleven of
+    // the store's faults and safety copies.
+    ASSERT_EQ(fr.size(), 1034u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;
@@ -47,7 +48,7 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
         if (key.ends_with("_one") || key.ends_with("_other"))
             ++plurals;
     }
-    EXPECT_EQ(plurals, 22);
+    EXPECT_EQ(plurals, 26);
 }
 
 TEST(Catalogue, EmphasisMarkupIsBalancedInBothLanguages) {

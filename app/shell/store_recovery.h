@@ -1,0 +1,38 @@
+#pragma once
+// A damaged or emptied record store, told to the user and mended from the
+// newest sound safety copy when the user agrees.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/storage_service.h"
+
+namespace duradozedi {
+
+struct StoreState {
+    bool damaged = false;  // the file fails its check or cannot be opened as a database
+    bool emptied = false;  // no vault and no record, while a copy holds both
+    std::optional<genogram::storage::StoreCopy> copy;  // the copy to offer
+    std::vector<std::string> names;  // its records' names, when the vault is open
+    bool offer() const { return copy.has_value() && (damaged || emptied); }
+};
+
+// On the storage thread. `listingFailed`: the list of records could not be
+// read whole (a failure or an unreadable record), which calls for the check.
+StoreState inspectStore(StorageContext& c, bool listingFailed);
+
+// On the GUI thread: journals the damage, asks whether to go back to the
+// copy and, on yes, puts it in place; `done(true)` once the store was
+// replaced (the vault is then locked), `done(false)` otherwise.
+void offerStoreCopy(QWidget* host, StorageService& storage, const StoreState& state,
+                    std::function<void(bool)> done);
+
+// Takes today's safety copy on the storage thread when the store is open and
+// sound; a failure is journalled.
+void takeDailyStoreCopy(StorageService& storage, QObject* context);
+
+}  // namespace duradozedi

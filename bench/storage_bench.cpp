@@ -1,6 +1,8 @@
 // The vault and the record store at realistic sizes: one unlock against a
 // bare PBKDF2 of the same parameters, the save of a 500-person record (seal
-// and commit), and the list of 500 records (unseal and summarise each).
+// and commit), the list of 500 and 5,000 records (from their sealed
+// summaries), and the first list of a store without summaries (each record
+// unsealed and summarised, the summaries written in one transaction).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -99,7 +101,22 @@ void BM_ListRecords(benchmark::State& state) {
         benchmark::DoNotOptimize(s.records->listRecords().value().size());
     }
 }
-BENCHMARK(BM_ListRecords)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRecords)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_FirstListingGainsSummaries(benchmark::State& state) {
+    Store s;
+    for (int i = 0; i < state.range(0); ++i) {
+        PatientRecord r = bigRecord(*s.records, 20);
+        (void)s.records->saveRecord(r);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.db->exec("DELETE FROM summaries");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(s.records->listRecords().value().size());
+    }
+}
+BENCHMARK(BM_FirstListingGainsSummaries)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -35,7 +35,7 @@ namespace {
 
 struct Loaded {
     bool found = false;
-    std::optional<std::string> failure;
+    std::optional<genogram::Failure> failure;
     std::shared_ptr<genogram::storage::PatientRecord> record;
 };
 
@@ -206,12 +206,12 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
         [id](StorageContext& c) {
             Loaded out;
             if (!c.store) {
-                out.failure = c.openError.toStdString();
+                out.failure = genogram::Failure{c.openError.toStdString(), {{"detail", c.openDetail.toStdString()}}};
                 return out;
             }
             auto record = c.store->getRecord(id);
             if (!record.ok()) {
-                out.failure = record.failure().key.empty() ? std::string("lecture") : record.failure().key;
+                out.failure = record.failure();
                 return out;
             }
             if (!record.value()) return out;
@@ -221,8 +221,11 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
         },
         this, [this](Loaded loaded) {
             if (loaded.failure) {
-                qWarning().noquote() << "Ouverture du dossier impossible :" << qs(*loaded.failure);
-                journal::report(QStringLiteral("erreur"), QStringLiteral("ouverture-dossier: ") + qs(*loaded.failure));
+                qWarning().noquote() << "Ouverture du dossier impossible :" << qs(loaded.failure->key);
+                journal::reportFailure(QStringLiteral("ouverture-dossier"), *loaded.failure);
+                // A storage fault is told (the list may still name the record
+                // from its summary while its own pages are damaged).
+                if (loaded.failure->key.rfind("stockage.err.", 0) == 0) showAlert(window(), tx(loaded.failure->key));
             }
             if (!loaded.found) {
                 if (onBack_) onBack_();

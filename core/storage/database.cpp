@@ -54,7 +54,18 @@ Database::Database(const std::string& path) : path_(path) {
         exec("CREATE TABLE IF NOT EXISTS patients (id TEXT PRIMARY KEY NOT NULL, object TEXT NOT NULL)");
         exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
         exec("CREATE TABLE IF NOT EXISTS state (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
-        exec("PRAGMA user_version = 3");
+        // A small sealed summary per record (names, birth date, dates) for the
+        // list. Any change of a record row drops its summary, whoever makes
+        // it: a summary is never older than its record.
+        exec("CREATE TABLE IF NOT EXISTS summaries (id TEXT PRIMARY KEY NOT NULL, object TEXT NOT NULL) "
+             "WITHOUT ROWID");
+        exec("CREATE TRIGGER IF NOT EXISTS patients_inserted AFTER INSERT ON patients "
+             "BEGIN DELETE FROM summaries WHERE id = NEW.id; END");
+        exec("CREATE TRIGGER IF NOT EXISTS patients_updated AFTER UPDATE ON patients "
+             "BEGIN DELETE FROM summaries WHERE id = OLD.id OR id = NEW.id; END");
+        exec("CREATE TRIGGER IF NOT EXISTS patients_deleted AFTER DELETE ON patients "
+             "BEGIN DELETE FROM summaries WHERE id = OLD.id; END");
+        exec("PRAGMA user_version = 4");
         exec("COMMIT");
     }
 }

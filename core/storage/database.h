@@ -45,7 +45,8 @@ private:
 class Database {
 public:
     // Opens (creating when missing) the file and brings the schema to the
-    // current version: tables patients, settings and state.
+    // current version: tables patients, settings and state, and the record
+    // summaries kept beside the records.
     explicit Database(const std::string& path);
     ~Database();
     Database(const Database&) = delete;
@@ -56,7 +57,7 @@ public:
     sqlite3* handle() { return db_; }
     const std::string& path() const { return path_; }
 
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     // Opens an existing file for reading only, without touching its schema
     // (a copy being inspected).

@@ -92,6 +92,38 @@ std::optional<RecordSummary> summarise(const Json& o) {
     return s;
 }
 
+Json summaryToJson(const RecordSummary& s) {
+    Json o = Json::object();
+    o["id"] = s.id;
+    o["firstName"] = s.firstName;
+    o["lastName"] = s.lastName;
+    o["birthDate"] = s.birthDate;
+    o["createdAt"] = s.createdAt;
+    if (s.updatedAt) o["updatedAt"] = *s.updatedAt;
+    o["exemple"] = s.exemple;
+    return o;
+}
+
+std::optional<RecordSummary> summaryFromJson(const Json& o) {
+    if (!o.is_object()) return std::nullopt;
+    RecordSummary s;
+    for (auto [field, target] : {std::pair{"id", &s.id}, std::pair{"firstName", &s.firstName},
+                                 std::pair{"lastName", &s.lastName}, std::pair{"birthDate", &s.birthDate},
+                                 std::pair{"createdAt", &s.createdAt}}) {
+        const auto it = o.find(field);
+        if (it == o.end() || !it->is_string()) return std::nullopt;
+        *target = it->get<std::string>();
+    }
+    if (const auto u = o.find("updatedAt"); u != o.end()) {
+        if (!u->is_string()) return std::nullopt;
+        s.updatedAt = u->get<std::string>();
+    }
+    const auto e = o.find("exemple");
+    if (e == o.end() || !e->is_boolean()) return std::nullopt;
+    s.exemple = e->get<bool>();
+    return s;
+}
+
 std::string newRecordId() {
     static constexpr char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string tail;

@@ -42,6 +42,9 @@ struct RecordSummary {
 // its identity holds them, else the record's top-level copies. Nothing when
 // the object cannot be summarised.
 std::optional<RecordSummary> summarise(const Json& record);
+// The summary kept beside a record, and back; nothing when it is not one.
+Json summaryToJson(const RecordSummary& summary);
+std::optional<RecordSummary> summaryFromJson(const Json& object);
 
 // "patient-" + milliseconds + "-" + 6 random characters of [0-9a-z].
 std::string newRecordId();

@@ -59,6 +59,18 @@ void RecordStore::putRow(const std::string& id, const Json& stored) {
     s.bind(1, id).bind(2, support::toJsonText(stored)).run();
 }
 
+void RecordStore::putSummary(const RecordSummary& summary) {
+    // Sealed as the record is: the names are no more readable here than there.
+    auto sealed = session_.seal(summaryToJson(summary));
+    if (!sealed.ok()) return;
+    Statement s(db_, "INSERT OR REPLACE INTO summaries (id, object) VALUES (?1, ?2)");
+    s.bind(1, summary.id).bind(2, support::toJsonText(sealed.value())).run();
+}
+
+void RecordStore::putSummaryOf(const Json& record) {
+    if (auto summary = summarise(record)) putSummary(*summary);
+}
+
 void RecordStore::commitSealedRows(const std::optional<Json>& config,
                                    const std::vector<std::pair<std::string, Json>>& rows) {
     {
@@ -125,9 +137,11 @@ void RecordStore::migrateLegacy() {
     r.createdAt = r.updatedAt = now();
     r.document = document::readDocument(*legacyDoc, {1});
     r.id = newRecordId();
-    auto stored = session_.seal(recordToJson(r));
+    const Json plain = recordToJson(r);
+    auto stored = session_.seal(plain);
     if (!stored.ok()) return;  // locked: the migration waits for the next listing
     putRow(r.id, stored.value());
+    putSummaryOf(plain);
     // Migrated once: both legacy copies go in the same transaction.
     Statement drop(db_, "DELETE FROM state WHERE key = ?1");
     drop.bind(1, kLegacyKey).run();
@@ -135,41 +149,79 @@ void RecordStore::migrateLegacy() {
     if (fromKeyValue) (void)legacy_->remove(kLegacyKey);
 }
 
+std::optional<RecordSummary> RecordStore::summaryFromRow(const std::string& rowId, bool& unreadable) {
+    unreadable = false;
+    Json stored;
+    try {
+        Statement s(db_, "SELECT object FROM patients WHERE id = ?1");
+        s.bind(1, rowId);
+        if (!s.step()) return std::nullopt;  // deleted meanwhile
+        stored = parseStored(s.text(0));
+    } catch (const DatabaseError&) {
+        stored = Json();  // unreadable: listed as such
+    }
+    auto unsealed = session_.unseal(stored, rowId);
+    std::optional<RecordSummary> summary;
+    if (unsealed.ok()) summary = summarise(unsealed.value());
+    if (summary) return summary;
+    RecordSummary bad;
+    bad.id = rowId;
+    bad.illisible = true;
+    if (stored.is_object()) {
+        const auto u = stored.find("updatedAt");
+        if (u != stored.end() && u->is_string()) bad.updatedAt = u->get<std::string>();
+    }
+    unreadable = true;
+    return bad;
+}
+
 Result<std::vector<RecordSummary>> RecordStore::listRecords() {
     return guarded([&] {
         migrateLegacy();
-        std::vector<RecordSummary> out;
-        // The ids first (from the key's own index), then each record on its
-        // own: a damaged page hides the record stored on it, not the others.
-        std::vector<std::string> ids;
-        {
+        // The ids with their summaries, in one pass over two small tables.
+        // A damaged page stops that pass: the ids alone are then read, and
+        // each record on its own, so a damaged page hides only its record.
+        std::vector<std::pair<std::string, std::optional<std::string>>> rows;
+        try {
+            Statement s(db_,
+                        "SELECT p.id, s.object FROM patients AS p LEFT JOIN summaries AS s ON s.id = p.id "
+                        "ORDER BY p.id");
+            while (s.step()) {
+                rows.emplace_back(s.text(0), s.isNull(1) ? std::nullopt : std::optional<std::string>(s.text(1)));
+            }
+        } catch (const DatabaseError&) {
+            rows.clear();
             Statement s(db_, "SELECT id FROM patients ORDER BY id");
-            while (s.step()) ids.push_back(s.text(0));
+            while (s.step()) rows.emplace_back(s.text(0), std::nullopt);
         }
-        for (const auto& rowId : ids) {
-            Json stored;
-            try {
-                Statement s(db_, "SELECT object FROM patients WHERE id = ?1");
-                s.bind(1, rowId);
-                if (!s.step()) continue;  // deleted meanwhile
-                stored = parseStored(s.text(0));
-            } catch (const DatabaseError&) {
-                stored = Json();  // unreadable: listed as such
-            }
-            auto unsealed = session_.unseal(stored, rowId);
-            std::optional<RecordSummary> summary;
-            if (unsealed.ok()) summary = summarise(unsealed.value());
-            if (!summary) {
-                RecordSummary bad;
-                bad.id = rowId;
-                bad.illisible = true;
-                if (stored.is_object()) {
-                    const auto u = stored.find("updatedAt");
-                    if (u != stored.end() && u->is_string()) bad.updatedAt = u->get<std::string>();
+        std::vector<RecordSummary> out;
+        std::vector<RecordSummary> missing;  // summaries to write
+        for (const auto& [rowId, sealedSummary] : rows) {
+            if (sealedSummary) {
+                auto unsealed = session_.unseal(parseStored(*sealedSummary), rowId);
+                if (unsealed.ok()) {
+                    if (auto summary = summaryFromJson(unsealed.value()); summary && summary->id == rowId) {
+                        out.push_back(std::move(*summary));
+                        continue;
+                    }
                 }
-                summary = std::move(bad);
             }
-            if (!summary->id.empty()) out.push_back(std::move(*summary));
+            bool unreadable = false;
+            auto summary = summaryFromRow(rowId, unreadable);
+            if (!summary || summary->id.empty()) continue;
+            if (!unreadable) missing.push_back(*summary);
+            out.push_back(std::move(*summary));
+        }
+        // A store without summaries (written by an earlier release, or just
+        // re-sealed) gains them here, in one transaction; no record changes.
+        if (!missing.empty() && (session_.hasKey() || !session_.mustSeal())) {
+            try {
+                Transaction t(db_);
+                for (const auto& summary : missing) putSummary(summary);
+                t.commit();
+            } catch (const DatabaseError&) {
+                // Only a shortcut: the next listing tries again.
+            }
         }
         // Newest first; entries without a date last; ties keep the id order.
         std::stable_sort(out.begin(), out.end(), [](const RecordSummary& a, const RecordSummary& b) {
@@ -214,7 +266,8 @@ Result<std::vector<PatientRecord>> RecordStore::getAllRecords() {
 PatientRecord RecordStore::insertFresh(PatientRecord record) {
     for (int attempt = 0;; ++attempt) {
         record.id = newRecordId();
-        auto stored = session_.seal(recordToJson(record));
+        const Json plain = recordToJson(record);
+        auto stored = session_.seal(plain);
         if (!stored.ok()) throw stored.failure();
         Transaction t(db_);
         Statement exists(db_, "SELECT 1 FROM patients WHERE id = ?1");
@@ -225,6 +278,7 @@ PatientRecord RecordStore::insertFresh(PatientRecord record) {
         }
         Statement s(db_, "INSERT INTO patients (id, object) VALUES (?1, ?2)");
         s.bind(1, record.id).bind(2, support::toJsonText(stored.value())).run();
+        putSummaryOf(plain);
         t.commit();
         return record;
     }
@@ -259,10 +313,12 @@ Result<PatientRecord> RecordStore::createRecord(const Identity& identity) {
 Result<PatientRecord> RecordStore::saveRecord(PatientRecord record) {
     try {
         record.updatedAt = now();
-        auto stored = session_.seal(recordToJson(record));
+        const Json plain = recordToJson(record);
+        auto stored = session_.seal(plain);
         if (!stored.ok()) return stored.failure();
         Transaction t(db_);
         putRow(record.id, stored.value());
+        putSummaryOf(plain);
         t.commit();
         return record;
     } catch (const std::exception& e) {

@@ -76,6 +76,12 @@ private:
     // drawn again.
     PatientRecord insertFresh(PatientRecord record);
     void putRow(const std::string& id, const Json& stored);
+    // The sealed summary beside a record, written in the record's transaction.
+    void putSummary(const RecordSummary& summary);
+    void putSummaryOf(const Json& record);
+    // A record's summary read from the record itself; an unreadable one is
+    // listed as such (`unreadable` set).
+    std::optional<RecordSummary> summaryFromRow(const std::string& rowId, bool& unreadable);
 
     Database& db_;
     VaultSession& session_;

@@ -167,7 +167,7 @@ TEST_F(RecordStoreTest, SettingsHoldAnyValue) {
 TEST_F(RecordStoreTest, SchemaVersionAndPragmas) {
     Statement v(*db, "PRAGMA user_version");
     v.step();
-    EXPECT_EQ(v.integer(0), 3);
+    EXPECT_EQ(v.integer(0), 4);
     Statement j(*db, "PRAGMA journal_mode");
     j.step();
     EXPECT_EQ(j.text(0), "wal");
@@ -216,7 +216,25 @@ TEST_F(RecordStoreTest, ADamagedPageHidesOnlyItsRecord) {
         out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
     }
     reopen();
+    // The list names every record from the summaries, which sit on pages of
+    // their own; the damaged record does not open, and says why; the others do.
     auto list = store->listRecords();
+    ASSERT_TRUE(list.ok()) << list.failure().key;
+    ASSERT_EQ(list.value().size(), ids.size());
+    for (const auto& s : list.value()) {
+        EXPECT_FALSE(s.illisible);
+        const auto opened = store->getRecord(s.id);
+        if (s.id == ids[2]) {
+            ASSERT_FALSE(opened.ok());
+            EXPECT_EQ(opened.failure().key, "stockage.err.endommage");
+        } else {
+            EXPECT_TRUE(opened.ok()) << s.id;
+        }
+    }
+    // Without their summaries, the records are read one by one: the damaged
+    // one shows as unreadable, the others are listed.
+    db->exec("DELETE FROM summaries");
+    list = store->listRecords();
     ASSERT_TRUE(list.ok()) << list.failure().key;
     ASSERT_EQ(list.value().size(), ids.size());
     int unreadable = 0;
@@ -224,9 +242,64 @@ TEST_F(RecordStoreTest, ADamagedPageHidesOnlyItsRecord) {
         if (s.illisible) {
             ++unreadable;
             EXPECT_EQ(s.id, ids[2]);
-        } else {
-            EXPECT_TRUE(store->getRecord(s.id).ok()) << s.id;
         }
     }
     EXPECT_EQ(unreadable, 1);
+}
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> tableRows(Database& db, const char* table) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    Statement s(db, std::string("SELECT id, object FROM ") + table + " ORDER BY id");
+    while (s.step()) rows.emplace_back(s.text(0), s.text(1));
+    return rows;
+}
+
+}  // namespace
+
+// The list reads a small sealed summary kept beside each record, written in
+// the record's own transaction and never older than it.
+TEST_F(RecordStoreTest, SummariesFollowTheirRecords) {
+    ASSERT_TRUE(vault->createVault("correct horse battery", false).ok());
+    auto a = store->createRecord({"Ana", "Alpha", "1970"}).value();
+    auto b = store->createRecord({"Béa", "Beta", ""}).value();
+    // The vault's creation re-sealed every row: the summaries come back at
+    // the first listing, in one go; no record changes.
+    const auto recordsBefore = tableRows(*db, "patients");
+    auto list = store->listRecords().value();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(tableRows(*db, "summaries").size(), 2u);
+    EXPECT_EQ(tableRows(*db, "patients"), recordsBefore);
+    for (const auto& [id, object] : tableRows(*db, "summaries")) {
+        EXPECT_EQ(object.find("Alpha"), std::string::npos) << "a summary in clear";
+        EXPECT_EQ(object.find("Beta"), std::string::npos) << "a summary in clear";
+    }
+
+    // A save writes its summary with the record.
+    auto node = *a.document.nodes[0]->person();
+    node.metadata.identity.firstName = "Anaïs";
+    a.document.nodes[0] = document::makeNode(node);
+    ASSERT_TRUE(store->saveRecord(a).ok());
+    EXPECT_EQ(tableRows(*db, "summaries").size(), 2u);
+
+    // A row changed by any other writer loses its summary: the list reads
+    // the record itself. A summary moved to another row does not open there.
+    db->exec("UPDATE patients SET object = (SELECT object FROM patients WHERE id = '" + a.id + "') WHERE id = '" +
+             b.id + "'");
+    {
+        Statement swap(*db, "INSERT OR REPLACE INTO summaries (id, object) "
+                            "SELECT ?1, object FROM summaries WHERE id = ?2");
+        swap.bind(1, b.id).bind(2, a.id).run();
+    }
+    list = store->listRecords().value();
+    ASSERT_EQ(list.size(), 2u);
+    for (const auto& r : list) {
+        if (r.id == a.id) EXPECT_EQ(r.firstName, "Anaïs");
+        if (r.id == b.id) EXPECT_TRUE(r.illisible);  // the record sealed for another row does not open
+    }
+
+    // Deleting a record deletes its summary.
+    ASSERT_TRUE(store->deleteRecord(a.id).ok());
+    for (const auto& [id, object] : tableRows(*db, "summaries")) EXPECT_NE(id, a.id);
 }

@@ -37,7 +37,7 @@ Database::Database(const std::string& path) : path_(path) {
         db_ = nullptr;
         throw DatabaseError(message, code);
     }
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
     // Write-ahead log with a full sync at every commit: a crash or a power
     // loss keeps every committed save whole. Deleted content is overwritten.
@@ -89,6 +89,8 @@ Database Database::openReadOnly(const std::string& path) {
     sqlite3_extended_result_codes(db.db_, 1);
     return db;
 }
+
+void Database::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
 
 bool Database::quickCheck() {
     try {

@@ -58,6 +58,7 @@ public:
     const std::string& path() const { return path_; }
 
     static constexpr int kSchemaVersion = 4;
+    static constexpr int kBusyTimeoutMs = 5000;
 
     // Opens an existing file for reading only, without touching its schema
     // (a copy being inspected).
@@ -65,6 +66,8 @@ public:
     Database(Database&& other) noexcept;
     // Whether SQLite's own check finds the file sound.
     bool quickCheck();
+    // How long a statement waits for another writer before failing busy.
+    void setBusyTimeout(int milliseconds);
 
 private:
     Database() = default;

@@ -215,13 +215,16 @@ Result<std::vector<RecordSummary>> RecordStore::listRecords() {
         // A store without summaries (written by an earlier release, or just
         // re-sealed) gains them here, in one transaction; no record changes.
         if (!missing.empty() && (session_.hasKey() || !session_.mustSeal())) {
+            // Only a shortcut: while another program writes, the list does not
+            // wait for it; the next listing tries again.
+            db_.setBusyTimeout(0);
             try {
                 Transaction t(db_);
                 for (const auto& summary : missing) putSummary(summary);
                 t.commit();
             } catch (const DatabaseError&) {
-                // Only a shortcut: the next listing tries again.
             }
+            db_.setBusyTimeout(Database::kBusyTimeoutMs);
         }
         // Newest first; entries without a date last; ties keep the id order.
         std::stable_sort(out.begin(), out.end(), [](const RecordSummary& a, const RecordSummary& b) {

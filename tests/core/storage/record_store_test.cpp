@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <regex>
 
 #include "../test_json.h"
@@ -302,4 +304,24 @@ TEST_F(RecordStoreTest, SummariesFollowTheirRecords) {
     // Deleting a record deletes its summary.
     ASSERT_TRUE(store->deleteRecord(a.id).ok());
     for (const auto& [id, object] : tableRows(*db, "summaries")) EXPECT_NE(id, a.id);
+}
+
+// Another program writing holds the write lock: the list still reads, at
+// once, and gains its missing summaries at a later listing.
+TEST_F(RecordStoreTest, ListingNeverWaitsForAnotherWriter) {
+    auto a = store->createRecord({"Ana", "Alpha", ""}).value();
+    db->exec("DELETE FROM summaries");
+    Database other((dir / "records.sqlite").string());
+    other.exec("BEGIN IMMEDIATE");
+    const auto started = std::chrono::steady_clock::now();
+    auto list = store->listRecords();
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(list.ok()) << list.failure().key;
+    ASSERT_EQ(list.value().size(), 1u);
+    EXPECT_EQ(list.value()[0].lastName, "Alpha");
+    EXPECT_LT(waited, std::chrono::milliseconds(Database::kBusyTimeoutMs / 2));  // it did not wait out the writer
+    EXPECT_TRUE(tableRows(*db, "summaries").empty());
+    other.exec("ROLLBACK");
+    ASSERT_TRUE(store->listRecords().ok());
+    EXPECT_EQ(tableRows(*db, "summaries").size(), 1u);
 }

@@ -1,5 +1,7 @@
 #include "notation/layout_search.h"
 
+#include "notation/layout_crossing_reduction.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -1365,6 +1367,19 @@ struct JoinOnExit {
     }
 };
 
+// The best of the orders a layered crossing reduction reaches from `start`,
+// scored by `search`; nothing when it reaches none.
+std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c, const InitialOrder& base,
+                                          const Order& start) {
+    const int sweeps = c.personCount <= 300 ? 3 : c.personCount <= 1000 ? 2 : 1;
+    std::optional<Candidate> best;
+    for (Order& o : crossingReductionOrders(c, base, start, sweeps)) {
+        Candidate k = search.evaluate(std::move(o));
+        if (!best || k.score < best->score) best = std::move(k);
+    }
+    return best;
+}
+
 // Generation numbers as the stored object's keys: integer keys first in
 // ascending order, then the negative ones in the order they were written.
 std::vector<document::RowOrder> storedForm(const LayoutContext& c, const Order& order) {
@@ -1470,6 +1485,10 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         other.localImprovement(k);
         other.deepSearch(k);
         aheadOfWorker.close();
+        // Then a layered crossing reduction from what it found.
+        if (auto layered = layeredCandidate(other, c, base, k.order); layered && layered->score < k.score) {
+            k = std::move(*layered);
+        }
         b = std::move(k);
         otherEvaluations = other.evaluations;
         otherSwaps = other.blockSwaps;
@@ -1512,6 +1531,12 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     }
     search.evaluations += otherEvaluations;
     search.blockSwaps += otherSwaps;
+    if (!withFlip) {
+        // No second search: the layered reduction starts from the first one's order.
+        if (auto layered = layeredCandidate(search, c, base, a.order); layered && layered->score < a.score) {
+            a = std::move(*layered);
+        }
+    }
     if (b && b->score < a.score) a = std::move(*b);
 
     // The stored order is kept unless the search is clearly better. It

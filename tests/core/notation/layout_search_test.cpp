@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "../../../bench/generated_family.h"
 #include "../document/family_fixture.h"
 #include "document/union_fields.h"
+#include "notation/layout_crossing_reduction.h"
 #include "notation/layout_search.h"
 
 using namespace genogram;
@@ -307,4 +309,64 @@ TEST(LayoutSearch, PushedPastAPinnedPersonKeepsDistances) {
         std::sort(xs.begin(), xs.end());
         for (std::size_t k = 1; k < xs.size(); ++k) EXPECT_GE(xs[k] - xs[k - 1], 60) << "row " << y;
     }
+}
+
+// The layered crossing reduction only reorders: each row keeps its nodes,
+// pinned persons and units mixing both sides keep their places, the
+// children of one parent source keep their birth order, and on generated
+// families it reaches orders with fewer crossings than it started from.
+TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
+    long before = 0, after = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const auto doc = generated::family(40 + seed * 10, seed);
+        const auto links = document::applyUnionFields(doc.edges);
+        const auto c = makeLayoutContext(doc.nodes, links);
+        const auto base = initialOrder(c);
+        const auto orders = crossingReductionOrders(c, base, base.order, 3);
+        auto crossings = [&](const Order& order) {
+            const auto placed = withPlacement(doc.nodes, placeFromOrder(c, base, order));
+            const auto n = countCrossings(structuralSegments(placed, links), links);
+            return n.first + n.second;
+        };
+        const long start = crossings(base.order);
+        long best = start;
+        for (const auto& order : orders) {
+            ASSERT_EQ(order.size(), base.order.size());
+            for (const auto& [gen, row] : base.order) {
+                const auto& next = order.at(gen);
+                auto a = row, b = next;
+                std::sort(a.begin(), a.end());
+                std::sort(b.begin(), b.end());
+                ASSERT_EQ(a, b) << "seed " << seed << " row " << gen;
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    if (c.pinned[static_cast<std::size_t>(row[i])]) EXPECT_EQ(next[i], row[i]) << "seed " << seed;
+                }
+                // Siblings: the relative order of each source's children is
+                // kept, for those not married to someone whose parents are
+                // drawn too (such a couple goes with one of its two families).
+                auto marriedAcross = [&](int person) {
+                    for (int u : c.unionsByPerson[static_cast<std::size_t>(person)]) {
+                        for (int partner : c.parentsByUnion[static_cast<std::size_t>(u)]) {
+                            if (partner != person && c.parentSource[static_cast<std::size_t>(partner)] >= 0) return true;
+                        }
+                    }
+                    return false;
+                };
+                std::map<int, std::vector<int>> was, now;
+                for (const auto* r : {&row, &next}) {
+                    for (int node : *r) {
+                        const auto u = static_cast<std::size_t>(node);
+                        if (c.isPerson[u] && !marriedAcross(node)) (r == &row ? was : now)[c.parentSource[u]].push_back(node);
+                    }
+                }
+                for (const auto& [source, children] : was) {
+                    if (source >= 0) EXPECT_EQ(now[source], children) << "seed " << seed << " source " << source;
+                }
+            }
+            best = std::min(best, crossings(order));
+        }
+        before += start;
+        after += best;
+    }
+    EXPECT_LT(after, before);
 }

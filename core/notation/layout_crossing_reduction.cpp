@@ -1,0 +1,243 @@
+#include "notation/layout_crossing_reduction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace genogram::notation {
+
+namespace {
+
+// Up to this many persons, every row is sorted against a fresh placement.
+constexpr int kExactUpTo = 1000;
+
+struct Unit {
+    std::vector<int> nodes;  // in the row's order
+    bool movable = true;
+    bool mirrored = false;
+    double key = 0;
+};
+
+class Sweeper {
+public:
+    Sweeper(const LayoutContext& c, const InitialOrder& base) : c_(c), base_(base) {}
+
+    // A node's centre in the placed drawing (the partner's side already mirrored).
+    double centre(const Placement& at, int i) const {
+        const auto u = static_cast<std::size_t>(i);
+        return at.x[u] + (c_.isUnion[u] ? 12 : 30);
+    }
+
+    bool partnerOf(int person, int unionPoint) const {
+        const auto& partners = c_.parentsByUnion[static_cast<std::size_t>(unionPoint)];
+        return std::find(partners.begin(), partners.end(), person) != partners.end();
+    }
+
+    // Runs of the row joined by couple lines: a person, their union points
+    // and partners, as they stand.
+    std::vector<Unit> unitsOf(const std::vector<int>& row) const {
+        std::vector<Unit> units;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int node = row[i];
+            bool joined = false;
+            if (i > 0) {
+                const int prev = row[i - 1];
+                const auto up = static_cast<std::size_t>(prev), un = static_cast<std::size_t>(node);
+                joined = (c_.isPerson[up] && c_.isUnion[un] && partnerOf(prev, node)) ||
+                         (c_.isUnion[up] && c_.isPerson[un] && partnerOf(node, prev));
+            }
+            if (!joined) units.emplace_back();
+            units.back().nodes.push_back(node);
+        }
+        for (auto& unit : units) {
+            int mirrored = 0;
+            for (int node : unit.nodes) {
+                const auto u = static_cast<std::size_t>(node);
+                if (c_.pinned[u]) unit.movable = false;
+                mirrored += c_.mirror[u] ? 1 : 0;
+            }
+            unit.mirrored = mirrored == static_cast<int>(unit.nodes.size());
+            if (mirrored != 0 && !unit.mirrored) unit.movable = false;
+        }
+        return units;
+    }
+
+    // What a node hangs from (going down) or what hangs from it (going up).
+    template <typename F>
+    void neighbours(int node, bool down, F&& f) const {
+        const auto u = static_cast<std::size_t>(node);
+        if (down) {
+            if (c_.isPerson[u] && c_.parentSource[u] >= 0) f(c_.parentSource[u]);
+        } else {
+            for (int child : c_.childrenBySource[u]) f(child);
+        }
+    }
+
+    // The parent source a unit hangs from: that of its first person who has
+    // one in the row above; −1 for none. (A couple joining two families of
+    // the row goes with the family of the partner standing first.)
+    int sourceOf(const Unit& unit, int gen) const {
+        for (int node : unit.nodes) {
+            const auto u = static_cast<std::size_t>(node);
+            if (!c_.isPerson[u] || c_.parentSource[u] < 0) continue;
+            if (c_.generation[static_cast<std::size_t>(c_.parentSource[u])] != gen) return c_.parentSource[u];
+        }
+        return -1;
+    }
+
+    // Sorts the row's families (the units hanging from one parent source,
+    // kept together and in their order, so siblings stay in birth order) by
+    // the centre of that source (going down) or the mean centre of their
+    // children (going up); true when the row changed.
+    bool sortRow(std::vector<int>& row, Placement& at, bool down) const {
+        std::vector<Unit> units = unitsOf(row);
+        if (units.size() < 2) return false;
+        const int gen = c_.generation[static_cast<std::size_t>(row.front())];
+        struct Family {
+            std::vector<std::size_t> units;
+            bool movable = true;
+            bool mirrored = false;
+            double key = 0;
+        };
+        std::vector<Family> families;
+        std::map<int, std::size_t> bySource;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            if (down) flipIfBetter(units[i], at);
+            const int source = sourceOf(units[i], gen);
+            std::size_t f;
+            if (source >= 0 && bySource.count(source) != 0) {
+                f = bySource[source];
+            } else {
+                f = families.size();
+                families.emplace_back();
+                families.back().mirrored = units[i].mirrored;
+                if (source >= 0) bySource[source] = f;
+            }
+            auto& family = families[f];
+            family.units.push_back(i);
+            family.movable = family.movable && units[i].movable && units[i].mirrored == family.mirrored;
+        }
+        for (auto& family : families) {
+            double sum = 0, own = 0;
+            int count = 0, nodes = 0;
+            for (std::size_t i : family.units) {
+                for (int node : units[i].nodes) {
+                    own += centre(at, node);
+                    ++nodes;
+                    neighbours(node, down, [&](int other) {
+                        const auto o = static_cast<std::size_t>(other);
+                        if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
+                        sum += centre(at, other);
+                        ++count;
+                    });
+                }
+            }
+            // A family hanging from nothing keeps its own place.
+            family.key = count > 0 ? sum / count : own / nodes;
+        }
+        // Each side sorted in its own places: the partner's side is drawn
+        // mirrored, so its order runs the other way. Fixed families stay.
+        std::vector<std::size_t> placed(families.size());
+        for (std::size_t f = 0; f < families.size(); ++f) placed[f] = f;
+        for (const bool mirrored : {false, true}) {
+            std::vector<std::size_t> slots;
+            for (std::size_t f = 0; f < families.size(); ++f) {
+                if (families[f].movable && families[f].mirrored == mirrored) slots.push_back(f);
+            }
+            std::vector<std::size_t> movers = slots;
+            std::stable_sort(movers.begin(), movers.end(), [&](std::size_t a, std::size_t b) {
+                return mirrored ? families[a].key > families[b].key : families[a].key < families[b].key;
+            });
+            for (std::size_t k = 0; k < slots.size(); ++k) placed[slots[k]] = movers[k];
+        }
+        std::vector<int> next;
+        next.reserve(row.size());
+        for (std::size_t f : placed) {
+            for (std::size_t i : families[f].units) next.insert(next.end(), units[i].nodes.begin(), units[i].nodes.end());
+        }
+        if (next == row) return false;
+        // The row's new places, without placing the whole drawing again: its
+        // nodes take the row's old centres, left to right, in the order of
+        // their families' keys (fixed families where they were).
+        std::vector<std::pair<double, double>> byKey;  // (key, old x) per node
+        std::vector<int> nodes;
+        std::vector<double> xs;
+        for (std::size_t f = 0; f < families.size(); ++f) {
+            const double key = families[f].movable ? families[f].key : centre(at, units[families[f].units.front()].nodes.front());
+            for (std::size_t i : families[f].units) {
+                for (int node : units[i].nodes) {
+                    const double x = at.x[static_cast<std::size_t>(node)];
+                    if (std::isnan(x)) continue;
+                    nodes.push_back(node);
+                    byKey.emplace_back(key, x);
+                    xs.push_back(x);
+                }
+            }
+        }
+        std::vector<std::size_t> rank(nodes.size());
+        for (std::size_t k = 0; k < rank.size(); ++k) rank[k] = k;
+        std::stable_sort(rank.begin(), rank.end(), [&](std::size_t a, std::size_t b) { return byKey[a] < byKey[b]; });
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t k = 0; k < rank.size(); ++k) at.x[static_cast<std::size_t>(nodes[rank[k]])] = xs[k];
+        row = std::move(next);
+        return true;
+    }
+
+    // A couple whose partners' parents stand the other way round is turned.
+    void flipIfBetter(Unit& unit, const Placement& at) const {
+        if (!unit.movable || unit.nodes.size() < 3) return;
+        std::vector<double> above;
+        for (int node : unit.nodes) {
+            const auto u = static_cast<std::size_t>(node);
+            if (c_.isPerson[u] && c_.parentSource[u] >= 0 && !std::isnan(at.x[static_cast<std::size_t>(c_.parentSource[u])])) {
+                above.push_back(centre(at, c_.parentSource[u]));
+            }
+        }
+        if (above.size() < 2) return;
+        // In drawing order: the mirrored side runs right to left.
+        if (unit.mirrored) std::reverse(above.begin(), above.end());
+        long rising = 0, falling = 0;
+        for (std::size_t i = 0; i < above.size(); ++i) {
+            for (std::size_t j = i + 1; j < above.size(); ++j) {
+                rising += above[i] < above[j] ? 1 : 0;
+                falling += above[i] > above[j] ? 1 : 0;
+            }
+        }
+        if (falling > rising) std::reverse(unit.nodes.begin(), unit.nodes.end());
+    }
+
+    const LayoutContext& c_;
+    const InitialOrder& base_;
+};
+
+}  // namespace
+
+std::vector<Order> crossingReductionOrders(const LayoutContext& c, const InitialOrder& base, const Order& start,
+                                           int sweeps) {
+    std::vector<Order> out;
+    if (start.size() < 2) return out;
+    const Sweeper sweeper(c, base);
+    Order order = start;
+    std::vector<int> gens;
+    for (const auto& [gen, row] : order) gens.push_back(gen);
+    for (int sweep = 0; sweep < sweeps; ++sweep) {
+        bool changed = false;
+        // Down: each row after the one above it; up: each row after the one below.
+        for (const bool down : {true, false}) {
+            // Placed again after each row on a record of ordinary size; on a
+            // large one placed once a pass, each sorted row updating its own
+            // places.
+            Placement at = placeFromOrder(c, base, order);
+            for (std::size_t k = 1; k < gens.size(); ++k) {
+                const int gen = down ? gens[k] : gens[gens.size() - 1 - k];
+                if (k > 1 && c.personCount <= kExactUpTo) at = placeFromOrder(c, base, order);
+                changed |= sweeper.sortRow(order[gen], at, down);
+            }
+        }
+        if (!changed) break;
+        out.push_back(order);
+    }
+    return out;
+}
+
+}  // namespace genogram::notation

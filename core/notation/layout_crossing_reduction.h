@@ -1,0 +1,20 @@
+#pragma once
+// Layered crossing reduction for the order search: each row's family units
+// (a person with their partners and union points, side by side) are sorted
+// by the mean place of what they hang from (the parents above, going down)
+// or of what hangs from them (the children below, going up), a few sweeps
+// down and up the generations. The orders it ends on are candidates the
+// search scores like any other.
+#include <vector>
+
+#include "notation/layout.h"
+
+namespace genogram::notation {
+
+// The order after each down-and-up sweep from `start`, `sweeps` of them at
+// most (stopping early when a sweep changes nothing). Persons who are pinned
+// and units mixing both sides of the mirror keep their places.
+std::vector<Order> crossingReductionOrders(const LayoutContext& c, const InitialOrder& base, const Order& start,
+                                           int sweeps);
+
+}  // namespace genogram::notation

@@ -1,5 +1,6 @@
 #include "notation/layout_search.h"
 
+#include "notation/layout_compaction.h"
 #include "notation/layout_crossing_reduction.h"
 
 #include <algorithm>
@@ -1220,6 +1221,17 @@ public:
 
     bool measured(const Order& order) const { return measured_.count(order) != 0; }
 
+    // The same order at other places (a compacted drawing), measured.
+    Candidate measurePlaced(const Order& order, Placement at) {
+        Candidate k;
+        k.order = order;
+        k.at = std::move(at);
+        k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
+        k.score = layoutScore(k.measures);
+        ++evaluations;
+        return k;
+    }
+
     // Tries an order; keeps it when it changed and scores lower.
     bool tryOrder(Candidate& current, Order next) {
         if (next == current.order) return false;
@@ -1544,6 +1556,12 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     if (kept) {
         if (!search.measured(*kept)) ++search.evaluations;
         if (!(a.score <= keptMeasured->score - 1)) a = std::move(*keptMeasured);
+    }
+
+    // The chosen order drawn narrower, kept when it scores lower.
+    if (Candidate narrow = search.measurePlaced(a.order, compactPlacement(c, base, a.order, a.at));
+        narrow.score < a.score) {
+        a = std::move(narrow);
     }
 
     // Each node copied with its new place (pinned persons stay): in two

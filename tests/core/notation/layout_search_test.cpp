@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 
 #include "../../../bench/generated_family.h"
 #include "../document/family_fixture.h"
 #include "document/union_fields.h"
+#include "notation/layout_compaction.h"
 #include "notation/layout_crossing_reduction.h"
 #include "notation/layout_search.h"
 
@@ -369,4 +371,83 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
         after += best;
     }
     EXPECT_LT(after, before);
+}
+
+TEST(LayoutCompaction, OrderedLeastSquares) {
+    struct Case {
+        std::vector<double> target, weight, gap, expected;
+    };
+    const Case cases[] = {
+        {{0, 500}, {1, 1}, {130}, {0, 500}},              // room enough: each at its target
+        {{0, 0}, {1, 1}, {130}, {-65, 65}},                // both want 0: centred on it
+        {{0, 0, 0}, {1, 1, 1}, {130, 130}, {-130, 0, 130}},  // siblings centred under their parents
+        {{0, 0}, {3, 1}, {100}, {-25, 75}},                // the heavier moves less
+        {{100, 0, 300}, {1, 1, 1}, {60, 60}, {20, 80, 300}},  // only the violators pooled
+    };
+    for (const auto& k : cases) {
+        const auto x = orderedLeastSquares(k.target, k.weight, k.gap);
+        ASSERT_EQ(x.size(), k.expected.size());
+        for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], k.expected[i], 1e-9) << i;
+    }
+}
+
+// A compacted drawing keeps every row's order, every gap the rules ask for,
+// every union point between its partners, and comes out the same each time.
+TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
+    double before = 0, after = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const auto doc = generated::family(40 + seed * 12, seed);
+        const auto links = document::applyUnionFields(doc.edges);
+        const auto c = makeLayoutContext(doc.nodes, links);
+        const auto base = initialOrder(c);
+        const Placement placed = placeFromOrder(c, base, base.order);
+        const Placement narrow = compactPlacement(c, base, base.order, placed);
+        EXPECT_EQ(compactPlacement(c, base, base.order, placed).x, narrow.x);
+        auto related = [&](int a, int b) {
+            const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+            return base.rootOf[ua] == base.rootOf[ub] ||
+                   (c.parentSource[ua] >= 0 && c.parentSource[ua] == c.parentSource[ub]);
+        };
+        for (const auto& [gen, row] : base.order) {
+            std::vector<int> was = row, now = row;
+            auto byX = [](const Placement& at) {
+                return [&at](int a, int b) {
+                    const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+                    return at.x[ua] < at.x[ub] || (at.x[ua] == at.x[ub] && a < b);
+                };
+            };
+            std::sort(was.begin(), was.end(), byX(placed));
+            std::sort(now.begin(), now.end(), byX(narrow));
+            EXPECT_EQ(was, now) << "seed " << seed << " row " << gen;
+            for (std::size_t i = 1; i < now.size(); ++i) {
+                const int a = now[i - 1], b = now[i];
+                const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+                const double rule = minimumGap(c.isUnion[ua], c.isUnion[ub], related(a, b));
+                const double had = placed.x[ub] - placed.x[ua];
+                EXPECT_GE(narrow.x[ub] - narrow.x[ua], std::min(rule, had) - 1e-6) << "seed " << seed;
+            }
+            for (int u : row) {
+                if (!c.isUnion[static_cast<std::size_t>(u)]) continue;
+                for (int p : c.parentsByUnion[static_cast<std::size_t>(u)]) {
+                    if (c.generation[static_cast<std::size_t>(p)] != gen) continue;
+                    const double side = placed.x[static_cast<std::size_t>(p)] - placed.x[static_cast<std::size_t>(u)];
+                    const double still = narrow.x[static_cast<std::size_t>(p)] - narrow.x[static_cast<std::size_t>(u)];
+                    EXPECT_NEAR(still, side, 1e-6) << "seed " << seed;  // a couple moves as one
+                }
+            }
+        }
+        auto width = [&](const Placement& at) {
+            double lo = 1e18, hi = -1e18;
+            for (std::size_t i = 0; i < at.x.size(); ++i) {
+                if (c.isPerson[i] && !std::isnan(at.x[i])) {
+                    lo = std::min(lo, at.x[i]);
+                    hi = std::max(hi, at.x[i]);
+                }
+            }
+            return hi - lo;
+        };
+        before += width(placed);
+        after += width(narrow);
+    }
+    EXPECT_LT(after, before);  // narrower over the families, as meant
 }

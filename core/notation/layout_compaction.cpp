@@ -1,0 +1,197 @@
+#include "notation/layout_compaction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace genogram::notation {
+
+std::vector<double> orderedLeastSquares(const std::vector<double>& target, const std::vector<double>& weight,
+                                        const std::vector<double>& gap) {
+    const std::size_t n = target.size();
+    // With y[i] = x[i] − (sum of the gaps before i) the constraint is y
+    // non-decreasing: isotonic regression by pooling adjacent violators.
+    std::vector<double> offset(n, 0);
+    for (std::size_t i = 1; i < n; ++i) offset[i] = offset[i - 1] + gap[i - 1];
+    struct Pool {
+        double sum;     // Σ w·y
+        double weight;  // Σ w
+        std::size_t count;
+        double mean() const { return sum / weight; }
+    };
+    std::vector<Pool> pools;
+    for (std::size_t i = 0; i < n; ++i) {
+        pools.push_back({weight[i] * (target[i] - offset[i]), weight[i], 1});
+        while (pools.size() > 1 && pools[pools.size() - 2].mean() > pools.back().mean()) {
+            Pool last = pools.back();
+            pools.pop_back();
+            pools.back().sum += last.sum;
+            pools.back().weight += last.weight;
+            pools.back().count += last.count;
+        }
+    }
+    std::vector<double> x;
+    x.reserve(n);
+    for (const auto& p : pools) {
+        for (std::size_t k = 0; k < p.count; ++k) x.push_back(p.mean() + offset[x.size()]);
+    }
+    return x;
+}
+
+namespace {
+
+struct Block {
+    std::vector<int> nodes;  // by x
+    double left = 0, right = 0;  // extent of the nodes' x
+};
+
+class Compactor {
+public:
+    Compactor(const LayoutContext& c, const InitialOrder& base, Placement at) : c_(c), base_(base), at_(std::move(at)) {}
+
+    double& x(int i) { return at_.x[static_cast<std::size_t>(i)]; }
+    double centre(int i) const {
+        const auto u = static_cast<std::size_t>(i);
+        return at_.x[u] + (c_.isUnion[u] ? 12 : 30);
+    }
+    bool related(int a, int b) const {
+        const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+        if (base_.rootOf[ua] == base_.rootOf[ub]) return true;
+        return c_.parentSource[ua] >= 0 && c_.parentSource[ua] == c_.parentSource[ub];
+    }
+
+    // The row's nodes in rigid blocks: a union point with its partners on
+    // the row, and whatever their spans overlap, in x order.
+    std::vector<Block> blocksOf(const std::vector<int>& row) {
+        std::vector<int> nodes;
+        for (int i : row) {
+            if (!std::isnan(at_.x[static_cast<std::size_t>(i)])) nodes.push_back(i);
+        }
+        std::sort(nodes.begin(), nodes.end(), [&](int a, int b) { return x(a) < x(b) || (x(a) == x(b) && a < b); });
+        // Each union point's span over its partners on the row.
+        std::vector<std::pair<double, double>> spans;
+        for (int node : nodes) {
+            double lo = x(node), hi = x(node);
+            if (c_.isUnion[static_cast<std::size_t>(node)]) {
+                for (int p : c_.parentsByUnion[static_cast<std::size_t>(node)]) {
+                    if (c_.generation[static_cast<std::size_t>(p)] != c_.generation[static_cast<std::size_t>(node)] ||
+                        std::isnan(at_.x[static_cast<std::size_t>(p)])) {
+                        continue;
+                    }
+                    lo = std::min(lo, x(p));
+                    hi = std::max(hi, x(p));
+                }
+            }
+            spans.emplace_back(lo, hi);
+        }
+        // Nodes whose spans touch form one block (spans sorted by their start).
+        std::vector<std::size_t> byStart(nodes.size());
+        std::iota(byStart.begin(), byStart.end(), 0);
+        std::stable_sort(byStart.begin(), byStart.end(), [&](std::size_t a, std::size_t b) { return spans[a].first < spans[b].first; });
+        std::vector<std::pair<double, double>> merged;
+        for (std::size_t k : byStart) {
+            if (!merged.empty() && spans[k].first <= merged.back().second) {
+                merged.back().second = std::max(merged.back().second, spans[k].second);
+            } else {
+                merged.push_back(spans[k]);
+            }
+        }
+        std::vector<Block> blocks(merged.size());
+        for (std::size_t b = 0; b < merged.size(); ++b) {
+            blocks[b].left = merged[b].first;
+            blocks[b].right = merged[b].second;
+        }
+        std::size_t b = 0;
+        for (int node : nodes) {
+            while (b + 1 < blocks.size() && x(node) > blocks[b].right) ++b;
+            blocks[b].nodes.push_back(node);
+        }
+        return blocks;
+    }
+
+    // Slides the row's blocks toward their neighbours above (down = true) or below.
+    void compactRow(const std::vector<int>& row, bool down) {
+        for (int i : row) {
+            if (c_.pinned[static_cast<std::size_t>(i)]) return;
+        }
+        std::vector<Block> blocks = blocksOf(row);
+        if (blocks.empty()) return;
+        const int gen = c_.generation[static_cast<std::size_t>(row.front())];
+        std::vector<double> target, weight, gap;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const Block& block = blocks[b];
+            double pull = 0;
+            int pulls = 0;
+            for (int node : block.nodes) {
+                const auto u = static_cast<std::size_t>(node);
+                if (down) {
+                    const int source = c_.isPerson[u] ? c_.parentSource[u] : -1;
+                    if (source >= 0 && c_.generation[static_cast<std::size_t>(source)] != gen &&
+                        !std::isnan(at_.x[static_cast<std::size_t>(source)])) {
+                        pull += centre(source) - centre(node);
+                        ++pulls;
+                    }
+                } else {
+                    double sum = 0;
+                    int count = 0;
+                    for (int child : c_.childrenBySource[u]) {
+                        const auto uc = static_cast<std::size_t>(child);
+                        if (c_.generation[uc] == gen || std::isnan(at_.x[uc])) continue;
+                        sum += centre(child);
+                        ++count;
+                    }
+                    if (count > 0) {
+                        pull += sum / count - centre(node);
+                        ++pulls;
+                    }
+                }
+            }
+            // A block pulled by nothing stays, yielding to the others.
+            target.push_back(block.left + (pulls > 0 ? pull / pulls : 0));
+            weight.push_back(pulls > 0 ? pulls : 0.05);
+            if (b > 0) {
+                const Block& prev = blocks[b - 1];
+                const int a = prev.nodes.back(), z = block.nodes.front();
+                const double width = prev.right - prev.left;
+                gap.push_back(width + minimumGap(c_.isUnion[static_cast<std::size_t>(a)],
+                                                 c_.isUnion[static_cast<std::size_t>(z)], related(a, z)));
+            }
+        }
+        const std::vector<double> left = orderedLeastSquares(target, weight, gap);
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const double shift = left[b] - blocks[b].left;
+            for (int node : blocks[b].nodes) x(node) += shift;
+        }
+    }
+
+    Placement run(const Order& order, int passes) {
+        std::vector<int> gens;
+        for (const auto& [gen, row] : order) gens.push_back(gen);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (std::size_t k = gens.size(); k-- > 0;) compactRow(order.at(gens[k]), false);
+            for (std::size_t k = 0; k < gens.size(); ++k) compactRow(order.at(gens[k]), true);
+        }
+        // The index person back at 0.
+        if (c_.patient && !std::isnan(at_.x[static_cast<std::size_t>(*c_.patient)])) {
+            const double shift = x(*c_.patient);
+            for (auto& v : at_.x) {
+                if (!std::isnan(v)) v -= shift;
+            }
+        }
+        return at_;
+    }
+
+private:
+    const LayoutContext& c_;
+    const InitialOrder& base_;
+    Placement at_;
+};
+
+}  // namespace
+
+Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, const Order& order,
+                           const Placement& placed, int passes) {
+    return Compactor(c, base, placed).run(order, passes);
+}
+
+}  // namespace genogram::notation

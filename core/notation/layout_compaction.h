@@ -1,0 +1,19 @@
+#pragma once
+// A narrower drawing of the same order: each row's rigid units (a person
+// with their partners and union points) slide toward what they hang from and
+// what hangs from them, as close as the minimum gaps allow, in a few passes
+// up and down the generations. Rows holding a pinned person stay.
+#include "notation/layout.h"
+
+namespace genogram::notation {
+
+Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, const Order& order,
+                           const Placement& placed, int passes = 3);
+
+// Least-squares places for items kept in their order with minimum gaps:
+// minimises Σ weight × (x − target)² subject to x[i+1] − x[i] ≥ gap[i]
+// (gap has one entry fewer than target). Pool-adjacent-violators, linear.
+std::vector<double> orderedLeastSquares(const std::vector<double>& target, const std::vector<double>& weight,
+                                        const std::vector<double>& gap);
+
+}  // namespace genogram::notation

@@ -1,0 +1,298 @@
+#include "notation/layout_crossings.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "document/queries.h"
+
+namespace genogram::notation {
+
+namespace detail {
+
+using document::isDescentLink;
+using document::isPartnerLink;
+
+
+void collectSegments(const Primitive& p, Point offset, int link, std::vector<LinkSegment>& out) {
+    auto add = [&](Point a, Point b) {
+        out.push_back({{a.x + offset.x, a.y + offset.y}, {b.x + offset.x, b.y + offset.y}, link});
+    };
+    switch (p.kind) {
+        case Primitive::Kind::group: {
+            const Point inner = p.translate ? Point{offset.x + p.translate->x, offset.y + p.translate->y} : offset;
+            for (const auto& child : p.children) collectSegments(child, inner, link, out);
+            break;
+        }
+        case Primitive::Kind::line:
+        case Primitive::Kind::polyline:
+            for (std::size_t i = 1; i < p.points.size(); ++i) add(p.points[i - 1], p.points[i]);
+            break;
+        case Primitive::Kind::polygon:
+            for (std::size_t i = 1; i < p.points.size(); ++i) add(p.points[i - 1], p.points[i]);
+            if (p.points.size() > 2) add(p.points.back(), p.points.front());
+            break;
+        case Primitive::Kind::path: {
+            Point at{}, start{};
+            for (const auto& s : p.path) {
+                switch (s.op) {
+                    case PathStep::Op::move:
+                        at = start = s.to;
+                        break;
+                    case PathStep::Op::line:
+                    case PathStep::Op::arc:
+                        add(at, s.to);
+                        at = s.to;
+                        break;
+                    case PathStep::Op::quad:  // a bridge: its two legs through the control point
+                        add(at, s.control);
+                        add(s.control, s.to);
+                        at = s.to;
+                        break;
+                    case PathStep::Op::close:
+                        add(at, start);
+                        at = start;
+                        break;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+
+
+std::vector<LinkInfo> linkInfos(const std::vector<document::LinkPtr>& links) {
+    std::vector<LinkInfo> out(links.size());
+    std::unordered_map<std::string_view, int> numbers;
+    auto number = [&](std::string_view id) { return numbers.emplace(id, static_cast<int>(numbers.size())).first->second; };
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const auto& l = *links[i];
+        if (isPartnerLink(l)) {
+            out[i] = {LinkRole::couple, number(l.target)};
+        } else if (isDescentLink(l)) {
+            out[i] = {LinkRole::child, number(l.source)};
+        }
+    }
+    return out;
+}
+
+// Never compared: a child line and the couple line ending at the union point it hangs from.
+bool skipPair(const LinkInfo& a, const LinkInfo& b) {
+    return (a.role == LinkRole::child && b.role == LinkRole::couple && a.unionEnd == b.unionEnd) ||
+           (b.role == LinkRole::child && a.role == LinkRole::couple && a.unionEnd == b.unionEnd);
+}
+
+int orientation(Point a, Point b, Point c) {
+    const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+bool properCrossing(const LinkSegment& s, const LinkSegment& t) {
+    const int o1 = orientation(s.a, s.b, t.a), o2 = orientation(s.a, s.b, t.b);
+    if (o1 == 0 || o2 == 0 || o1 == o2) return false;
+    const int o3 = orientation(t.a, t.b, s.a), o4 = orientation(t.a, t.b, s.b);
+    return o3 != 0 && o4 != 0 && o3 != o4;
+}
+
+
+// Counts crossing pairs: couple crossings when either line is a couple line,
+// filiation crossings otherwise.
+struct CrossingTally {
+    explicit CrossingTally(const std::vector<LinkInfo>& infos) : infos(infos) {}
+    void consider(const LinkSegment& s, const LinkSegment& t) {
+        if (s.link == t.link) return;
+        const auto& a = infos[static_cast<std::size_t>(s.link)];
+        const auto& b = infos[static_cast<std::size_t>(t.link)];
+        if (skipPair(a, b) || !properCrossing(s, t)) return;
+        if (a.role == LinkRole::couple || b.role == LinkRole::couple) {
+            ++conj;
+        } else {
+            ++fil;
+        }
+    }
+    const std::vector<LinkInfo>& infos;
+    long fil = 0;
+    long conj = 0;
+};
+
+// Most lines of the notation are horizontal or vertical. Two parallel
+// segments never cross properly, so only horizontal × vertical pairs and
+// pairs with a slanted segment remain. The first are found by a sweep along x
+// over the horizontal segments: at one x, horizontal segments ending there
+// leave first (kind 0), then the vertical ones are tested (kind 1), then the
+// horizontal ones starting there enter (kind 2), so only strict crossings are
+// seen. The order of events of the same x and kind changes nothing.
+
+enum class Shape : std::uint8_t { point, horizontal, vertical, slanted };
+Shape shapeOf(const LinkSegment& s) {
+    if (s.a == s.b) return Shape::point;  // a point crosses nothing
+    if (s.a.y == s.b.y) return Shape::horizontal;
+    if (s.a.x == s.b.x) return Shape::vertical;
+    return Shape::slanted;
+}
+
+
+void addSweepEvents(const LinkSegment& s, int index, std::vector<SweepEvent>& byX, std::vector<SweepEvent>& byY) {
+    switch (shapeOf(s)) {
+        case Shape::horizontal:
+            byX.emplace_back(std::min(s.a.x, s.b.x), 2, index, s.link);
+            byX.emplace_back(std::max(s.a.x, s.b.x), 0, index, s.link);
+            byY.emplace_back(s.a.y, 0, index, s.link);
+            break;
+        case Shape::vertical:
+            byX.emplace_back(s.a.x, 1, index, s.link);
+            break;
+        default:
+            break;
+    }
+}
+
+std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
+                                  const SweepEvents& events) {
+    CrossingTally tally(infos);
+    auto segment = [&](int i) -> const LinkSegment& { return segments[static_cast<std::size_t>(i)]; };
+    // The heights of the horizontal segments, each segment's among them, and
+    // the segments under the sweep line as a list per height (linked through
+    // `next`/`previous`, so entering and leaving cost the same at any size).
+    std::vector<double> heights;
+    std::vector<int> heightOf(segments.size(), -1), next(segments.size(), -1), previous(segments.size(), -1);
+    for (const auto& e : events.byY) {
+        if (heights.empty() || heights.back() != e.at) heights.push_back(e.at);
+        heightOf[static_cast<std::size_t>(e.segment)] = static_cast<int>(heights.size()) - 1;
+    }
+    std::vector<int> first(heights.size(), -1);
+    for (const auto& e : events.byX) {
+        const auto i = static_cast<std::size_t>(e.segment);
+        if (e.kind() == 2) {
+            int& head = first[static_cast<std::size_t>(heightOf[i])];
+            next[i] = head;
+            previous[i] = -1;
+            if (head >= 0) previous[static_cast<std::size_t>(head)] = e.segment;
+            head = e.segment;
+        } else if (e.kind() == 0) {
+            if (previous[i] >= 0) {
+                next[static_cast<std::size_t>(previous[i])] = next[i];
+            } else {
+                first[static_cast<std::size_t>(heightOf[i])] = next[i];
+            }
+            if (next[i] >= 0) previous[static_cast<std::size_t>(next[i])] = previous[i];
+        } else {
+            // The horizontal segments strictly between the two ends.
+            const auto& s = segment(e.segment);
+            const double lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
+            auto h = std::upper_bound(heights.begin(), heights.end(), lo);
+            for (; h != heights.end() && *h < hi; ++h) {
+                for (int k = first[static_cast<std::size_t>(h - heights.begin())]; k >= 0;
+                     k = next[static_cast<std::size_t>(k)]) {
+                    tally.consider(s, segment(k));
+                }
+            }
+        }
+    }
+    std::vector<int> slanted;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (shapeOf(segments[i]) == Shape::slanted) slanted.push_back(static_cast<int>(i));
+    }
+    if (slanted.empty()) return {tally.fil, tally.conj};
+
+    // A slanted segment against the straight ones: the vertical segments
+    // within its x range and the horizontal ones within its y range.
+    std::vector<int> byX, byY;
+    for (const auto& e : events.byX) {
+        if (e.kind() == 1) byX.push_back(e.segment);
+    }
+    byY.reserve(events.byY.size());
+    for (const auto& e : events.byY) byY.push_back(e.segment);
+    for (int d : slanted) {
+        const auto& sd = segment(d);
+        const double x0 = std::min(sd.a.x, sd.b.x), x1 = std::max(sd.a.x, sd.b.x);
+        const double y0 = std::min(sd.a.y, sd.b.y), y1 = std::max(sd.a.y, sd.b.y);
+        auto v = std::lower_bound(byX.begin(), byX.end(), x0, [&](int i, double x) { return segment(i).a.x < x; });
+        for (; v != byX.end() && segment(*v).a.x <= x1; ++v) tally.consider(sd, segment(*v));
+        auto h = std::lower_bound(byY.begin(), byY.end(), y0, [&](int i, double y) { return segment(i).a.y < y; });
+        for (; h != byY.end() && segment(*h).a.y <= y1; ++h) tally.consider(sd, segment(*h));
+    }
+
+    // Slanted against slanted, in a uniform grid: each listed in every cell its
+    // box touches, a pair tested only in the first cell (lowest column, then
+    // row) shared by both boxes, so it is counted once.
+    constexpr double kCellW = 120, kCellH = 60;
+    struct Box {
+        long x0, x1, y0, y1;
+    };
+    auto boxOf = [&](const LinkSegment& sg) {
+        return Box{static_cast<long>(std::floor(std::min(sg.a.x, sg.b.x) / kCellW)),
+                   static_cast<long>(std::floor(std::max(sg.a.x, sg.b.x) / kCellW)),
+                   static_cast<long>(std::floor(std::min(sg.a.y, sg.b.y) / kCellH)),
+                   static_cast<long>(std::floor(std::max(sg.a.y, sg.b.y) / kCellH))};
+    };
+    // Entries name a slanted segment by its place in `slanted`.
+    std::vector<std::pair<std::pair<long, long>, int>> entries;
+    std::vector<Box> boxes(slanted.size());
+    for (std::size_t k = 0; k < slanted.size(); ++k) {
+        const Box b = boxOf(segment(slanted[k]));
+        boxes[k] = b;
+        for (long cx = b.x0; cx <= b.x1; ++cx) {
+            for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, static_cast<int>(k)});
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    for (std::size_t lo = 0; lo < entries.size();) {
+        std::size_t hi = lo;
+        while (hi < entries.size() && entries[hi].first == entries[lo].first) ++hi;
+        const auto [cx, cy] = entries[lo].first;
+        for (std::size_t i = lo; i < hi; ++i) {
+            const auto& bi = boxes[static_cast<std::size_t>(entries[i].second)];
+            for (std::size_t j = i + 1; j < hi; ++j) {
+                const auto& bj = boxes[static_cast<std::size_t>(entries[j].second)];
+                if (std::max(bi.x0, bj.x0) != cx || std::max(bi.y0, bj.y0) != cy) continue;
+                tally.consider(segment(slanted[static_cast<std::size_t>(entries[i].second)]),
+                               segment(slanted[static_cast<std::size_t>(entries[j].second)]));
+            }
+        }
+        lo = hi;
+    }
+    return {tally.fil, tally.conj};
+}
+
+// The count from scratch, handing back the sorted events.
+std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
+                                    SweepEvents& events) {
+    events = {};
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        addSweepEvents(segments[i], static_cast<int>(i), events.byX, events.byY);
+    }
+    std::sort(events.byX.begin(), events.byX.end(), sweepsBefore);
+    std::sort(events.byY.begin(), events.byY.end(), sweepsBefore);
+    return countSorted(segments, infos, events);
+}
+
+// The count from scratch; all pairs compared one by one when asked (the
+// definition the sweep must agree with).
+std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
+                                    bool allPairs) {
+    if (allPairs) {
+        CrossingTally tally(infos);
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            for (std::size_t j = i + 1; j < segments.size(); ++j) tally.consider(segments[i], segments[j]);
+        }
+        return {tally.fil, tally.conj};
+    }
+    SweepEvents events;
+    return crossingsWith(segments, infos, events);
+}
+
+}  // namespace detail
+
+std::pair<long, long> countCrossings(const std::vector<LinkSegment>& segments,
+                                     const std::vector<document::LinkPtr>& links, bool allPairs) {
+    return detail::crossingsWith(segments, detail::linkInfos(links), allPairs);
+}
+
+}  // namespace genogram::notation

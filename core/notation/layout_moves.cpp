@@ -1,0 +1,349 @@
+#include "notation/layout_search.h"
+
+#include <algorithm>
+#include <set>
+
+namespace genogram::notation {
+
+// --- Blocks and moves ---------------------------------------------------------------------
+
+std::vector<RowBlock> rowBlocks(const LayoutContext& c, const std::vector<int>& row) {
+    std::vector<RowBlock> blocks;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const auto node = static_cast<std::size_t>(row[i]);
+        bool continues = false;
+        if (!blocks.empty()) {
+            const auto prev = static_cast<std::size_t>(row[i - 1]);
+            const auto& partnersOfPrev = c.parentsByUnion[prev];
+            continues = c.isUnion[node] ||
+                        (c.isUnion[prev] && std::find(partnersOfPrev.begin(), partnersOfPrev.end(), row[i]) !=
+                                                partnersOfPrev.end()) ||
+                        (blocks.back().key >= 0 && c.parentSource[node] == blocks.back().key);
+        }
+        if (continues) {
+            blocks.back().end = i + 1;
+        } else {
+            blocks.push_back({c.isUnion[node] ? -1 : c.parentSource[node], i, i + 1});
+        }
+    }
+    return blocks;
+}
+
+LayoutMoves::LayoutMoves(const LayoutContext& c, const InitialOrder& base)
+    : c_(c), base_(base), pinnedRoot_(c.ids.size(), false) {
+    std::set<int> roots;
+    for (std::size_t i = 0; i < c.ids.size(); ++i) {
+        if (c.pinned[i] && c.isPerson[i]) roots.insert(base.rootOf[i]);
+    }
+    for (std::size_t i = 0; i < c.ids.size(); ++i) pinnedRoot_[i] = c.pinned[i] || roots.count(base.rootOf[i]) != 0;
+}
+
+bool LayoutMoves::blockHasPinned(const std::vector<int>& row, const RowBlock& b) const {
+    for (std::size_t i = b.begin; i < b.end; ++i) {
+        if (c_.pinned[static_cast<std::size_t>(row[i])]) return true;
+    }
+    return false;
+}
+
+bool LayoutMoves::sameSide(std::initializer_list<int> nodes) const {
+    const bool first = c_.mirror[static_cast<std::size_t>(*nodes.begin())];
+    return std::all_of(nodes.begin(), nodes.end(), [&](int i) { return c_.mirror[static_cast<std::size_t>(i)] == first; });
+}
+
+Order LayoutMoves::sideOrder(const Order& order, const Placement& at) const {
+    Order out = order;
+    for (auto& [gen, row] : out) {
+        const auto blocks = rowBlocks(c_, row);
+        // 0 fixed, 1 free side, 2 mirrored side.
+        std::vector<int> status(blocks.size(), 0);
+        std::vector<double> ref(blocks.size(), 0);
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const auto& blk = blocks[b];
+            if (blockHasPinned(row, blk)) continue;
+            std::size_t inSet = 0;
+            double smallest = std::numeric_limits<double>::infinity();
+            for (std::size_t i = blk.begin; i < blk.end; ++i) {
+                inSet += c_.mirror[static_cast<std::size_t>(row[i])] ? 1 : 0;
+                smallest = std::min(smallest, at.x[static_cast<std::size_t>(row[i])]);
+            }
+            const std::size_t size = blk.end - blk.begin;
+            const bool keyIn = blk.key >= 0 ? c_.mirror[static_cast<std::size_t>(blk.key)] : inSet == size;
+            if (inSet == 0 && !keyIn) {
+                status[b] = 1;
+            } else if (inSet == size && keyIn) {
+                status[b] = 2;
+            } else {
+                continue;
+            }
+            const double keyX = blk.key >= 0 ? at.x[static_cast<std::size_t>(blk.key)] : smallest;
+            if (!std::isfinite(keyX)) {
+                status[b] = 0;
+                continue;
+            }
+            ref[b] = keyX;
+        }
+        std::vector<int> rebuilt;
+        rebuilt.reserve(row.size());
+        for (std::size_t b = 0; b < blocks.size();) {
+            std::size_t e = b + 1;
+            if (status[b] != 0) {
+                while (e < blocks.size() && status[e] == status[b]) ++e;
+            }
+            if (e - b < 2) {
+                for (std::size_t k = b; k < e; ++k) {
+                    rebuilt.insert(rebuilt.end(), row.begin() + static_cast<std::ptrdiff_t>(blocks[k].begin),
+                                   row.begin() + static_cast<std::ptrdiff_t>(blocks[k].end));
+                }
+                b = e;
+                continue;
+            }
+            // Merge the blocks of one family and order the families by their parents.
+            struct Group {
+                int key;
+                double ref;
+                std::vector<int> nodes;
+            };
+            std::vector<Group> groups;
+            for (std::size_t k = b; k < e; ++k) {
+                Group* g = nullptr;
+                if (blocks[k].key >= 0) {
+                    for (auto& existing : groups) {
+                        if (existing.key == blocks[k].key) g = &existing;
+                    }
+                }
+                if (g == nullptr) {
+                    groups.push_back({blocks[k].key, ref[k], {}});
+                    g = &groups.back();
+                }
+                g->nodes.insert(g->nodes.end(), row.begin() + static_cast<std::ptrdiff_t>(blocks[k].begin),
+                                row.begin() + static_cast<std::ptrdiff_t>(blocks[k].end));
+            }
+            const bool descending = status[b] == 2;
+            std::stable_sort(groups.begin(), groups.end(), [&](const Group& x, const Group& y) {
+                return descending ? x.ref > y.ref : x.ref < y.ref;
+            });
+            for (const auto& g : groups) rebuilt.insert(rebuilt.end(), g.nodes.begin(), g.nodes.end());
+            b = e;
+        }
+        row = std::move(rebuilt);
+    }
+    return out;
+}
+
+std::vector<ScatteredFamily> LayoutMoves::scatteredFamilies(const Order& order) const {
+    std::vector<ScatteredFamily> out;
+    for (const auto& [gen, row] : order) {
+        const auto blocks = rowBlocks(c_, row);
+        std::map<int, std::vector<std::size_t>> byKey;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            if (blocks[b].key >= 0) byKey[blocks[b].key].push_back(b);
+        }
+        for (const auto& [key, list] : byKey) {
+            if (list.size() < 2) continue;
+            const std::size_t span = list.back() - list.front() + 1;
+            if (span == list.size()) continue;  // already together
+            bool pinned = false;
+            for (std::size_t b = list.front(); b <= list.back(); ++b) pinned |= blockHasPinned(row, blocks[b]);
+            if (pinned) continue;
+            out.push_back({gen, key, static_cast<int>(span - list.size())});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [&](const ScatteredFamily& a, const ScatteredFamily& b) {
+        if (a.foreign != b.foreign) return a.foreign > b.foreign;
+        if (a.row != b.row) return a.row < b.row;
+        return c_.ids[static_cast<std::size_t>(a.key)] < c_.ids[static_cast<std::size_t>(b.key)];
+    });
+    return out;
+}
+
+namespace {
+
+std::vector<int> gatherRow(const std::vector<int>& row, const std::vector<RowBlock>& blocks, int key) {
+    std::vector<std::size_t> own;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (blocks[b].key == key) own.push_back(b);
+    }
+    if (own.size() < 2) return row;
+    // Runs of consecutive blocks; the main run holds the most nodes.
+    std::size_t bestStart = 0, bestEnd = 0, bestSize = 0;
+    for (std::size_t i = 0; i < own.size();) {
+        std::size_t j = i + 1;
+        while (j < own.size() && own[j] == own[j - 1] + 1) ++j;
+        std::size_t size = 0;
+        for (std::size_t k = i; k < j; ++k) size += blocks[own[k]].end - blocks[own[k]].begin;
+        if (size > bestSize) {
+            bestSize = size;
+            bestStart = i;
+            bestEnd = j;
+        }
+        i = j;
+    }
+    const std::size_t mainFirst = own[bestStart], mainLast = own[bestEnd - 1];
+    std::vector<bool> isOwn(blocks.size(), false);
+    for (std::size_t b : own) isOwn[b] = true;
+    auto append = [&](std::vector<int>& out, std::size_t b) {
+        out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(blocks[b].begin),
+                   row.begin() + static_cast<std::ptrdiff_t>(blocks[b].end));
+    };
+    std::vector<int> out;
+    out.reserve(row.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (b == mainFirst) {
+            for (std::size_t k : own) {
+                if (k < mainFirst) append(out, k);
+            }
+        }
+        if (!isOwn[b] || (b >= mainFirst && b <= mainLast)) append(out, b);
+        if (b == mainLast) {
+            for (std::size_t k : own) {
+                if (k > mainLast) append(out, k);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Order LayoutMoves::gatherFamily(const Order& order, int rowNumber, int key) const {
+    Order out = order;
+    const auto it = out.find(rowNumber);
+    if (it == out.end()) return out;
+    it->second = gatherRow(it->second, rowBlocks(c_, it->second), key);
+    return out;
+}
+
+Order LayoutMoves::gatherAllFamilies(const Order& order) const {
+    Order out = order;
+    for (auto& [gen, row] : out) {
+        for (int time = 0; time < 3; ++time) {
+            const auto blocks = rowBlocks(c_, row);
+            std::vector<int> keys;
+            std::map<int, std::vector<std::size_t>> byKey;
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                if (blocks[b].key < 0) continue;
+                if (byKey.find(blocks[b].key) == byKey.end()) keys.push_back(blocks[b].key);
+                byKey[blocks[b].key].push_back(b);
+            }
+            int chosen = -1;
+            for (int key : keys) {
+                const auto& list = byKey[key];
+                if (list.size() < 2 || list.back() - list.front() + 1 == list.size()) continue;
+                bool pinned = false;
+                for (std::size_t b = list.front(); b <= list.back(); ++b) pinned |= blockHasPinned(row, blocks[b]);
+                if (pinned) continue;
+                chosen = key;
+                break;
+            }
+            if (chosen < 0) break;
+            row = gatherRow(row, blocks, chosen);
+        }
+    }
+    return out;
+}
+
+Order LayoutMoves::flipCoupleAcross(const Order& order) const {
+    Order out = order;
+    for (auto& [gen, row] : out) {
+        // Each flip moves a partner across for good; the bound only guards against a cycle.
+        for (std::size_t guard = 0; guard <= row.size(); ++guard) {
+            bool flipped = false;
+            for (std::size_t i = 0; i + 1 < row.size() && !flipped; ++i) {
+                const int u = row[i];
+                const auto uu = static_cast<std::size_t>(u);
+                if (!c_.isUnion[uu] || c_.parentsByUnion[uu].size() != 2) continue;
+                const auto& partners = c_.parentsByUnion[uu];
+                const int b = row[i + 1];
+                if (b != partners[0] && b != partners[1]) continue;
+                const int a = b == partners[0] ? partners[1] : partners[0];
+                const auto posA = static_cast<std::size_t>(std::find(row.begin(), row.end(), a) - row.begin());
+                if (posA >= i || posA + 1 == i) continue;
+                if (c_.unionsByPerson[static_cast<std::size_t>(a)].size() != 2 ||
+                    c_.unionsByPerson[static_cast<std::size_t>(b)].size() != 1) {
+                    continue;
+                }
+                if (c_.pinned[static_cast<std::size_t>(a)] || c_.pinned[uu] || c_.pinned[static_cast<std::size_t>(b)] ||
+                    !sameSide({a, u, b})) {
+                    continue;
+                }
+                std::vector<int> next;
+                next.reserve(row.size());
+                for (std::size_t k = 0; k < row.size(); ++k) {
+                    if (k == i || k == i + 1) continue;
+                    if (k == posA) {
+                        next.push_back(b);
+                        next.push_back(u);
+                    }
+                    next.push_back(row[k]);
+                }
+                row = std::move(next);
+                flipped = true;
+            }
+            if (!flipped) break;
+        }
+    }
+    return out;
+}
+
+std::vector<LayoutMoves::Triple> LayoutMoves::coupleFlipCandidates(const Order& order) const {
+    std::vector<Triple> withParents, others;
+    for (const auto& [gen, row] : order) {
+        for (std::size_t i = 0; i + 2 < row.size(); ++i) {
+            const int p = row[i], u = row[i + 1], q = row[i + 2];
+            const auto up = static_cast<std::size_t>(p), uu = static_cast<std::size_t>(u),
+                       uq = static_cast<std::size_t>(q);
+            if (!c_.isPerson[up] || !c_.isUnion[uu] || !c_.isPerson[uq]) continue;
+            const auto& partners = c_.parentsByUnion[uu];
+            if (std::find(partners.begin(), partners.end(), p) == partners.end() ||
+                std::find(partners.begin(), partners.end(), q) == partners.end()) {
+                continue;
+            }
+            if (c_.pinned[up] || c_.pinned[uu] || c_.pinned[uq] || !sameSide({p, u, q})) continue;
+            const Triple t{gen, i, p, u, q};
+            (c_.parentSource[up] >= 0 || c_.parentSource[uq] >= 0 ? withParents : others).push_back(t);
+        }
+    }
+    withParents.insert(withParents.end(), others.begin(), others.end());
+    return withParents;
+}
+
+Order LayoutMoves::swapPartners(const Order& order, const Triple& t) const {
+    Order out = order;
+    auto& row = out[t.row];
+    if (t.at + 2 < row.size() && row[t.at] == t.first && row[t.at + 2] == t.second) std::swap(row[t.at], row[t.at + 2]);
+    return out;
+}
+
+std::vector<LayoutMoves::BlockPair> LayoutMoves::adjacentBlockPairs(const Order& order) const {
+    std::vector<BlockPair> out;
+    for (const auto& [gen, row] : order) {
+        const auto blocks = rowBlocks(c_, row);
+        std::vector<bool> locked(blocks.size(), false);
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            for (std::size_t i = blocks[b].begin; i < blocks[b].end; ++i) {
+                if (pinnedRoot_[static_cast<std::size_t>(row[i])]) locked[b] = true;
+            }
+        }
+        for (std::size_t b = 0; b + 1 < blocks.size(); ++b) {
+            if (!locked[b] && !locked[b + 1]) out.push_back({gen, b});
+        }
+    }
+    return out;
+}
+
+Order LayoutMoves::swapBlocks(const Order& order, const BlockPair& p) const {
+    Order out = order;
+    auto& row = out[p.row];
+    const auto blocks = rowBlocks(c_, row);
+    if (p.left + 1 >= blocks.size()) return out;
+    const auto& a = blocks[p.left];
+    const auto& b = blocks[p.left + 1];
+    std::vector<int> next(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(a.begin));
+    next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(b.begin), row.begin() + static_cast<std::ptrdiff_t>(b.end));
+    next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(a.begin), row.begin() + static_cast<std::ptrdiff_t>(a.end));
+    next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(b.end), row.end());
+    row = std::move(next);
+    return out;
+}
+
+}  // namespace genogram::notation

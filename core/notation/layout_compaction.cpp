@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace genogram::notation {
 
 std::vector<double> orderedLeastSquares(const std::vector<double>& target, const std::vector<double>& weight,
-                                        const std::vector<double>& gap) {
+                                        const std::vector<double>& gap, std::optional<std::pair<double, double>> within) {
     const std::size_t n = target.size();
     // With y[i] = x[i] − (sum of the gaps before i) the constraint is y
     // non-decreasing: isotonic regression by pooling adjacent violators.
@@ -30,10 +31,15 @@ std::vector<double> orderedLeastSquares(const std::vector<double>& target, const
             pools.back().count += last.count;
         }
     }
+    // Bounds on the first and last places are one constant bound on y:
+    // clamping the pooled means keeps the answer the best within them.
+    const double low = within ? within->first : -std::numeric_limits<double>::infinity();
+    const double high = within && n > 0 ? within->second - offset[n - 1] : std::numeric_limits<double>::infinity();
     std::vector<double> x;
     x.reserve(n);
     for (const auto& p : pools) {
-        for (std::size_t k = 0; k < p.count; ++k) x.push_back(p.mean() + offset[x.size()]);
+        const double y = std::clamp(p.mean(), low, std::max(low, high));
+        for (std::size_t k = 0; k < p.count; ++k) x.push_back(y + offset[x.size()]);
     }
     return x;
 }
@@ -47,7 +53,8 @@ struct Block {
 
 class Compactor {
 public:
-    Compactor(const LayoutContext& c, const InitialOrder& base, Placement at) : c_(c), base_(base), at_(std::move(at)) {}
+    Compactor(const LayoutContext& c, const InitialOrder& base, Placement at, bool keepRowExtent)
+        : c_(c), base_(base), at_(std::move(at)), keepRowExtent_(keepRowExtent) {}
 
     double& x(int i) { return at_.x[static_cast<std::size_t>(i)]; }
     double centre(int i) const {
@@ -109,8 +116,8 @@ public:
         return blocks;
     }
 
-    // Slides the row's blocks toward their neighbours above (down = true) or below.
-    void compactRow(const std::vector<int>& row, bool down) {
+    // Slides the row's blocks toward their parents above and children below.
+    void compactRow(const std::vector<int>& row) {
         for (int i : row) {
             if (c_.pinned[static_cast<std::size_t>(i)]) return;
         }
@@ -124,26 +131,24 @@ public:
             int pulls = 0;
             for (int node : block.nodes) {
                 const auto u = static_cast<std::size_t>(node);
-                if (down) {
-                    const int source = c_.isPerson[u] ? c_.parentSource[u] : -1;
-                    if (source >= 0 && c_.generation[static_cast<std::size_t>(source)] != gen &&
-                        !std::isnan(at_.x[static_cast<std::size_t>(source)])) {
-                        pull += centre(source) - centre(node);
-                        ++pulls;
-                    }
-                } else {
-                    double sum = 0;
-                    int count = 0;
-                    for (int child : c_.childrenBySource[u]) {
-                        const auto uc = static_cast<std::size_t>(child);
-                        if (c_.generation[uc] == gen || std::isnan(at_.x[uc])) continue;
-                        sum += centre(child);
-                        ++count;
-                    }
-                    if (count > 0) {
-                        pull += sum / count - centre(node);
-                        ++pulls;
-                    }
+                // Pulled up toward its parents and down toward its children at once.
+                const int source = c_.isPerson[u] ? c_.parentSource[u] : -1;
+                if (source >= 0 && c_.generation[static_cast<std::size_t>(source)] != gen &&
+                    !std::isnan(at_.x[static_cast<std::size_t>(source)])) {
+                    pull += centre(source) - centre(node);
+                    ++pulls;
+                }
+                double sum = 0;
+                int count = 0;
+                for (int child : c_.childrenBySource[u]) {
+                    const auto uc = static_cast<std::size_t>(child);
+                    if (c_.generation[uc] == gen || std::isnan(at_.x[uc])) continue;
+                    sum += centre(child);
+                    ++count;
+                }
+                if (count > 0) {
+                    pull += sum / count - centre(node);
+                    ++pulls;
                 }
             }
             // A block pulled by nothing stays, yielding to the others.
@@ -157,7 +162,10 @@ public:
                                                  c_.isUnion[static_cast<std::size_t>(z)], related(a, z)));
             }
         }
-        const std::vector<double> left = orderedLeastSquares(target, weight, gap);
+        // When asked, the row never grows past where it stood.
+        const std::vector<double> left = orderedLeastSquares(
+            target, weight, gap,
+            keepRowExtent_ ? std::optional(std::pair{blocks.front().left, blocks.back().left}) : std::nullopt);
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             const double shift = left[b] - blocks[b].left;
             for (int node : blocks[b].nodes) x(node) += shift;
@@ -168,8 +176,8 @@ public:
         std::vector<int> gens;
         for (const auto& [gen, row] : order) gens.push_back(gen);
         for (int pass = 0; pass < passes; ++pass) {
-            for (std::size_t k = gens.size(); k-- > 0;) compactRow(order.at(gens[k]), false);
-            for (std::size_t k = 0; k < gens.size(); ++k) compactRow(order.at(gens[k]), true);
+            for (std::size_t k = gens.size(); k-- > 0;) compactRow(order.at(gens[k]));
+            for (std::size_t k = 0; k < gens.size(); ++k) compactRow(order.at(gens[k]));
         }
         // The index person back at 0.
         if (c_.patient && !std::isnan(at_.x[static_cast<std::size_t>(*c_.patient)])) {
@@ -185,13 +193,14 @@ private:
     const LayoutContext& c_;
     const InitialOrder& base_;
     Placement at_;
+    bool keepRowExtent_;
 };
 
 }  // namespace
 
 Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, const Order& order,
-                           const Placement& placed, int passes) {
-    return Compactor(c, base, placed).run(order, passes);
+                           const Placement& placed, bool keepRowExtent, int passes) {
+    return Compactor(c, base, placed, keepRowExtent).run(order, passes);
 }
 
 }  // namespace genogram::notation

@@ -3,17 +3,25 @@
 // with their partners and union points) slide toward what they hang from and
 // what hangs from them, as close as the minimum gaps allow, in a few passes
 // up and down the generations. Rows holding a pinned person stay.
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "notation/layout.h"
 
 namespace genogram::notation {
 
+// `keepRowExtent`: no row reaches beyond its first and last node's places.
 Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, const Order& order,
-                           const Placement& placed, int passes = 3);
+                           const Placement& placed, bool keepRowExtent, int passes = 3);
 
 // Least-squares places for items kept in their order with minimum gaps:
 // minimises Σ weight × (x − target)² subject to x[i+1] − x[i] ≥ gap[i]
-// (gap has one entry fewer than target). Pool-adjacent-violators, linear.
+// (gap has one entry fewer than target), and, when given, the first item
+// no further left than `within.first` and the last no further right than
+// `within.second`. Pool-adjacent-violators, linear.
 std::vector<double> orderedLeastSquares(const std::vector<double>& target, const std::vector<double>& weight,
-                                        const std::vector<double>& gap);
+                                        const std::vector<double>& gap,
+                                        std::optional<std::pair<double, double>> within = std::nullopt);
 
 }  // namespace genogram::notation

@@ -488,10 +488,11 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         if (!(a.score <= keptMeasured->score - 1)) a = std::move(*keptMeasured);
     }
 
-    // The chosen order drawn narrower, kept when it scores lower.
-    if (Candidate narrow = search.measurePlaced(a.order, compactPlacement(c, base, a.order, a.at));
-        narrow.score < a.score) {
-        a = std::move(narrow);
+    // The chosen order drawn narrower, rows free or held within their
+    // extent, kept when it scores lower.
+    for (const bool keepRowExtent : {true, false}) {
+        Candidate narrow = search.measurePlaced(a.order, compactPlacement(c, base, a.order, a.at, keepRowExtent));
+        if (narrow.score < a.score) a = std::move(narrow);
     }
 
     // Each node copied with its new place (pinned persons stay): in two

@@ -389,6 +389,16 @@ TEST(LayoutCompaction, OrderedLeastSquares) {
         ASSERT_EQ(x.size(), k.expected.size());
         for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], k.expected[i], 1e-9) << i;
     }
+    // Held within bounds: the first no further left, the last no further right.
+    const Case bounded[] = {
+        {{-500, 0}, {1, 1}, {130}, {-100, 30}},  // first held at −100
+        {{0, 900}, {1, 1}, {130}, {0, 400}},     // last held at 400
+    };
+    for (const auto& k : bounded) {
+        const auto x = orderedLeastSquares(k.target, k.weight, k.gap, std::pair{-100.0, 400.0});
+        ASSERT_EQ(x.size(), k.expected.size());
+        for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], k.expected[i], 1e-9) << i;
+    }
 }
 
 // A compacted drawing keeps every row's order, every gap the rules ask for,
@@ -401,8 +411,9 @@ TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
         const auto c = makeLayoutContext(doc.nodes, links);
         const auto base = initialOrder(c);
         const Placement placed = placeFromOrder(c, base, base.order);
-        const Placement narrow = compactPlacement(c, base, base.order, placed);
-        EXPECT_EQ(compactPlacement(c, base, base.order, placed).x, narrow.x);
+        const bool keepRowExtent = seed % 2 == 0;
+        const Placement narrow = compactPlacement(c, base, base.order, placed, keepRowExtent);
+        EXPECT_EQ(compactPlacement(c, base, base.order, placed, keepRowExtent).x, narrow.x);
         auto related = [&](int a, int b) {
             const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
             return base.rootOf[ua] == base.rootOf[ub] ||

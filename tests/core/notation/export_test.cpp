@@ -23,6 +23,19 @@ protected:
 };
 
 namespace {
+// A relation between persons a and b, from a's right side to b's left.
+LinkPtr relation(const std::string& id, const std::string& quality = "normale") {
+    Link l;
+    l.id = id;
+    l.source = "a";
+    l.target = "b";
+    l.sourceHandle = "right";
+    l.targetHandle = "left";
+    l.data = linkDataFor("normal");
+    l.data.emotionalType = quality;
+    return makeLink(l);
+}
+
 std::size_t count(const std::string& s, const std::string& what) {
     std::size_t n = 0;
     for (auto p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
@@ -197,16 +210,7 @@ TEST_F(ExportTest, HouseholdFramesAndDecorations) {
 
     // Three relations between the same two persons spread at -9, 0, +9.
     std::vector<LinkPtr> links;
-    for (const char* id : {"e1", "e2", "e3"}) {
-        Link l;
-        l.id = id;
-        l.source = "a";
-        l.target = "b";
-        l.sourceHandle = "right";
-        l.targetHandle = "left";
-        l.data = linkDataFor("normal");
-        links.push_back(makeLink(l));
-    }
+    for (const char* id : {"e1", "e2", "e3"}) links.push_back(relation(id));
     const auto deco = computeDecorations({makeNode(a), makeNode(b)}, links);
     EXPECT_EQ(deco.at("e1").deportParallele, -9);
     EXPECT_EQ(deco.count("e2"), 0u);
@@ -407,15 +411,7 @@ TEST_F(ExportTest, LegendShowsWhatIsDrawnAndItsOwnArrowheads) {
     PersonNode a = newPersonNode("a", "A", "");
     PersonNode b = newPersonNode("b", "B", "");
     b.position.x = 300;
-    Link abuse;
-    abuse.id = "v";
-    abuse.source = "a";
-    abuse.target = "b";
-    abuse.sourceHandle = "right";
-    abuse.targetHandle = "left";
-    abuse.data = linkDataFor("normal");
-    abuse.data.emotionalType = "violence-psychologique";
-    const auto r = exportDrawing({makeNode(a), makeNode(b)}, {makeLink(abuse)}, {.legende = true});
+    const auto r = exportDrawing({makeNode(a), makeNode(b)}, {relation("v", "violence-psychologique")}, {.legende = true});
     ASSERT_TRUE(r);
     EXPECT_NE(r->markup.find(R"(<marker id="abuse-arrow" viewBox="0 0 10 10" refX="9" refY="5" markerWidth="5")"),
               std::string::npos);
@@ -508,17 +504,7 @@ TEST_F(ExportTest, LinesMeetLifeSymbolsAndRelationsKeepApart) {
     PersonNode b = newPersonNode("b", "B", "");
     b.position.x = 300;
     std::vector<LinkPtr> pair;
-    for (const char* quality : {"proche", "conflictuelle"}) {
-        Link l;
-        l.id = quality;
-        l.source = "a";
-        l.target = "b";
-        l.sourceHandle = "right";
-        l.targetHandle = "left";
-        l.data = linkDataFor("normal");
-        l.data.emotionalType = quality;
-        pair.push_back(makeLink(l));
-    }
+    for (const char* quality : {"proche", "conflictuelle"}) pair.push_back(relation(quality, quality));
     const auto deco = computeDecorations({makeNode(a), makeNode(b)}, pair);
     EXPECT_GE(deco.at("conflictuelle").deportParallele - deco.at("proche").deportParallele, 7 + 2 + 2 + 2);
 

@@ -317,13 +317,26 @@ TEST(LayoutSearch, PushedPastAPinnedPersonKeepsDistances) {
 // pinned persons and units mixing both sides keep their places, the
 // children of one parent source keep their birth order, and on generated
 // families it reaches orders with fewer crossings than it started from.
+namespace {
+
+// A generated family with its layout context and initial order.
+struct Generated {
+    Generated(std::size_t persons, unsigned seed)
+        : doc(generated::family(persons, seed)), links(document::applyUnionFields(doc.edges)),
+          c(makeLayoutContext(doc.nodes, links)), base(initialOrder(c)) {}
+    document::GenogramDocument doc;
+    std::vector<document::LinkPtr> links;
+    LayoutContext c;
+    InitialOrder base;
+};
+
+}  // namespace
+
 TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
     long before = 0, after = 0;
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        const auto doc = generated::family(40 + seed * 10, seed);
-        const auto links = document::applyUnionFields(doc.edges);
-        const auto c = makeLayoutContext(doc.nodes, links);
-        const auto base = initialOrder(c);
+        const Generated g(40 + seed * 10, seed);
+        const auto& [doc, links, c, base] = g;
         const auto orders = crossingReductionOrders(c, base, base.order, 3);
         auto crossings = [&](const Order& order) {
             const auto placed = withPlacement(doc.nodes, placeFromOrder(c, base, order));
@@ -406,10 +419,8 @@ TEST(LayoutCompaction, OrderedLeastSquares) {
 TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
     double before = 0, after = 0;
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        const auto doc = generated::family(40 + seed * 12, seed);
-        const auto links = document::applyUnionFields(doc.edges);
-        const auto c = makeLayoutContext(doc.nodes, links);
-        const auto base = initialOrder(c);
+        const Generated g(40 + seed * 12, seed);
+        const auto& [doc, links, c, base] = g;
         const Placement placed = placeFromOrder(c, base, base.order);
         const bool keepRowExtent = seed % 2 == 0;
         const Placement narrow = compactPlacement(c, base, base.order, placed, keepRowExtent);

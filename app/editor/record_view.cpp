@@ -1,5 +1,7 @@
 #include "editor/record_view.h"
 
+#include "storage/storage_errors.h"
+
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
@@ -212,6 +214,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
             auto record = c.store->getRecord(id);
             if (!record.ok()) {
                 out.failure = record.failure();
+                if (record.failure().key == genogram::storage::kStoreDamaged) c.damageSuspected = true;
                 return out;
             }
             if (!record.value()) return out;

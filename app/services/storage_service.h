@@ -26,6 +26,9 @@ struct StorageContext {
     QString openError;   // why the database could not be opened: a catalogue key
     QString openDetail;  // the database's own words, for the journal
     std::string databasePath;
+    // A record did not open because its pages are damaged: the next listing
+    // checks the whole store.
+    bool damageSuspected = false;
     // Puts a safety copy in place of the store and opens it again, locked
     // (the vault configuration in force goes with it while unlocked).
     std::function<genogram::Result<genogram::Done>(const genogram::storage::StoreCopy&)> restoreCopy;

@@ -467,7 +467,10 @@ void HomeScreen::reload() {
             if (out.records.ok()) {
                 for (const auto& r : out.records.value()) partial = partial || r.illisible;
             }
-            if (partial) out.store = inspectStore(c, true);
+            if (partial || c.damageSuspected) {
+                out.store = inspectStore(c, true);
+                c.damageSuspected = out.store.damaged;
+            }
             return out;
         },
         this, [this](Listing listing) {

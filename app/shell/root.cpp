@@ -45,16 +45,18 @@ void Root::start() {
     storage_.submit<Facts>(
         [](StorageContext& c) {
             Facts f;
-            // A store that cannot be opened, fails its check or was found
-            // emptied: the newest sound copy may take its place.
-            f.store = inspectStore(c, true);
+            std::optional<genogram::Result<bool>> exists;
+            if (c.vault && c.store) exists = c.vault->vaultExists();
+            // A store that cannot be opened, whose vault settings cannot be
+            // read (then its own check runs: it may be damaged), or that was
+            // found emptied: the newest sound copy may take its place.
+            f.store = inspectStore(c, !exists || !exists->ok());
             if (!c.vault || !c.store) {
                 f.failure = c.openError.toStdString();
                 return f;
             }
-            auto exists = c.vault->vaultExists();
-            if (exists.ok()) f.exists = exists.value();
-            else f.failure = exists.failure().key;
+            if (exists->ok()) f.exists = exists->value();
+            else f.failure = exists->failure().key;
             f.hasKey = c.session->hasKey();
             auto delay = c.store->getSetting(genogram::storage::kSettingAutoLock);
             if (delay.ok() && delay.value() && delay.value()->is_number()) f.delay = delay.value()->get<int>();

@@ -50,7 +50,7 @@ void Root::start() {
             // A store that cannot be opened, whose vault settings cannot be
             // read (then its own check runs: it may be damaged), or that was
             // found emptied: the newest sound copy may take its place.
-            f.store = inspectStore(c, !exists || !exists->ok());
+            f.store = inspectStore(c, !exists || !exists->ok(), exists);
             if (!c.vault || !c.store) {
                 f.failure = c.openError.toStdString();
                 return f;

@@ -12,7 +12,7 @@ using genogram::Failure;
 using genogram::Result;
 namespace storage = genogram::storage;
 
-StoreState inspectStore(StorageContext& c, bool listingFailed) {
+StoreState inspectStore(StorageContext& c, bool listingFailed, std::optional<Result<bool>> vaultExists) {
     StoreState state;
     state.damaged = c.openError == QLatin1String(storage::kStoreDamaged.data());
     bool emptyStore = false;
@@ -20,7 +20,7 @@ StoreState inspectStore(StorageContext& c, bool listingFailed) {
         if (listingFailed && !c.store->database().quickCheck()) state.damaged = true;
         if (c.vault != nullptr) {
             try {
-                auto exists = c.vault->vaultExists();
+                const Result<bool> exists = vaultExists ? std::move(*vaultExists) : c.vault->vaultExists();
                 storage::Statement count(c.store->database(), "SELECT EXISTS (SELECT 1 FROM patients)");
                 emptyStore = exists.ok() && !exists.value() && count.step() && count.integer(0) == 0;
             } catch (const storage::DatabaseError&) {

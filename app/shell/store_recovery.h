@@ -23,7 +23,9 @@ struct StoreState {
 
 // On the storage thread. `listingFailed`: the list of records could not be
 // read whole (a failure or an unreadable record), which calls for the check.
-StoreState inspectStore(StorageContext& c, bool listingFailed);
+// `vaultExists`: what the caller already read of the vault's existence.
+StoreState inspectStore(StorageContext& c, bool listingFailed,
+                        std::optional<genogram::Result<bool>> vaultExists = std::nullopt);
 
 // On the GUI thread: journals the damage, asks whether to go back to the
 // copy and, on yes, puts it in place; `done(true)` once the store was

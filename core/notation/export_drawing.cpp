@@ -308,11 +308,16 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
     return out;
 }
 
+namespace {
+
+// How far an entry's label reaches from the start of its column.
 double legendRowWidth(const std::string& entry) {
     double w = 30;
     (void)legendIcon(entry, w);
     return w + 8 + estimatedTextWidth(legendLabel(entry)) * 12 / 11;
 }
+
+}  // namespace
 
 double legendColumnWidth(const std::vector<std::string>& entries) {
     // Columns widen to the longest label, so no label runs into the next column.
@@ -338,9 +343,12 @@ LegendBlock legendBlock(const std::vector<std::string>& entries, double availabl
     for (std::size_t i = 0; i < entries.size(); ++i) {
         double w = 30;
         Primitive entry = group(legendIcon(entries[i], w));
-        entry.translate = Point{static_cast<double>(i % columns) * column, 26 + static_cast<double>(i / columns) * 30};
-        entry.children.push_back(text(w + 8, 17, legendLabel(entries[i]), textStyle(12, 400, kLegendText)));
+        const double x = static_cast<double>(i % columns) * column;
+        entry.translate = Point{x, 26 + static_cast<double>(i / columns) * 30};
+        const std::string label = legendLabel(entries[i]);
+        entry.children.push_back(text(w + 8, 17, label, textStyle(12, 400, kLegendText)));
         b.group.children.push_back(std::move(entry));
+        b.largeur = std::max(b.largeur, x + w + 8 + estimatedTextWidth(label) * 12 / 11);
     }
     b.hauteur = 26 + rows * 30;
     return b;
@@ -500,14 +508,7 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
     if (options.legende) {
         LegendBlock legend = legendBlock(nodes, links, W - 48, options.evenements);
         // The legend is never cut by the view box: the drawing widens to its widest row.
-        const auto entries = legendEntries(nodes, links, options.evenements);
-        const double column = legendColumnWidth(entries);
-        const int columns = std::max(1, static_cast<int>(std::floor((W - 48) / column)));
-        double widest = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            widest = std::max(widest, static_cast<double>(i % columns) * column + legendRowWidth(entries[i]));
-        }
-        W = std::max(W, support::jsRound(widest + 48));
+        W = std::max(W, support::jsRound(legend.largeur + 48));
         if (legend.hauteur > 0) {
             legend.group.translate = Point{left + 24, top + H + 8};
             d.content.push_back(std::move(legend.group));

@@ -38,9 +38,8 @@ std::string legendLabel(const std::string& entry);
 // The icon of an entry in its box (26 high) and the box width.
 std::vector<Primitive> legendIcon(const std::string& entry, double& width);
 
-// How far an entry's label reaches from the start of its column, and the
-// width of the legend's columns for these entries (never less than 250).
-double legendRowWidth(const std::string& entry);
+// The width of the legend's columns for these entries: the longest label
+// plus a gap, never less than 250.
 double legendColumnWidth(const std::vector<std::string>& entries);
 // Every entry the legend can show, in legend order.
 const std::vector<std::string>& legendOrder();
@@ -48,6 +47,7 @@ const std::vector<std::string>& legendOrder();
 struct LegendBlock {
     Primitive group;
     double hauteur = 0;
+    double largeur = 0;  // how far its widest row reaches
 };
 LegendBlock legendBlock(const std::vector<document::NodePtr>& nodes,
                         const std::vector<document::LinkPtr>& links, double availableWidth,

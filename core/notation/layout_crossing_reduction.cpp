@@ -15,12 +15,11 @@ struct Unit {
     std::vector<int> nodes;  // in the row's order
     bool movable = true;
     bool mirrored = false;
-    double key = 0;
 };
 
 class Sweeper {
 public:
-    Sweeper(const LayoutContext& c, const InitialOrder& base) : c_(c), base_(base) {}
+    explicit Sweeper(const LayoutContext& c) : c_(c) {}
 
     // A node's centre in the placed drawing (the partner's side already mirrored).
     double centre(const Placement& at, int i) const {
@@ -207,7 +206,6 @@ public:
     }
 
     const LayoutContext& c_;
-    const InitialOrder& base_;
 };
 
 }  // namespace
@@ -216,7 +214,7 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
                                            int sweeps) {
     std::vector<Order> out;
     if (start.size() < 2) return out;
-    const Sweeper sweeper(c, base);
+    const Sweeper sweeper(c);
     Order order = start;
     std::vector<int> gens;
     for (const auto& [gen, row] : order) gens.push_back(gen);

@@ -391,7 +391,9 @@ TEST_F(ExportTest, EveryLegendLabelStaysInItsColumnInBothLanguages) {
                     }
                 }
                 // A single column never leaves the room it was given.
-                if (available < 500) EXPECT_LE(row.labelEnd, std::max(available, legendColumnWidth(all))) << row.label;
+                if (available < 500) {
+                    EXPECT_LE(row.labelEnd, std::max(available, legendColumnWidth(all))) << row.label;
+                }
             }
         }
         // The longest labels the drawing knows are among them.

@@ -154,4 +154,16 @@ int refuse(const std::string& message) {
     return kRefused;
 }
 
+int runGuarded(int (*run)(int, char**), int argc, char** argv, const char* usage) {
+    try {
+        return run(argc, argv);
+    } catch (const UsageError& e) {
+        std::cerr << e.what() << "\n\n" << usage;
+        return kUsage;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return kRefused;
+    }
+}
+
 }  // namespace genogram::cli

@@ -64,4 +64,8 @@ inline constexpr std::size_t kMaxBackupFileBytes = 3 * document::kMaxImportBytes
 // Prints one line on standard error and returns the "refused" status.
 int refuse(const std::string& message);
 
+// Runs one subcommand, turning a usage error into the usage status (its
+// message, then `usage`) and any other error into the refused status.
+int runGuarded(int (*run)(int, char**), int argc, char** argv, const char* usage);
+
 }  // namespace genogram::cli

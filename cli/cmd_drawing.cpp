@@ -1,9 +1,10 @@
-// Drawings from the command line: the standalone SVG, the PNG picture
-// painted from the same display list, and the spoken description.
+// Drawings from the command line: the standalone SVG and the spoken
+// description (the PNG picture, which needs Qt's painter, is in cmd_png.cpp).
 #include <iostream>
 
 #include "cli_common.h"
 #include "commands.h"
+#include "drawing_options.h"
 #include "document/kinship.h"
 #include "document/queries.h"
 #include "document/union_fields.h"
@@ -14,11 +15,6 @@
 #include "notation/spoken.h"
 #include "storage/anonymize.h"
 
-#ifdef DURADOZEDI_WITH_PNG
-#include <QGuiApplication>
-
-#include "render/painter.h"
-#endif
 
 namespace genogram::cli {
 
@@ -28,10 +24,6 @@ constexpr const char* kSvgHelp =
     "Usage: duradozedi-cli svg FILE [--legend] [--events] [--mention TEXT]\n"
     "         [--anonymize initiales|codes] [--lang fr|en] [-o OUT]\n"
     "The standalone drawing of a genogram as an SVG document.\n";
-constexpr const char* kPngHelp =
-    "Usage: duradozedi-cli png FILE [--legend] [--events] [--scale S] [--anonymize initiales|codes]\n"
-    "         [--lang fr|en] -o OUT\n"
-    "The same drawing as a PNG picture (S device pixels per unit, default 2).\n";
 constexpr const char* kSpeakHelp =
     "Usage: duradozedi-cli speak FILE [--lang fr|en]\n"
     "The spoken description of every person and link, one per line.\n";
@@ -55,7 +47,8 @@ std::optional<Prepared> prepare(const Arguments& args, const LoadedDocument& loa
     return p;
 }
 
-// The standalone drawing with the options of the command line.
+}  // namespace
+
 std::optional<notation::ExportResult> drawingFor(const Arguments& args, const LoadedDocument& loaded) {
     const auto p = prepare(args, loaded);
     notation::ExportOptions options;
@@ -64,8 +57,6 @@ std::optional<notation::ExportResult> drawingFor(const Arguments& args, const Lo
     options.mention = p->mention;
     return notation::exportDrawing(p->nodes, p->links, options);
 }
-
-}  // namespace
 
 int runSvg(int argc, char** argv) {
     const Arguments args =
@@ -83,51 +74,6 @@ int runSvg(int argc, char** argv) {
     if (!notation::writableDrawing(result->drawing)) return refuse(i18n::translate("canevas.err.image"));
     writeOutput(args, result->markup);
     return kDone;
-}
-
-int runPng(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {"--scale", "--anonymize", "--lang", "-o"},
-                                          {"--legend", "--events"});
-    if (args.help) {
-        std::cout << kPngHelp;
-        return kDone;
-    }
-    if (args.positional.size() != 1) throw UsageError("png takes exactly one FILE");
-    const auto out = args.get("-o");
-    if (!out) throw UsageError("png needs -o OUT");
-    double scale = 2;
-    if (const auto s = args.get("--scale")) {
-        try {
-            scale = std::stod(*s);
-        } catch (const std::exception&) {
-            throw UsageError("--scale takes a number");
-        }
-        if (!(scale > 0 && scale <= 8)) throw UsageError("--scale takes a number from 0 to 8");
-    }
-    applyLanguage(args);
-#ifdef DURADOZEDI_WITH_PNG
-    auto loaded = loadDocument(args.positional[0]);
-    if (!loaded) return kRefused;
-    const auto result = drawingFor(args, *loaded);
-    if (!result) return refuse(i18n::translate("apercu.vide"));
-    // Positions too far apart to be written are refused, never drawn blank.
-    if (!notation::writableDrawing(result->drawing)) return refuse(i18n::translate("canevas.err.image"));
-    // A picture larger than 100 megapixels, or wider or taller than 16,384
-    // pixels (what PNG readers and the painter take), is drawn smaller.
-    const double w = std::max(1.0, result->drawing.width);
-    const double h = std::max(1.0, result->drawing.height);
-    if (w * h * scale * scale > 1e8) scale *= std::sqrt(1e8 / (w * h * scale * scale));
-    if (std::max(w, h) * scale > 16384) scale = 16384 / std::max(w, h);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
-    const QImage image = duradozedi::renderDrawing(result->drawing, scale);
-    if (!image.save(QString::fromStdString(*out), "PNG")) return refuse(i18n::translate("canevas.err.image"));
-    return kDone;
-#else
-    return refuse(i18n::translate("canevas.err.image"));
-#endif
 }
 
 int runSpeak(int argc, char** argv) {

@@ -1,5 +1,8 @@
 // duradozedi-cli: the core's file operations from the command line.
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -42,6 +45,21 @@ constexpr const char* kUsageText =
     "FILE may be - for standard input. Exit status: 0 done, 1 refused, 2 wrong usage.\n"
     "Run 'duradozedi-cli <subcommand> --help' for the options of one subcommand.\n";
 
+// `png` is served by duradozedi-cli-png, the program beside this one that
+// links Qt's painter; it replaces this process with the same arguments.
+int runPictureProgram(int argc, char** argv) {
+    (void)argc;
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const auto picture = (self.parent_path() / "duradozedi-cli-png").string();
+        ::execv(picture.c_str(), argv);
+    }
+    std::cerr << "png: duradozedi-cli-png, which paints the picture, was not found beside "
+                 "duradozedi-cli\n";
+    return genogram::cli::kRefused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,27 +73,20 @@ int main(int argc, char** argv) {
         std::cout << kUsageText;
         return kDone;
     }
-    try {
-        static const std::pair<const char*, int (*)(int, char**)> kCommands[] = {
-            {"translate", runTranslate}, {"normalize", runNormalize},
-            {"add", runAdd},             {"link", runLink},
-            {"couple", runCouple},       {"filiation", runFiliation},
-            {"half-siblings", runHalfSiblings},
-            {"check", runCheck},         {"seal", runSeal},
-            {"open", runOpen},           {"records", runRecords},
-            {"svg", runSvg},             {"png", runPng},
-            {"speak", runSpeak},         {"layout", runLayout},
-        };
-        for (const auto& [name, run] : kCommands) {
-            if (sub == name) return run(argc, argv);
-        }
-        std::cerr << "unknown subcommand " << sub << "\n\n" << kUsageText;
-        return genogram::cli::kUsage;
-    } catch (const UsageError& e) {
-        std::cerr << e.what() << "\n\n" << kUsageText;
-        return genogram::cli::kUsage;
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
-        return kRefused;
+    if (sub == "png") return runPictureProgram(argc, argv);
+    static const std::pair<const char*, int (*)(int, char**)> kCommands[] = {
+        {"translate", runTranslate}, {"normalize", runNormalize},
+        {"add", runAdd},             {"link", runLink},
+        {"couple", runCouple},       {"filiation", runFiliation},
+        {"half-siblings", runHalfSiblings},
+        {"check", runCheck},         {"seal", runSeal},
+        {"open", runOpen},           {"records", runRecords},
+        {"svg", runSvg},             {"speak", runSpeak},
+        {"layout", runLayout},
+    };
+    for (const auto& [name, run] : kCommands) {
+        if (sub == name) return runGuarded(run, argc, argv, kUsageText);
     }
+    std::cerr << "unknown subcommand " << sub << "\n\n" << kUsageText;
+    return kUsage;
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/document_json.h"
 #include "document/relations.h"
+#include "document/validation.h"
 
 namespace genogram::generated {
 
@@ -92,6 +94,55 @@ inline void pinSome(document::GenogramDocument& doc, unsigned seed) {
         copy.position.x += 40;
         node = document::makeNode(std::move(copy));
     }
+}
+
+// Dense documents the import accepts though no family looks like them:
+// 1,400 persons, 600 union points and 6,000 links drawn at random.
+// `partners`: mostly couple lines, so each union point has about eight
+// partners; `mixed`: couples, children, and direct relations.
+inline document::GenogramDocument denseDocument(bool partners, unsigned seed) {
+    std::mt19937 rng(seed);
+    constexpr int kPersons = 1400, kUnions = 600, kLinks = 6000;
+    std::string text = R"({"nextId": 100000, "nodes": [)";
+    for (int i = 0; i < kPersons; ++i) {
+        text += (i > 0 ? "," : "") + std::string(R"({"id":"p)") + std::to_string(i) +
+                R"(","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"identity":{"firstName":"P)" +
+                std::to_string(i) + R"(","birthDate":")" + std::to_string(1900 + rng() % 120) +
+                R"(","gender":")" + (rng() % 2 == 0 ? "homme" : "femme") + R"("},"isPatient":)" +
+                (i == 0 ? "true" : "false") + "}}}";
+    }
+    for (int j = 0; j < kUnions; ++j) {
+        text += R"(,{"id":"u)" + std::to_string(j) + R"(","type":"union","position":{"x":0,"y":0},"data":{}})";
+    }
+    text += R"(], "edges": [)";
+    int links = 0;
+    auto add = [&](const std::string& from, const std::string& to, const char* type) {
+        if (links > 0) text += ",";
+        text += R"({"id":"e)" + std::to_string(links++) + R"(","source":")" +
+                from + R"(","target":")" + to + R"(","data":{"structuralType":")" + type + R"("}})";
+    };
+    auto person = [&] { return "p" + std::to_string(rng() % kPersons); };
+    auto unionPoint = [&] { return "u" + std::to_string(rng() % kUnions); };
+    if (!partners) {
+        for (int j = 0; j < kUnions; ++j) {
+            add(person(), "u" + std::to_string(j), "mariage");
+            add(person(), "u" + std::to_string(j), "mariage");
+        }
+    }
+    while (links < kLinks) {
+        const unsigned roll = rng() % 10;
+        if (partners ? roll < 8 : roll >= 6) {
+            add(person(), unionPoint(), "mariage");
+        } else if (partners || roll < 4) {
+            add(unionPoint(), person(), "filiation");
+        } else {
+            add(person(), person(), "normal");
+        }
+    }
+    text += "]}";
+    auto parsed = document::parseAndValidateGenogram(text);
+    if (!parsed.content) throw std::runtime_error("dense document refused: " + parsed.message.value_or(""));
+    return document::readDocument(*parsed.content);
 }
 
 }  // namespace genogram::generated

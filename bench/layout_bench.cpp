@@ -40,6 +40,19 @@ void BM_Relayout(benchmark::State& state) {
     state.counters["candidates"] = evaluations;
 }
 
+// The dense documents: the bound on any document the import accepts.
+void BM_DenseLayout(benchmark::State& state) {
+    const auto doc = generated::denseDocument(state.range(0) == 1, 1);
+    int evaluations = 0;
+    for (auto _ : state) {
+        auto result = notation::layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+        evaluations = result.evaluations;
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel(state.range(0) == 1 ? "mostly couple lines" : "couples, children, relations");
+    state.counters["candidates"] = evaluations;
+}
+
 // One candidate's two halves: placing an order, and measuring the placed nodes.
 void BM_PlaceOnce(benchmark::State& state) {
     const auto doc = generated::family(static_cast<std::size_t>(state.range(0)), 7);
@@ -61,4 +74,5 @@ BENCHMARK(BM_PlaceOnce)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeasureOnce)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstLayout)->Arg(50)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Relayout)->Arg(50)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DenseLayout)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -30,6 +30,46 @@ KinshipIndex::KinshipIndex(const std::vector<NodePtr>& nodes, const std::vector<
                 it->second = p->second;
         }
     }
+    for (const auto& node : nodes) {
+        if (node->person() != nullptr && numbers_.emplace(node->id(), static_cast<int>(personIds_.size())).second)
+            personIds_.push_back(node->id());
+    }
+    parentNumbers_.resize(personIds_.size());
+    for (const auto& [child, parents] : parents_) {
+        const int c = numberOf(child);
+        if (c < 0)
+            continue;
+        for (const auto& parent : parents) {
+            if (const int n = numberOf(parent); n >= 0)
+                parentNumbers_[static_cast<std::size_t>(c)].push_back(n);
+        }
+    }
+}
+
+int KinshipIndex::numberOf(std::string_view personId) const {
+    const auto it = numbers_.find(personId);
+    return it == numbers_.end() ? -1 : it->second;
+}
+
+std::vector<std::pair<int, int>> KinshipIndex::ancestorNumbers(int person) const {
+    std::vector<std::pair<int, int>> out;
+    std::vector<char> visited(personIds_.size(), 0);
+    visited[static_cast<std::size_t>(person)] = 1;
+    std::vector<int> level{person}, next;
+    for (int distance = 1; distance <= kKinshipDepth && !level.empty(); ++distance) {
+        next.clear();
+        for (const int p : level) {
+            for (const int parent : parentNumbers_[static_cast<std::size_t>(p)]) {
+                if (visited[static_cast<std::size_t>(parent)] == 0) {
+                    visited[static_cast<std::size_t>(parent)] = 1;
+                    out.emplace_back(parent, distance);
+                    next.push_back(parent);
+                }
+            }
+        }
+        level.swap(next);
+    }
+    return out;
 }
 
 const std::vector<std::string>& KinshipIndex::parentsOfPerson(std::string_view personId) const {
@@ -41,20 +81,11 @@ const std::vector<std::string>& KinshipIndex::parentsOfPerson(std::string_view p
 std::vector<std::pair<std::string, int>> KinshipIndex::ancestorsOf(
     std::string_view personId) const {
     std::vector<std::pair<std::string, int>> out;
-    std::unordered_set<std::string> visited{std::string(personId)};
-    std::vector<std::string> level{std::string(personId)};
-    for (int distance = 1; distance <= kKinshipDepth && !level.empty(); ++distance) {
-        std::vector<std::string> next;
-        for (const auto& person : level) {
-            for (const auto& parent : parentsOfPerson(person)) {
-                if (visited.insert(parent).second) {
-                    out.emplace_back(parent, distance);
-                    next.push_back(parent);
-                }
-            }
-        }
-        level = std::move(next);
-    }
+    const int person = numberOf(personId);
+    if (person < 0)
+        return out;
+    for (const auto& [ancestor, distance] : ancestorNumbers(person))
+        out.emplace_back(std::string(personIds_[static_cast<std::size_t>(ancestor)]), distance);
     return out;
 }
 
@@ -90,40 +121,38 @@ Kinship KinshipIndex::kinshipOf(std::string_view a, std::string_view b) const {
     Kinship k;
     if (a == b || index_.person(a) == nullptr || index_.person(b) == nullptr)
         return k;
-    const auto ancestorsA = ancestorsOf(a);
-    const auto ancestorsB = ancestorsOf(b);
-    auto distanceIn = [](const std::vector<std::pair<std::string, int>>& list,
-                         std::string_view id) -> std::optional<int> {
+    const int na = numberOf(a), nb = numberOf(b);
+    const auto ancestorsA = ancestorNumbers(na);
+    const auto ancestorsB = ancestorNumbers(nb);
+    auto distanceIn = [](const std::vector<std::pair<int, int>>& list, int id) -> std::optional<int> {
         for (const auto& [ancestor, d] : list) {
             if (ancestor == id)
                 return d;
         }
         return std::nullopt;
     };
-    for (const auto& [ancestors, other, self] :
-         {std::tuple{&ancestorsA, b, a}, std::tuple{&ancestorsB, a, b}}) {
-        (void)self;
+    for (const auto& [ancestors, other] : {std::pair{&ancestorsA, nb}, std::pair{&ancestorsB, na}}) {
         if (auto d = distanceIn(*ancestors, other)) {
             k.related = true;
             k.kind = "directe";
             k.degree = degreeLabel(directKey(*d));
-            k.commonAncestors = {std::string(other)};
+            k.commonAncestors = {std::string(personIds_[static_cast<std::size_t>(other)])};
             return k;
         }
     }
-    std::unordered_map<std::string_view, int> fromB;
+    std::vector<int> fromB(personIds_.size(), 0);  // distance from b, 0 when not an ancestor of b
     for (const auto& [ancestor, d] : ancestorsB)
-        fromB.emplace(ancestor, d);
+        fromB[static_cast<std::size_t>(ancestor)] = d;
     std::optional<std::pair<int, int>> kept;
     std::vector<std::pair<int, int>> pairs;
     for (const auto& [ancestor, da] : ancestorsA) {
-        const auto it = fromB.find(ancestor);
-        if (it == fromB.end())
+        const int db = fromB[static_cast<std::size_t>(ancestor)];
+        if (db == 0)
             continue;
-        k.commonAncestors.push_back(ancestor);
-        pairs.emplace_back(da, it->second);
-        if (!kept || da + it->second < kept->first + kept->second)
-            kept = {da, it->second};
+        k.commonAncestors.emplace_back(personIds_[static_cast<std::size_t>(ancestor)]);
+        pairs.emplace_back(da, db);
+        if (!kept || da + db < kept->first + kept->second)
+            kept = {da, db};
     }
     if (!kept) {
         k.commonAncestors.clear();

@@ -47,11 +47,20 @@ public:
     IncestMark incestMark(const Link& link) const;
 
 private:
+    // Ancestors by person number with their distance, nearest levels first.
+    std::vector<std::pair<int, int>> ancestorNumbers(int person) const;
+    int numberOf(std::string_view personId) const;
+
     NodeIndex index_;
     // The persons of each union point, in link order (views into the links,
     // which must outlive the index).
     std::unordered_map<std::string_view, std::vector<std::string>> partners_;
     std::unordered_map<std::string, std::vector<std::string>> parents_;
+    // The same parents by person number: a dense record asks thousands of
+    // questions, each a walk over many ancestors.
+    std::vector<std::string_view> personIds_;  // views into the nodes' ids
+    std::unordered_map<std::string_view, int> numbers_;
+    std::vector<std::vector<int>> parentNumbers_;
 };
 
 std::vector<std::string> parentsOfPerson(std::string_view personId,

@@ -1,6 +1,7 @@
 #include "notation/layout_crossings.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -153,48 +154,171 @@ void addSweepEvents(const LinkSegment& s, int index, std::vector<SweepEvent>& by
     }
 }
 
+// A Fenwick tree of counts over the compressed heights.
+class HeightCounts {
+public:
+    explicit HeightCounts(std::size_t n) : tree_(n + 1, 0) {}
+    void add(std::size_t i, int delta) {
+        for (++i; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+    }
+    // The count over [0, i).
+    long below(std::size_t i) const {
+        long sum = 0;
+        for (; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+        return sum;
+    }
+
+private:
+    std::vector<long> tree_;
+};
+
+// Proper crossings of horizontal with vertical segments, by the classes (0 or
+// 1) of the horizontal and of the vertical one: out[h][v]. The sweep along x
+// takes `byX` (sorted by `sweepsBefore`) and the distinct heights, sorted;
+// a vertical segment counts the horizontal ones under the sweep line whose
+// height lies strictly between its ends, without listing them, so a drawing
+// full of crossings costs no more than one without.
+using ClassCounts = std::array<std::array<long, 2>, 2>;
+template <typename ClassOf>
+ClassCounts countHorizontalVertical(const std::vector<LinkSegment>& segments, const std::vector<SweepEvent>& byX,
+                                    const std::vector<double>& heights, ClassOf classOf) {
+    ClassCounts out{};
+    std::array<HeightCounts, 2> active{HeightCounts(heights.size()), HeightCounts(heights.size())};
+    auto heightIndex = [&](double y) {
+        return static_cast<std::size_t>(std::lower_bound(heights.begin(), heights.end(), y) - heights.begin());
+    };
+    for (const auto& e : byX) {
+        const auto& s = segments[static_cast<std::size_t>(e.segment)];
+        const int c = classOf(e.segment);
+        if (e.kind() != 1) {
+            active[static_cast<std::size_t>(c)].add(heightIndex(s.a.y), e.kind() == 2 ? 1 : -1);
+            continue;
+        }
+        const double lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
+        const auto from = static_cast<std::size_t>(std::upper_bound(heights.begin(), heights.end(), lo) - heights.begin());
+        const auto to = heightIndex(hi);
+        if (from >= to) continue;
+        for (std::size_t h = 0; h < 2; ++h) {
+            out[h][static_cast<std::size_t>(c)] += active[h].below(to) - active[h].below(from);
+        }
+    }
+    return out;
+}
+
+// The same count for a few segments, pair by pair, or by the sweep when they
+// are many.
+template <typename ClassOf>
+ClassCounts countHorizontalVertical(const std::vector<LinkSegment>& segments, const std::vector<int>& members,
+                                    ClassOf classOf) {
+    ClassCounts out{};
+    std::vector<int> horizontal, vertical;
+    for (int i : members) {
+        const Shape shape = shapeOf(segments[static_cast<std::size_t>(i)]);
+        if (shape == Shape::horizontal) horizontal.push_back(i);
+        if (shape == Shape::vertical) vertical.push_back(i);
+    }
+    if (horizontal.size() * vertical.size() <= 256) {
+        for (int h : horizontal) {
+            for (int v : vertical) {
+                if (properCrossing(segments[static_cast<std::size_t>(h)], segments[static_cast<std::size_t>(v)])) {
+                    ++out[static_cast<std::size_t>(classOf(h))][static_cast<std::size_t>(classOf(v))];
+                }
+            }
+        }
+        return out;
+    }
+    std::vector<SweepEvent> byX, byY;
+    for (int i : members) addSweepEvents(segments[static_cast<std::size_t>(i)], i, byX, byY);
+    std::sort(byX.begin(), byX.end(), sweepsBefore);
+    std::vector<double> heights;
+    for (const auto& e : byY) heights.push_back(e.at);
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    return countHorizontalVertical(segments, byX, heights, classOf);
+}
+
 std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
                                   const SweepEvents& events) {
     CrossingTally tally(infos);
     auto segment = [&](int i) -> const LinkSegment& { return segments[static_cast<std::size_t>(i)]; };
-    // The heights of the horizontal segments, each segment's among them, and
-    // the segments under the sweep line as a list per height (linked through
-    // `next`/`previous`, so entering and leaving cost the same at any size).
+    auto info = [&](int i) -> const LinkInfo& { return infos[static_cast<std::size_t>(segment(i).link)]; };
+
+    // Horizontal against vertical: every proper crossing counted by the
+    // sweep, then the pairs that are never compared taken away — two pieces
+    // of one link, and a child line against a couple line ending at the union
+    // point it hangs from (found within each link and each union point).
     std::vector<double> heights;
-    std::vector<int> heightOf(segments.size(), -1), next(segments.size(), -1), previous(segments.size(), -1);
     for (const auto& e : events.byY) {
         if (heights.empty() || heights.back() != e.at) heights.push_back(e.at);
-        heightOf[static_cast<std::size_t>(e.segment)] = static_cast<int>(heights.size()) - 1;
     }
-    std::vector<int> first(heights.size(), -1);
-    for (const auto& e : events.byX) {
-        const auto i = static_cast<std::size_t>(e.segment);
-        if (e.kind() == 2) {
-            int& head = first[static_cast<std::size_t>(heightOf[i])];
-            next[i] = head;
-            previous[i] = -1;
-            if (head >= 0) previous[static_cast<std::size_t>(head)] = e.segment;
-            head = e.segment;
-        } else if (e.kind() == 0) {
-            if (previous[i] >= 0) {
-                next[static_cast<std::size_t>(previous[i])] = next[i];
-            } else {
-                first[static_cast<std::size_t>(heightOf[i])] = next[i];
-            }
-            if (next[i] >= 0) previous[static_cast<std::size_t>(next[i])] = previous[i];
-        } else {
-            // The horizontal segments strictly between the two ends.
-            const auto& s = segment(e.segment);
-            const double lo = std::min(s.a.y, s.b.y), hi = std::max(s.a.y, s.b.y);
-            auto h = std::upper_bound(heights.begin(), heights.end(), lo);
-            for (; h != heights.end() && *h < hi; ++h) {
-                for (int k = first[static_cast<std::size_t>(h - heights.begin())]; k >= 0;
-                     k = next[static_cast<std::size_t>(k)]) {
-                    tally.consider(s, segment(k));
-                }
-            }
+    const auto all = countHorizontalVertical(segments, events.byX, heights,
+                                             [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; });
+    tally.fil += all[0][0];
+    tally.conj += all[0][1] + all[1][0] + all[1][1];
+    // Each link's pieces: a run of the list when the links come one after
+    // the other, as the drawing collects them (else sorted into runs).
+    std::vector<int> bySource(segments.size());
+    for (std::size_t i = 0; i < segments.size(); ++i) bySource[i] = static_cast<int>(i);
+    if (!std::is_sorted(segments.begin(), segments.end(),
+                        [](const LinkSegment& a, const LinkSegment& b) { return a.link < b.link; })) {
+        std::stable_sort(bySource.begin(), bySource.end(), [&](int a, int b) { return segment(a).link < segment(b).link; });
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> runOfLink(infos.size(), {0, 0});
+    for (std::size_t lo = 0; lo < bySource.size();) {
+        std::size_t hi = lo;
+        const int link = segment(bySource[lo]).link;
+        while (hi < bySource.size() && segment(bySource[hi]).link == link) ++hi;
+        runOfLink[static_cast<std::size_t>(link)] = {lo, hi};
+        lo = hi;
+    }
+    std::vector<int> members;
+    auto addRun = [&](std::size_t link) {
+        const auto [lo, hi] = runOfLink[link];
+        members.insert(members.end(), bySource.begin() + static_cast<std::ptrdiff_t>(lo),
+                       bySource.begin() + static_cast<std::ptrdiff_t>(hi));
+    };
+    for (std::size_t link = 0; link < infos.size(); ++link) {
+        if (runOfLink[link].second - runOfLink[link].first < 2) continue;
+        members.clear();
+        addRun(link);
+        const auto own = countHorizontalVertical(segments, members, [](int) { return 0; });
+        (infos[link].role == LinkRole::couple ? tally.conj : tally.fil) -= own[0][0];
+    }
+    // The child and couple lines of each union point, links grouped by a
+    // counting sort on the union's number.
+    int unions = 0;
+    for (const auto& li : infos) {
+        if (li.role != LinkRole::other) unions = std::max(unions, li.unionEnd + 1);
+    }
+    std::vector<int> firstOfUnion(static_cast<std::size_t>(unions) + 1, 0), linksByUnion;
+    for (const auto& li : infos) {
+        if (li.role != LinkRole::other) ++firstOfUnion[static_cast<std::size_t>(li.unionEnd) + 1];
+    }
+    for (std::size_t u = 0; u < static_cast<std::size_t>(unions); ++u) firstOfUnion[u + 1] += firstOfUnion[u];
+    linksByUnion.resize(static_cast<std::size_t>(firstOfUnion.back()));
+    {
+        std::vector<int> fill(firstOfUnion.begin(), firstOfUnion.end() - 1);
+        for (std::size_t link = 0; link < infos.size(); ++link) {
+            if (infos[link].role == LinkRole::other) continue;
+            linksByUnion[static_cast<std::size_t>(fill[static_cast<std::size_t>(infos[link].unionEnd)]++)] =
+                static_cast<int>(link);
         }
     }
+    for (std::size_t u = 0; u < static_cast<std::size_t>(unions); ++u) {
+        bool couple = false, child = false;
+        members.clear();
+        for (int k = firstOfUnion[u]; k < firstOfUnion[u + 1]; ++k) {
+            const auto link = static_cast<std::size_t>(linksByUnion[static_cast<std::size_t>(k)]);
+            if (runOfLink[link].first == runOfLink[link].second) continue;
+            (infos[link].role == LinkRole::couple ? couple : child) = true;
+            addRun(link);
+        }
+        if (!couple || !child) continue;
+        const auto pairs = countHorizontalVertical(segments, members,
+                                                   [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; });
+        tally.conj -= pairs[0][1] + pairs[1][0];
+    }
+
     std::vector<int> slanted;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (shapeOf(segments[i]) == Shape::slanted) slanted.push_back(static_cast<int>(i));

@@ -44,6 +44,9 @@ public:
     }
 
     // The segments of every structural link, link after link.
+    // The number of segments last returned.
+    std::size_t size() const { return flat_.size(); }
+
     const std::vector<LinkSegment>& segments() {
         const Geometry& geometry = geometry_;
         const std::vector<LinkDecoration> decorations = plan_.decorate(geometry, false, &busCache_);

@@ -101,6 +101,15 @@ private:
     std::atomic<bool> helped_{false};
 };
 
+// The work one search may spend on new candidates, in segments measured: a
+// candidate costs a placement and a crossing count over every segment of
+// the drawing. The budgets of the moves bound the number of candidates; on
+// a dense record (thousands of long couple and child lines) this bounds
+// their cost too, about half a second on an ordinary computer, whatever the
+// import accepted. Family trees of the sizes clinicians draw stay far below
+// it. Counting candidates (not time) keeps the answer the same everywhere.
+constexpr std::size_t kMeasureBudget = 500'000;
+
 class Search {
 public:
     Search(const LayoutContext& c, const InitialOrder& base, const std::vector<document::LinkPtr>& links,
@@ -115,18 +124,25 @@ public:
         std::optional<Candidate> ahead = lookahead_ != nullptr ? lookahead_->take(order) : std::nullopt;
         Candidate k = ahead ? std::move(*ahead) : measure(std::move(order));
         ++evaluations;
+        // Every candidate costs what the first one measured by this search
+        // cost, so the count does not depend on which thread measured it.
+        if (costPerCandidate_ == 0) costPerCandidate_ = std::max<std::size_t>(1, segments_.size());
+        spent_ += costPerCandidate_;
         measured_.emplace(k.order, k);
         return k;
     }
 
     bool helped() const { return lookahead_ != nullptr && lookahead_->helped(); }
 
+    // The work budget is spent: no new candidate is tried.
+    bool exhausted() const { return spent_ >= kMeasureBudget; }
+
     // When a thread helps: offers the orders `next` gives for the items from
     // `first` on, those the search tries if the current order stays (up to
     // `limit` of them, the current order itself skipped as the search does).
     template <typename Items, typename Next>
     void offerAhead(const Order& current, const Items& items, std::size_t first, std::size_t limit, Next next) {
-        if (!helped()) return;
+        if (!helped() || exhausted()) return;
         std::vector<Order> orders;
         for (std::size_t i = first; i < items.size() && orders.size() < limit; ++i) {
             Order o = next(items[i]);
@@ -164,7 +180,7 @@ public:
 
     // Tries an order; keeps it when it changed and scores lower.
     bool tryOrder(Candidate& current, Order next) {
-        if (next == current.order) return false;
+        if (next == current.order || exhausted()) return false;
         Candidate k = evaluate(std::move(next));
         if (k.score < current.score) {
             current = std::move(k);
@@ -213,7 +229,7 @@ public:
         // 2. A partner moved across.
         if (tangles(current) > 0) {
             Order flipped = moves_.flipCoupleAcross(current.order);
-            if (flipped != current.order) {
+            if (flipped != current.order && !exhausted()) {
                 Candidate k = evaluate(std::move(flipped));
                 localImprovement(k);
                 if (k.score < current.score) current = std::move(k);
@@ -275,6 +291,8 @@ private:
     LayoutMoves moves_;
     Lookahead* lookahead_;
     std::map<Order, Candidate> measured_;
+    std::size_t costPerCandidate_ = 0;
+    std::size_t spent_ = 0;
 };
 
 void Lookahead::help(Search& helper) {
@@ -315,7 +333,9 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
                                           const Order& start) {
     const int sweeps = c.personCount <= 300 ? 3 : c.personCount <= 1000 ? 2 : 1;
     std::optional<Candidate> best;
+    if (search.exhausted()) return best;
     for (Order& o : crossingReductionOrders(c, base, start, sweeps)) {
+        if (search.exhausted()) break;
         Candidate k = search.evaluate(std::move(o));
         if (!best || k.score < best->score) best = std::move(k);
     }

@@ -58,27 +58,29 @@ const char* lookAlike(char c) {
     return nullptr;
 }
 
-struct Catalogues {
-    Catalogue fr;
-    Catalogue en;
-    Catalogue pseudo;
-};
+// Each catalogue is read the first time it is asked for: a command that
+// speaks one language never reads the other.
+std::vector<std::pair<std::string, std::string>> frenchEntries() {
+    return load(resources::kCatalogue_fr, resources::kCatalogue_frSize);
+}
 
-const Catalogues& catalogues() {
-    static const Catalogues all = [] {
-        Catalogues c;
-        auto frEntries = load(resources::kCatalogue_fr, resources::kCatalogue_frSize);
-        std::vector<std::pair<std::string, std::string>> pseudoEntries;
-        pseudoEntries.reserve(frEntries.size());
-        for (const auto& [key, text] : frEntries) {
-            pseudoEntries.emplace_back(key, pseudoText(text));
-        }
-        c.fr = Catalogue(std::move(frEntries));
-        c.en = Catalogue(load(resources::kCatalogue_en, resources::kCatalogue_enSize));
-        c.pseudo = Catalogue(std::move(pseudoEntries));
-        return c;
+const Catalogue& french() {
+    static const Catalogue catalogue(frenchEntries());
+    return catalogue;
+}
+
+const Catalogue& english() {
+    static const Catalogue catalogue(load(resources::kCatalogue_en, resources::kCatalogue_enSize));
+    return catalogue;
+}
+
+const Catalogue& pseudo() {
+    static const Catalogue catalogue = [] {
+        auto entries = frenchEntries();
+        for (auto& entry : entries) entry.second = pseudoText(entry.second);
+        return Catalogue(std::move(entries));
     }();
-    return all;
+    return catalogue;
 }
 
 }  // namespace
@@ -115,13 +117,12 @@ std::string pseudoText(std::string_view french) {
 }
 
 const Catalogue* catalogueFor(std::string_view code) {
-    const auto& c = catalogues();
     if (code == "fr")
-        return &c.fr;
+        return &french();
     if (code == "en")
-        return &c.en;
+        return &english();
     if (code == "pseudo")
-        return &c.pseudo;
+        return &pseudo();
     return nullptr;
 }
 

@@ -33,7 +33,8 @@ const std::vector<LanguageChoice>& languages() {
 }
 
 bool hasCatalogue(std::string_view code) {
-    return catalogueFor(code) != nullptr;
+    // Known without reading the catalogue, which is read at its first text.
+    return code == "fr" || code == "en" || code == "pseudo";
 }
 
 std::string chooseStartLanguage(const std::optional<std::string>& stored,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "document/queries.h"
@@ -237,6 +238,284 @@ ClassCounts countHorizontalVertical(const std::vector<LinkSegment>& segments, co
     return countHorizontalVertical(segments, byX, heights, classOf);
 }
 
+// Proper crossings between members of a group of which at least one is
+// slanted, among the pairs `counted` accepts, each pair once.
+template <typename Counted>
+long slantedPairsWithin(const std::vector<LinkSegment>& segments, const std::vector<int>& members, Counted counted) {
+    long n = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto& si = segments[static_cast<std::size_t>(members[i])];
+        if (shapeOf(si) != Shape::slanted) continue;
+        for (std::size_t j = 0; j < members.size(); ++j) {
+            if (j == i) continue;
+            const auto& sj = segments[static_cast<std::size_t>(members[j])];
+            // A slanted pair is seen from its first member only.
+            if (shapeOf(sj) == Shape::slanted && j < i) continue;
+            if (counted(members[i], members[j]) && properCrossing(si, sj)) ++n;
+        }
+    }
+    return n;
+}
+
+// Slanted segments (bridges, twins lines) against all others, without the
+// exclusions (taken away by the caller). Each kind of partner is grouped so
+// that a long slanted line over a crowded row costs a few binary searches:
+//  - vertical segments by their pair of end heights: along a slanted line the
+//    heights strictly between them form one interval of x;
+//  - horizontal segments by height: the line meets each height at one x;
+//  - slanted segments by their pair of end heights: two with the same ends'
+//    heights cross exactly when their ends stand in opposite orders, an
+//    inversion count; the others are compared in a grid.
+// Where a computed x falls within a rounding margin of an end, the segments
+// there are tested one by one, so the count is the plain definition's.
+template <typename InfoOf>
+void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& events,
+                  const std::vector<double>& heights, CrossingTally& tally, InfoOf info) {
+    auto segment = [&](int i) -> const LinkSegment& { return segments[static_cast<std::size_t>(i)]; };
+    auto isCouple = [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; };
+    std::vector<int> slanted;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (shapeOf(segments[i]) == Shape::slanted) slanted.push_back(static_cast<int>(i));
+    }
+    if (slanted.empty()) return;
+    auto addPair = [&](int slantedOne, long withCouple, long withOther) {
+        if (isCouple(slantedOne) != 0) {
+            tally.conj += withCouple + withOther;
+        } else {
+            tally.conj += withCouple;
+            tally.fil += withOther;
+        }
+    };
+    auto margin = [](double a, double b) { return 1e-7 * (1 + std::abs(a) + std::abs(b)); };
+    // Ends of a slanted segment: p has the smaller x.
+    auto ends = [&](int i) {
+        const auto& sg = segment(i);
+        return sg.a.x < sg.b.x ? std::pair{sg.a, sg.b} : std::pair{sg.b, sg.a};
+    };
+    // The x where the segment's line is at height y.
+    auto xAt = [&](int i, double y) {
+        const auto [p, q] = ends(i);
+        return p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+    };
+
+    // Vertical segments by (low end, high end), each group sorted by x, with
+    // the running count of couple lines.
+    struct Column {
+        double x;
+        int segment;
+    };
+    struct VerticalBand {
+        double lo, hi;
+        std::vector<Column> columns;
+        std::vector<int> couplesBefore;  // couple lines among the first k columns
+    };
+    std::vector<VerticalBand> verticalBands;
+    {
+        std::vector<std::pair<std::pair<double, double>, Column>> keyed;
+        for (const auto& e : events.byX) {
+            if (e.kind() != 1) continue;
+            const auto& sg = segment(e.segment);
+            keyed.push_back({{std::min(sg.a.y, sg.b.y), std::max(sg.a.y, sg.b.y)}, {sg.a.x, e.segment}});
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+        for (const auto& [band, column] : keyed) {
+            if (verticalBands.empty() || verticalBands.back().lo != band.first || verticalBands.back().hi != band.second) {
+                verticalBands.push_back({band.first, band.second, {}, {0}});
+            }
+            auto& vb = verticalBands.back();
+            vb.columns.push_back(column);  // byX is sorted by x, so each band is too
+            vb.couplesBefore.push_back(vb.couplesBefore.back() + isCouple(column.segment));
+        }
+    }
+    // Horizontal segments by height: their left and right ends sorted, per height.
+    struct Level {
+        std::vector<Column> starts, endsAt;
+        std::vector<int> couplesInStarts, couplesInEnds;  // running counts
+    };
+    std::vector<Level> levels(heights.size());
+    for (const auto& e : events.byX) {
+        if (e.kind() == 1) continue;
+        const auto& sg = segment(e.segment);
+        auto& level = levels[static_cast<std::size_t>(std::lower_bound(heights.begin(), heights.end(), sg.a.y) - heights.begin())];
+        (e.kind() == 2 ? level.starts : level.endsAt).push_back({e.at, e.segment});
+    }
+    for (auto& level : levels) {
+        for (auto* list : {&level.starts, &level.endsAt}) {
+            auto& running = list == &level.starts ? level.couplesInStarts : level.couplesInEnds;
+            running.assign(1, 0);
+            for (const auto& col : *list) running.push_back(running.back() + isCouple(col.segment));
+        }
+    }
+    auto firstAtOrAfter = [](const std::vector<Column>& list, double x) {
+        return static_cast<std::size_t>(
+            std::lower_bound(list.begin(), list.end(), x, [](const Column& c, double v) { return c.x < v; }) - list.begin());
+    };
+    auto firstAfter = [](const std::vector<Column>& list, double x) {
+        return static_cast<std::size_t>(
+            std::upper_bound(list.begin(), list.end(), x, [](double v, const Column& c) { return v < c.x; }) - list.begin());
+    };
+
+    for (int d : slanted) {
+        const auto& sd = segment(d);
+        const auto [p, q] = ends(d);
+        const double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
+        // Against vertical segments.
+        for (const auto& vb : verticalBands) {
+            if (vb.lo >= yhi || vb.hi <= ylo) continue;
+            const double xa = xAt(d, std::max(vb.lo, ylo)), xb = xAt(d, std::min(vb.hi, yhi));
+            const double lo = std::max(p.x, std::min(xa, xb)), hi = std::min(q.x, std::max(xa, xb));
+            const double m = margin(p.x, q.x);
+            const std::size_t from = firstAtOrAfter(vb.columns, lo - m), to = firstAfter(vb.columns, hi + m);
+            if (from >= to) continue;
+            // Surely crossing: strictly inside the margins.
+            const std::size_t sureFrom = std::max(from, firstAfter(vb.columns, lo + m));
+            const std::size_t sureTo = std::min(to, std::max(sureFrom, firstAtOrAfter(vb.columns, hi - m)));
+            if (sureFrom < sureTo) {
+                const long couples = vb.couplesBefore[sureTo] - vb.couplesBefore[sureFrom];
+                addPair(d, couples, static_cast<long>(sureTo - sureFrom) - couples);
+            }
+            for (std::size_t k = from; k < to; ++k) {
+                if (k == sureFrom && sureFrom < sureTo) k = sureTo;
+                if (k >= to) break;
+                if (properCrossing(sd, segment(vb.columns[k].segment))) {
+                    addPair(d, isCouple(vb.columns[k].segment), 1 - isCouple(vb.columns[k].segment));
+                }
+            }
+        }
+        // Against horizontal segments at heights strictly between its ends.
+        const auto firstLevel = std::upper_bound(heights.begin(), heights.end(), ylo) - heights.begin();
+        const auto lastLevel = std::lower_bound(heights.begin(), heights.end(), yhi) - heights.begin();
+        for (auto h = firstLevel; h < lastLevel; ++h) {
+            const auto& level = levels[static_cast<std::size_t>(h)];
+            const double x = xAt(d, heights[static_cast<std::size_t>(h)]);
+            const double m = margin(p.x, q.x);
+            // Sure: left end before x - m and right end after x + m: those
+            // starting before x - m, less those ending before it, less those
+            // ending within the margin (tested below with the others there).
+            const std::size_t started = firstAtOrAfter(level.starts, x - m);
+            const std::size_t ended = firstAtOrAfter(level.endsAt, x - m);
+            const std::size_t endedInMargin = firstAfter(level.endsAt, x + m);
+            long couples = level.couplesInStarts[started] - level.couplesInEnds[ended];
+            long all = static_cast<long>(started) - static_cast<long>(ended);
+            for (std::size_t k = ended; k < endedInMargin; ++k) {
+                const int t = level.endsAt[k].segment;
+                const auto& st = segment(t);
+                if (std::min(st.a.x, st.b.x) >= x - m) continue;  // started in the margin: tested below
+                --all;
+                couples -= isCouple(t);
+                if (properCrossing(sd, st)) addPair(d, isCouple(t), 1 - isCouple(t));
+            }
+            addPair(d, couples, all - couples);
+            for (std::size_t k = started; k < level.starts.size() && level.starts[k].x <= x + m; ++k) {
+                const int t = level.starts[k].segment;
+                if (properCrossing(sd, segment(t))) addPair(d, isCouple(t), 1 - isCouple(t));
+            }
+        }
+    }
+
+    // Slanted against slanted: by bands of the same end heights, an inversion
+    // count per band; pairs from different bands in a uniform grid.
+    struct Leg {
+        double ylo, yhi, top, bottom;  // x at the low and at the high end
+        int segment;
+    };
+    std::vector<Leg> legs;
+    legs.reserve(slanted.size());
+    for (int d : slanted) {
+        const auto& sg = segment(d);
+        const bool aLow = sg.a.y < sg.b.y;
+        legs.push_back({std::min(sg.a.y, sg.b.y), std::max(sg.a.y, sg.b.y), aLow ? sg.a.x : sg.b.x,
+                        aLow ? sg.b.x : sg.a.x, d});
+    }
+    std::sort(legs.begin(), legs.end(), [](const Leg& l, const Leg& r) {
+        return std::tie(l.ylo, l.yhi, l.top, l.bottom, l.segment) < std::tie(r.ylo, r.yhi, r.top, r.bottom, r.segment);
+    });
+    std::vector<int> bandOf(legs.size());
+    for (std::size_t lo = 0, band = 0; lo < legs.size(); ++band) {
+        std::size_t hi = lo;
+        while (hi < legs.size() && legs[hi].ylo == legs[lo].ylo && legs[hi].yhi == legs[lo].yhi) ++hi;
+        for (std::size_t k = lo; k < hi; ++k) bandOf[k] = static_cast<int>(band);
+        if (hi - lo >= 2) {
+            // Sorted by the top x: a pair crosses when the later (strictly
+            // greater top) has a strictly smaller bottom.
+            std::vector<double> bottoms;
+            for (std::size_t k = lo; k < hi; ++k) bottoms.push_back(legs[k].bottom);
+            std::sort(bottoms.begin(), bottoms.end());
+            bottoms.erase(std::unique(bottoms.begin(), bottoms.end()), bottoms.end());
+            std::array<HeightCounts, 2> seen{HeightCounts(bottoms.size()), HeightCounts(bottoms.size())};
+            long seenCount[2] = {0, 0};
+            for (std::size_t g = lo; g < hi;) {
+                std::size_t gEnd = g;
+                while (gEnd < hi && legs[gEnd].top == legs[g].top) ++gEnd;
+                for (std::size_t k = g; k < gEnd; ++k) {
+                    const auto rank = static_cast<std::size_t>(
+                        std::upper_bound(bottoms.begin(), bottoms.end(), legs[k].bottom) - bottoms.begin());
+                    const long couples = seenCount[1] - seen[1].below(rank);
+                    const long others = seenCount[0] - seen[0].below(rank);
+                    addPair(legs[k].segment, couples, others);
+                }
+                for (std::size_t k = g; k < gEnd; ++k) {
+                    const auto rank = static_cast<std::size_t>(
+                        std::lower_bound(bottoms.begin(), bottoms.end(), legs[k].bottom) - bottoms.begin());
+                    const int c = isCouple(legs[k].segment);
+                    seen[static_cast<std::size_t>(c)].add(rank, 1);
+                    ++seenCount[c];
+                }
+                g = gEnd;
+            }
+        }
+        lo = hi;
+    }
+    // Different bands: each listed in every cell its box touches, a pair
+    // tested only in the first cell (lowest column, then row) both share.
+    constexpr double kCellW = 120, kCellH = 60;
+    struct Box {
+        long x0, x1, y0, y1;
+    };
+    auto boxOf = [&](const LinkSegment& sg) {
+        return Box{static_cast<long>(std::floor(std::min(sg.a.x, sg.b.x) / kCellW)),
+                   static_cast<long>(std::floor(std::max(sg.a.x, sg.b.x) / kCellW)),
+                   static_cast<long>(std::floor(std::min(sg.a.y, sg.b.y) / kCellH)),
+                   static_cast<long>(std::floor(std::max(sg.a.y, sg.b.y) / kCellH))};
+    };
+    // Entries name a leg by its place in `legs`.
+    std::vector<std::pair<std::pair<long, long>, int>> entries;
+    std::vector<Box> boxes(legs.size());
+    const bool oneBand = !legs.empty() && bandOf.back() == 0;
+    for (std::size_t k = 0; k < legs.size() && !oneBand; ++k) {
+        const Box b = boxOf(segment(legs[k].segment));
+        boxes[k] = b;
+        for (long cx = b.x0; cx <= b.x1; ++cx) {
+            for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, static_cast<int>(k)});
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    for (std::size_t lo = 0; lo < entries.size();) {
+        std::size_t hi = lo;
+        while (hi < entries.size() && entries[hi].first == entries[lo].first) ++hi;
+        const auto [cx, cy] = entries[lo].first;
+        for (std::size_t i = lo; i < hi; ++i) {
+            const auto ki = static_cast<std::size_t>(entries[i].second);
+            for (std::size_t j = i + 1; j < hi; ++j) {
+                const auto kj = static_cast<std::size_t>(entries[j].second);
+                if (bandOf[ki] == bandOf[kj]) continue;
+                const auto& bi = boxes[ki];
+                const auto& bj = boxes[kj];
+                if (std::max(bi.x0, bj.x0) != cx || std::max(bi.y0, bj.y0) != cy) continue;
+                const auto& si = segment(legs[ki].segment);
+                const auto& sj = segment(legs[kj].segment);
+                if (!properCrossing(si, sj)) continue;
+                if (isCouple(legs[ki].segment) != 0 || isCouple(legs[kj].segment) != 0) {
+                    ++tally.conj;
+                } else {
+                    ++tally.fil;
+                }
+            }
+        }
+        lo = hi;
+    }
+}
+
 std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
                                   const SweepEvents& events) {
     CrossingTally tally(infos);
@@ -282,7 +561,8 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
         members.clear();
         addRun(link);
         const auto own = countHorizontalVertical(segments, members, [](int) { return 0; });
-        (infos[link].role == LinkRole::couple ? tally.conj : tally.fil) -= own[0][0];
+        const long slantedOwn = slantedPairsWithin(segments, members, [](int, int) { return true; });
+        (infos[link].role == LinkRole::couple ? tally.conj : tally.fil) -= own[0][0] + slantedOwn;
     }
     // The child and couple lines of each union point, links grouped by a
     // counting sort on the union's number.
@@ -317,71 +597,10 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
         const auto pairs = countHorizontalVertical(segments, members,
                                                    [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; });
         tally.conj -= pairs[0][1] + pairs[1][0];
+        tally.conj -= slantedPairsWithin(segments, members, [&](int i, int j) { return info(i).role != info(j).role; });
     }
 
-    std::vector<int> slanted;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (shapeOf(segments[i]) == Shape::slanted) slanted.push_back(static_cast<int>(i));
-    }
-    if (slanted.empty()) return {tally.fil, tally.conj};
-
-    // A slanted segment against the straight ones: the vertical segments
-    // within its x range and the horizontal ones within its y range.
-    std::vector<int> byX, byY;
-    for (const auto& e : events.byX) {
-        if (e.kind() == 1) byX.push_back(e.segment);
-    }
-    byY.reserve(events.byY.size());
-    for (const auto& e : events.byY) byY.push_back(e.segment);
-    for (int d : slanted) {
-        const auto& sd = segment(d);
-        const double x0 = std::min(sd.a.x, sd.b.x), x1 = std::max(sd.a.x, sd.b.x);
-        const double y0 = std::min(sd.a.y, sd.b.y), y1 = std::max(sd.a.y, sd.b.y);
-        auto v = std::lower_bound(byX.begin(), byX.end(), x0, [&](int i, double x) { return segment(i).a.x < x; });
-        for (; v != byX.end() && segment(*v).a.x <= x1; ++v) tally.consider(sd, segment(*v));
-        auto h = std::lower_bound(byY.begin(), byY.end(), y0, [&](int i, double y) { return segment(i).a.y < y; });
-        for (; h != byY.end() && segment(*h).a.y <= y1; ++h) tally.consider(sd, segment(*h));
-    }
-
-    // Slanted against slanted, in a uniform grid: each listed in every cell its
-    // box touches, a pair tested only in the first cell (lowest column, then
-    // row) shared by both boxes, so it is counted once.
-    constexpr double kCellW = 120, kCellH = 60;
-    struct Box {
-        long x0, x1, y0, y1;
-    };
-    auto boxOf = [&](const LinkSegment& sg) {
-        return Box{static_cast<long>(std::floor(std::min(sg.a.x, sg.b.x) / kCellW)),
-                   static_cast<long>(std::floor(std::max(sg.a.x, sg.b.x) / kCellW)),
-                   static_cast<long>(std::floor(std::min(sg.a.y, sg.b.y) / kCellH)),
-                   static_cast<long>(std::floor(std::max(sg.a.y, sg.b.y) / kCellH))};
-    };
-    // Entries name a slanted segment by its place in `slanted`.
-    std::vector<std::pair<std::pair<long, long>, int>> entries;
-    std::vector<Box> boxes(slanted.size());
-    for (std::size_t k = 0; k < slanted.size(); ++k) {
-        const Box b = boxOf(segment(slanted[k]));
-        boxes[k] = b;
-        for (long cx = b.x0; cx <= b.x1; ++cx) {
-            for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, static_cast<int>(k)});
-        }
-    }
-    std::sort(entries.begin(), entries.end());
-    for (std::size_t lo = 0; lo < entries.size();) {
-        std::size_t hi = lo;
-        while (hi < entries.size() && entries[hi].first == entries[lo].first) ++hi;
-        const auto [cx, cy] = entries[lo].first;
-        for (std::size_t i = lo; i < hi; ++i) {
-            const auto& bi = boxes[static_cast<std::size_t>(entries[i].second)];
-            for (std::size_t j = i + 1; j < hi; ++j) {
-                const auto& bj = boxes[static_cast<std::size_t>(entries[j].second)];
-                if (std::max(bi.x0, bj.x0) != cx || std::max(bi.y0, bj.y0) != cy) continue;
-                tally.consider(segment(slanted[static_cast<std::size_t>(entries[i].second)]),
-                               segment(slanted[static_cast<std::size_t>(entries[j].second)]));
-            }
-        }
-        lo = hi;
-    }
+    countSlanted(segments, events, heights, tally, info);
     return {tally.fil, tally.conj};
 }
 

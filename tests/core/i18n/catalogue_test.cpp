@@ -5,6 +5,7 @@
 #include <set>
 
 #include "i18n/catalogue.h"
+#include "i18n/language.h"
 #include "support/utf16.h"
 
 using namespace genogram::i18n;
@@ -67,5 +68,13 @@ TEST(Catalogue, PseudoIsMadeFromFrench) {
     for (std::size_t i = 0; i < fr.size(); ++i) {
         EXPECT_EQ(pseudo[i].second, pseudoText(fr[i].second));
         EXPECT_EQ(placeholders(pseudo[i].second), placeholders(fr[i].second));
+    }
+}
+
+// Whether a language has a catalogue is answered without reading one; the
+// answer must match the catalogues there are.
+TEST(Catalogue, KnownLanguagesAreThoseWithACatalogue) {
+    for (const char* code : {"fr", "en", "pseudo", "de", "", "FR"}) {
+        EXPECT_EQ(hasCatalogue(code), catalogueFor(code) != nullptr) << code;
     }
 }

@@ -7,7 +7,9 @@
 
 #include "../../../bench/generated_family.h"
 #include "../document/family_fixture.h"
+#include "document/document_json.h"
 #include "document/union_fields.h"
+#include "document/validation.h"
 #include "notation/layout_compaction.h"
 #include "notation/layout_crossing_reduction.h"
 #include "notation/layout_search.h"
@@ -65,6 +67,67 @@ TEST(LayoutSearch, CrossingCountMatchesAllPairs) {
         }
     }
     EXPECT_GT(seen, 0);  // the shuffled rows did produce crossings to compare
+}
+
+// The same on dense documents no family looks like but the import accepts:
+// unions with many partners on one side, every structural type (separated,
+// divorced and engaged couples, sibling and twins lines with their slanted
+// legs), in rows where long slanted lines cross thousands of others.
+TEST(LayoutSearch, CrossingCountMatchesAllPairsOnDenseDocuments) {
+    static constexpr const char* kCouple[] = {"mariage", "union-libre", "fiancailles", "separation", "divorce"};
+    static constexpr const char* kSiblings[] = {"germain", "jumeaux", "jumeaux-mono"};
+    long seen = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        const int persons = 60 + static_cast<int>(seed) * 10, unions = 12;
+        std::string text = R"({"nextId": 10000, "nodes": [)";
+        for (int i = 0; i < persons; ++i) {
+            text += (i > 0 ? "," : "") + std::string(R"({"id":"p)") + std::to_string(i) +
+                    R"(","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"identity":{"birthDate":")" +
+                    std::to_string(1900 + rng() % 100) + R"("},"isPatient":)" + (i == 0 ? "true" : "false") + "}}}";
+        }
+        for (int j = 0; j < unions; ++j) {
+            text += R"(,{"id":"u)" + std::to_string(j) + R"(","type":"union","position":{"x":0,"y":0},"data":{}})";
+        }
+        text += R"(], "edges": [)";
+        int links = 0;
+        auto add = [&](const std::string& from, const std::string& to, const std::string& type, const char* handles) {
+            if (links > 0) text += ",";
+            text += R"({"id":"e)" + std::to_string(links++) + R"(","source":")" + from + R"(","target":")" + to +
+                    R"(")" + handles + R"(,"data":{"structuralType":")" + type + R"("}})";
+        };
+        auto person = [&] { return "p" + std::to_string(rng() % static_cast<unsigned>(persons)); };
+        auto unionPoint = [&] { return "u" + std::to_string(rng() % unions); };
+        while (links < persons * 3) {
+            const unsigned roll = rng() % 10;
+            if (roll < 4) {
+                add(person(), unionPoint(), kCouple[rng() % 5],
+                    rng() % 2 == 0 ? R"(,"sourceHandle":"right","targetHandle":"union-left")" : "");
+            } else if (roll < 7) {
+                add(unionPoint(), person(), "filiation", "");
+            } else {
+                add(person(), person(), kSiblings[rng() % 3], "");
+            }
+        }
+        text += "]}";
+        const auto parsed = document::parseAndValidateGenogram(text);
+        ASSERT_TRUE(parsed.content) << parsed.message.value_or("");
+        const auto doc = document::readDocument(*parsed.content);
+        const auto links2 = document::applyUnionFields(doc.edges);
+        const auto c = makeLayoutContext(doc.nodes, links2);
+        const auto base = initialOrder(c);
+        Order shuffled = base.order;
+        for (auto& [gen, row] : shuffled) std::shuffle(row.begin(), row.end(), rng);
+        for (const Order* order : std::initializer_list<const Order*>{&base.order, &shuffled}) {
+            const auto placed = withPlacement(doc.nodes, placeFromOrder(c, base, *order));
+            const auto segments = structuralSegments(placed, links2);
+            const auto fast = countCrossings(segments, links2);
+            const auto plain = countCrossings(segments, links2, true);
+            EXPECT_EQ(fast, plain) << "seed " << seed;
+            seen += plain.first + plain.second;
+        }
+    }
+    EXPECT_GT(seen, 1000);
 }
 
 // The search reuses drawings and sorted sweep events from one candidate to

@@ -258,8 +258,9 @@ long slantedPairsWithin(const std::vector<LinkSegment>& segments, const std::vec
 }
 
 // Slanted segments (bridges, twins lines) against all others, without the
-// exclusions (taken away by the caller). Each kind of partner is grouped so
-// that a long slanted line over a crowded row costs a few binary searches:
+// exclusions (taken away by the caller). When they are many, each kind of
+// partner is grouped so that a long slanted line over a crowded row costs a
+// few binary searches:
 //  - vertical segments by their pair of end heights: along a slanted line the
 //    heights strictly between them form one interval of x;
 //  - horizontal segments by height: the line meets each height at one x;
@@ -298,117 +299,143 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
         return p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
     };
 
-    // Vertical segments by (low end, high end), each group sorted by x, with
-    // the running count of couple lines.
-    struct Column {
-        double x;
-        int segment;
-    };
-    struct VerticalBand {
-        double lo, hi;
-        std::vector<Column> columns;
-        std::vector<int> couplesBefore;  // couple lines among the first k columns
-    };
-    std::vector<VerticalBand> verticalBands;
-    {
-        std::vector<std::pair<std::pair<double, double>, Column>> keyed;
+    // A few slanted segments (the twins lines of a family): each against the
+    // vertical segments within its x range and the horizontal ones within its
+    // y range, one by one.
+    if (slanted.size() <= 64) {
+        std::vector<int> columns, rows;
         for (const auto& e : events.byX) {
-            if (e.kind() != 1) continue;
+            if (e.kind() == 1) columns.push_back(e.segment);
+        }
+        rows.reserve(events.byY.size());
+        for (const auto& e : events.byY) rows.push_back(e.segment);
+        for (int d : slanted) {
+            const auto& sd = segment(d);
+            const double x0 = std::min(sd.a.x, sd.b.x), x1 = std::max(sd.a.x, sd.b.x);
+            const double y0 = std::min(sd.a.y, sd.b.y), y1 = std::max(sd.a.y, sd.b.y);
+            auto v = std::lower_bound(columns.begin(), columns.end(), x0,
+                                      [&](int i, double x) { return segment(i).a.x < x; });
+            for (; v != columns.end() && segment(*v).a.x <= x1; ++v) {
+                if (properCrossing(sd, segment(*v))) addPair(d, isCouple(*v), 1 - isCouple(*v));
+            }
+            auto h = std::lower_bound(rows.begin(), rows.end(), y0, [&](int i, double y) { return segment(i).a.y < y; });
+            for (; h != rows.end() && segment(*h).a.y <= y1; ++h) {
+                if (properCrossing(sd, segment(*h))) addPair(d, isCouple(*h), 1 - isCouple(*h));
+            }
+        }
+    } else {
+        // Vertical segments by (low end, high end), each group sorted by x, with
+        // the running count of couple lines.
+        struct Column {
+            double x;
+            int segment;
+        };
+        struct VerticalBand {
+            double lo, hi;
+            std::vector<Column> columns;
+            std::vector<int> couplesBefore;  // couple lines among the first k columns
+        };
+        std::vector<VerticalBand> verticalBands;
+        {
+            std::vector<std::pair<std::pair<double, double>, Column>> keyed;
+            for (const auto& e : events.byX) {
+                if (e.kind() != 1) continue;
+                const auto& sg = segment(e.segment);
+                keyed.push_back({{std::min(sg.a.y, sg.b.y), std::max(sg.a.y, sg.b.y)}, {sg.a.x, e.segment}});
+            }
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+            for (const auto& [band, column] : keyed) {
+                if (verticalBands.empty() || verticalBands.back().lo != band.first || verticalBands.back().hi != band.second) {
+                    verticalBands.push_back({band.first, band.second, {}, {0}});
+                }
+                auto& vb = verticalBands.back();
+                vb.columns.push_back(column);  // byX is sorted by x, so each band is too
+                vb.couplesBefore.push_back(vb.couplesBefore.back() + isCouple(column.segment));
+            }
+        }
+        // Horizontal segments by height: their left and right ends sorted, per height.
+        struct Level {
+            std::vector<Column> starts, endsAt;
+            std::vector<int> couplesInStarts, couplesInEnds;  // running counts
+        };
+        std::vector<Level> levels(heights.size());
+        for (const auto& e : events.byX) {
+            if (e.kind() == 1) continue;
             const auto& sg = segment(e.segment);
-            keyed.push_back({{std::min(sg.a.y, sg.b.y), std::max(sg.a.y, sg.b.y)}, {sg.a.x, e.segment}});
+            auto& level = levels[static_cast<std::size_t>(std::lower_bound(heights.begin(), heights.end(), sg.a.y) - heights.begin())];
+            (e.kind() == 2 ? level.starts : level.endsAt).push_back({e.at, e.segment});
         }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
-        for (const auto& [band, column] : keyed) {
-            if (verticalBands.empty() || verticalBands.back().lo != band.first || verticalBands.back().hi != band.second) {
-                verticalBands.push_back({band.first, band.second, {}, {0}});
+        for (auto& level : levels) {
+            for (auto* list : {&level.starts, &level.endsAt}) {
+                auto& running = list == &level.starts ? level.couplesInStarts : level.couplesInEnds;
+                running.assign(1, 0);
+                for (const auto& col : *list) running.push_back(running.back() + isCouple(col.segment));
             }
-            auto& vb = verticalBands.back();
-            vb.columns.push_back(column);  // byX is sorted by x, so each band is too
-            vb.couplesBefore.push_back(vb.couplesBefore.back() + isCouple(column.segment));
         }
-    }
-    // Horizontal segments by height: their left and right ends sorted, per height.
-    struct Level {
-        std::vector<Column> starts, endsAt;
-        std::vector<int> couplesInStarts, couplesInEnds;  // running counts
-    };
-    std::vector<Level> levels(heights.size());
-    for (const auto& e : events.byX) {
-        if (e.kind() == 1) continue;
-        const auto& sg = segment(e.segment);
-        auto& level = levels[static_cast<std::size_t>(std::lower_bound(heights.begin(), heights.end(), sg.a.y) - heights.begin())];
-        (e.kind() == 2 ? level.starts : level.endsAt).push_back({e.at, e.segment});
-    }
-    for (auto& level : levels) {
-        for (auto* list : {&level.starts, &level.endsAt}) {
-            auto& running = list == &level.starts ? level.couplesInStarts : level.couplesInEnds;
-            running.assign(1, 0);
-            for (const auto& col : *list) running.push_back(running.back() + isCouple(col.segment));
-        }
-    }
-    auto firstAtOrAfter = [](const std::vector<Column>& list, double x) {
-        return static_cast<std::size_t>(
-            std::lower_bound(list.begin(), list.end(), x, [](const Column& c, double v) { return c.x < v; }) - list.begin());
-    };
-    auto firstAfter = [](const std::vector<Column>& list, double x) {
-        return static_cast<std::size_t>(
-            std::upper_bound(list.begin(), list.end(), x, [](double v, const Column& c) { return v < c.x; }) - list.begin());
-    };
+        auto firstAtOrAfter = [](const std::vector<Column>& list, double x) {
+            return static_cast<std::size_t>(
+                std::lower_bound(list.begin(), list.end(), x, [](const Column& c, double v) { return c.x < v; }) - list.begin());
+        };
+        auto firstAfter = [](const std::vector<Column>& list, double x) {
+            return static_cast<std::size_t>(
+                std::upper_bound(list.begin(), list.end(), x, [](double v, const Column& c) { return v < c.x; }) - list.begin());
+        };
 
-    for (int d : slanted) {
-        const auto& sd = segment(d);
-        const auto [p, q] = ends(d);
-        const double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
-        // Against vertical segments.
-        for (const auto& vb : verticalBands) {
-            if (vb.lo >= yhi || vb.hi <= ylo) continue;
-            const double xa = xAt(d, std::max(vb.lo, ylo)), xb = xAt(d, std::min(vb.hi, yhi));
-            const double lo = std::max(p.x, std::min(xa, xb)), hi = std::min(q.x, std::max(xa, xb));
-            const double m = margin(p.x, q.x);
-            const std::size_t from = firstAtOrAfter(vb.columns, lo - m), to = firstAfter(vb.columns, hi + m);
-            if (from >= to) continue;
-            // Surely crossing: strictly inside the margins.
-            const std::size_t sureFrom = std::max(from, firstAfter(vb.columns, lo + m));
-            const std::size_t sureTo = std::min(to, std::max(sureFrom, firstAtOrAfter(vb.columns, hi - m)));
-            if (sureFrom < sureTo) {
-                const long couples = vb.couplesBefore[sureTo] - vb.couplesBefore[sureFrom];
-                addPair(d, couples, static_cast<long>(sureTo - sureFrom) - couples);
-            }
-            for (std::size_t k = from; k < to; ++k) {
-                if (k == sureFrom && sureFrom < sureTo) k = sureTo;
-                if (k >= to) break;
-                if (properCrossing(sd, segment(vb.columns[k].segment))) {
-                    addPair(d, isCouple(vb.columns[k].segment), 1 - isCouple(vb.columns[k].segment));
+        for (int d : slanted) {
+            const auto& sd = segment(d);
+            const auto [p, q] = ends(d);
+            const double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
+            // Against vertical segments.
+            for (const auto& vb : verticalBands) {
+                if (vb.lo >= yhi || vb.hi <= ylo) continue;
+                const double xa = xAt(d, std::max(vb.lo, ylo)), xb = xAt(d, std::min(vb.hi, yhi));
+                const double lo = std::max(p.x, std::min(xa, xb)), hi = std::min(q.x, std::max(xa, xb));
+                const double m = margin(p.x, q.x);
+                const std::size_t from = firstAtOrAfter(vb.columns, lo - m), to = firstAfter(vb.columns, hi + m);
+                if (from >= to) continue;
+                // Surely crossing: strictly inside the margins.
+                const std::size_t sureFrom = std::max(from, firstAfter(vb.columns, lo + m));
+                const std::size_t sureTo = std::min(to, std::max(sureFrom, firstAtOrAfter(vb.columns, hi - m)));
+                if (sureFrom < sureTo) {
+                    const long couples = vb.couplesBefore[sureTo] - vb.couplesBefore[sureFrom];
+                    addPair(d, couples, static_cast<long>(sureTo - sureFrom) - couples);
+                }
+                for (std::size_t k = from; k < to; ++k) {
+                    if (k == sureFrom && sureFrom < sureTo) k = sureTo;
+                    if (k >= to) break;
+                    if (properCrossing(sd, segment(vb.columns[k].segment))) {
+                        addPair(d, isCouple(vb.columns[k].segment), 1 - isCouple(vb.columns[k].segment));
+                    }
                 }
             }
-        }
-        // Against horizontal segments at heights strictly between its ends.
-        const auto firstLevel = std::upper_bound(heights.begin(), heights.end(), ylo) - heights.begin();
-        const auto lastLevel = std::lower_bound(heights.begin(), heights.end(), yhi) - heights.begin();
-        for (auto h = firstLevel; h < lastLevel; ++h) {
-            const auto& level = levels[static_cast<std::size_t>(h)];
-            const double x = xAt(d, heights[static_cast<std::size_t>(h)]);
-            const double m = margin(p.x, q.x);
-            // Sure: left end before x - m and right end after x + m: those
-            // starting before x - m, less those ending before it, less those
-            // ending within the margin (tested below with the others there).
-            const std::size_t started = firstAtOrAfter(level.starts, x - m);
-            const std::size_t ended = firstAtOrAfter(level.endsAt, x - m);
-            const std::size_t endedInMargin = firstAfter(level.endsAt, x + m);
-            long couples = level.couplesInStarts[started] - level.couplesInEnds[ended];
-            long all = static_cast<long>(started) - static_cast<long>(ended);
-            for (std::size_t k = ended; k < endedInMargin; ++k) {
-                const int t = level.endsAt[k].segment;
-                const auto& st = segment(t);
-                if (std::min(st.a.x, st.b.x) >= x - m) continue;  // started in the margin: tested below
-                --all;
-                couples -= isCouple(t);
-                if (properCrossing(sd, st)) addPair(d, isCouple(t), 1 - isCouple(t));
-            }
-            addPair(d, couples, all - couples);
-            for (std::size_t k = started; k < level.starts.size() && level.starts[k].x <= x + m; ++k) {
-                const int t = level.starts[k].segment;
-                if (properCrossing(sd, segment(t))) addPair(d, isCouple(t), 1 - isCouple(t));
+            // Against horizontal segments at heights strictly between its ends.
+            const auto firstLevel = std::upper_bound(heights.begin(), heights.end(), ylo) - heights.begin();
+            const auto lastLevel = std::lower_bound(heights.begin(), heights.end(), yhi) - heights.begin();
+            for (auto h = firstLevel; h < lastLevel; ++h) {
+                const auto& level = levels[static_cast<std::size_t>(h)];
+                const double x = xAt(d, heights[static_cast<std::size_t>(h)]);
+                const double m = margin(p.x, q.x);
+                // Sure: left end before x - m and right end after x + m: those
+                // starting before x - m, less those ending before it, less those
+                // ending within the margin (tested below with the others there).
+                const std::size_t started = firstAtOrAfter(level.starts, x - m);
+                const std::size_t ended = firstAtOrAfter(level.endsAt, x - m);
+                const std::size_t endedInMargin = firstAfter(level.endsAt, x + m);
+                long couples = level.couplesInStarts[started] - level.couplesInEnds[ended];
+                long all = static_cast<long>(started) - static_cast<long>(ended);
+                for (std::size_t k = ended; k < endedInMargin; ++k) {
+                    const int t = level.endsAt[k].segment;
+                    const auto& st = segment(t);
+                    if (std::min(st.a.x, st.b.x) >= x - m) continue;  // started in the margin: tested below
+                    --all;
+                    couples -= isCouple(t);
+                    if (properCrossing(sd, st)) addPair(d, isCouple(t), 1 - isCouple(t));
+                }
+                addPair(d, couples, all - couples);
+                for (std::size_t k = started; k < level.starts.size() && level.starts[k].x <= x + m; ++k) {
+                    const int t = level.starts[k].segment;
+                    if (properCrossing(sd, segment(t))) addPair(d, isCouple(t), 1 - isCouple(t));
+                }
             }
         }
     }

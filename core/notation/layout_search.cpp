@@ -334,7 +334,11 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     const int sweeps = c.personCount <= 300 ? 3 : c.personCount <= 1000 ? 2 : 1;
     std::optional<Candidate> best;
     if (search.exhausted()) return best;
-    for (Order& o : crossingReductionOrders(c, base, start, sweeps)) {
+    std::vector<Order> orders = crossingReductionOrders(c, base, start, sweeps);
+    // A helper measures them from the last while this search takes them from
+    // the first, so the two meet in the middle.
+    search.offerAhead(start, std::vector<Order>(orders.rbegin(), orders.rend()));
+    for (Order& o : orders) {
         if (search.exhausted()) break;
         Candidate k = search.evaluate(std::move(o));
         if (!best || k.score < best->score) best = std::move(k);
@@ -446,11 +450,11 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         Candidate k = other.evaluate(flipped);
         other.localImprovement(k);
         other.deepSearch(k);
-        aheadOfWorker.close();
         // Then a layered crossing reduction from what it found.
         if (auto layered = layeredCandidate(other, c, base, k.order); layered && layered->score < k.score) {
             k = std::move(*layered);
         }
+        aheadOfWorker.close();
         b = std::move(k);
         otherEvaluations = other.evaluations;
         otherSwaps = other.blockSwaps;

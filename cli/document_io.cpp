@@ -55,7 +55,12 @@ std::optional<LoadedDocument> loadDocument(const std::string& path) {
 }
 
 std::string documentText(const LoadedDocument& loaded) {
-    Json out = loaded.raw;
+    // The file's other members as they were, in their places; the nodes and
+    // links (the bulk, written again below) are not copied first.
+    Json out = Json::object();
+    for (auto it = loaded.raw.begin(); it != loaded.raw.end(); ++it) {
+        out[it.key()] = it.key() == "nodes" || it.key() == "edges" ? Json() : it.value();
+    }
     document::writeDocumentInto(out, loaded.doc);
     return support::toIndentedJsonText(out);
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "support/json_parse.h"
 #include "support/utf16.h"
 
@@ -30,18 +32,52 @@ const std::string* Catalogue::find(std::string_view key) const {
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> load(const char* data, std::size_t size) {
-    auto parsed = support::parseJson(std::string_view(data, size));
-    if (!parsed.value || !parsed.value->is_object()) {
-        // The catalogues are part of the build; a broken one is a build fault.
-        throw std::logic_error("embedded catalogue cannot be read: " + parsed.error);
-    }
+// Reads the catalogue's flat object of texts in order, as events: a document
+// read whole would look up every key among those before it.
+class EntryReader : public nlohmann::json_sax<nlohmann::json> {
+public:
     std::vector<std::pair<std::string, std::string>> entries;
-    entries.reserve(parsed.value->size());
-    for (auto it = parsed.value->begin(); it != parsed.value->end(); ++it) {
-        entries.emplace_back(it.key(), it.value().get<std::string>());
+    std::string error;
+
+    bool key(string_t& k) override {
+        entries.emplace_back(std::move(k), std::string());
+        return true;
     }
-    return entries;
+    bool string(string_t& value) override {
+        if (depth_ != 1 || entries.empty()) return fail("a text outside the object");
+        entries.back().second = std::move(value);
+        return true;
+    }
+    bool start_object(std::size_t) override { return ++depth_ == 1 || fail("nested object"); }
+    bool end_object() override { return --depth_ == 0 || fail("nested object"); }
+    bool null() override { return fail("null"); }
+    bool boolean(bool) override { return fail("a boolean"); }
+    bool number_integer(number_integer_t) override { return fail("a number"); }
+    bool number_unsigned(number_unsigned_t) override { return fail("a number"); }
+    bool number_float(number_float_t, const string_t&) override { return fail("a number"); }
+    bool binary(binary_t&) override { return fail("binary"); }
+    bool start_array(std::size_t) override { return fail("an array"); }
+    bool end_array() override { return fail("an array"); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+        return fail("at " + std::to_string(position) + ": " + e.what());
+    }
+
+private:
+    bool fail(const std::string& why) {
+        if (error.empty()) error = why;
+        return false;
+    }
+    int depth_ = 0;
+};
+
+std::vector<std::pair<std::string, std::string>> load(const char* data, std::size_t size) {
+    EntryReader reader;
+    const bool ok = nlohmann::json::sax_parse(std::string_view(data, size), &reader);
+    if (!ok || !reader.error.empty()) {
+        // The catalogues are part of the build; a broken one is a build fault.
+        throw std::logic_error("embedded catalogue cannot be read: " + reader.error);
+    }
+    return std::move(reader.entries);
 }
 
 const char* lookAlike(char c) {

@@ -182,6 +182,105 @@ public:
         return true;
     }
 
+    // Exchanges neighbouring families of the row (on the same side, both
+    // free to move) while that lowers the crossings of the straight lines
+    // from them to the rows above and below: two lines between neighbouring
+    // rows cross when their ends stand in opposite orders. Only the pairs of
+    // lines of the two families change. The row's places follow; true when
+    // the row changed.
+    bool transposeRow(std::vector<int>& row, Placement& at) const {
+        std::vector<Unit> units = unitsOf(row);
+        if (units.size() < 2) return false;
+        const int gen = c_.generation[static_cast<std::size_t>(row.front())];
+        struct Family {
+            std::vector<int> nodes;
+            bool movable = true;
+            bool mirrored = false;
+            std::vector<double> ends;  // drawn centres of the lines' other ends, above then below
+            std::size_t above = 0;     // how many of `ends` are above
+        };
+        std::vector<Family> families;
+        std::map<int, std::size_t> bySource;
+        for (const auto& unit : units) {
+            const int source = sourceOf(unit, gen);
+            // Only a family's units standing together move together.
+            if (source >= 0 && bySource.count(source) != 0 && bySource[source] == families.size() - 1) {
+                auto& family = families.back();
+                family.nodes.insert(family.nodes.end(), unit.nodes.begin(), unit.nodes.end());
+                family.movable = family.movable && unit.movable && unit.mirrored == family.mirrored;
+                continue;
+            }
+            families.push_back({unit.nodes, unit.movable, unit.mirrored, {}, 0});
+            if (source >= 0) bySource[source] = families.size() - 1;
+        }
+        if (families.size() < 2) return false;
+        for (auto& family : families) {
+            for (const bool up : {true, false}) {
+                for (int node : family.nodes) {
+                    neighbours(node, up, [&](int other) {
+                        const auto o = static_cast<std::size_t>(other);
+                        if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
+                        family.ends.push_back(centre(at, other));
+                    });
+                }
+                if (up) family.above = family.ends.size();
+            }
+        }
+        auto leftEdge = [&](const Family& f) {
+            double x = INFINITY;
+            for (int node : f.nodes) x = std::min(x, at.x[static_cast<std::size_t>(node)]);
+            return x;
+        };
+        // Crossings of the lines of `left` with those of `right` (left drawn first).
+        auto crossings = [](const Family& left, const Family& right, bool swapped) {
+            long n = 0;
+            for (const bool up : {true, false}) {
+                const std::size_t l0 = up ? 0 : left.above, l1 = up ? left.above : left.ends.size();
+                const std::size_t r0 = up ? 0 : right.above, r1 = up ? right.above : right.ends.size();
+                for (std::size_t i = l0; i < l1; ++i) {
+                    for (std::size_t j = r0; j < r1; ++j) {
+                        n += swapped ? (left.ends[i] < right.ends[j] ? 1 : 0) : (left.ends[i] > right.ends[j] ? 1 : 0);
+                    }
+                }
+            }
+            return n;
+        };
+        bool changed = false;
+        for (int pass = 0; pass < 4; ++pass) {
+            bool improved = false;
+            for (std::size_t i = 0; i + 1 < families.size(); ++i) {
+                Family& f = families[i];
+                Family& g = families[i + 1];
+                if (!f.movable || !g.movable || f.mirrored != g.mirrored) continue;
+                if (std::isnan(leftEdge(f)) || std::isnan(leftEdge(g))) continue;
+                const bool fLeft = leftEdge(f) < leftEdge(g);
+                const Family& left = fLeft ? f : g;
+                const Family& right = fLeft ? g : f;
+                if (crossings(left, right, true) >= crossings(left, right, false)) continue;
+                // The right one's nodes take the leftmost of the two families' places.
+                std::vector<int> drawn;
+                for (const Family* h : {&right, &left}) {
+                    std::vector<int> nodes = h->nodes;
+                    std::sort(nodes.begin(), nodes.end(), [&](int a, int b) {
+                        return at.x[static_cast<std::size_t>(a)] < at.x[static_cast<std::size_t>(b)];
+                    });
+                    drawn.insert(drawn.end(), nodes.begin(), nodes.end());
+                }
+                std::vector<double> xs;
+                for (int node : drawn) xs.push_back(at.x[static_cast<std::size_t>(node)]);
+                std::sort(xs.begin(), xs.end());
+                for (std::size_t k = 0; k < drawn.size(); ++k) at.x[static_cast<std::size_t>(drawn[k])] = xs[k];
+                std::swap(f, g);
+                improved = changed = true;
+            }
+            if (!improved) break;
+        }
+        if (!changed) return false;
+        row.clear();
+        for (const auto& family : families) row.insert(row.end(), family.nodes.begin(), family.nodes.end());
+        return true;
+    }
+
     // A couple whose partners' parents stand the other way round is turned.
     void flipIfBetter(Unit& unit, const Placement& at) const {
         if (!unit.movable || unit.nodes.size() < 3) return;
@@ -234,6 +333,12 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
         }
         if (!changed) break;
         out.push_back(order);
+        // Then neighbouring families exchanged where that uncrosses lines;
+        // the next sweep starts from there.
+        Placement at = placeFromOrder(c, base, order);
+        bool transposed = false;
+        for (const int gen : gens) transposed |= sweeper.transposeRow(order[gen], at);
+        if (transposed) out.push_back(order);
     }
     return out;
 }

@@ -45,41 +45,47 @@ struct Candidate {
 
 class Search;
 
+// How an order is drawn for measuring: by the placement, or that placement
+// compacted with each row held within its extent, or with rows free.
+enum class Drawing : int { placed = 0, compactHeld = 1, compactFree = 2 };
+using Job = std::pair<Order, Drawing>;
+
 // Orders a search will likely measure next, measured ahead by a thread whose
-// own search has ended. A measure depends on the order alone, so the search
-// goes exactly as without help; it only finds some answers ready.
+// own search has ended. A measure depends on the order and its drawing
+// alone, so the search goes exactly as without help; it only finds some
+// answers ready.
 class Lookahead {
 public:
     // Whether a thread is helping: orders are offered only then.
     bool helped() const { return helped_.load(std::memory_order_relaxed); }
 
-    // The orders the search will try next if none of them wins, in turn;
+    // The jobs the search will measure next if none of them wins, in turn;
     // they replace those still waiting.
-    void offer(std::vector<Order> orders) {
+    void offer(std::vector<Job> jobs) {
         const std::lock_guard lock(mutex_);
         waiting_.clear();
-        for (auto& o : orders) {
-            if (ready_.count(o) == 0 && !(busy_ && *busy_ == o)) waiting_.push_back(std::move(o));
+        for (auto& j : jobs) {
+            if (ready_.count(j) == 0 && !(busy_ && *busy_ == j)) waiting_.push_back(std::move(j));
         }
         changed_.notify_all();
     }
 
-    // The candidate of an order measured ahead, waiting for it if it is
-    // being measured; nothing when it was not offered.
-    std::optional<Candidate> take(const Order& order) {
+    // The candidate of a job measured ahead, waiting for it if it is being
+    // measured; nothing when it was not offered.
+    std::optional<Candidate> take(const Job& job) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !(busy_ && *busy_ == order); });
-        if (const auto it = ready_.find(order); it != ready_.end()) {
+        changed_.wait(lock, [&] { return !(busy_ && *busy_ == job); });
+        if (const auto it = ready_.find(job); it != ready_.end()) {
             Candidate k = std::move(it->second);
             ready_.erase(it);
             return k;
         }
-        const auto w = std::find(waiting_.begin(), waiting_.end(), order);
+        const auto w = std::find(waiting_.begin(), waiting_.end(), job);
         if (w != waiting_.end()) waiting_.erase(w);
         return std::nullopt;
     }
 
-    // Run by the idle thread: measures the offered orders with its own
+    // Run by the idle thread: measures the offered jobs with its own
     // search until the helped search ends.
     void help(Search& helper);
 
@@ -94,9 +100,9 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Order> waiting_;
-    std::optional<Order> busy_;  // being measured by the helper
-    std::map<Order, Candidate> ready_;
+    std::deque<Job> waiting_;
+    std::optional<Job> busy_;  // being measured by the helper
+    std::map<Job, Candidate> ready_;
     bool closed_ = false;
     std::atomic<bool> helped_{false};
 };
@@ -121,16 +127,14 @@ public:
         // The moves sometimes propose an order already measured: the answer
         // is the same, so it is not computed again.
         if (const auto it = measured_.find(order); it != measured_.end()) return it->second;
-        std::optional<Candidate> ahead = lookahead_ != nullptr ? lookahead_->take(order) : std::nullopt;
-        Candidate k = ahead ? std::move(*ahead) : measure(std::move(order));
-        ++evaluations;
-        // Every candidate costs what the first one measured by this search
-        // cost, so the count does not depend on which thread measured it.
-        if (costPerCandidate_ == 0) costPerCandidate_ = std::max<std::size_t>(1, segments_.size());
-        spent_ += costPerCandidate_;
+        Candidate k = counted(std::move(order), Drawing::placed);
         measured_.emplace(k.order, k);
         return k;
     }
+
+    // The order drawn compacted from its placement (`placed`, that of the
+    // same order), measured and counted; not remembered.
+    Candidate compacted(const Candidate& placed, Drawing drawing) { return counted(placed.order, drawing, &placed.at); }
 
     bool helped() const { return lookahead_ != nullptr && lookahead_->helped(); }
 
@@ -143,40 +147,33 @@ public:
     template <typename Items, typename Next>
     void offerAhead(const Order& current, const Items& items, std::size_t first, std::size_t limit, Next next) {
         if (!helped() || exhausted()) return;
-        std::vector<Order> orders;
-        for (std::size_t i = first; i < items.size() && orders.size() < limit; ++i) {
+        std::vector<Job> jobs;
+        for (std::size_t i = first; i < items.size() && jobs.size() < limit; ++i) {
             Order o = next(items[i]);
-            if (o != current && measured_.count(o) == 0) orders.push_back(std::move(o));
+            if (o != current && measured_.count(o) == 0) jobs.emplace_back(std::move(o), Drawing::placed);
         }
-        lookahead_->offer(std::move(orders));
+        lookahead_->offer(std::move(jobs));
     }
-    void offerAhead(const Order& current, const std::vector<Order>& orders) {
-        offerAhead(current, orders, 0, orders.size(), [](const Order& o) { return o; });
+    void offerAhead(std::vector<Job> jobs) {
+        if (helped() && !exhausted()) lookahead_->offer(std::move(jobs));
     }
 
-    // An order placed and measured, neither counted nor remembered: the
-    // answer depends on the order alone, whichever search computes it.
-    Candidate measure(Order order) {
+    // An order drawn and measured, neither counted nor remembered: the
+    // answer depends on the order and the drawing alone, whichever search
+    // computes it. `placed` is the order's placement when already made.
+    Candidate measure(Order order, Drawing drawing = Drawing::placed, const Placement* placed = nullptr) {
         Candidate k;
         k.order = std::move(order);
-        k.at = placeFromOrder(c_, base_, k.order);
+        k.at = placed != nullptr ? *placed : placeFromOrder(c_, base_, k.order);
+        if (drawing != Drawing::placed) {
+            k.at = compactPlacement(c_, base_, k.order, k.at, drawing == Drawing::compactHeld);
+        }
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
         return k;
     }
 
     bool measured(const Order& order) const { return measured_.count(order) != 0; }
-
-    // The same order at other places (a compacted drawing), measured.
-    Candidate measurePlaced(const Order& order, Placement at) {
-        Candidate k;
-        k.order = order;
-        k.at = std::move(at);
-        k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
-        k.score = layoutScore(k.measures);
-        ++evaluations;
-        return k;
-    }
 
     // Tries an order; keeps it when it changed and scores lower.
     bool tryOrder(Candidate& current, Order next) {
@@ -200,7 +197,7 @@ public:
                     orders.push_back(moves_.gatherFamily(current.order, scattered[i].row, scattered[i].key));
                 }
                 orders.push_back(moves_.gatherAllFamilies(current.order));
-                offerAhead(current.order, orders);
+                offerAhead(current.order, orders, 0, orders.size(), [](const Order& o) { return o; });
             };
             if (helped()) offerGathers(moves_.scatteredFamilies(current.order), 0);
             kept |= tryOrder(current, moves_.sideOrder(current.order, current.at));
@@ -281,6 +278,19 @@ public:
     int blockSwaps = 0;
 
 private:
+    // A job taken from the helper or measured here, and counted.
+    Candidate counted(Order order, Drawing drawing, const Placement* placed = nullptr) {
+        std::optional<Candidate> ahead =
+            lookahead_ != nullptr ? lookahead_->take(Job{order, drawing}) : std::nullopt;
+        Candidate k = ahead ? std::move(*ahead) : measure(std::move(order), drawing, placed);
+        ++evaluations;
+        // Every candidate costs what the first one measured by this search
+        // cost, so the count does not depend on which thread measured it.
+        if (costPerCandidate_ == 0) costPerCandidate_ = std::max<std::size_t>(1, segments_.size());
+        spent_ += costPerCandidate_;
+        return k;
+    }
+
     const LayoutContext& c_;
     const InitialOrder& base_;
     const std::vector<document::LinkPtr>& links_;
@@ -306,7 +316,7 @@ void Lookahead::help(Search& helper) {
         lock.unlock();
         std::optional<Candidate> k;
         try {
-            k = helper.measure(*busy_);
+            k = helper.measure(busy_->first, busy_->second);
         } catch (...) {
             // The helped search measures the order itself.
         }
@@ -327,6 +337,18 @@ struct JoinOnExit {
     }
 };
 
+// The same order drawn narrower (rows held within their extent, or rows
+// free), both from its placement; the lowest of the three kept. The order
+// does not change.
+void tryCompacted(Search& search, Candidate& k) {
+    const Candidate placed = k;
+    for (const Drawing drawing : {Drawing::compactHeld, Drawing::compactFree}) {
+        if (search.exhausted()) break;
+        Candidate narrow = search.compacted(placed, drawing);
+        if (narrow.score < k.score) k = std::move(narrow);
+    }
+}
+
 // The best of the orders a layered crossing reduction reaches from `start`,
 // scored by `search`; nothing when it reaches none.
 std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c, const InitialOrder& base,
@@ -335,12 +357,21 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     std::optional<Candidate> best;
     if (search.exhausted()) return best;
     std::vector<Order> orders = crossingReductionOrders(c, base, start, sweeps);
-    // A helper measures them from the last while this search takes them from
-    // the first, so the two meet in the middle.
-    search.offerAhead(start, std::vector<Order>(orders.rbegin(), orders.rend()));
+    // Their rows are often wide and their sibling rows stretched where the
+    // search's own orders are not: each is also drawn compacted. A helper
+    // measures them from the last while this search takes them from the
+    // first, so the two meet in the middle.
+    std::vector<Job> jobs;
+    for (auto o = orders.rbegin(); o != orders.rend(); ++o) {
+        for (const Drawing drawing : {Drawing::compactFree, Drawing::compactHeld, Drawing::placed}) {
+            if (!search.measured(*o) || drawing != Drawing::placed) jobs.emplace_back(*o, drawing);
+        }
+    }
+    search.offerAhead(std::move(jobs));
     for (Order& o : orders) {
         if (search.exhausted()) break;
         Candidate k = search.evaluate(std::move(o));
+        tryCompacted(search, k);
         if (!best || k.score < best->score) best = std::move(k);
     }
     return best;
@@ -431,7 +462,10 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     std::atomic<bool> keptClaimed{!kept};
     std::optional<Candidate> keptMeasured;
     auto measureKept = [&](Search& s) {
-        if (!keptClaimed.exchange(true)) keptMeasured = s.measure(*kept);
+        if (!keptClaimed.exchange(true)) {
+            keptMeasured = s.measure(*kept);
+            tryCompacted(s, *keptMeasured);
+        }
     };
 
     // Two independent searches: from the initial order, and from the same
@@ -450,10 +484,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         Candidate k = other.evaluate(flipped);
         other.localImprovement(k);
         other.deepSearch(k);
-        // Then a layered crossing reduction from what it found.
-        if (auto layered = layeredCandidate(other, c, base, k.order); layered && layered->score < k.score) {
-            k = std::move(*layered);
-        }
+        tryCompacted(other, k);
         aheadOfWorker.close();
         b = std::move(k);
         otherEvaluations = other.evaluations;
@@ -486,6 +517,12 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     Candidate a = search.evaluate(base.order);
     search.localImprovement(a);
     search.deepSearch(a);
+    tryCompacted(search, a);
+    // Then a layered crossing reduction from what it found, while the other
+    // search ends and comes to help.
+    if (auto layered = layeredCandidate(search, c, base, a.order); layered && layered->score < a.score) {
+        a = std::move(*layered);
+    }
     aheadOfMain.close();
     measureKept(search);
     if (worker.joinable()) {
@@ -497,12 +534,6 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     }
     search.evaluations += otherEvaluations;
     search.blockSwaps += otherSwaps;
-    if (!withFlip) {
-        // No second search: the layered reduction starts from the first one's order.
-        if (auto layered = layeredCandidate(search, c, base, a.order); layered && layered->score < a.score) {
-            a = std::move(*layered);
-        }
-    }
     if (b && b->score < a.score) a = std::move(*b);
 
     // The stored order is kept unless the search is clearly better. It
@@ -510,13 +541,6 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     if (kept) {
         if (!search.measured(*kept)) ++search.evaluations;
         if (!(a.score <= keptMeasured->score - 1)) a = std::move(*keptMeasured);
-    }
-
-    // The chosen order drawn narrower, rows free or held within their
-    // extent, kept when it scores lower.
-    for (const bool keepRowExtent : {true, false}) {
-        Candidate narrow = search.measurePlaced(a.order, compactPlacement(c, base, a.order, a.at, keepRowExtent));
-        if (narrow.score < a.score) a = std::move(narrow);
     }
 
     // Each node copied with its new place (pinned persons stay): in two

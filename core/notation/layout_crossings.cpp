@@ -241,11 +241,13 @@ ClassCounts countHorizontalVertical(const std::vector<LinkSegment>& segments, co
 // Proper crossings between members of a group of which at least one is
 // slanted, among the pairs `counted` accepts, each pair once.
 template <typename Counted>
-long slantedPairsWithin(const std::vector<LinkSegment>& segments, const std::vector<int>& members, Counted counted) {
+long slantedPairsWithin(const std::vector<LinkSegment>& segments, const std::vector<int>& members, Counted counted,
+                        CountWork& work) {
     long n = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto& si = segments[static_cast<std::size_t>(members[i])];
         if (shapeOf(si) != Shape::slanted) continue;
+        if (!work.spend(static_cast<long long>(members.size()))) return n;
         for (std::size_t j = 0; j < members.size(); ++j) {
             if (j == i) continue;
             const auto& sj = segments[static_cast<std::size_t>(members[j])];
@@ -271,7 +273,7 @@ long slantedPairsWithin(const std::vector<LinkSegment>& segments, const std::vec
 // there are tested one by one, so the count is the plain definition's.
 template <typename InfoOf>
 void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& events,
-                  const std::vector<double>& heights, CrossingTally& tally, InfoOf info) {
+                  const std::vector<double>& heights, CrossingTally& tally, InfoOf info, CountWork& work) {
     auto segment = [&](int i) -> const LinkSegment& { return segments[static_cast<std::size_t>(i)]; };
     auto isCouple = [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; };
     std::vector<int> slanted;
@@ -310,16 +312,19 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
         rows.reserve(events.byY.size());
         for (const auto& e : events.byY) rows.push_back(e.segment);
         for (int d : slanted) {
+            if (!work.complete()) return;
             const auto& sd = segment(d);
             const double x0 = std::min(sd.a.x, sd.b.x), x1 = std::max(sd.a.x, sd.b.x);
             const double y0 = std::min(sd.a.y, sd.b.y), y1 = std::max(sd.a.y, sd.b.y);
             auto v = std::lower_bound(columns.begin(), columns.end(), x0,
                                       [&](int i, double x) { return segment(i).a.x < x; });
             for (; v != columns.end() && segment(*v).a.x <= x1; ++v) {
+                work.spend(1);
                 if (properCrossing(sd, segment(*v))) addPair(d, isCouple(*v), 1 - isCouple(*v));
             }
             auto h = std::lower_bound(rows.begin(), rows.end(), y0, [&](int i, double y) { return segment(i).a.y < y; });
             for (; h != rows.end() && segment(*h).a.y <= y1; ++h) {
+                work.spend(1);
                 if (properCrossing(sd, segment(*h))) addPair(d, isCouple(*h), 1 - isCouple(*h));
             }
         }
@@ -382,6 +387,7 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
         };
 
         for (int d : slanted) {
+            if (!work.spend(static_cast<long long>(verticalBands.size()) + 1)) return;
             const auto& sd = segment(d);
             const auto [p, q] = ends(d);
             const double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
@@ -403,6 +409,7 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
                 for (std::size_t k = from; k < to; ++k) {
                     if (k == sureFrom && sureFrom < sureTo) k = sureTo;
                     if (k >= to) break;
+                    work.spend(1);
                     if (properCrossing(sd, segment(vb.columns[k].segment))) {
                         addPair(d, isCouple(vb.columns[k].segment), 1 - isCouple(vb.columns[k].segment));
                     }
@@ -412,6 +419,7 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
             const auto firstLevel = std::upper_bound(heights.begin(), heights.end(), ylo) - heights.begin();
             const auto lastLevel = std::lower_bound(heights.begin(), heights.end(), yhi) - heights.begin();
             for (auto h = firstLevel; h < lastLevel; ++h) {
+                work.spend(1);
                 const auto& level = levels[static_cast<std::size_t>(h)];
                 const double x = xAt(d, heights[static_cast<std::size_t>(h)]);
                 const double m = margin(p.x, q.x);
@@ -424,6 +432,7 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
                 long couples = level.couplesInStarts[started] - level.couplesInEnds[ended];
                 long all = static_cast<long>(started) - static_cast<long>(ended);
                 for (std::size_t k = ended; k < endedInMargin; ++k) {
+                    work.spend(1);
                     const int t = level.endsAt[k].segment;
                     const auto& st = segment(t);
                     if (std::min(st.a.x, st.b.x) >= x - m) continue;  // started in the margin: tested below
@@ -433,6 +442,7 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
                 }
                 addPair(d, couples, all - couples);
                 for (std::size_t k = started; k < level.starts.size() && level.starts[k].x <= x + m; ++k) {
+                    work.spend(1);
                     const int t = level.starts[k].segment;
                     if (properCrossing(sd, segment(t))) addPair(d, isCouple(t), 1 - isCouple(t));
                 }
@@ -512,6 +522,8 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
     for (std::size_t k = 0; k < legs.size() && !oneBand; ++k) {
         const Box b = boxOf(segment(legs[k].segment));
         boxes[k] = b;
+        // Each entry is sorted: about twenty comparisons.
+        if (!work.spend(20 * (b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1))) return;
         for (long cx = b.x0; cx <= b.x1; ++cx) {
             for (long cy = b.y0; cy <= b.y1; ++cy) entries.push_back({{cx, cy}, static_cast<int>(k)});
         }
@@ -521,6 +533,7 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
         std::size_t hi = lo;
         while (hi < entries.size() && entries[hi].first == entries[lo].first) ++hi;
         const auto [cx, cy] = entries[lo].first;
+        if (!work.spend(static_cast<long long>((hi - lo) * (hi - lo) / 2))) return;
         for (std::size_t i = lo; i < hi; ++i) {
             const auto ki = static_cast<std::size_t>(entries[i].second);
             for (std::size_t j = i + 1; j < hi; ++j) {
@@ -544,8 +557,10 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
 }
 
 std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                  const SweepEvents& events) {
+                                  const SweepEvents& events, CountWork& work) {
     CrossingTally tally(infos);
+    // The sweeps cost about a comparison per event and level.
+    work.spend(static_cast<long long>(events.byX.size() + events.byY.size()) * 8);
     auto segment = [&](int i) -> const LinkSegment& { return segments[static_cast<std::size_t>(i)]; };
     auto info = [&](int i) -> const LinkInfo& { return infos[static_cast<std::size_t>(segment(i).link)]; };
 
@@ -587,8 +602,9 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
         if (runOfLink[link].second - runOfLink[link].first < 2) continue;
         members.clear();
         addRun(link);
+        if (!work.spend(static_cast<long long>(members.size()))) return {tally.fil, tally.conj};
         const auto own = countHorizontalVertical(segments, members, [](int) { return 0; });
-        const long slantedOwn = slantedPairsWithin(segments, members, [](int, int) { return true; });
+        const long slantedOwn = slantedPairsWithin(segments, members, [](int, int) { return true; }, work);
         (infos[link].role == LinkRole::couple ? tally.conj : tally.fil) -= own[0][0] + slantedOwn;
     }
     // The child and couple lines of each union point, links grouped by a
@@ -621,26 +637,27 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
             addRun(link);
         }
         if (!couple || !child) continue;
+        if (!work.spend(static_cast<long long>(members.size()))) return {tally.fil, tally.conj};
         const auto pairs = countHorizontalVertical(segments, members,
                                                    [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; });
         tally.conj -= pairs[0][1] + pairs[1][0];
-        tally.conj -= slantedPairsWithin(segments, members, [&](int i, int j) { return info(i).role != info(j).role; });
+        tally.conj -= slantedPairsWithin(segments, members, [&](int i, int j) { return info(i).role != info(j).role; }, work);
     }
 
-    countSlanted(segments, events, heights, tally, info);
+    countSlanted(segments, events, heights, tally, info, work);
     return {tally.fil, tally.conj};
 }
 
 // The count from scratch, handing back the sorted events.
 std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                    SweepEvents& events) {
+                                    SweepEvents& events, CountWork& work) {
     events = {};
     for (std::size_t i = 0; i < segments.size(); ++i) {
         addSweepEvents(segments[i], static_cast<int>(i), events.byX, events.byY);
     }
     std::sort(events.byX.begin(), events.byX.end(), sweepsBefore);
     std::sort(events.byY.begin(), events.byY.end(), sweepsBefore);
-    return countSorted(segments, infos, events);
+    return countSorted(segments, infos, events, work);
 }
 
 // The count from scratch; all pairs compared one by one when asked (the
@@ -655,7 +672,8 @@ std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, co
         return {tally.fil, tally.conj};
     }
     SweepEvents events;
-    return crossingsWith(segments, infos, events);
+    CountWork work;
+    return crossingsWith(segments, infos, events, work);
 }
 
 }  // namespace detail

@@ -3,6 +3,7 @@
 // the count of their proper crossings, by a sweep over the horizontal and
 // vertical pieces (the others compared in a grid of buckets).
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -50,12 +51,26 @@ struct SweepEvents {
 void collectSegments(const Primitive& p, Point offset, int link, std::vector<LinkSegment>& out);
 std::vector<LinkInfo> linkInfos(const std::vector<document::LinkPtr>& links);
 void addSweepEvents(const LinkSegment& s, int index, std::vector<SweepEvent>& byX, std::vector<SweepEvent>& byY);
-// The count over events already sorted.
+// The work of one count, in pairs of segments compared (or their
+// equivalent), and whether the count ended before its limit.
+struct CountWork {
+    long long limit = std::numeric_limits<long long>::max();
+    long long spent = 0;
+    bool complete() const { return spent <= limit; }
+    // Adds `n`; false once the limit is passed (the count then stops).
+    bool spend(long long n) {
+        spent += n;
+        return spent <= limit;
+    }
+};
+
+// The count over events already sorted; stopped, incomplete, past the
+// work's limit.
 std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                  const SweepEvents& events);
+                                  const SweepEvents& events, CountWork& work);
 // The count from scratch, handing back the sorted events.
 std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                    SweepEvents& events);
+                                    SweepEvents& events, CountWork& work);
 // The count from scratch; all pairs compared one by one when asked.
 std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
                                     bool allPairs);

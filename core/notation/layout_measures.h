@@ -124,9 +124,10 @@ public:
     // the others: no full sort per candidate.
     std::pair<long, long> crossings() {
         sinceSweep_ = false;
+        work_ = CountWork{workLimit_, 0};
         if (!swept_) {
             swept_ = true;
-            return crossingsWith(flat_, infos_, events_);
+            return crossingsWith(flat_, infos_, events_, work_);
         }
         SweepEvents& fresh = fresh_;
         fresh.byX.clear();
@@ -156,8 +157,13 @@ public:
         };
         refresh(events_.byX, fresh.byX);
         refresh(events_.byY, fresh.byY);
-        return countSorted(flat_, infos_, events_);
+        return countSorted(flat_, infos_, events_, work_);
     }
+
+    // A limit on the work of each count (none by default), and the work of
+    // the last one: a count that passed its limit stopped, its figures short.
+    void setWorkLimit(long long limit) { workLimit_ = limit; }
+    const CountWork& lastWork() const { return work_; }
 
 private:
     struct Slot {
@@ -187,6 +193,8 @@ private:
     SweepEvents events_;
     SweepEvents fresh_;                  // the events of the segments drawn again, kept for their room
     std::vector<SweepEvent> merged_;     // room for a merge
+    long long workLimit_ = std::numeric_limits<long long>::max();
+    CountWork work_;
     bool swept_ = false;    // events_ hold a sweep
     bool sinceSweep_ = false;  // segments returned since the last sweep
 };

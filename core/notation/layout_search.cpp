@@ -41,6 +41,8 @@ struct Candidate {
     Placement at;
     LayoutMeasures measures;
     double score = std::numeric_limits<double>::infinity();
+    long long work = 0;     // what measuring it cost, in the units of `kMeasureBudget`
+    bool complete = true;   // its crossings were counted to the end
 };
 
 class Search;
@@ -107,21 +109,23 @@ private:
     std::atomic<bool> helped_{false};
 };
 
-// The work one search may spend on new candidates, in segments measured: a
-// candidate costs a placement and a crossing count over every segment of
-// the drawing. The budgets of the moves bound the number of candidates; on
-// a dense record (thousands of long couple and child lines) this bounds
-// their cost too, about half a second on an ordinary computer, whatever the
-// import accepted. Family trees of the sizes clinicians draw stay far below
-// it. Counting candidates (not time) keeps the answer the same everywhere.
-constexpr std::size_t kMeasureBudget = 500'000;
+// A search stops trying new orders once its measuring work passes
+// `kMeasureBudget`: the budgets of the moves bound the number of candidates,
+// and this bounds their cost on a dense record (thousands of long couple and
+// child lines) to about half a second on an ordinary computer. Counting
+// work, not time, keeps the answer the same everywhere. A candidate costs
+// its crossing count's comparisons and this much per segment drawn.
+constexpr long long kWorkPerSegment = 50;
 
 class Search {
 public:
     Search(const LayoutContext& c, const InitialOrder& base, const std::vector<document::LinkPtr>& links,
            const Previous& prev, Lookahead* lookahead = nullptr)
         : c_(c), base_(base), links_(links), geometry_(c.nodes), segments_(geometry_, links), prev_(prev),
-          moves_(c, base), lookahead_(lookahead) {}
+          moves_(c, base), lookahead_(lookahead) {
+        // No single count may cost more than a quarter of a whole search.
+        segments_.setWorkLimit(static_cast<long long>(kMeasureBudget / 4));
+    }
 
     Candidate evaluate(Order order) {
         // The moves sometimes propose an order already measured: the answer
@@ -170,6 +174,14 @@ public:
         }
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
+        const detail::CountWork& work = segments_.lastWork();
+        k.work = work.spent + kWorkPerSegment * static_cast<long long>(segments_.size());
+        if (!work.complete()) {
+            // Too dense to count: not a candidate (its crossings are unknown).
+            k.complete = false;
+            k.measures.fil = k.measures.conj = std::numeric_limits<double>::quiet_NaN();
+            k.score = std::numeric_limits<double>::infinity();
+        }
         return k;
     }
 
@@ -286,8 +298,10 @@ private:
         ++evaluations;
         // Every candidate costs what the first one measured by this search
         // cost, so the count does not depend on which thread measured it.
-        if (costPerCandidate_ == 0) costPerCandidate_ = std::max<std::size_t>(1, segments_.size());
+        if (costPerCandidate_ == 0) costPerCandidate_ = static_cast<std::size_t>(std::max(1LL, k.work));
         spent_ += costPerCandidate_;
+        // A drawing too dense to count ends the search.
+        if (!k.complete) spent_ = std::max(spent_, kMeasureBudget);
         return k;
     }
 
@@ -540,7 +554,8 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // counts as an evaluation unless the first search had measured it.
     if (kept) {
         if (!search.measured(*kept)) ++search.evaluations;
-        if (!(a.score <= keptMeasured->score - 1)) a = std::move(*keptMeasured);
+        // Nothing could be measured: the stored order stays.
+        if (!a.complete || !(a.score <= keptMeasured->score - 1)) a = std::move(*keptMeasured);
     }
 
     // Each node copied with its new place (pinned persons stay): in two

@@ -99,6 +99,14 @@ private:
 
 // --- The layout as the editor calls it -------------------------------------------------
 
+// The work one search may spend on new candidates, in pairs of segments
+// compared by the crossing counts (a segment drawn counts for 50). Family
+// trees stay far below it; it bounds the time of the layout on the dense
+// records the import accepts. A drawing whose single crossing count would
+// cost more than a quarter of it is not searched: its first order is placed, its crossings not
+// counted (`fil` and `conj` are NaN, the score infinite).
+inline constexpr std::size_t kMeasureBudget = 35'000'000;
+
 struct LayoutResult {
     std::vector<document::NodePtr> places;
     std::vector<document::RowOrder> ordre;

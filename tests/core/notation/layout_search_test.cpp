@@ -4,10 +4,12 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <stdexcept>
 
 #include "../../../bench/generated_family.h"
 #include "../document/family_fixture.h"
 #include "document/document_json.h"
+#include "document/kinship.h"
 #include "document/union_fields.h"
 #include "document/validation.h"
 #include "notation/layout_compaction.h"
@@ -42,6 +44,48 @@ double xOf(const std::vector<document::NodePtr>& nodes, const std::string& id) {
     return NAN;
 }
 
+// A dense document no family looks like but the import accepts: unions
+// with many partners on one side, every structural type (separated, divorced
+// and engaged couples, sibling and twins lines with their slanted legs).
+document::GenogramDocument denseDocument(unsigned seed, int persons, int unions, int links) {
+    static constexpr const char* kCouple[] = {"mariage", "union-libre", "fiancailles", "separation", "divorce"};
+    static constexpr const char* kSiblings[] = {"germain", "jumeaux", "jumeaux-mono"};
+    std::mt19937 rng(seed);
+    std::string text = R"({"nextId": 100000, "nodes": [)";
+    for (int i = 0; i < persons; ++i) {
+        text += (i > 0 ? "," : "") + std::string(R"({"id":"p)") + std::to_string(i) +
+                R"(","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"identity":{"birthDate":")" +
+                std::to_string(1900 + rng() % 100) + R"("},"isPatient":)" + (i == 0 ? "true" : "false") + "}}}";
+    }
+    for (int j = 0; j < unions; ++j) {
+        text += R"(,{"id":"u)" + std::to_string(j) + R"(","type":"union","position":{"x":0,"y":0},"data":{}})";
+    }
+    text += R"(], "edges": [)";
+    int made = 0;
+    auto add = [&](const std::string& from, const std::string& to, const std::string& type, const char* handles) {
+        if (made > 0) text += ",";
+        text += R"({"id":"e)" + std::to_string(made++) + R"(","source":")" + from + R"(","target":")" + to + R"(")" +
+                handles + R"(,"data":{"structuralType":")" + type + R"("}})";
+    };
+    auto person = [&] { return "p" + std::to_string(rng() % static_cast<unsigned>(persons)); };
+    auto unionPoint = [&] { return "u" + std::to_string(rng() % static_cast<unsigned>(unions)); };
+    while (made < links) {
+        const unsigned roll = rng() % 10;
+        if (roll < 4) {
+            add(person(), unionPoint(), kCouple[rng() % 5],
+                rng() % 2 == 0 ? R"(,"sourceHandle":"right","targetHandle":"union-left")" : "");
+        } else if (roll < 7) {
+            add(unionPoint(), person(), "filiation", "");
+        } else {
+            add(person(), person(), kSiblings[rng() % 3], "");
+        }
+    }
+    text += "]}";
+    const auto parsed = document::parseAndValidateGenogram(text);
+    if (!parsed.content) throw std::runtime_error("dense document refused: " + parsed.message.value_or(""));
+    return document::readDocument(*parsed.content);
+}
+
 }  // namespace
 
 // The fast crossing count agrees with the plain all-pairs definition on
@@ -69,50 +113,14 @@ TEST(LayoutSearch, CrossingCountMatchesAllPairs) {
     EXPECT_GT(seen, 0);  // the shuffled rows did produce crossings to compare
 }
 
-// The same on dense documents no family looks like but the import accepts:
-// unions with many partners on one side, every structural type (separated,
-// divorced and engaged couples, sibling and twins lines with their slanted
-// legs), in rows where long slanted lines cross thousands of others.
+// The same on dense documents, in rows where long slanted lines cross
+// thousands of others.
 TEST(LayoutSearch, CrossingCountMatchesAllPairsOnDenseDocuments) {
-    static constexpr const char* kCouple[] = {"mariage", "union-libre", "fiancailles", "separation", "divorce"};
-    static constexpr const char* kSiblings[] = {"germain", "jumeaux", "jumeaux-mono"};
     long seen = 0;
     for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(seed);
-        const int persons = 60 + static_cast<int>(seed) * 10, unions = 12;
-        std::string text = R"({"nextId": 10000, "nodes": [)";
-        for (int i = 0; i < persons; ++i) {
-            text += (i > 0 ? "," : "") + std::string(R"({"id":"p)") + std::to_string(i) +
-                    R"(","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"identity":{"birthDate":")" +
-                    std::to_string(1900 + rng() % 100) + R"("},"isPatient":)" + (i == 0 ? "true" : "false") + "}}}";
-        }
-        for (int j = 0; j < unions; ++j) {
-            text += R"(,{"id":"u)" + std::to_string(j) + R"(","type":"union","position":{"x":0,"y":0},"data":{}})";
-        }
-        text += R"(], "edges": [)";
-        int links = 0;
-        auto add = [&](const std::string& from, const std::string& to, const std::string& type, const char* handles) {
-            if (links > 0) text += ",";
-            text += R"({"id":"e)" + std::to_string(links++) + R"(","source":")" + from + R"(","target":")" + to +
-                    R"(")" + handles + R"(,"data":{"structuralType":")" + type + R"("}})";
-        };
-        auto person = [&] { return "p" + std::to_string(rng() % static_cast<unsigned>(persons)); };
-        auto unionPoint = [&] { return "u" + std::to_string(rng() % unions); };
-        while (links < persons * 3) {
-            const unsigned roll = rng() % 10;
-            if (roll < 4) {
-                add(person(), unionPoint(), kCouple[rng() % 5],
-                    rng() % 2 == 0 ? R"(,"sourceHandle":"right","targetHandle":"union-left")" : "");
-            } else if (roll < 7) {
-                add(unionPoint(), person(), "filiation", "");
-            } else {
-                add(person(), person(), kSiblings[rng() % 3], "");
-            }
-        }
-        text += "]}";
-        const auto parsed = document::parseAndValidateGenogram(text);
-        ASSERT_TRUE(parsed.content) << parsed.message.value_or("");
-        const auto doc = document::readDocument(*parsed.content);
+        const int persons = 60 + static_cast<int>(seed) * 10;
+        const auto doc = denseDocument(seed, persons, 12, persons * 3);
         const auto links2 = document::applyUnionFields(doc.edges);
         const auto c = makeLayoutContext(doc.nodes, links2);
         const auto base = initialOrder(c);
@@ -128,6 +136,27 @@ TEST(LayoutSearch, CrossingCountMatchesAllPairsOnDenseDocuments) {
         }
     }
     EXPECT_GT(seen, 1000);
+}
+
+// On a document as dense as the import allows, where long slanted lines of
+// many heights cross each other by the million, counting the crossings of
+// one order would take seconds: the search stops at the first count past its
+// limit, the first order is placed as is, its crossings reported as not
+// counted, and the answer is the same each time.
+TEST(LayoutSearch, ADocumentTooDenseToCountKeepsItsFirstOrder) {
+    const auto doc = denseDocument(7, 1400, 600, 6000);
+    const auto first = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+    EXPECT_TRUE(std::isnan(first.measures.fil));
+    EXPECT_TRUE(std::isinf(first.score));
+    const auto links = document::withKinshipMarks(doc.nodes, document::applyUnionFields(doc.edges));
+    const auto c = makeLayoutContext(doc.nodes, links);
+    const auto base = initialOrder(c);
+    const auto at = placeFromOrder(c, base, base.order);
+    for (std::size_t i = 0; i < doc.nodes.size(); ++i) {
+        ASSERT_EQ(document::nodePosition(*first.places[i]).x, at.x[i]) << doc.nodes[i]->id();
+    }
+    const auto again = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+    EXPECT_EQ(again.ordre, first.ordre);
 }
 
 // The search reuses drawings and sorted sweep events from one candidate to

@@ -49,8 +49,8 @@ class Search;
 
 // How an order is drawn for measuring: by the placement, or that placement
 // compacted with each row held within its extent, or with rows free.
-enum class Drawing : int { placed = 0, compactHeld = 1, compactFree = 2 };
-using Job = std::pair<Order, Drawing>;
+enum class Drawn : int { placed = 0, compactHeld = 1, compactFree = 2 };
+using Job = std::pair<Order, Drawn>;
 
 // Orders a search will likely measure next, measured ahead by a thread whose
 // own search has ended. A measure depends on the order and its drawing
@@ -131,14 +131,14 @@ public:
         // The moves sometimes propose an order already measured: the answer
         // is the same, so it is not computed again.
         if (const auto it = measured_.find(order); it != measured_.end()) return it->second;
-        Candidate k = counted(std::move(order), Drawing::placed);
+        Candidate k = counted(std::move(order), Drawn::placed);
         measured_.emplace(k.order, k);
         return k;
     }
 
     // The order drawn compacted from its placement (`placed`, that of the
     // same order), measured and counted; not remembered.
-    Candidate compacted(const Candidate& placed, Drawing drawing) { return counted(placed.order, drawing, &placed.at); }
+    Candidate compacted(const Candidate& placed, Drawn drawing) { return counted(placed.order, drawing, &placed.at); }
 
     bool helped() const { return lookahead_ != nullptr && lookahead_->helped(); }
 
@@ -154,7 +154,7 @@ public:
         std::vector<Job> jobs;
         for (std::size_t i = first; i < items.size() && jobs.size() < limit; ++i) {
             Order o = next(items[i]);
-            if (o != current && measured_.count(o) == 0) jobs.emplace_back(std::move(o), Drawing::placed);
+            if (o != current && measured_.count(o) == 0) jobs.emplace_back(std::move(o), Drawn::placed);
         }
         lookahead_->offer(std::move(jobs));
     }
@@ -165,12 +165,12 @@ public:
     // An order drawn and measured, neither counted nor remembered: the
     // answer depends on the order and the drawing alone, whichever search
     // computes it. `placed` is the order's placement when already made.
-    Candidate measure(Order order, Drawing drawing = Drawing::placed, const Placement* placed = nullptr) {
+    Candidate measure(Order order, Drawn drawing = Drawn::placed, const Placement* placed = nullptr) {
         Candidate k;
         k.order = std::move(order);
         k.at = placed != nullptr ? *placed : placeFromOrder(c_, base_, k.order);
-        if (drawing != Drawing::placed) {
-            k.at = compactPlacement(c_, base_, k.order, k.at, drawing == Drawing::compactHeld);
+        if (drawing != Drawn::placed) {
+            k.at = compactPlacement(c_, base_, k.order, k.at, drawing == Drawn::compactHeld);
         }
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
@@ -291,7 +291,7 @@ public:
 
 private:
     // A job taken from the helper or measured here, and counted.
-    Candidate counted(Order order, Drawing drawing, const Placement* placed = nullptr) {
+    Candidate counted(Order order, Drawn drawing, const Placement* placed = nullptr) {
         std::optional<Candidate> ahead =
             lookahead_ != nullptr ? lookahead_->take(Job{order, drawing}) : std::nullopt;
         Candidate k = ahead ? std::move(*ahead) : measure(std::move(order), drawing, placed);
@@ -356,7 +356,7 @@ struct JoinOnExit {
 // does not change.
 void tryCompacted(Search& search, Candidate& k) {
     const Candidate placed = k;
-    for (const Drawing drawing : {Drawing::compactHeld, Drawing::compactFree}) {
+    for (const Drawn drawing : {Drawn::compactHeld, Drawn::compactFree}) {
         if (search.exhausted()) break;
         Candidate narrow = search.compacted(placed, drawing);
         if (narrow.score < k.score) k = std::move(narrow);
@@ -377,8 +377,8 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     // first, so the two meet in the middle.
     std::vector<Job> jobs;
     for (auto o = orders.rbegin(); o != orders.rend(); ++o) {
-        for (const Drawing drawing : {Drawing::compactFree, Drawing::compactHeld, Drawing::placed}) {
-            if (!search.measured(*o) || drawing != Drawing::placed) jobs.emplace_back(*o, drawing);
+        for (const Drawn drawing : {Drawn::compactFree, Drawn::compactHeld, Drawn::placed}) {
+            if (!search.measured(*o) || drawing != Drawn::placed) jobs.emplace_back(*o, drawing);
         }
     }
     search.offerAhead(std::move(jobs));
@@ -477,8 +477,15 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     std::optional<Candidate> keptMeasured;
     auto measureKept = [&](Search& s) {
         if (!keptClaimed.exchange(true)) {
-            keptMeasured = s.measure(*kept);
-            tryCompacted(s, *keptMeasured);
+            // Also drawn compacted, outside either search's budget and count
+            // (whichever thread measures it, the answer is the same).
+            const Candidate placed = s.measure(*kept);
+            keptMeasured = placed;
+            for (const Drawn drawing : {Drawn::compactHeld, Drawn::compactFree}) {
+                if (!placed.complete) break;
+                Candidate narrow = s.measure(placed.order, drawing, &placed.at);
+                if (narrow.score < keptMeasured->score) keptMeasured = std::move(narrow);
+            }
         }
     };
 
@@ -554,6 +561,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // counts as an evaluation unless the first search had measured it.
     if (kept) {
         if (!search.measured(*kept)) ++search.evaluations;
+        if (keptMeasured->complete) search.evaluations += 2;  // its compacted drawings
         // Nothing could be measured: the stored order stays.
         if (!a.complete || !(a.score <= keptMeasured->score - 1)) a = std::move(*keptMeasured);
     }

@@ -47,8 +47,7 @@ std::optional<Prepared> prepare(const Arguments& args, const LoadedDocument& loa
     return p;
 }
 
-}  // namespace
-
+// The standalone drawing with the options of the command line.
 std::optional<notation::ExportResult> drawingFor(const Arguments& args, const LoadedDocument& loaded) {
     const auto p = prepare(args, loaded);
     notation::ExportOptions options;
@@ -56,6 +55,24 @@ std::optional<notation::ExportResult> drawingFor(const Arguments& args, const Lo
     options.evenements = args.has("--events");
     options.mention = p->mention;
     return notation::exportDrawing(p->nodes, p->links, options);
+}
+
+}  // namespace
+
+std::optional<notation::ExportResult> drawingOfFile(const Arguments& args) {
+    auto loaded = loadDocument(args.positional[0]);
+    if (!loaded) return std::nullopt;
+    auto result = drawingFor(args, *loaded);
+    if (!result) {
+        refuse(i18n::translate("apercu.vide"));
+        return std::nullopt;
+    }
+    // Positions too far apart to be written are refused, never drawn blank.
+    if (!notation::writableDrawing(result->drawing)) {
+        refuse(i18n::translate("canevas.err.image"));
+        return std::nullopt;
+    }
+    return result;
 }
 
 int runSvg(int argc, char** argv) {
@@ -67,11 +84,8 @@ int runSvg(int argc, char** argv) {
     }
     if (args.positional.size() != 1) throw UsageError("svg takes exactly one FILE");
     applyLanguage(args);
-    auto loaded = loadDocument(args.positional[0]);
-    if (!loaded) return kRefused;
-    const auto result = drawingFor(args, *loaded);
-    if (!result) return refuse(i18n::translate("apercu.vide"));
-    if (!notation::writableDrawing(result->drawing)) return refuse(i18n::translate("canevas.err.image"));
+    const auto result = drawingOfFile(args);
+    if (!result) return kRefused;
     writeOutput(args, result->markup);
     return kDone;
 }

@@ -44,12 +44,8 @@ int runPng(int argc, char** argv) {
         if (!(scale > 0 && scale <= 8)) throw UsageError("--scale takes a number from 0 to 8");
     }
     applyLanguage(args);
-    auto loaded = loadDocument(args.positional[0]);
-    if (!loaded) return kRefused;
-    const auto result = drawingFor(args, *loaded);
-    if (!result) return refuse(i18n::translate("apercu.vide"));
-    // Positions too far apart to be written are refused, never drawn blank.
-    if (!notation::writableDrawing(result->drawing)) return refuse(i18n::translate("canevas.err.image"));
+    const auto result = drawingOfFile(args);
+    if (!result) return kRefused;
     // A picture larger than 100 megapixels, or wider or taller than 16,384
     // pixels (what PNG readers and the painter take), is drawn smaller.
     const double w = std::max(1.0, result->drawing.width);

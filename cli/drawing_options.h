@@ -9,7 +9,9 @@
 
 namespace genogram::cli {
 
-// Empty when the document has nothing to draw.
-std::optional<notation::ExportResult> drawingFor(const Arguments& args, const LoadedDocument& loaded);
+// The drawing of the document FILE (the one positional argument) with the
+// options; empty, the refusal printed, when the document cannot be read,
+// has nothing to draw or stands too far apart to be written.
+std::optional<notation::ExportResult> drawingOfFile(const Arguments& args);
 
 }  // namespace genogram::cli

@@ -88,28 +88,33 @@ document::GenogramDocument denseDocument(unsigned seed, int persons, int unions,
 
 }  // namespace
 
+// The fast crossing count and the plain all-pairs definition, on a
+// document's first order and on the same rows shuffled: the crossings seen.
+long compareCrossingCounts(const document::GenogramDocument& doc, unsigned seed) {
+    const auto links = document::applyUnionFields(doc.edges);
+    const auto c = makeLayoutContext(doc.nodes, links);
+    const auto base = initialOrder(c);
+    std::mt19937 rng(seed);
+    Order shuffled = base.order;
+    for (auto& [gen, row] : shuffled) std::shuffle(row.begin(), row.end(), rng);
+    long seen = 0;
+    for (const Order* order : std::initializer_list<const Order*>{&base.order, &shuffled}) {
+        const auto placed = withPlacement(doc.nodes, placeFromOrder(c, base, *order));
+        const auto segments = structuralSegments(placed, links);
+        const auto fast = countCrossings(segments, links);
+        const auto plain = countCrossings(segments, links, true);
+        EXPECT_EQ(fast, plain) << "seed " << seed;
+        seen += plain.first + plain.second;
+    }
+    return seen;
+}
+
 // The fast crossing count agrees with the plain all-pairs definition on
 // generated families, in their own layout and in shuffled rows full of
 // crossings.
 TEST(LayoutSearch, CrossingCountMatchesAllPairs) {
     long seen = 0;
-    for (unsigned seed = 1; seed <= 30; ++seed) {
-        const auto doc = generated::family(20 + seed * 4, seed);
-        const auto links = document::applyUnionFields(doc.edges);
-        const auto c = makeLayoutContext(doc.nodes, links);
-        const auto base = initialOrder(c);
-        std::mt19937 rng(seed);
-        Order shuffled = base.order;
-        for (auto& [gen, row] : shuffled) std::shuffle(row.begin(), row.end(), rng);
-        for (const Order* order : std::initializer_list<const Order*>{&base.order, &shuffled}) {
-            const auto placed = withPlacement(doc.nodes, placeFromOrder(c, base, *order));
-            const auto segments = structuralSegments(placed, links);
-            const auto fast = countCrossings(segments, links);
-            const auto plain = countCrossings(segments, links, true);
-            EXPECT_EQ(fast, plain) << "seed " << seed;
-            seen += plain.first + plain.second;
-        }
-    }
+    for (unsigned seed = 1; seed <= 30; ++seed) seen += compareCrossingCounts(generated::family(20 + seed * 4, seed), seed);
     EXPECT_GT(seen, 0);  // the shuffled rows did produce crossings to compare
 }
 
@@ -118,22 +123,8 @@ TEST(LayoutSearch, CrossingCountMatchesAllPairs) {
 TEST(LayoutSearch, CrossingCountMatchesAllPairsOnDenseDocuments) {
     long seen = 0;
     for (unsigned seed = 1; seed <= 6; ++seed) {
-        std::mt19937 rng(seed);
         const int persons = 60 + static_cast<int>(seed) * 10;
-        const auto doc = denseDocument(seed, persons, 12, persons * 3);
-        const auto links2 = document::applyUnionFields(doc.edges);
-        const auto c = makeLayoutContext(doc.nodes, links2);
-        const auto base = initialOrder(c);
-        Order shuffled = base.order;
-        for (auto& [gen, row] : shuffled) std::shuffle(row.begin(), row.end(), rng);
-        for (const Order* order : std::initializer_list<const Order*>{&base.order, &shuffled}) {
-            const auto placed = withPlacement(doc.nodes, placeFromOrder(c, base, *order));
-            const auto segments = structuralSegments(placed, links2);
-            const auto fast = countCrossings(segments, links2);
-            const auto plain = countCrossings(segments, links2, true);
-            EXPECT_EQ(fast, plain) << "seed " << seed;
-            seen += plain.first + plain.second;
-        }
+        seen += compareCrossingCounts(denseDocument(seed, persons, 12, persons * 3), seed);
     }
     EXPECT_GT(seen, 1000);
 }

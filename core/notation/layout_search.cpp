@@ -354,9 +354,10 @@ struct JoinOnExit {
 // The same order drawn narrower (rows held within their extent, or rows
 // free), both from its placement; the lowest of the three kept. The order
 // does not change.
-void tryCompacted(Search& search, Candidate& k) {
+void tryCompacted(Search& search, Candidate& k,
+                  std::initializer_list<Drawn> drawings = {Drawn::compactHeld, Drawn::compactFree}) {
     const Candidate placed = k;
-    for (const Drawn drawing : {Drawn::compactHeld, Drawn::compactFree}) {
+    for (const Drawn drawing : drawings) {
         if (search.exhausted()) break;
         Candidate narrow = search.compacted(placed, drawing);
         if (narrow.score < k.score) k = std::move(narrow);
@@ -372,12 +373,13 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     if (search.exhausted()) return best;
     std::vector<Order> orders = crossingReductionOrders(c, base, start, sweeps);
     // Their rows are often wide and their sibling rows stretched where the
-    // search's own orders are not: each is also drawn compacted. A helper
+    // search's own orders are not: each is also drawn compacted, rows free
+    // (holding rows within their extent seldom wins for these). A helper
     // measures them from the last while this search takes them from the
     // first, so the two meet in the middle.
     std::vector<Job> jobs;
     for (auto o = orders.rbegin(); o != orders.rend(); ++o) {
-        for (const Drawn drawing : {Drawn::compactFree, Drawn::compactHeld, Drawn::placed}) {
+        for (const Drawn drawing : {Drawn::compactFree, Drawn::placed}) {
             if (!search.measured(*o) || drawing != Drawn::placed) jobs.emplace_back(*o, drawing);
         }
     }
@@ -385,7 +387,7 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     for (Order& o : orders) {
         if (search.exhausted()) break;
         Candidate k = search.evaluate(std::move(o));
-        tryCompacted(search, k);
+        tryCompacted(search, k, {Drawn::compactFree});
         if (!best || k.score < best->score) best = std::move(k);
     }
     return best;

@@ -19,7 +19,7 @@ struct Unit {
 
 class Sweeper {
 public:
-    explicit Sweeper(const LayoutContext& c) : c_(c) {}
+    Sweeper(const LayoutContext& c, const InitialOrder& base) : c_(c), base_(base) {}
 
     // A node's centre in the placed drawing (the partner's side already mirrored).
     double centre(const Placement& at, int i) const {
@@ -96,10 +96,12 @@ public:
             std::vector<std::size_t> units;
             bool movable = true;
             bool mirrored = false;
+            int source = -1;
             double key = 0;
         };
         std::vector<Family> families;
         std::map<int, std::size_t> bySource;
+        std::vector<std::size_t> unitFamily(units.size());
         for (std::size_t i = 0; i < units.size(); ++i) {
             if (down) flipIfBetter(units[i], at);
             const int source = sourceOf(units[i], gen);
@@ -110,8 +112,10 @@ public:
                 f = families.size();
                 families.emplace_back();
                 families.back().mirrored = units[i].mirrored;
+                families.back().source = source;
                 if (source >= 0) bySource[source] = f;
             }
+            unitFamily[i] = f;
             auto& family = families[f];
             family.units.push_back(i);
             family.movable = family.movable && units[i].movable && units[i].mirrored == family.mirrored;
@@ -131,17 +135,44 @@ public:
                     });
                 }
             }
+            // Siblings standing in another family's couple pull their own
+            // family toward them, so a sibling row is not torn apart.
+            if (family.source >= 0) {
+                for (std::size_t i = 0; i < units.size(); ++i) {
+                    if (unitFamily[i] == static_cast<std::size_t>(&family - families.data())) continue;
+                    for (int node : units[i].nodes) {
+                        const auto u = static_cast<std::size_t>(node);
+                        if (c_.isPerson[u] && c_.parentSource[u] == family.source && !std::isnan(at.x[u])) {
+                            sum += centre(at, node);
+                            ++count;
+                        }
+                    }
+                }
+            }
             // A family hanging from nothing keeps its own place.
             family.key = count > 0 ? sum / count : own / nodes;
         }
         // Each side sorted in its own places: the partner's side is drawn
-        // mirrored, so its order runs the other way. Fixed families stay.
+        // mirrored, so its order runs the other way. Families of unrelated
+        // trees (other roots) keep to their own places too: mixed, they
+        // would stand the wider gap of strangers apart. Fixed families stay.
         std::vector<std::size_t> placed(families.size());
         for (std::size_t f = 0; f < families.size(); ++f) placed[f] = f;
-        for (const bool mirrored : {false, true}) {
+        auto rootOfFamily = [&](const Family& family) {
+            return base_.rootOf[static_cast<std::size_t>(units[family.units.front()].nodes.front())];
+        };
+        std::vector<std::pair<bool, int>> groups;
+        for (const auto& family : families) {
+            if (family.movable) groups.emplace_back(family.mirrored, rootOfFamily(family));
+        }
+        std::sort(groups.begin(), groups.end());
+        groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+        for (const auto& [mirrored, root] : groups) {
             std::vector<std::size_t> slots;
             for (std::size_t f = 0; f < families.size(); ++f) {
-                if (families[f].movable && families[f].mirrored == mirrored) slots.push_back(f);
+                if (families[f].movable && families[f].mirrored == mirrored && rootOfFamily(families[f]) == root) {
+                    slots.push_back(f);
+                }
             }
             std::vector<std::size_t> movers = slots;
             std::stable_sort(movers.begin(), movers.end(), [&](std::size_t a, std::size_t b) {
@@ -305,6 +336,7 @@ public:
     }
 
     const LayoutContext& c_;
+    const InitialOrder& base_;
 };
 
 }  // namespace
@@ -313,7 +345,7 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
                                            int sweeps) {
     std::vector<Order> out;
     if (start.size() < 2) return out;
-    const Sweeper sweeper(c);
+    const Sweeper sweeper(c, base);
     Order order = start;
     std::vector<int> gens;
     for (const auto& [gen, row] : order) gens.push_back(gen);

@@ -96,7 +96,8 @@ public:
             std::vector<std::size_t> units;
             bool movable = true;
             bool mirrored = false;
-            int source = -1;
+            double siblingsAway = 0;  // centres of its children standing in other families' units
+            int siblingsAwayCount = 0;
             double key = 0;
         };
         std::vector<Family> families;
@@ -112,13 +113,24 @@ public:
                 f = families.size();
                 families.emplace_back();
                 families.back().mirrored = units[i].mirrored;
-                families.back().source = source;
                 if (source >= 0) bySource[source] = f;
             }
             unitFamily[i] = f;
             auto& family = families[f];
             family.units.push_back(i);
             family.movable = family.movable && units[i].movable && units[i].mirrored == family.mirrored;
+        }
+        // Siblings standing in another family's couple pull their own
+        // family toward them, so a sibling row is not torn apart.
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            for (int node : units[i].nodes) {
+                const auto u = static_cast<std::size_t>(node);
+                if (!c_.isPerson[u] || c_.parentSource[u] < 0 || std::isnan(at.x[u])) continue;
+                const auto it = bySource.find(c_.parentSource[u]);
+                if (it == bySource.end() || it->second == unitFamily[i]) continue;
+                families[it->second].siblingsAway += centre(at, node);
+                ++families[it->second].siblingsAwayCount;
+            }
         }
         for (auto& family : families) {
             double sum = 0, own = 0;
@@ -135,20 +147,8 @@ public:
                     });
                 }
             }
-            // Siblings standing in another family's couple pull their own
-            // family toward them, so a sibling row is not torn apart.
-            if (family.source >= 0) {
-                for (std::size_t i = 0; i < units.size(); ++i) {
-                    if (unitFamily[i] == static_cast<std::size_t>(&family - families.data())) continue;
-                    for (int node : units[i].nodes) {
-                        const auto u = static_cast<std::size_t>(node);
-                        if (c_.isPerson[u] && c_.parentSource[u] == family.source && !std::isnan(at.x[u])) {
-                            sum += centre(at, node);
-                            ++count;
-                        }
-                    }
-                }
-            }
+            sum += family.siblingsAway;
+            count += family.siblingsAwayCount;
             // A family hanging from nothing keeps its own place.
             family.key = count > 0 ? sum / count : own / nodes;
         }

@@ -158,22 +158,14 @@ public:
         // would stand the wider gap of strangers apart. Fixed families stay.
         std::vector<std::size_t> placed(families.size());
         for (std::size_t f = 0; f < families.size(); ++f) placed[f] = f;
-        auto rootOfFamily = [&](const Family& family) {
-            return base_.rootOf[static_cast<std::size_t>(units[family.units.front()].nodes.front())];
-        };
-        std::vector<std::pair<bool, int>> groups;
-        for (const auto& family : families) {
-            if (family.movable) groups.emplace_back(family.mirrored, rootOfFamily(family));
+        std::map<std::pair<bool, int>, std::vector<std::size_t>> slotsOf;  // (side, root) -> its families' places
+        for (std::size_t f = 0; f < families.size(); ++f) {
+            if (!families[f].movable) continue;
+            const int root = base_.rootOf[static_cast<std::size_t>(units[families[f].units.front()].nodes.front())];
+            slotsOf[{families[f].mirrored, root}].push_back(f);
         }
-        std::sort(groups.begin(), groups.end());
-        groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-        for (const auto& [mirrored, root] : groups) {
-            std::vector<std::size_t> slots;
-            for (std::size_t f = 0; f < families.size(); ++f) {
-                if (families[f].movable && families[f].mirrored == mirrored && rootOfFamily(families[f]) == root) {
-                    slots.push_back(f);
-                }
-            }
+        for (const auto& [group, slots] : slotsOf) {
+            const bool mirrored = group.first;
             std::vector<std::size_t> movers = slots;
             std::stable_sort(movers.begin(), movers.end(), [&](std::size_t a, std::size_t b) {
                 return mirrored ? families[a].key > families[b].key : families[a].key < families[b].key;

@@ -352,8 +352,8 @@ struct JoinOnExit {
 };
 
 // The same order drawn narrower (rows held within their extent, or rows
-// free), both from its placement; the lowest of the three kept. The order
-// does not change.
+// free; both unless told), each from its placement; the lowest-scoring
+// drawing kept. The order does not change.
 void tryCompacted(Search& search, Candidate& k,
                   std::initializer_list<Drawn> drawings = {Drawn::compactHeld, Drawn::compactFree}) {
     const Candidate placed = k;

@@ -105,7 +105,7 @@ private:
 // records the import accepts. A drawing whose single crossing count would
 // cost more than a quarter of it is not searched: its first order is placed, its crossings not
 // counted (`fil` and `conj` are NaN, the score infinite).
-inline constexpr std::size_t kMeasureBudget = 35'000'000;
+inline constexpr std::size_t kMeasureBudget = 25'000'000;
 
 struct LayoutResult {
     std::vector<document::NodePtr> places;

@@ -289,6 +289,10 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
             tally.fil += withOther;
         }
     };
+    // One segment tested against the slanted one, counted when they cross.
+    auto testPair = [&](int slantedOne, int other) {
+        if (properCrossing(segment(slantedOne), segment(other))) addPair(slantedOne, isCouple(other), 1 - isCouple(other));
+    };
     auto margin = [](double a, double b) { return 1e-7 * (1 + std::abs(a) + std::abs(b)); };
     // Ends of a slanted segment: p has the smaller x.
     auto ends = [&](int i) {
@@ -320,12 +324,12 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
                                       [&](int i, double x) { return segment(i).a.x < x; });
             for (; v != columns.end() && segment(*v).a.x <= x1; ++v) {
                 work.spend(1);
-                if (properCrossing(sd, segment(*v))) addPair(d, isCouple(*v), 1 - isCouple(*v));
+                testPair(d, *v);
             }
             auto h = std::lower_bound(rows.begin(), rows.end(), y0, [&](int i, double y) { return segment(i).a.y < y; });
             for (; h != rows.end() && segment(*h).a.y <= y1; ++h) {
                 work.spend(1);
-                if (properCrossing(sd, segment(*h))) addPair(d, isCouple(*h), 1 - isCouple(*h));
+                testPair(d, *h);
             }
         }
     } else {
@@ -388,7 +392,6 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
 
         for (int d : slanted) {
             if (!work.spend(static_cast<long long>(verticalBands.size()) + 1)) return;
-            const auto& sd = segment(d);
             const auto [p, q] = ends(d);
             const double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
             // Against vertical segments.
@@ -410,9 +413,7 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
                     if (k == sureFrom && sureFrom < sureTo) k = sureTo;
                     if (k >= to) break;
                     work.spend(1);
-                    if (properCrossing(sd, segment(vb.columns[k].segment))) {
-                        addPair(d, isCouple(vb.columns[k].segment), 1 - isCouple(vb.columns[k].segment));
-                    }
+                    testPair(d, vb.columns[k].segment);
                 }
             }
             // Against horizontal segments at heights strictly between its ends.
@@ -438,13 +439,13 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
                     if (std::min(st.a.x, st.b.x) >= x - m) continue;  // started in the margin: tested below
                     --all;
                     couples -= isCouple(t);
-                    if (properCrossing(sd, st)) addPair(d, isCouple(t), 1 - isCouple(t));
+                    testPair(d, t);
                 }
                 addPair(d, couples, all - couples);
                 for (std::size_t k = started; k < level.starts.size() && level.starts[k].x <= x + m; ++k) {
                     work.spend(1);
                     const int t = level.starts[k].segment;
-                    if (properCrossing(sd, segment(t))) addPair(d, isCouple(t), 1 - isCouple(t));
+                    testPair(d, t);
                 }
             }
         }
@@ -542,14 +543,7 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
                 const auto& bi = boxes[ki];
                 const auto& bj = boxes[kj];
                 if (std::max(bi.x0, bj.x0) != cx || std::max(bi.y0, bj.y0) != cy) continue;
-                const auto& si = segment(legs[ki].segment);
-                const auto& sj = segment(legs[kj].segment);
-                if (!properCrossing(si, sj)) continue;
-                if (isCouple(legs[ki].segment) != 0 || isCouple(legs[kj].segment) != 0) {
-                    ++tally.conj;
-                } else {
-                    ++tally.fil;
-                }
+                testPair(legs[ki].segment, legs[kj].segment);
             }
         }
         lo = hi;

@@ -156,21 +156,59 @@ public:
         // mirrored, so its order runs the other way. Families of unrelated
         // trees (other roots) keep to their own places too: mixed, they
         // would stand the wider gap of strangers apart. Fixed families stay.
+        // A tree that has a single family on this row (typically the parents
+        // of somebody who married in, reached only late by the walk) is not
+        // held to its own places: it goes where its key puts it among the
+        // other families of its side, so it stands above its child instead
+        // of at the end of the row. It makes at most two strangers' gaps.
         std::vector<std::size_t> placed(families.size());
         for (std::size_t f = 0; f < families.size(); ++f) placed[f] = f;
+        auto before = [&](std::size_t a, std::size_t b) {
+            return families[a].mirrored ? families[a].key > families[b].key : families[a].key < families[b].key;
+        };
         std::map<std::pair<bool, int>, std::vector<std::size_t>> slotsOf;  // (side, root) -> its families' places
         for (std::size_t f = 0; f < families.size(); ++f) {
             if (!families[f].movable) continue;
             const int root = base_.rootOf[static_cast<std::size_t>(units[families[f].units.front()].nodes.front())];
             slotsOf[{families[f].mirrored, root}].push_back(f);
         }
+        std::vector<std::size_t> floating;
+        std::map<bool, int> treesOnSide;
+        for (const auto& [group, slots] : slotsOf) ++treesOnSide[group.first];
         for (const auto& [group, slots] : slotsOf) {
-            const bool mirrored = group.first;
+            if (slots.size() == 1 && treesOnSide[group.first] > 1) {
+                floating.push_back(slots.front());
+                continue;
+            }
             std::vector<std::size_t> movers = slots;
-            std::stable_sort(movers.begin(), movers.end(), [&](std::size_t a, std::size_t b) {
-                return mirrored ? families[a].key > families[b].key : families[a].key < families[b].key;
-            });
+            std::stable_sort(movers.begin(), movers.end(), before);
             for (std::size_t k = 0; k < slots.size(); ++k) placed[slots[k]] = movers[k];
+        }
+        if (!floating.empty()) {
+            std::vector<char> floats(families.size(), 0);
+            for (std::size_t f : floating) floats[f] = 1;
+            std::vector<std::size_t> rest;
+            for (std::size_t f : placed) {
+                if (floats[f] == 0) rest.push_back(f);
+            }
+            std::sort(floating.begin(), floating.end());
+            for (std::size_t f : floating) {
+                // Before the first free family of its side that it sorts
+                // before; else after the last family of its side.
+                std::size_t at = rest.size(), lastOfSide = rest.size();
+                for (std::size_t k = 0; k < rest.size(); ++k) {
+                    const auto& other = families[rest[k]];
+                    if (other.mirrored != families[f].mirrored) continue;
+                    lastOfSide = k;
+                    if (other.movable && before(f, rest[k])) {
+                        at = k;
+                        break;
+                    }
+                }
+                if (at == rest.size() && lastOfSide != rest.size()) at = lastOfSide + 1;
+                rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(at), f);
+            }
+            placed = std::move(rest);
         }
         std::vector<int> next;
         next.reserve(row.size());

@@ -469,6 +469,79 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
     EXPECT_LT(after, before);
 }
 
+// A record from its persons (ids), unions (id and partners) and children
+// (union, child); the first person is the index person.
+document::GenogramDocument familyOf(const std::vector<std::string>& persons,
+                                    const std::vector<std::pair<std::string, std::vector<std::string>>>& unions,
+                                    const std::vector<std::pair<std::string, std::string>>& children) {
+    std::string text = R"({"nextId": 1000, "nodes": [)";
+    std::string sep;
+    for (const auto& p : persons) {
+        text += sep + R"({"id":")" + p + R"(","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"identity":{},"isPatient":)" +
+                (sep.empty() ? "true" : "false") + "}}}";
+        sep = ",";
+    }
+    for (const auto& [u, partners] : unions) {
+        text += sep + R"({"id":")" + u + R"(","type":"union","position":{"x":0,"y":0},"data":{}})";
+    }
+    text += R"(], "edges": [)";
+    int made = 0;
+    auto add = [&](const std::string& from, const std::string& to, const char* type, const char* handles) {
+        text += made > 0 ? "," : "";
+        text += R"({"id":"e)" + std::to_string(made++) + R"(","source":")" + from + R"(","target":")" + to + R"(")" +
+                handles + R"(,"data":{"structuralType":")" + type + R"("}})";
+    };
+    for (const auto& [u, partners] : unions) {
+        for (std::size_t k = 0; k < partners.size(); ++k) {
+            add(partners[k], u, "mariage",
+                k == 0 ? R"(,"sourceHandle":"right","targetHandle":"union-left")"
+                       : R"(,"sourceHandle":"left","targetHandle":"union-right")");
+        }
+    }
+    for (const auto& [u, child] : children) add(u, child, "filiation", "");
+    text += "]}";
+    const auto parsed = document::parseAndValidateGenogram(text);
+    if (!parsed.content) throw std::runtime_error("family refused: " + parsed.message.value_or(""));
+    return document::readDocument(*parsed.content);
+}
+
+// The parents of somebody who married in can be reached by the first walk
+// only after everyone else (here E's, whose marriage is found while the walk
+// finishes a remarriage's children), and then form a tree of their own at
+// the end of their row. The crossing reduction brings them back above their
+// daughter, among the other families of the row.
+TEST(LayoutSearch, CrossingReductionBringsInLawsParentsAboveTheirChild) {
+    // Two sibling rows: Y0, Y1, Y2 (children of q1 and q2) and S, W1, W2
+    // (of r1 and r2). S marries Y2, then has D with T; D marries E, whose
+    // parents are p7 and p8.
+    const std::vector<std::string> persons = {"K0", "q1", "q2", "r1", "r2", "Y0", "Z0", "Y1", "Z1", "Y2", "S",
+                                              "T",  "W1", "M1", "W2", "M2", "K1", "L1", "L2", "D",  "E",  "p7", "p8"};
+    const std::vector<std::pair<std::string, std::vector<std::string>>> unions = {
+        {"x1", {"q1", "q2"}}, {"x2", {"r1", "r2"}}, {"v0", {"Y0", "Z0"}}, {"v1", {"Y1", "Z1"}}, {"u2", {"Y2", "S"}},
+        {"u4", {"S", "T"}},   {"m1", {"W1", "M1"}}, {"m2", {"W2", "M2"}}, {"u5", {"D", "E"}},   {"u6", {"p7", "p8"}}};
+    const std::vector<std::pair<std::string, std::string>> children = {
+        {"x1", "Y0"}, {"x1", "Y1"}, {"x1", "Y2"}, {"x2", "S"},  {"x2", "W1"}, {"x2", "W2"}, {"v0", "K0"},
+        {"v1", "K1"}, {"m1", "L1"}, {"m2", "L2"}, {"u4", "D"},  {"u6", "E"}};
+    const auto doc = familyOf(persons, unions, children);
+    const auto links = document::applyUnionFields(doc.edges);
+    const auto c = makeLayoutContext(doc.nodes, links);
+    const auto base = initialOrder(c);
+    const int u6 = c.indexOf("u6"), e = c.indexOf("E");
+    ASSERT_NE(base.rootOf[static_cast<std::size_t>(u6)], base.rootOf[static_cast<std::size_t>(c.indexOf("u1"))]);
+    const auto& first = base.order.at(c.generation[static_cast<std::size_t>(u6)]);
+    ASSERT_EQ(first[first.size() - 2], u6) << "the in-laws start at the end of their row";
+    const auto orders = crossingReductionOrders(c, base, base.order, 3);
+    ASSERT_FALSE(orders.empty());
+    auto distance = [&](const Order& order) {
+        const Placement at = placeFromOrder(c, base, order);
+        return std::abs(at.x[static_cast<std::size_t>(u6)] + 12 - at.x[static_cast<std::size_t>(e)] - 30);
+    };
+    const auto& last = orders.back().at(c.generation[static_cast<std::size_t>(u6)]);
+    EXPECT_NE(last[last.size() - 2], u6);
+    EXPECT_LT(distance(orders.back()), distance(base.order) / 2);
+
+}
+
 TEST(LayoutCompaction, OrderedLeastSquares) {
     struct Case {
         std::vector<double> target, weight, gap, expected;

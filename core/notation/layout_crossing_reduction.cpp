@@ -156,11 +156,13 @@ public:
         // mirrored, so its order runs the other way. Families of unrelated
         // trees (other roots) keep to their own places too: mixed, they
         // would stand the wider gap of strangers apart. Fixed families stay.
-        // A tree that has a single family on this row (typically the parents
-        // of somebody who married in, reached only late by the walk) is not
-        // held to its own places: it goes where its key puts it among the
-        // other families of its side, so it stands above its child instead
-        // of at the end of the row. It makes at most two strangers' gaps.
+        // Going up, a tree that has a single family on this row (typically
+        // the parents of somebody who married in, reached only late by the
+        // walk) is not held to its own places: it goes where its children
+        // put it among the other families of its side, so it stands above
+        // them instead of at the end of the row. It makes at most two
+        // strangers' gaps. (Going down such a family hangs from nothing and
+        // its key is its own place, which says nothing of where it belongs.)
         std::vector<std::size_t> placed(families.size());
         for (std::size_t f = 0; f < families.size(); ++f) placed[f] = f;
         auto before = [&](std::size_t a, std::size_t b) {
@@ -176,7 +178,7 @@ public:
         std::map<bool, int> treesOnSide;
         for (const auto& [group, slots] : slotsOf) ++treesOnSide[group.first];
         for (const auto& [group, slots] : slotsOf) {
-            if (slots.size() == 1 && treesOnSide[group.first] > 1) {
+            if (!down && slots.size() == 1 && treesOnSide[group.first] > 1) {
                 floating.push_back(slots.front());
                 continue;
             }

@@ -53,8 +53,8 @@ struct Block {
 
 class Compactor {
 public:
-    Compactor(const LayoutContext& c, const InitialOrder& base, Placement at, bool keepRowExtent)
-        : c_(c), base_(base), at_(std::move(at)), keepRowExtent_(keepRowExtent) {}
+    Compactor(const LayoutContext& c, const InitialOrder& base, Placement at, Compaction how)
+        : c_(c), base_(base), at_(std::move(at)), how_(how) {}
 
     double& x(int i) { return at_.x[static_cast<std::size_t>(i)]; }
     double centre(int i) const {
@@ -131,8 +131,9 @@ public:
             int pulls = 0;
             for (int node : block.nodes) {
                 const auto u = static_cast<std::size_t>(node);
-                // Pulled up toward its parents and down toward its children at once.
-                const int source = c_.isPerson[u] ? c_.parentSource[u] : -1;
+                // Pulled up toward its parents and down toward its children at
+                // once (toward its children only, over them).
+                const int source = c_.isPerson[u] && how_ != Compaction::overChildren ? c_.parentSource[u] : -1;
                 if (source >= 0 && c_.generation[static_cast<std::size_t>(source)] != gen &&
                     !std::isnan(at_.x[static_cast<std::size_t>(source)])) {
                     pull += centre(source) - centre(node);
@@ -165,7 +166,7 @@ public:
         // When asked, the row never grows past where it stood.
         const std::vector<double> left = orderedLeastSquares(
             target, weight, gap,
-            keepRowExtent_ ? std::optional(std::pair{blocks.front().left, blocks.back().left}) : std::nullopt);
+            how_ == Compaction::held ? std::optional(std::pair{blocks.front().left, blocks.back().left}) : std::nullopt);
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             const double shift = left[b] - blocks[b].left;
             for (int node : blocks[b].nodes) x(node) += shift;
@@ -175,9 +176,13 @@ public:
     Placement run(const Order& order, int passes) {
         std::vector<int> gens;
         for (const auto& [gen, row] : order) gens.push_back(gen);
-        for (int pass = 0; pass < passes; ++pass) {
+        if (how_ == Compaction::overChildren) {
             for (std::size_t k = gens.size(); k-- > 0;) compactRow(order.at(gens[k]));
-            for (std::size_t k = 0; k < gens.size(); ++k) compactRow(order.at(gens[k]));
+        } else {
+            for (int pass = 0; pass < passes; ++pass) {
+                for (std::size_t k = gens.size(); k-- > 0;) compactRow(order.at(gens[k]));
+                for (std::size_t k = 0; k < gens.size(); ++k) compactRow(order.at(gens[k]));
+            }
         }
         // The index person back at 0.
         if (c_.patient && !std::isnan(at_.x[static_cast<std::size_t>(*c_.patient)])) {
@@ -193,14 +198,14 @@ private:
     const LayoutContext& c_;
     const InitialOrder& base_;
     Placement at_;
-    bool keepRowExtent_;
+    Compaction how_;
 };
 
 }  // namespace
 
 Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, const Order& order,
-                           const Placement& placed, bool keepRowExtent, int passes) {
-    return Compactor(c, base, placed, keepRowExtent).run(order, passes);
+                           const Placement& placed, Compaction how, int passes) {
+    return Compactor(c, base, placed, how).run(order, passes);
 }
 
 }  // namespace genogram::notation

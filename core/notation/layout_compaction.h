@@ -11,9 +11,18 @@
 
 namespace genogram::notation {
 
-// `keepRowExtent`: no row reaches beyond its first and last node's places.
+enum class Compaction {
+    held,  // no row reaches beyond its first and last node's places
+    free,  // rows may grow or shrink
+    // Parents over their children: from the last row up, each row's units
+    // slide toward what hangs from them only, once. The placement hangs
+    // children under their parents but never spreads a row of parents
+    // apart to stand over children pushed far along a wider row; this does.
+    overChildren,
+};
+
 Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, const Order& order,
-                           const Placement& placed, bool keepRowExtent, int passes = 3);
+                           const Placement& placed, Compaction how, int passes = 3);
 
 // Least-squares places for items kept in their order with minimum gaps:
 // minimises Σ weight × (x − target)² subject to x[i+1] − x[i] ≥ gap[i]

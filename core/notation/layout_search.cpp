@@ -48,8 +48,10 @@ struct Candidate {
 class Search;
 
 // How an order is drawn for measuring: by the placement, or that placement
-// compacted with each row held within its extent, or with rows free.
-enum class Drawn : int { placed = 0, compactHeld = 1, compactFree = 2 };
+// compacted with each row held within its extent, with rows free, or with
+// parents brought over their children.
+enum class Drawn : int { placed = 0, compactHeld = 1, compactFree = 2, overChildren = 3 };
+constexpr std::initializer_list<Drawn> kCompacted = {Drawn::compactHeld, Drawn::compactFree, Drawn::overChildren};
 using Job = std::pair<Order, Drawn>;
 
 // Orders a search will likely measure next, measured ahead by a thread whose
@@ -170,7 +172,10 @@ public:
         k.order = std::move(order);
         k.at = placed != nullptr ? *placed : placeFromOrder(c_, base_, k.order);
         if (drawing != Drawn::placed) {
-            k.at = compactPlacement(c_, base_, k.order, k.at, drawing == Drawn::compactHeld);
+            k.at = compactPlacement(c_, base_, k.order, k.at,
+                                    drawing == Drawn::compactHeld   ? Compaction::held
+                                    : drawing == Drawn::compactFree ? Compaction::free
+                                                                    : Compaction::overChildren);
         }
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
@@ -351,11 +356,11 @@ struct JoinOnExit {
     }
 };
 
-// The same order drawn narrower (rows held within their extent, or rows
-// free; both unless told), each from its placement; the lowest-scoring
-// drawing kept. The order does not change.
+// The same order drawn compacted (rows held within their extent, rows free,
+// parents over their children; all three unless told), each from its
+// placement; the lowest-scoring drawing kept. The order does not change.
 void tryCompacted(Search& search, Candidate& k,
-                  std::initializer_list<Drawn> drawings = {Drawn::compactHeld, Drawn::compactFree}) {
+                  std::initializer_list<Drawn> drawings = kCompacted) {
     const Candidate placed = k;
     for (const Drawn drawing : drawings) {
         if (search.exhausted()) break;
@@ -374,7 +379,8 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     std::vector<Order> orders = crossingReductionOrders(c, base, start, sweeps);
     // Their rows are often wide and their sibling rows stretched where the
     // search's own orders are not: each is also drawn compacted, rows free
-    // (holding rows within their extent seldom wins for these). A helper
+    // and parents over children (holding rows within their extent seldom
+    // wins for these). A helper
     // measures them from the last while this search takes them from the
     // first, so the two meet in the middle.
     std::vector<Job> jobs;
@@ -389,6 +395,11 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
         Candidate k = search.evaluate(std::move(o));
         tryCompacted(search, k, {Drawn::compactFree});
         if (!best || k.score < best->score) best = std::move(k);
+    }
+    // The best of them also with its parents over their children.
+    if (best && !search.exhausted()) {
+        Candidate over = search.compacted(search.evaluate(best->order), Drawn::overChildren);
+        if (over.score < best->score) best = std::move(over);
     }
     return best;
 }
@@ -483,7 +494,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
             // (whichever thread measures it, the answer is the same).
             const Candidate placed = s.measure(*kept);
             keptMeasured = placed;
-            for (const Drawn drawing : {Drawn::compactHeld, Drawn::compactFree}) {
+            for (const Drawn drawing : kCompacted) {
                 if (!placed.complete) break;
                 Candidate narrow = s.measure(placed.order, drawing, &placed.at);
                 if (narrow.score < keptMeasured->score) keptMeasured = std::move(narrow);
@@ -563,7 +574,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // counts as an evaluation unless the first search had measured it.
     if (kept) {
         if (!search.measured(*kept)) ++search.evaluations;
-        if (keptMeasured->complete) search.evaluations += 2;  // its compacted drawings
+        if (keptMeasured->complete) search.evaluations += static_cast<int>(kCompacted.size());  // its compacted drawings
         // Nothing could be measured: the stored order stays.
         if (!a.complete || !(a.score <= keptMeasured->score - 1)) a = std::move(*keptMeasured);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -578,9 +579,9 @@ TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
         const Generated g(40 + seed * 12, seed);
         const auto& [doc, links, c, base] = g;
         const Placement placed = placeFromOrder(c, base, base.order);
-        const bool keepRowExtent = seed % 2 == 0;
-        const Placement narrow = compactPlacement(c, base, base.order, placed, keepRowExtent);
-        EXPECT_EQ(compactPlacement(c, base, base.order, placed, keepRowExtent).x, narrow.x);
+        const Compaction how = std::array{Compaction::held, Compaction::free, Compaction::overChildren}[seed % 3];
+        const Placement narrow = compactPlacement(c, base, base.order, placed, how);
+        EXPECT_EQ(compactPlacement(c, base, base.order, placed, how).x, narrow.x);
         auto related = [&](int a, int b) {
             const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
             return base.rootOf[ua] == base.rootOf[ub] ||

@@ -8,8 +8,6 @@ namespace genogram::notation {
 
 namespace {
 
-// Up to this many persons, every row is sorted against a fresh placement.
-constexpr int kExactUpTo = 1000;
 
 struct Unit {
     std::vector<int> nodes;  // in the row's order
@@ -19,7 +17,7 @@ struct Unit {
 
 class Sweeper {
 public:
-    Sweeper(const LayoutContext& c, const InitialOrder& base) : c_(c), base_(base) {}
+    Sweeper(const LayoutContext& c, const InitialOrder& base, bool chains) : c_(c), base_(base), chains_(chains) {}
 
     // A node's centre in the placed drawing (the partner's side already mirrored).
     double centre(const Placement& at, int i) const {
@@ -94,6 +92,7 @@ public:
         const int gen = c_.generation[static_cast<std::size_t>(row.front())];
         struct Family {
             std::vector<std::size_t> units;
+            int source = -1;
             bool movable = true;
             bool mirrored = false;
             double siblingsAway = 0;  // centres of its children standing in other families' units
@@ -113,6 +112,7 @@ public:
                 f = families.size();
                 families.emplace_back();
                 families.back().mirrored = units[i].mirrored;
+                families.back().source = source;
                 if (source >= 0) bySource[source] = f;
             }
             unitFamily[i] = f;
@@ -152,6 +152,7 @@ public:
             // A family hanging from nothing keeps its own place.
             family.key = count > 0 ? sum / count : own / nodes;
         }
+        if (chains_) families = chained(std::move(families), units, unitFamily, bySource, gen);
         // Each side sorted in its own places: the partner's side is drawn
         // mirrored, so its order runs the other way. Families of unrelated
         // trees (other roots) keep to their own places too: mixed, they
@@ -220,8 +221,9 @@ public:
         if (next == row) return false;
         // The row's new places, without placing the whole drawing again: its
         // nodes take the row's old centres, left to right, in the order of
-        // their families' keys (fixed families where they were).
-        std::vector<std::pair<double, double>> byKey;  // (key, old x) per node
+        // their families' keys (fixed families where they were), each
+        // family's in its own order.
+        std::vector<double> byKey;  // per node
         std::vector<int> nodes;
         std::vector<double> xs;
         for (std::size_t f = 0; f < families.size(); ++f) {
@@ -231,7 +233,7 @@ public:
                     const double x = at.x[static_cast<std::size_t>(node)];
                     if (std::isnan(x)) continue;
                     nodes.push_back(node);
-                    byKey.emplace_back(key, x);
+                    byKey.push_back(key);
                     xs.push_back(x);
                 }
             }
@@ -243,6 +245,101 @@ public:
         for (std::size_t k = 0; k < rank.size(); ++k) at.x[static_cast<std::size_t>(nodes[rank[k]])] = xs[k];
         row = std::move(next);
         return true;
+    }
+
+    // Families joined by a couple of their children (a son of one married to
+    // a daughter of the other) stand side by side, that couple between them
+    // and each sibling row whole on its side of it: chains of families, at
+    // most two couples per family, taken in row order. Each chain then moves
+    // as one family, its key the mean of its families' keys by their units.
+    template <typename Family>
+    std::vector<Family> chained(std::vector<Family> families, std::vector<Unit>& units,
+                                const std::vector<std::size_t>& unitFamily, const std::map<int, std::size_t>& bySource,
+                                int gen) const {
+        const std::size_t n = families.size();
+        std::vector<std::size_t> chainOf(n);
+        for (std::size_t f = 0; f < n; ++f) chainOf[f] = f;
+        auto find = [&](std::size_t f) {
+            while (chainOf[f] != f) f = chainOf[f] = chainOf[chainOf[f]];
+            return f;
+        };
+        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> linked(n);  // (other family, couple's unit)
+        std::vector<char> isLink(units.size(), 0);
+        bool any = false;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const std::size_t f = unitFamily[i];
+            if (!families[f].movable || linked[f].size() >= 2) continue;
+            for (int node : units[i].nodes) {
+                const auto u = static_cast<std::size_t>(node);
+                const int source = c_.isPerson[u] ? c_.parentSource[u] : -1;
+                if (source < 0 || source == families[f].source ||
+                    c_.generation[static_cast<std::size_t>(source)] == gen) {
+                    continue;
+                }
+                const auto it = bySource.find(source);
+                if (it == bySource.end()) continue;
+                const std::size_t g = it->second;
+                if (g == f || !families[g].movable || families[g].mirrored != families[f].mirrored ||
+                    linked[g].size() >= 2 || find(f) == find(g)) {
+                    continue;
+                }
+                linked[f].emplace_back(g, i);
+                linked[g].emplace_back(f, i);
+                chainOf[find(f)] = find(g);
+                isLink[i] = 1;
+                any = true;
+                break;
+            }
+        }
+        if (!any) return families;
+        auto before = [&](const Family& a, const Family& b) { return a.mirrored ? a.key > b.key : a.key < b.key; };
+        std::vector<Family> out;
+        std::vector<char> seen(n, 0);
+        for (std::size_t start = 0; start < n; ++start) {
+            if (seen[start] != 0 || linked[start].size() > 1) continue;
+            // Walk the chain from this end.
+            std::vector<std::size_t> path{start}, couples;
+            seen[start] = 1;
+            for (std::size_t f = start;;) {
+                const auto next = std::find_if(linked[f].begin(), linked[f].end(),
+                                               [&](const auto& l) { return seen[l.first] == 0; });
+                if (next == linked[f].end()) break;
+                couples.push_back(next->second);
+                f = next->first;
+                seen[f] = 1;
+                path.push_back(f);
+            }
+            if (path.size() > 1 && before(families[path.back()], families[path.front()])) {
+                std::reverse(path.begin(), path.end());
+                std::reverse(couples.begin(), couples.end());
+            }
+            Family chain = families[path.front()];
+            chain.units.clear();
+            double keys = 0;
+            std::size_t count = 0;
+            for (std::size_t k = 0; k < path.size(); ++k) {
+                const Family& family = families[path[k]];
+                for (std::size_t i : family.units) {
+                    if (isLink[i] == 0) chain.units.push_back(i);
+                }
+                keys += family.key * static_cast<double>(family.units.size());
+                count += family.units.size();
+                if (k + 1 == path.size()) break;
+                // The couple faces each way its own family stands.
+                auto& couple = units[couples[k]].nodes;
+                auto from = [&](int source) {
+                    return std::find_if(couple.begin(), couple.end(), [&](int node) {
+                        return c_.isPerson[static_cast<std::size_t>(node)] &&
+                               c_.parentSource[static_cast<std::size_t>(node)] == source;
+                    });
+                };
+                if (from(families[path[k + 1]].source) < from(family.source)) std::reverse(couple.begin(), couple.end());
+                chain.units.push_back(couples[k]);
+            }
+            chain.key = keys / static_cast<double>(std::max<std::size_t>(count, 1));
+            out.push_back(std::move(chain));
+        }
+        return out;
     }
 
     // Exchanges neighbouring families of the row (on the same side, both
@@ -369,15 +466,16 @@ public:
 
     const LayoutContext& c_;
     const InitialOrder& base_;
+    bool chains_;
 };
 
 }  // namespace
 
 std::vector<Order> crossingReductionOrders(const LayoutContext& c, const InitialOrder& base, const Order& start,
-                                           int sweeps) {
+                                           int sweeps, bool chains) {
     std::vector<Order> out;
     if (start.size() < 2) return out;
-    const Sweeper sweeper(c, base);
+    const Sweeper sweeper(c, base, chains);
     Order order = start;
     std::vector<int> gens;
     for (const auto& [gen, row] : order) gens.push_back(gen);

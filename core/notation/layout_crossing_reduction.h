@@ -11,10 +11,17 @@
 
 namespace genogram::notation {
 
+// Up to this many persons, every row is sorted against a fresh placement
+// (above it, each sorted row updates its own places), and the search also
+// tries the sweeps without chained families.
+inline constexpr int kExactUpTo = 1000;
+
 // The order after each down-and-up sweep from `start`, `sweeps` of them at
 // most (stopping early when a sweep changes nothing). Persons who are pinned
-// and units mixing both sides of the mirror keep their places.
+// and units mixing both sides of the mirror keep their places. With
+// `chains`, families joined by a couple of their children are kept side by
+// side, the couple between them.
 std::vector<Order> crossingReductionOrders(const LayoutContext& c, const InitialOrder& base, const Order& start,
-                                           int sweeps);
+                                           int sweeps, bool chains = false);
 
 }  // namespace genogram::notation

@@ -369,6 +369,7 @@ void tryCompacted(Search& search, Candidate& k,
     }
 }
 
+
 // The best of the orders a layered crossing reduction reaches from `start`,
 // scored by `search`; nothing when it reaches none.
 std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c, const InitialOrder& base,
@@ -376,7 +377,15 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     const int sweeps = c.personCount <= 300 ? 3 : c.personCount <= 1000 ? 2 : 1;
     std::optional<Candidate> best;
     if (search.exhausted()) return best;
-    std::vector<Order> orders = crossingReductionOrders(c, base, start, sweeps);
+    // Sweeps with and without chained families: either can win by far on
+    // a family of ordinary size; on a large one chained families (sibling
+    // rows kept whole) won, and the other sweeps are left out for time.
+    std::vector<Order> orders = crossingReductionOrders(c, base, start, sweeps, true);
+    if (c.personCount <= kExactUpTo) {
+        for (Order& o : crossingReductionOrders(c, base, start, sweeps, false)) {
+            if (std::find(orders.begin(), orders.end(), o) == orders.end()) orders.push_back(std::move(o));
+        }
+    }
     // Their rows are often wide and their sibling rows stretched where the
     // search's own orders are not: each is also drawn compacted, rows free
     // and parents over children (holding rows within their extent seldom

@@ -543,6 +543,33 @@ TEST(LayoutSearch, CrossingReductionBringsInLawsParentsAboveTheirChild) {
 
 }
 
+// Two sibling rows joined by a couple (A0 of one family married to B2 of
+// the other): with chained families the couple stands between the two rows,
+// each partner on the side of their own brothers and sisters, and no
+// stranger splits a sibling row.
+TEST(LayoutSearch, ChainedFamiliesStandEitherSideOfTheirCouple) {
+    const std::vector<std::string> persons = {"K", "q1", "q2", "r1", "r2", "A0", "A1", "A2", "W", "B0", "B1", "B2"};
+    const std::vector<std::pair<std::string, std::vector<std::string>>> unions = {
+        {"x1", {"q1", "q2"}}, {"x2", {"r1", "r2"}}, {"m", {"A0", "B2"}}, {"w", {"A1", "W"}}};
+    const std::vector<std::pair<std::string, std::string>> children = {
+        {"x1", "A0"}, {"x1", "A1"}, {"x1", "A2"}, {"x2", "B0"}, {"x2", "B1"}, {"x2", "B2"}, {"w", "K"}};
+    const auto doc = familyOf(persons, unions, children);
+    const auto links = document::applyUnionFields(doc.edges);
+    const auto c = makeLayoutContext(doc.nodes, links);
+    const auto base = initialOrder(c);
+    const auto orders = crossingReductionOrders(c, base, base.order, 3, true);
+    ASSERT_FALSE(orders.empty());
+    const auto& row = orders.front().at(c.generation[static_cast<std::size_t>(c.indexOf("A0"))]);
+    std::string text;
+    for (int node : row) {
+        const auto& id = c.ids[static_cast<std::size_t>(node)];
+        if (id.front() == 'A' || id.front() == 'B' || id == "m") text += id.substr(0, 1);
+    }
+    // Read left to right, or right to left when the B row came first.
+    if (text.front() == 'B') std::reverse(text.begin(), text.end());
+    EXPECT_EQ(text, "AAAmBBB");
+}
+
 TEST(LayoutCompaction, OrderedLeastSquares) {
     struct Case {
         std::vector<double> target, weight, gap, expected;

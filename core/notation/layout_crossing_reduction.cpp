@@ -219,6 +219,12 @@ public:
             for (std::size_t i : families[f].units) next.insert(next.end(), units[i].nodes.begin(), units[i].nodes.end());
         }
         if (next == row) return false;
+        // Without chains, a sort that would cross more lines to the rows
+        // above and below than the row's present order is not taken: sweeps
+        // of whole families sometimes undo what the last one gained. (Chained
+        // families move in larger blocks, and do better left free to pass
+        // through a worse order.)
+        if (!chains_ && crossingsAround(next, at) > crossingsAround(row, at)) return false;
         // The row's new places, without placing the whole drawing again: its
         // nodes take the row's old centres, left to right, in the order of
         // their families' keys (fixed families where they were), each
@@ -358,6 +364,7 @@ public:
             bool mirrored = false;
             std::vector<double> ends;  // drawn centres of the lines' other ends, above then below
             std::size_t above = 0;     // how many of `ends` are above
+            int source = -1;
         };
         std::vector<Family> families;
         std::map<int, std::size_t> bySource;
@@ -370,7 +377,7 @@ public:
                 family.movable = family.movable && unit.movable && unit.mirrored == family.mirrored;
                 continue;
             }
-            families.push_back({unit.nodes, unit.movable, unit.mirrored, {}, 0});
+            families.push_back({unit.nodes, unit.movable, unit.mirrored, {}, 0, source});
             if (source >= 0) bySource[source] = families.size() - 1;
         }
         if (families.size() < 2) return false;
@@ -412,6 +419,8 @@ public:
                 Family& f = families[i];
                 Family& g = families[i + 1];
                 if (!f.movable || !g.movable || f.mirrored != g.mirrored) continue;
+                // Two parts of one sibling row keep their order (birth order).
+                if (f.source >= 0 && f.source == g.source) continue;
                 if (std::isnan(leftEdge(f)) || std::isnan(leftEdge(g))) continue;
                 const bool fLeft = leftEdge(f) < leftEdge(g);
                 const Family& left = fLeft ? f : g;
@@ -439,6 +448,51 @@ public:
         row.clear();
         for (const auto& family : families) row.insert(row.end(), family.nodes.begin(), family.nodes.end());
         return true;
+    }
+
+    // Crossings of the straight lines from a row, in the given order, to its
+    // neighbours on the rows above and below (at their places): two lines
+    // on the same side cross when their ends stand in opposite orders.
+    long crossingsAround(const std::vector<int>& row, const Placement& at) const {
+        if (row.empty()) return 0;
+        const int gen = c_.generation[static_cast<std::size_t>(row.front())];
+        long total = 0;
+        for (const bool up : {true, false}) {
+            std::vector<std::pair<std::size_t, double>> lines;  // (rank in the row, other end)
+            for (std::size_t r = 0; r < row.size(); ++r) {
+                neighbours(row[r], up, [&](int other) {
+                    const auto o = static_cast<std::size_t>(other);
+                    if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
+                    lines.emplace_back(r, centre(at, other));
+                });
+            }
+            std::sort(lines.begin(), lines.end());
+            std::vector<double> ends;
+            ends.reserve(lines.size());
+            for (const auto& l : lines) ends.push_back(l.second);
+            total += inversions(ends);
+        }
+        return total;
+    }
+
+    // Pairs i < j with v[i] > v[j], by merge sort.
+    static long inversions(std::vector<double>& v) {
+        if (v.size() < 2) return 0;
+        std::vector<double> left(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2));
+        std::vector<double> right(v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        long n = inversions(left) + inversions(right);
+        std::size_t i = 0, j = 0, k = 0;
+        while (i < left.size() && j < right.size()) {
+            if (right[j] < left[i]) {
+                n += static_cast<long>(left.size() - i);
+                v[k++] = right[j++];
+            } else {
+                v[k++] = left[i++];
+            }
+        }
+        while (i < left.size()) v[k++] = left[i++];
+        while (j < right.size()) v[k++] = right[j++];
+        return n;
     }
 
     // A couple whose partners' parents stand the other way round is turned.

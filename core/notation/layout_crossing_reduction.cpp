@@ -547,14 +547,20 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
                 changed |= sweeper.sortRow(order[gen], at, down);
             }
         }
-        if (!changed) break;
+        // Sweeps can come back to an order they left (and would go round
+        // again): they stop there.
+        auto seen = [&] { return std::find(out.begin(), out.end(), order) != out.end(); };
+        if (!changed || seen()) break;
         out.push_back(order);
         // Then neighbouring families exchanged where that uncrosses lines;
         // the next sweep starts from there.
         Placement at = placeFromOrder(c, base, order);
         bool transposed = false;
         for (const int gen : gens) transposed |= sweeper.transposeRow(order[gen], at);
-        if (transposed) out.push_back(order);
+        if (transposed) {
+            if (seen()) break;
+            out.push_back(order);
+        }
     }
     return out;
 }

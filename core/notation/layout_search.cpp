@@ -388,10 +388,10 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     }
     // Their rows are often wide and their sibling rows stretched where the
     // search's own orders are not: each is also drawn compacted, rows free
-    // and parents over children (holding rows within their extent seldom
-    // wins for these). A helper
-    // measures them from the last while this search takes them from the
-    // first, so the two meet in the middle.
+    // (holding rows within their extent seldom wins for these), and the best
+    // of them also with parents over their children. A helper measures them
+    // from the last while this search takes them from the first, so the two
+    // meet in the middle.
     std::vector<Job> jobs;
     for (auto o = orders.rbegin(); o != orders.rend(); ++o) {
         for (const Drawn drawing : {Drawn::compactFree, Drawn::placed}) {

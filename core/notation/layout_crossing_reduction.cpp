@@ -152,7 +152,7 @@ public:
             // A family hanging from nothing keeps its own place.
             family.key = count > 0 ? sum / count : own / nodes;
         }
-        if (chains_) families = chained(std::move(families), units, unitFamily, bySource, gen);
+        if (chains_) families = chained(std::move(families), units, unitFamily, bySource, gen, at, down);
         // Each side sorted in its own places: the partner's side is drawn
         // mirrored, so its order runs the other way. Families of unrelated
         // trees (other roots) keep to their own places too: mixed, they
@@ -257,11 +257,11 @@ public:
     // a daughter of the other) stand side by side, that couple between them
     // and each sibling row whole on its side of it: chains of families, at
     // most two couples per family, taken in row order. Each chain then moves
-    // as one family, its key the mean of its families' keys by their units.
+    // as one family (its key below).
     template <typename Family>
     std::vector<Family> chained(std::vector<Family> families, std::vector<Unit>& units,
                                 const std::vector<std::size_t>& unitFamily, const std::map<int, std::size_t>& bySource,
-                                int gen) const {
+                                int gen, const Placement& at, bool down) const {
         const std::size_t n = families.size();
         std::vector<std::size_t> chainOf(n);
         for (std::size_t f = 0; f < n; ++f) chainOf[f] = f;
@@ -343,6 +343,28 @@ public:
                 chain.units.push_back(couples[k]);
             }
             chain.key = keys / static_cast<double>(std::max<std::size_t>(count, 1));
+            // A chain's key is the centre that best puts each of its persons
+            // over (or under) what its lines reach, each standing at its
+            // place along the chain (130 per person): a long chain's mean
+            // key would put its families far from their parents.
+            if (path.size() > 1) {
+                double offset = 0, sum = 0, offsets = 0;
+                int pulls = 0, nodes = 0;
+                for (std::size_t i : chain.units) {
+                    for (int node : units[i].nodes) {
+                        neighbours(node, down, [&](int other) {
+                            const auto o = static_cast<std::size_t>(other);
+                            if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
+                            sum += centre(at, other) - offset;
+                            ++pulls;
+                        });
+                        offsets += offset;
+                        ++nodes;
+                        if (c_.isPerson[static_cast<std::size_t>(node)]) offset += 130;
+                    }
+                }
+                if (pulls > 0) chain.key = sum / pulls + offsets / nodes;
+            }
             out.push_back(std::move(chain));
         }
         return out;

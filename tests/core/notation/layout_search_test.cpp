@@ -405,9 +405,14 @@ namespace {
 
 // A generated family with its layout context and initial order.
 struct Generated {
-    Generated(std::size_t persons, unsigned seed)
-        : doc(generated::family(persons, seed)), links(document::applyUnionFields(doc.edges)),
+    Generated(std::size_t persons, unsigned seed, bool pinned = false)
+        : doc(family(persons, seed, pinned)), links(document::applyUnionFields(doc.edges)),
           c(makeLayoutContext(doc.nodes, links)), base(initialOrder(c)) {}
+    static document::GenogramDocument family(std::size_t persons, unsigned seed, bool pinned) {
+        auto doc = generated::family(persons, seed);
+        if (pinned) generated::pinSome(doc, seed);
+        return doc;
+    }
     document::GenogramDocument doc;
     std::vector<document::LinkPtr> links;
     LayoutContext c;
@@ -416,12 +421,18 @@ struct Generated {
 
 }  // namespace
 
+// Both kinds of sweeps (with and without chained families), on families
+// with and without pinned persons.
 TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
     long before = 0, after = 0;
-    for (unsigned seed = 1; seed <= 12; ++seed) {
-        const Generated g(40 + seed * 10, seed);
+    int pinnedSeen = 0;
+    for (unsigned run = 0; run < 24; ++run) {
+        const unsigned seed = run / 2 + 1;
+        const bool chains = run % 2 == 1;
+        const Generated g(40 + seed * 10, seed, seed % 3 == 0);
         const auto& [doc, links, c, base] = g;
-        const auto orders = crossingReductionOrders(c, base, base.order, 3);
+        for (char p : c.pinned) pinnedSeen += p;
+        const auto orders = crossingReductionOrders(c, base, base.order, 3, chains);
         auto crossings = [&](const Order& order) {
             const auto placed = withPlacement(doc.nodes, placeFromOrder(c, base, order));
             const auto n = countCrossings(structuralSegments(placed, links), links);
@@ -437,9 +448,16 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
                 std::sort(a.begin(), a.end());
                 std::sort(b.begin(), b.end());
                 ASSERT_EQ(a, b) << "seed " << seed << " row " << gen;
-                for (std::size_t i = 0; i < row.size(); ++i) {
-                    if (c.pinned[static_cast<std::size_t>(row[i])]) EXPECT_EQ(next[i], row[i]) << "seed " << seed;
-                }
+                // Families holding a pinned person keep their places among
+                // the row's families: the pinned keep their order.
+                auto pinnedOf = [&](const std::vector<int>& r) {
+                    std::vector<int> out;
+                    for (int node : r) {
+                        if (c.pinned[static_cast<std::size_t>(node)]) out.push_back(node);
+                    }
+                    return out;
+                };
+                EXPECT_EQ(pinnedOf(next), pinnedOf(row)) << "seed " << seed << " chains " << chains;
                 // Siblings: the relative order of each source's children is
                 // kept, for those not married to someone whose parents are
                 // drawn too (such a couple goes with one of its two families).
@@ -467,6 +485,7 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
         before += start;
         after += best;
     }
+    EXPECT_GT(pinnedSeen, 0);
     EXPECT_LT(after, before);
 }
 

@@ -466,10 +466,76 @@ public:
             }
             if (!improved) break;
         }
+        changed |= sift(families, at, crossings);
         if (!changed) return false;
         row.clear();
         for (const auto& family : families) row.insert(row.end(), family.nodes.begin(), family.nodes.end());
         return true;
+    }
+
+    // Each family of the row's side drawn left to right, in turn, tried at
+    // every place among the free families around it (up to a fixed one,
+    // the other side, another part of its own sibling row, or
+    // `kSiftReach` families away) and put where its lines cross the fewest
+    // of theirs. The places of the nodes it passes follow; true when the
+    // row changed.
+    static constexpr std::size_t kSiftReach = 12;
+    template <typename Family, typename Crossings>
+    bool sift(std::vector<Family>& families, Placement& at, const Crossings& crossings) const {
+        bool changed = false;
+        std::vector<std::vector<int>> order;  // each family once, by its nodes
+        for (const auto& f : families) order.push_back(f.nodes);
+        for (std::size_t t = 0; t < order.size(); ++t) {
+            std::size_t i = 0;
+            while (i < families.size() && families[i].nodes != order[t]) ++i;
+            if (i == families.size()) continue;
+            const Family f = families[i];
+            if (!f.movable || f.mirrored) continue;
+            auto joins = [&](const Family& g) {
+                return g.movable && !g.mirrored && !(f.source >= 0 && g.source == f.source);
+            };
+            std::size_t lo = i, hi = i;
+            while (lo > 0 && i - lo < kSiftReach && joins(families[lo - 1])) --lo;
+            while (hi + 1 < families.size() && hi - i < kSiftReach && joins(families[hi + 1])) ++hi;
+            if (lo == hi) continue;
+            // The run without f; the cost of f before each of its families.
+            std::vector<std::size_t> others;
+            for (std::size_t k = lo; k <= hi; ++k) {
+                if (k != i) others.push_back(k);
+            }
+            long cost = 0;
+            for (std::size_t k : others) cost += crossings(f, families[k], false);
+            long best = cost, now = -1;
+            std::size_t bestAt = 0;
+            for (std::size_t p = 0;; ++p) {
+                if (p == i - lo) now = cost;
+                if (cost < best) {
+                    best = cost;
+                    bestAt = p;
+                }
+                if (p == others.size()) break;
+                const Family& g = families[others[p]];
+                cost += crossings(g, f, false) - crossings(f, g, false);
+            }
+            if (!(best < now)) continue;
+            // The run's nodes keep the run's places, in the new order.
+            std::vector<double> xs;
+            for (std::size_t k = lo; k <= hi; ++k) {
+                for (int node : families[k].nodes) xs.push_back(at.x[static_cast<std::size_t>(node)]);
+            }
+            if (std::any_of(xs.begin(), xs.end(), [](double x) { return std::isnan(x); })) continue;
+            std::sort(xs.begin(), xs.end());
+            std::vector<Family> run;
+            for (std::size_t k : others) run.push_back(families[k]);
+            run.insert(run.begin() + static_cast<std::ptrdiff_t>(bestAt), f);
+            std::size_t x = 0;
+            for (std::size_t k = 0; k < run.size(); ++k) {
+                for (int node : run[k].nodes) at.x[static_cast<std::size_t>(node)] = xs[x++];
+                families[lo + k] = std::move(run[k]);
+            }
+            changed = true;
+        }
+        return changed;
     }
 
     // Crossings of the straight lines from a row, in the given order, to its

@@ -490,9 +490,14 @@ public:
             while (i < families.size() && families[i].nodes != order[t]) ++i;
             if (i == families.size()) continue;
             const Family f = families[i];
-            if (!f.movable || f.mirrored) continue;
+            if (!f.movable) continue;
             auto joins = [&](const Family& g) {
-                return g.movable && !g.mirrored && !(f.source >= 0 && g.source == f.source);
+                return g.movable && g.mirrored == f.mirrored && !(f.source >= 0 && g.source == f.source);
+            };
+            // The crossings when `a` comes before `b` in the row: drawn left
+            // of it, or right of it on the mirrored side.
+            auto before = [&](const Family& a, const Family& b) {
+                return f.mirrored ? crossings(b, a, false) : crossings(a, b, false);
             };
             std::size_t lo = i, hi = i;
             while (lo > 0 && i - lo < kSiftReach && joins(families[lo - 1])) --lo;
@@ -504,7 +509,7 @@ public:
                 if (k != i) others.push_back(k);
             }
             long cost = 0;
-            for (std::size_t k : others) cost += crossings(f, families[k], false);
+            for (std::size_t k : others) cost += before(f, families[k]);
             long best = cost, now = -1;
             std::size_t bestAt = 0;
             for (std::size_t p = 0;; ++p) {
@@ -515,7 +520,7 @@ public:
                 }
                 if (p == others.size()) break;
                 const Family& g = families[others[p]];
-                cost += crossings(g, f, false) - crossings(f, g, false);
+                cost += before(g, f) - before(f, g);
             }
             if (!(best < now)) continue;
             // The run's nodes keep the run's places, in the new order.
@@ -525,6 +530,7 @@ public:
             }
             if (std::any_of(xs.begin(), xs.end(), [](double x) { return std::isnan(x); })) continue;
             std::sort(xs.begin(), xs.end());
+            if (f.mirrored) std::reverse(xs.begin(), xs.end());
             std::vector<Family> run;
             for (std::size_t k : others) run.push_back(families[k]);
             run.insert(run.begin() + static_cast<std::ptrdiff_t>(bestAt), f);

@@ -374,8 +374,8 @@ public:
     // free to move) while that lowers the crossings of the straight lines
     // from them to the rows above and below: two lines between neighbouring
     // rows cross when their ends stand in opposite orders. Only the pairs of
-    // lines of the two families change. The row's places follow; true when
-    // the row changed.
+    // lines of the two families change. Then each family is sifted (below).
+    // The row's places follow; true when the row changed.
     bool transposeRow(std::vector<int>& row, Placement& at) const {
         std::vector<Unit> units = unitsOf(row);
         if (units.size() < 2) return false;
@@ -646,8 +646,8 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
         auto seen = [&] { return std::find(out.begin(), out.end(), order) != out.end(); };
         if (!changed || seen()) break;
         out.push_back(order);
-        // Then neighbouring families exchanged where that uncrosses lines;
-        // the next sweep starts from there.
+        // Then neighbouring families exchanged, and each family sifted,
+        // where that uncrosses lines; the next sweep starts from there.
         Placement at = placeFromOrder(c, base, order);
         bool transposed = false;
         for (const int gen : gens) transposed |= sweeper.transposeRow(order[gen], at);

@@ -3,8 +3,10 @@
 // (a person with their partners and union points, side by side) are sorted
 // by the mean place of what they hang from (the parents above, going down)
 // or of what hangs from them (the children below, going up), a few sweeps
-// down and up the generations. The orders it ends on are candidates the
-// search scores like any other.
+// down and up the generations. After each sweep, neighbouring families are
+// exchanged and each family sifted to the place where its lines cross the
+// fewest. The orders it reaches are candidates the search scores like any
+// other.
 #include <vector>
 
 #include "notation/layout.h"

@@ -8,6 +8,10 @@ namespace genogram::notation {
 
 namespace {
 
+// Up to this many persons the drawing is placed again after each sorted row;
+// above it, once a pass, each sorted row updating its own places.
+constexpr int kPlacedEachRowUpTo = 300;
+
 
 struct Unit {
     std::vector<int> nodes;  // in the row's order
@@ -637,7 +641,7 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
             Placement at = placeFromOrder(c, base, order);
             for (std::size_t k = 1; k < gens.size(); ++k) {
                 const int gen = down ? gens[k] : gens[gens.size() - 1 - k];
-                if (k > 1 && c.personCount <= kExactUpTo) at = placeFromOrder(c, base, order);
+                if (k > 1 && c.personCount <= kPlacedEachRowUpTo) at = placeFromOrder(c, base, order);
                 changed |= sweeper.sortRow(order[gen], at, down);
             }
         }

@@ -13,10 +13,9 @@
 
 namespace genogram::notation {
 
-// Up to this many persons, every row is sorted against a fresh placement
-// (above it, each sorted row updates its own places), and the search also
-// tries the sweeps without chained families.
-inline constexpr int kExactUpTo = 1000;
+// Up to this many persons the search tries the sweeps both with and
+// without chained families.
+inline constexpr int kBothSweepsUpTo = 1000;
 
 // The order after each down-and-up sweep from `start`, `sweeps` of them at
 // most (stopping early when a sweep changes nothing). Persons who are pinned

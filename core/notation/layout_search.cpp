@@ -381,7 +381,7 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     // a family of ordinary size; on a large one chained families (sibling
     // rows kept whole) won, and the other sweeps are left out for time.
     std::vector<Order> orders = crossingReductionOrders(c, base, start, sweeps, true);
-    if (c.personCount <= kExactUpTo) {
+    if (c.personCount <= kBothSweepsUpTo) {
         for (Order& o : crossingReductionOrders(c, base, start, sweeps, false)) {
             if (std::find(orders.begin(), orders.end(), o) == orders.end()) orders.push_back(std::move(o));
         }

@@ -369,7 +369,6 @@ void tryCompacted(Search& search, Candidate& k,
     }
 }
 
-
 // The best of the orders a layered crossing reduction reaches from `start`,
 // scored by `search`; nothing when it reaches none.
 std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c, const InitialOrder& base,

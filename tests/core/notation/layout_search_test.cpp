@@ -477,7 +477,9 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
                     }
                 }
                 for (const auto& [source, children] : was) {
-                    if (source >= 0) EXPECT_EQ(now[source], children) << "seed " << seed << " source " << source;
+                    if (source >= 0) {
+                        EXPECT_EQ(now[source], children) << "seed " << seed << " source " << source;
+                    }
                 }
             }
             best = std::min(best, crossings(order));

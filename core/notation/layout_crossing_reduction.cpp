@@ -12,7 +12,6 @@ namespace {
 // above it, once a pass, each sorted row updating its own places.
 constexpr int kPlacedEachRowUpTo = 300;
 
-
 struct Unit {
     std::vector<int> nodes;  // in the row's order
     bool movable = true;
@@ -325,15 +324,11 @@ public:
             }
             Family chain = families[path.front()];
             chain.units.clear();
-            double keys = 0;
-            std::size_t count = 0;
             for (std::size_t k = 0; k < path.size(); ++k) {
                 const Family& family = families[path[k]];
                 for (std::size_t i : family.units) {
                     if (isLink[i] == 0) chain.units.push_back(i);
                 }
-                keys += family.key * static_cast<double>(family.units.size());
-                count += family.units.size();
                 if (k + 1 == path.size()) break;
                 // The couple faces each way its own family stands.
                 auto& couple = units[couples[k]].nodes;
@@ -346,12 +341,19 @@ public:
                 if (from(families[path[k + 1]].source) < from(family.source)) std::reverse(couple.begin(), couple.end());
                 chain.units.push_back(couples[k]);
             }
-            chain.key = keys / static_cast<double>(std::max<std::size_t>(count, 1));
             // A chain's key is the centre that best puts each of its persons
             // over (or under) what its lines reach, each standing at its
             // place along the chain (130 per person): a long chain's mean
-            // key would put its families far from their parents.
+            // key would put its families far from their parents. A chain
+            // reaching nothing keeps the mean of its families' keys, by
+            // their units.
             if (path.size() > 1) {
+                double keys = 0, count = 0;
+                for (const std::size_t f : path) {
+                    keys += families[f].key * static_cast<double>(families[f].units.size());
+                    count += static_cast<double>(families[f].units.size());
+                }
+                chain.key = keys / count;
                 double offset = 0, sum = 0, offsets = 0;
                 int pulls = 0, nodes = 0;
                 for (std::size_t i : chain.units) {
@@ -500,7 +502,7 @@ public:
             };
             // The crossings when `a` comes before `b` in the row: drawn left
             // of it, or right of it on the mirrored side.
-            auto before = [&](const Family& a, const Family& b) {
+            auto costBefore = [&](const Family& a, const Family& b) {
                 return f.mirrored ? crossings(b, a, false) : crossings(a, b, false);
             };
             std::size_t lo = i, hi = i;
@@ -513,7 +515,7 @@ public:
                 if (k != i) others.push_back(k);
             }
             long cost = 0;
-            for (std::size_t k : others) cost += before(f, families[k]);
+            for (std::size_t k : others) cost += costBefore(f, families[k]);
             long best = cost, now = -1;
             std::size_t bestAt = 0;
             for (std::size_t p = 0;; ++p) {
@@ -524,7 +526,7 @@ public:
                 }
                 if (p == others.size()) break;
                 const Family& g = families[others[p]];
-                cost += before(g, f) - before(f, g);
+                cost += costBefore(g, f) - costBefore(f, g);
             }
             if (!(best < now)) continue;
             // The run's nodes keep the run's places, in the new order.

@@ -47,11 +47,11 @@ struct Candidate {
 
 class Search;
 
-// How an order is drawn for measuring: by the placement, or that placement
-// compacted with each row held within its extent, with rows free, or with
-// parents brought over their children.
-enum class Drawn : int { placed = 0, compactHeld = 1, compactFree = 2, overChildren = 3 };
-constexpr std::initializer_list<Drawn> kCompacted = {Drawn::compactHeld, Drawn::compactFree, Drawn::overChildren};
+// How an order is drawn for measuring: by the placement (none), or that
+// placement compacted one of the ways `compactPlacement` knows.
+using Drawn = std::optional<Compaction>;
+constexpr Drawn kPlaced = std::nullopt;
+constexpr std::initializer_list<Compaction> kCompacted = {Compaction::held, Compaction::free, Compaction::overChildren};
 using Job = std::pair<Order, Drawn>;
 
 // Orders a search will likely measure next, measured ahead by a thread whose
@@ -133,14 +133,14 @@ public:
         // The moves sometimes propose an order already measured: the answer
         // is the same, so it is not computed again.
         if (const auto it = measured_.find(order); it != measured_.end()) return it->second;
-        Candidate k = counted(std::move(order), Drawn::placed);
+        Candidate k = counted(std::move(order), kPlaced);
         measured_.emplace(k.order, k);
         return k;
     }
 
     // The order drawn compacted from its placement (`placed`, that of the
     // same order), measured and counted; not remembered.
-    Candidate compacted(const Candidate& placed, Drawn drawing) { return counted(placed.order, drawing, &placed.at); }
+    Candidate compacted(const Candidate& placed, Compaction how) { return counted(placed.order, how, &placed.at); }
 
     bool helped() const { return lookahead_ != nullptr && lookahead_->helped(); }
 
@@ -156,7 +156,7 @@ public:
         std::vector<Job> jobs;
         for (std::size_t i = first; i < items.size() && jobs.size() < limit; ++i) {
             Order o = next(items[i]);
-            if (o != current && measured_.count(o) == 0) jobs.emplace_back(std::move(o), Drawn::placed);
+            if (o != current && measured_.count(o) == 0) jobs.emplace_back(std::move(o), kPlaced);
         }
         lookahead_->offer(std::move(jobs));
     }
@@ -167,16 +167,11 @@ public:
     // An order drawn and measured, neither counted nor remembered: the
     // answer depends on the order and the drawing alone, whichever search
     // computes it. `placed` is the order's placement when already made.
-    Candidate measure(Order order, Drawn drawing = Drawn::placed, const Placement* placed = nullptr) {
+    Candidate measure(Order order, Drawn drawing = kPlaced, const Placement* placed = nullptr) {
         Candidate k;
         k.order = std::move(order);
         k.at = placed != nullptr ? *placed : placeFromOrder(c_, base_, k.order);
-        if (drawing != Drawn::placed) {
-            k.at = compactPlacement(c_, base_, k.order, k.at,
-                                    drawing == Drawn::compactHeld   ? Compaction::held
-                                    : drawing == Drawn::compactFree ? Compaction::free
-                                                                    : Compaction::overChildren);
-        }
+        if (drawing) k.at = compactPlacement(c_, base_, k.order, k.at, *drawing);
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
         const detail::CountWork& work = segments_.lastWork();
@@ -360,11 +355,11 @@ struct JoinOnExit {
 // parents over their children; all three unless told), each from its
 // placement; the lowest-scoring drawing kept. The order does not change.
 void tryCompacted(Search& search, Candidate& k,
-                  std::initializer_list<Drawn> drawings = kCompacted) {
+                  std::initializer_list<Compaction> drawings = kCompacted) {
     const Candidate placed = k;
-    for (const Drawn drawing : drawings) {
+    for (const Compaction how : drawings) {
         if (search.exhausted()) break;
-        Candidate narrow = search.compacted(placed, drawing);
+        Candidate narrow = search.compacted(placed, how);
         if (narrow.score < k.score) k = std::move(narrow);
     }
 }
@@ -393,20 +388,20 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     // meet in the middle.
     std::vector<Job> jobs;
     for (auto o = orders.rbegin(); o != orders.rend(); ++o) {
-        for (const Drawn drawing : {Drawn::compactFree, Drawn::placed}) {
-            if (!search.measured(*o) || drawing != Drawn::placed) jobs.emplace_back(*o, drawing);
+        for (const Drawn drawing : {Drawn(Compaction::free), kPlaced}) {
+            if (!search.measured(*o) || drawing) jobs.emplace_back(*o, drawing);
         }
     }
     search.offerAhead(std::move(jobs));
     for (Order& o : orders) {
         if (search.exhausted()) break;
         Candidate k = search.evaluate(std::move(o));
-        tryCompacted(search, k, {Drawn::compactFree});
+        tryCompacted(search, k, {Compaction::free});
         if (!best || k.score < best->score) best = std::move(k);
     }
     // The best of them also with its parents over their children.
     if (best && !search.exhausted()) {
-        Candidate over = search.compacted(search.evaluate(best->order), Drawn::overChildren);
+        Candidate over = search.compacted(search.evaluate(best->order), Compaction::overChildren);
         if (over.score < best->score) best = std::move(over);
     }
     return best;
@@ -502,7 +497,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
             // (whichever thread measures it, the answer is the same).
             const Candidate placed = s.measure(*kept);
             keptMeasured = placed;
-            for (const Drawn drawing : kCompacted) {
+            for (const Compaction drawing : kCompacted) {
                 if (!placed.complete) break;
                 Candidate narrow = s.measure(placed.order, drawing, &placed.at);
                 if (narrow.score < keptMeasured->score) keptMeasured = std::move(narrow);

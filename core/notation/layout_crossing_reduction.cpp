@@ -12,6 +12,12 @@ namespace {
 // above it, once a pass, each sorted row updating its own places.
 constexpr int kPlacedEachRowUpTo = 300;
 
+// Above this many persons the exchange of neighbouring families moves
+// families joined by a couple as one block. On a large record that keeps
+// the sibling rows the sort set side by side whole; on a smaller one the
+// search measures enough orders that parting them sometimes wins.
+constexpr int kCouplesJoinFamiliesAbove = 300;
+
 struct Unit {
     std::vector<int> nodes;  // in the row's order
     bool movable = true;
@@ -392,21 +398,47 @@ public:
             bool mirrored = false;
             std::vector<double> ends;  // drawn centres of the lines' other ends, above then below
             std::size_t above = 0;     // how many of `ends` are above
-            int source = -1;
+            std::vector<int> sources;  // the sibling rows it holds (parts of)
+
+            bool shares(const Family& other) const {
+                return std::any_of(sources.begin(), sources.end(), [&](int s) {
+                    return std::find(other.sources.begin(), other.sources.end(), s) != other.sources.end();
+                });
+            }
         };
+        // Only a family's units standing together move together; on a large
+        // record so do neighbouring families joined by a couple of their
+        // children (a person of one whose parents are the other's), which
+        // the sort set side by side: parted, a sibling row would stand on
+        // both sides of a stranger's.
         std::vector<Family> families;
-        std::map<int, std::size_t> bySource;
+        auto joinedTo = [&](const Family& family, const Unit& unit, int source) {
+            if (source >= 0 && std::find(family.sources.begin(), family.sources.end(), source) != family.sources.end()) {
+                return true;
+            }
+            if (c_.personCount <= kCouplesJoinFamiliesAbove || !family.movable || !unit.movable || family.mirrored != unit.mirrored) return false;
+            auto hangsFrom = [&](const std::vector<int>& nodes, const std::vector<int>& sources) {
+                return std::any_of(nodes.begin(), nodes.end(), [&](int node) {
+                    const auto u = static_cast<std::size_t>(node);
+                    return c_.isPerson[u] && c_.parentSource[u] >= 0 &&
+                           std::find(sources.begin(), sources.end(), c_.parentSource[u]) != sources.end();
+                });
+            };
+            return (source >= 0 && hangsFrom(family.nodes, {source})) || hangsFrom(unit.nodes, family.sources);
+        };
         for (const auto& unit : units) {
             const int source = sourceOf(unit, gen);
-            // Only a family's units standing together move together.
-            if (source >= 0 && bySource.count(source) != 0 && bySource[source] == families.size() - 1) {
+            if (!families.empty() && joinedTo(families.back(), unit, source)) {
                 auto& family = families.back();
                 family.nodes.insert(family.nodes.end(), unit.nodes.begin(), unit.nodes.end());
                 family.movable = family.movable && unit.movable && unit.mirrored == family.mirrored;
+                if (source >= 0 && std::find(family.sources.begin(), family.sources.end(), source) == family.sources.end()) {
+                    family.sources.push_back(source);
+                }
                 continue;
             }
-            families.push_back({unit.nodes, unit.movable, unit.mirrored, {}, 0, source});
-            if (source >= 0) bySource[source] = families.size() - 1;
+            families.push_back({unit.nodes, unit.movable, unit.mirrored, {}, 0, {}});
+            if (source >= 0) families.back().sources.push_back(source);
         }
         if (families.size() < 2) return false;
         for (auto& family : families) {
@@ -448,7 +480,7 @@ public:
                 Family& g = families[i + 1];
                 if (!f.movable || !g.movable || f.mirrored != g.mirrored) continue;
                 // Two parts of one sibling row keep their order (birth order).
-                if (f.source >= 0 && f.source == g.source) continue;
+                if (f.shares(g)) continue;
                 if (std::isnan(leftEdge(f)) || std::isnan(leftEdge(g))) continue;
                 const bool fLeft = leftEdge(f) < leftEdge(g);
                 const Family& left = fLeft ? f : g;
@@ -498,7 +530,7 @@ public:
             const Family f = families[i];
             if (!f.movable) continue;
             auto joins = [&](const Family& g) {
-                return g.movable && g.mirrored == f.mirrored && !(f.source >= 0 && g.source == f.source);
+                return g.movable && g.mirrored == f.mirrored && !f.shares(g);
             };
             // The crossings when `a` comes before `b` in the row: drawn left
             // of it, or right of it on the mirrored side.

@@ -422,14 +422,16 @@ struct Generated {
 }  // namespace
 
 // Both kinds of sweeps (with and without chained families), on families
-// with and without pinned persons.
+// with and without pinned persons; the last two are large records, where
+// families joined by a couple are exchanged as one block.
 TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
     long before = 0, after = 0;
     int pinnedSeen = 0;
-    for (unsigned run = 0; run < 24; ++run) {
+    for (unsigned run = 0; run < 26; ++run) {
         const unsigned seed = run / 2 + 1;
         const bool chains = run % 2 == 1;
-        const Generated g(40 + seed * 10, seed, seed % 3 == 0);
+        const bool large = run >= 24;
+        const Generated g(large ? 420 : 40 + seed * 10, seed, large ? run == 25 : seed % 3 == 0);
         const auto& [doc, links, c, base] = g;
         for (char p : c.pinned) pinnedSeen += p;
         const auto orders = crossingReductionOrders(c, base, base.order, 3, chains);

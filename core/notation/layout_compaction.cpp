@@ -184,6 +184,7 @@ public:
                 for (std::size_t k = 0; k < gens.size(); ++k) compactRow(order.at(gens[k]));
             }
         }
+        closeEmptyStrips();
         // The index person back at 0.
         if (c_.patient && !std::isnan(at_.x[static_cast<std::size_t>(*c_.patient)])) {
             const double shift = x(*c_.patient);
@@ -192,6 +193,42 @@ public:
             }
         }
         return at_;
+    }
+
+    // A strip of the drawing's width where no row has a node (each row's
+    // units pulled toward their own parents and children leave such holes
+    // between parts of the tree that no row sees as its own) is narrowed to
+    // the widest minimum gap: everything right of it moves left, so every
+    // row keeps its order and every pair of neighbours across it stays
+    // further apart than any gap asks. The lines across it only get
+    // shorter. Nothing moves when a person is pinned.
+    void closeEmptyStrips() {
+        constexpr double kKept = 240;
+        std::vector<std::pair<double, double>> extents;  // each node's [left, right]
+        for (std::size_t i = 0; i < at_.x.size(); ++i) {
+            if (std::isnan(at_.x[i])) continue;
+            if (c_.pinned[i]) return;
+            extents.emplace_back(at_.x[i], at_.x[i] + (c_.isUnion[i] ? 24 : 60));
+        }
+        if (extents.size() < 2) return;
+        std::sort(extents.begin(), extents.end());
+        std::vector<std::pair<double, double>> cuts;  // (x from which nodes move, by how much in all)
+        double reach = extents.front().second, removed = 0;
+        for (std::size_t k = 1; k < extents.size(); ++k) {
+            const auto [left, right] = extents[k];
+            if (left - reach > kKept) {
+                removed += left - reach - kKept;
+                cuts.emplace_back(left, removed);
+            }
+            reach = std::max(reach, right);
+        }
+        if (cuts.empty()) return;
+        for (auto& v : at_.x) {
+            if (std::isnan(v)) continue;
+            const auto after = std::upper_bound(cuts.begin(), cuts.end(), v,
+                                                [](double x, const auto& cut) { return x < cut.first; });
+            if (after != cuts.begin()) v -= std::prev(after)->second;
+        }
     }
 
 private:

@@ -2,7 +2,8 @@
 // A narrower drawing of the same order: each row's rigid units (a person
 // with their partners and union points) slide toward what they hang from and
 // what hangs from them, as close as the minimum gaps allow, in a few passes
-// up and down the generations. Rows holding a pinned person stay.
+// up and down the generations. Rows holding a pinned person stay. Then any
+// strip of the drawing's width left without a node is narrowed.
 #include <optional>
 #include <utility>
 #include <vector>

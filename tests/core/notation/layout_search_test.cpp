@@ -622,9 +622,11 @@ TEST(LayoutCompaction, OrderedLeastSquares) {
 }
 
 // A compacted drawing keeps every row's order, every gap the rules ask for,
-// every union point between its partners, and comes out the same each time.
+// every union point between its partners, leaves no wide empty strip, and
+// comes out the same each time.
 TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
     double before = 0, after = 0;
+    int stripsSeen = 0;
     for (unsigned seed = 1; seed <= 12; ++seed) {
         const Generated g(40 + seed * 12, seed);
         const auto& [doc, links, c, base] = g;
@@ -661,7 +663,10 @@ TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
                     if (c.generation[static_cast<std::size_t>(p)] != gen) continue;
                     const double side = placed.x[static_cast<std::size_t>(p)] - placed.x[static_cast<std::size_t>(u)];
                     const double still = narrow.x[static_cast<std::size_t>(p)] - narrow.x[static_cast<std::size_t>(u)];
-                    EXPECT_NEAR(still, side, 1e-6) << "seed " << seed;  // a couple moves as one
+                    // A couple moves as one, or only draws closer where an
+                    // empty strip of the drawing ran between them.
+                    EXPECT_EQ(still > 0, side > 0) << "seed " << seed;
+                    EXPECT_LE(std::abs(still), std::abs(side) + 1e-6) << "seed " << seed;
                 }
             }
         }
@@ -677,6 +682,24 @@ TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
         };
         before += width(placed);
         after += width(narrow);
+        // No strip of the drawing's width without a node is left wider than
+        // the widest minimum gap.
+        auto widestStrip = [&](const Placement& at) {
+            std::vector<std::pair<double, double>> extents;
+            for (std::size_t i = 0; i < at.x.size(); ++i) {
+                if (!std::isnan(at.x[i])) extents.emplace_back(at.x[i], at.x[i] + (c.isUnion[i] ? 24 : 60));
+            }
+            std::sort(extents.begin(), extents.end());
+            double widest = 0, reach = extents.front().second;
+            for (const auto& [left, right] : extents) {
+                widest = std::max(widest, left - reach);
+                reach = std::max(reach, right);
+            }
+            return widest;
+        };
+        stripsSeen += widestStrip(placed) > 240 ? 1 : 0;
+        EXPECT_LE(widestStrip(narrow), 240 + 1e-6) << "seed " << seed;
     }
     EXPECT_LT(after, before);  // narrower over the families, as meant
+    EXPECT_GT(stripsSeen, 0);  // the placements did leave such strips
 }

@@ -26,7 +26,22 @@ struct Unit {
 
 class Sweeper {
 public:
-    Sweeper(const LayoutContext& c, const InitialOrder& base, bool chains) : c_(c), base_(base), chains_(chains) {}
+    Sweeper(const LayoutContext& c, const InitialOrder& base, bool chains)
+        : c_(c), base_(base), chains_(chains), lone_(c.ids.size(), 0) {
+        // Union points that are the only family of their tree on their row:
+        // no other node of that row has their tree's root but their partners.
+        std::map<std::pair<int, int>, int> perRow;  // (generation, root) -> nodes
+        for (std::size_t i = 0; i < c.ids.size(); ++i) ++perRow[{c.generation[i], base.rootOf[i]}];
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            if (!c.isUnion[i]) continue;
+            int own = 1;
+            for (int p : c.parentsByUnion[i]) {
+                const auto up = static_cast<std::size_t>(p);
+                own += c.generation[up] == c.generation[i] && base.rootOf[up] == base.rootOf[i] ? 1 : 0;
+            }
+            lone_[i] = perRow[{c.generation[i], base.rootOf[i]}] == own ? 1 : 0;
+        }
+    }
 
     // A node's centre in the placed drawing (the partner's side already mirrored).
     double centre(const Placement& at, int i) const {
@@ -458,19 +473,8 @@ public:
             for (int node : f.nodes) x = std::min(x, at.x[static_cast<std::size_t>(node)]);
             return x;
         };
-        // Crossings of the lines of `left` with those of `right` (left drawn first).
         auto crossings = [](const Family& left, const Family& right, bool swapped) {
-            long n = 0;
-            for (const bool up : {true, false}) {
-                const std::size_t l0 = up ? 0 : left.above, l1 = up ? left.above : left.ends.size();
-                const std::size_t r0 = up ? 0 : right.above, r1 = up ? right.above : right.ends.size();
-                for (std::size_t i = l0; i < l1; ++i) {
-                    for (std::size_t j = r0; j < r1; ++j) {
-                        n += swapped ? (left.ends[i] < right.ends[j] ? 1 : 0) : (left.ends[i] > right.ends[j] ? 1 : 0);
-                    }
-                }
-            }
-            return n;
+            return pairCrossings(left, right, swapped);
         };
         bool changed = false;
         for (int pass = 0; pass < 4; ++pass) {
@@ -508,6 +512,173 @@ public:
         if (!changed) return false;
         row.clear();
         for (const auto& family : families) row.insert(row.end(), family.nodes.begin(), family.nodes.end());
+        return true;
+    }
+
+    // Crossings of the lines of `left` with those of `right` (left drawn
+    // first, or right first when `swapped`): each has `ends`, the drawn
+    // centres of its lines' other ends, the first `above` of them above.
+    template <typename Part>
+    static long pairCrossings(const Part& left, const Part& right, bool swapped) {
+        long n = 0;
+        for (const bool up : {true, false}) {
+            const std::size_t l0 = up ? 0 : left.above, l1 = up ? left.above : left.ends.size();
+            const std::size_t r0 = up ? 0 : right.above, r1 = up ? right.above : right.ends.size();
+            for (std::size_t i = l0; i < l1; ++i) {
+                for (std::size_t j = r0; j < r1; ++j) {
+                    n += swapped ? (left.ends[i] < right.ends[j] ? 1 : 0) : (left.ends[i] > right.ends[j] ? 1 : 0);
+                }
+            }
+        }
+        return n;
+    }
+
+    // The parents of somebody who married in, when they are the only
+    // family of their tree on their row, may stand inside a sibling row of
+    // another family (between two of its units) where their lines cross
+    // enough fewer lines to pay for the strangers they put in it (the sort
+    // and the exchange move whole sibling rows and never do). Each such
+    // couple is tried at every place among the free units within
+    // `kSiftReach` of it, on its side, and put where it costs least; the
+    // places of the units it passes follow. True when the row changed.
+    bool insertLoneParents(std::vector<int>& row, Placement& at) const {
+        std::vector<Unit> units = unitsOf(row);
+        if (units.size() < 3) return false;
+        const int gen = c_.generation[static_cast<std::size_t>(row.front())];
+        struct Part {
+            std::vector<int> nodes;
+            bool movable = true;
+            bool mirrored = false;
+            bool lone = false;
+            std::vector<double> ends;
+            std::size_t above = 0;
+            std::vector<int> sources;  // of its persons, on the row above
+            double persons = 0, width = 0;
+        };
+        std::vector<Part> parts;
+        bool anyLone = false;
+        for (const auto& unit : units) {
+            Part part;
+            part.nodes = unit.nodes;
+            part.movable = unit.movable;
+            part.mirrored = unit.mirrored;
+            for (const bool up : {true, false}) {
+                for (int node : unit.nodes) {
+                    neighbours(node, up, [&](int other) {
+                        const auto o = static_cast<std::size_t>(other);
+                        if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
+                        part.ends.push_back(centre(at, other));
+                    });
+                }
+                if (up) part.above = part.ends.size();
+            }
+            double lo = INFINITY, hi = -INFINITY;
+            int loneUnions = 0, others = 0;
+            for (int node : unit.nodes) {
+                const auto u = static_cast<std::size_t>(node);
+                if (std::isnan(at.x[u])) part.movable = false;
+                lo = std::min(lo, at.x[u]);
+                hi = std::max(hi, at.x[u] + (c_.isUnion[u] ? 24 : 60));
+                if (c_.isPerson[u]) {
+                    part.persons += 1;
+                    const int source = c_.parentSource[u];
+                    if (source >= 0 && c_.generation[static_cast<std::size_t>(source)] != gen) part.sources.push_back(source);
+                }
+                if (c_.isUnion[u] && lone_[u] != 0) {
+                    ++loneUnions;
+                } else if (c_.isUnion[u]) {
+                    ++others;
+                }
+            }
+            part.width = hi - lo;
+            part.lone = part.movable && loneUnions == 1 && others == 0 && part.sources.empty();
+            anyLone |= part.lone;
+            parts.push_back(std::move(part));
+        }
+        if (!anyLone) return false;
+        bool changed = false;
+        std::vector<std::vector<int>> lone;
+        for (const auto& part : parts) {
+            if (part.lone) lone.push_back(part.nodes);
+        }
+        for (const auto& nodes : lone) {
+            std::size_t i = 0;
+            while (i < parts.size() && parts[i].nodes != nodes) ++i;
+            if (i == parts.size()) continue;
+            const Part f = parts[i];
+            auto joins = [&](const Part& g) { return g.movable && g.mirrored == f.mirrored; };
+            std::size_t lo = i, hi = i;
+            while (lo > 0 && i - lo < kSiftReach && joins(parts[lo - 1])) --lo;
+            while (hi + 1 < parts.size() && hi - i < kSiftReach && joins(parts[hi + 1])) ++hi;
+            if (lo == hi) continue;
+            std::vector<std::size_t> others;
+            for (std::size_t k = lo; k <= hi; ++k) {
+                if (k != i) others.push_back(k);
+            }
+            // Sibling rows a place p (before others[p]) stands inside: those
+            // with children both among the units before and after it, in
+            // the whole row without f.
+            std::vector<const Part*> without;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                if (k != i) without.push_back(&parts[k]);
+            }
+            std::map<int, std::pair<std::size_t, std::size_t>> span;  // source -> first, last index in `without`
+            for (std::size_t k = 0; k < without.size(); ++k) {
+                for (int source : without[k]->sources) {
+                    auto [it, fresh] = span.try_emplace(source, k, k);
+                    if (!fresh) it->second.second = k;
+                }
+            }
+            // Its cost: 3 per crossing; for each sibling row it stands
+            // inside, 4 per person and 2 per 110 of stretch (twice what the
+            // score counts for them: the crossings counted here are of
+            // straight lines, which the sibling row's drawn lines, joined
+            // on one bus, cross less often).
+            const double inside = 4 * f.persons + 2 * f.width / 110;
+            auto siblingRowsAt = [&](std::size_t place) {  // before without[place]
+                int n = 0;
+                for (const auto& [source, range] : span) n += range.first < place && place <= range.second ? 1 : 0;
+                return n;
+            };
+            auto costBefore = [&](const Part& a, const Part& b) {
+                return f.mirrored ? pairCrossings(b, a, false) : pairCrossings(a, b, false);
+            };
+            long crossing = 0;
+            for (std::size_t k : others) crossing += costBefore(f, parts[k]);
+            double best = INFINITY, now = INFINITY;
+            std::size_t bestAt = 0;
+            const std::size_t firstPlace = lo;  // index in `without` of others[0]
+            for (std::size_t p = 0;; ++p) {
+                const double cost = 3.0 * static_cast<double>(crossing) + inside * siblingRowsAt(firstPlace + p);
+                if (p == i - lo) now = cost;
+                if (cost < best) {
+                    best = cost;
+                    bestAt = p;
+                }
+                if (p == others.size()) break;
+                const Part& g = parts[others[p]];
+                crossing += costBefore(g, f) - costBefore(f, g);
+            }
+            if (!(best < now)) continue;
+            std::vector<double> xs;
+            for (std::size_t k = lo; k <= hi; ++k) {
+                for (int node : parts[k].nodes) xs.push_back(at.x[static_cast<std::size_t>(node)]);
+            }
+            std::sort(xs.begin(), xs.end());
+            if (f.mirrored) std::reverse(xs.begin(), xs.end());
+            std::vector<Part> run;
+            for (std::size_t k : others) run.push_back(parts[k]);
+            run.insert(run.begin() + static_cast<std::ptrdiff_t>(bestAt), f);
+            std::size_t x = 0;
+            for (std::size_t k = 0; k < run.size(); ++k) {
+                for (int node : run[k].nodes) at.x[static_cast<std::size_t>(node)] = xs[x++];
+                parts[lo + k] = std::move(run[k]);
+            }
+            changed = true;
+        }
+        if (!changed) return false;
+        row.clear();
+        for (const auto& part : parts) row.insert(row.end(), part.nodes.begin(), part.nodes.end());
         return true;
     }
 
@@ -653,6 +824,7 @@ public:
     const LayoutContext& c_;
     const InitialOrder& base_;
     bool chains_;
+    std::vector<char> lone_;  // per node: a union point alone of its tree on its row
 };
 
 }  // namespace
@@ -684,11 +856,15 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
         auto seen = [&] { return std::find(out.begin(), out.end(), order) != out.end(); };
         if (!changed || seen()) break;
         out.push_back(order);
-        // Then neighbouring families exchanged, and each family sifted,
-        // where that uncrosses lines; the next sweep starts from there.
+        // Then neighbouring families exchanged, each family sifted, and
+        // lone parents set inside sibling rows, where that uncrosses lines;
+        // the next sweep starts from there.
         Placement at = placeFromOrder(c, base, order);
         bool transposed = false;
-        for (const int gen : gens) transposed |= sweeper.transposeRow(order[gen], at);
+        for (const int gen : gens) {
+            transposed |= sweeper.transposeRow(order[gen], at);
+            transposed |= sweeper.insertLoneParents(order[gen], at);
+        }
         if (transposed) {
             if (seen()) break;
             out.push_back(order);

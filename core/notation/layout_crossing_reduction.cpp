@@ -26,22 +26,7 @@ struct Unit {
 
 class Sweeper {
 public:
-    Sweeper(const LayoutContext& c, const InitialOrder& base, bool chains)
-        : c_(c), base_(base), chains_(chains), lone_(c.ids.size(), 0) {
-        // Union points that are the only family of their tree on their row:
-        // no other node of that row has their tree's root but their partners.
-        std::map<std::pair<int, int>, int> perRow;  // (generation, root) -> nodes
-        for (std::size_t i = 0; i < c.ids.size(); ++i) ++perRow[{c.generation[i], base.rootOf[i]}];
-        for (std::size_t i = 0; i < c.ids.size(); ++i) {
-            if (!c.isUnion[i]) continue;
-            int own = 1;
-            for (int p : c.parentsByUnion[i]) {
-                const auto up = static_cast<std::size_t>(p);
-                own += c.generation[up] == c.generation[i] && base.rootOf[up] == base.rootOf[i] ? 1 : 0;
-            }
-            lone_[i] = perRow[{c.generation[i], base.rootOf[i]}] == own ? 1 : 0;
-        }
-    }
+    Sweeper(const LayoutContext& c, const InitialOrder& base, bool chains) : c_(c), base_(base), chains_(chains) {}
 
     // A node's centre in the placed drawing (the partner's side already mirrored).
     double centre(const Placement& at, int i) const {
@@ -533,15 +518,15 @@ public:
         return n;
     }
 
-    // The parents of somebody who married in, when they are the only
-    // family of their tree on their row, may stand inside a sibling row of
-    // another family (between two of its units) where their lines cross
-    // enough fewer lines to pay for the strangers they put in it (the sort
-    // and the exchange move whole sibling rows and never do). Each such
+    // A couple whose partners have no parents on the drawing (typically the
+    // parents of somebody who married in) may stand inside a sibling row
+    // of another family, between two of its units, where their lines cross
+    // enough fewer lines to pay for the strangers they put in it; the sort
+    // and the exchange move whole sibling rows and never do. Each such
     // couple is tried at every place among the free units within
     // `kSiftReach` of it, on its side, and put where it costs least; the
     // places of the units it passes follow. True when the row changed.
-    bool insertLoneParents(std::vector<int>& row, Placement& at) const {
+    bool insertParentlessCouples(std::vector<int>& row, Placement& at) const {
         std::vector<Unit> units = unitsOf(row);
         if (units.size() < 3) return false;
         const int gen = c_.generation[static_cast<std::size_t>(row.front())];
@@ -549,14 +534,14 @@ public:
             std::vector<int> nodes;
             bool movable = true;
             bool mirrored = false;
-            bool lone = false;
+            bool parentless = false;  // a couple, none of its persons with parents drawn
             std::vector<double> ends;
             std::size_t above = 0;
             std::vector<int> sources;  // of its persons, on the row above
             double persons = 0, width = 0;
         };
         std::vector<Part> parts;
-        bool anyLone = false;
+        bool anyParentless = false;
         for (const auto& unit : units) {
             Part part;
             part.nodes = unit.nodes;
@@ -573,7 +558,7 @@ public:
                 if (up) part.above = part.ends.size();
             }
             double lo = INFINITY, hi = -INFINITY;
-            int loneUnions = 0, others = 0;
+            int unions = 0;
             for (int node : unit.nodes) {
                 const auto u = static_cast<std::size_t>(node);
                 if (std::isnan(at.x[u])) part.movable = false;
@@ -584,24 +569,20 @@ public:
                     const int source = c_.parentSource[u];
                     if (source >= 0 && c_.generation[static_cast<std::size_t>(source)] != gen) part.sources.push_back(source);
                 }
-                if (c_.isUnion[u] && lone_[u] != 0) {
-                    ++loneUnions;
-                } else if (c_.isUnion[u]) {
-                    ++others;
-                }
+                unions += c_.isUnion[u] ? 1 : 0;
             }
             part.width = hi - lo;
-            part.lone = part.movable && loneUnions == 1 && others == 0 && part.sources.empty();
-            anyLone |= part.lone;
+            part.parentless = part.movable && unions > 0 && part.sources.empty();
+            anyParentless |= part.parentless;
             parts.push_back(std::move(part));
         }
-        if (!anyLone) return false;
+        if (!anyParentless) return false;
         bool changed = false;
-        std::vector<std::vector<int>> lone;
+        std::vector<std::vector<int>> couples;
         for (const auto& part : parts) {
-            if (part.lone) lone.push_back(part.nodes);
+            if (part.parentless) couples.push_back(part.nodes);
         }
-        for (const auto& nodes : lone) {
+        for (const auto& nodes : couples) {
             std::size_t i = 0;
             while (i < parts.size() && parts[i].nodes != nodes) ++i;
             if (i == parts.size()) continue;
@@ -824,7 +805,6 @@ public:
     const LayoutContext& c_;
     const InitialOrder& base_;
     bool chains_;
-    std::vector<char> lone_;  // per node: a union point alone of its tree on its row
 };
 
 }  // namespace
@@ -854,21 +834,32 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
         // Sweeps can come back to an order they left (and would go round
         // again): they stop there.
         auto seen = [&] { return std::find(out.begin(), out.end(), order) != out.end(); };
-        if (!changed || seen()) break;
-        out.push_back(order);
-        // Then neighbouring families exchanged, each family sifted, and
-        // lone parents set inside sibling rows, where that uncrosses lines;
-        // the next sweep starts from there.
+        if (seen()) break;
+        if (changed) out.push_back(order);
+        // Then neighbouring families exchanged and each family sifted,
+        // where that uncrosses lines; the next sweep starts from there.
         Placement at = placeFromOrder(c, base, order);
         bool transposed = false;
-        for (const int gen : gens) {
-            transposed |= sweeper.transposeRow(order[gen], at);
-            transposed |= sweeper.insertLoneParents(order[gen], at);
-        }
+        for (const int gen : gens) transposed |= sweeper.transposeRow(order[gen], at);
         if (transposed) {
             if (seen()) break;
             out.push_back(order);
         }
+        // Nothing moved (the start order already stands as the sweeps
+        // would put it): no further sweep, though parentless couples are
+        // tried.
+        const bool still = !changed && !transposed;
+        // Besides, the same order with parentless couples set inside
+        // sibling rows where that uncrosses enough lines: one more
+        // candidate, not a step of the sweeps (whose whole-family moves
+        // would take them out again or, following them, tear other sibling
+        // rows).
+        Order inserted = order;
+        Placement insertedAt = placeFromOrder(c, base, inserted);
+        bool moved = false;
+        for (const int gen : gens) moved |= sweeper.insertParentlessCouples(inserted[gen], insertedAt);
+        if (moved && std::find(out.begin(), out.end(), inserted) == out.end()) out.push_back(std::move(inserted));
+        if (still) break;
     }
     return out;
 }

@@ -4,10 +4,10 @@
 // by the mean place of what they hang from (the parents above, going down)
 // or of what hangs from them (the children below, going up), a few sweeps
 // down and up the generations. After each sweep, neighbouring families are
-// exchanged, each family sifted to the place where its lines cross the
-// fewest, and parents alone of their tree on their row may move inside a
-// sibling row where that uncrosses enough lines. The orders it reaches are
-// candidates the search scores like any other.
+// exchanged and each family sifted to the place where its lines cross the
+// fewest; couples without parents on the drawing set inside a sibling row
+// where that uncrosses enough lines make one more order. The orders it
+// reaches are candidates the search scores like any other.
 #include <vector>
 
 #include "notation/layout.h"

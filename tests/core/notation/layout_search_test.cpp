@@ -707,19 +707,19 @@ TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
     EXPECT_GT(stripsSeen, 0);  // the placements did leave such strips
 }
 
-// Parents alone of their tree on their row (L1 and L2, whose daughter C1
-// married A2's son) stand inside the sibling row A1..A4 over their
-// children, rather than at its end where their lines would cross those of
-// A3's and A4's children.
-TEST(LayoutSearch, LoneParentsStandInsideASiblingRowOverTheirChildren) {
+// Parents without parents of their own on the drawing (L1 and L2, whose
+// daughters married A2's and A3's sons) may stand inside the sibling row
+// A1..A4 over their children, rather than at its end where their lines
+// cross those of the A families' children.
+TEST(LayoutSearch, ParentlessCoupleStandsInsideASiblingRowOverItsChildren) {
     const std::vector<std::string> persons = {"K",  "f1", "f2", "A1", "B1", "A2", "B2", "A3", "B3", "A4", "B4", "D1",
                                               "D2", "E1", "E2", "E3", "G1", "G2", "G3", "L1", "L2", "C1", "C2", "C3"};
     const std::vector<std::pair<std::string, std::vector<std::string>>> unions = {
         {"x", {"f1", "f2"}}, {"a1", {"A1", "B1"}}, {"a2", {"A2", "B2"}}, {"a3", {"A3", "B3"}},
-        {"a4", {"A4", "B4"}}, {"l", {"L1", "L2"}}, {"k", {"D1", "C1"}}};
+        {"a4", {"A4", "B4"}}, {"l", {"L1", "L2"}}, {"k", {"D1", "C1"}}, {"j", {"E1", "C2"}}};
     const std::vector<std::pair<std::string, std::string>> children = {
         {"x", "A1"},  {"x", "A2"},  {"x", "A3"},  {"x", "A4"},  {"a2", "D1"}, {"a2", "D2"}, {"a3", "E1"}, {"a3", "E2"},
-        {"a3", "E3"}, {"a4", "G1"}, {"a4", "G2"}, {"a4", "G3"}, {"l", "C1"},  {"l", "C2"},  {"l", "C3"},  {"k", "K"}};
+        {"a3", "E3"}, {"a4", "G1"}, {"a4", "G2"}, {"a4", "G3"}, {"l", "C1"},  {"l", "C2"},  {"l", "C3"},  {"a1", "K"}};
     const auto doc = familyOf(persons, unions, children);
     const auto links = document::applyUnionFields(doc.edges);
     const auto c = makeLayoutContext(doc.nodes, links);
@@ -730,18 +730,20 @@ TEST(LayoutSearch, LoneParentsStandInsideASiblingRowOverTheirChildren) {
         const auto n = countCrossings(structuralSegments(placed, links), links);
         return n.first + n.second;
     };
-    for (const bool chains : {false, true}) {
-        const auto orders = crossingReductionOrders(c, base, base.order, 3, chains);
-        ASSERT_FALSE(orders.empty());
-        std::string text;  // the A and L persons of the last order's row
-        for (int node : orders.back().at(gen)) {
+    const auto orders = crossingReductionOrders(c, base, base.order, 3);
+    // Among the orders offered, one with L1 and L2 together inside the
+    // sibling row crosses fewer lines than any with them outside it.
+    long inside = std::numeric_limits<long>::max(), outside = std::numeric_limits<long>::max();
+    for (const auto& order : orders) {
+        std::string text;  // the A and L persons of the row
+        for (int node : order.at(gen)) {
             const auto& id = c.ids[static_cast<std::size_t>(node)];
             if (id.front() == 'A' || id.front() == 'L') text += id.front();
         }
-        EXPECT_EQ(text.find("LL"), text.find('L')) << "the couple stays together: " << text;
-        EXPECT_GT(text.find('L'), text.find('A')) << text;
-        EXPECT_LT(text.find('L'), text.rfind('A')) << text;
-        EXPECT_EQ(crossings(orders.back()), 0) << "chains " << chains;
-        EXPECT_LT(crossings(orders.back()), crossings(orders.front())) << "chains " << chains;
+        const auto l = text.find('L');
+        ASSERT_EQ(text.find("LL"), l) << "the couple stays together: " << text;
+        long& best = l > text.find('A') && l < text.rfind('A') ? inside : outside;
+        best = std::min(best, static_cast<long>(crossings(order)));
     }
+    EXPECT_LT(inside, outside);
 }

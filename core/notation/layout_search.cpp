@@ -381,27 +381,29 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
         }
     }
     // Their rows are often wide and their sibling rows stretched where the
-    // search's own orders are not: each is also drawn compacted, rows free
-    // (holding rows within their extent seldom wins for these), and the best
-    // of them also with parents over their children. A helper measures them
-    // from the last while this search takes them from the first, so the two
-    // meet in the middle.
+    // search's own orders are not: each is drawn compacted, rows free (its
+    // placement as it stands never scored lower, and holding rows within
+    // their extent seldom wins for these), and the best of them also with
+    // parents over their children. A helper measures them from the last
+    // while this search takes them from the first, so the two meet in the
+    // middle.
     std::vector<Job> jobs;
-    for (auto o = orders.rbegin(); o != orders.rend(); ++o) {
-        for (const Drawn drawing : {Drawn(Compaction::free), kPlaced}) {
-            if (!search.measured(*o) || drawing) jobs.emplace_back(*o, drawing);
-        }
-    }
+    for (auto o = orders.rbegin(); o != orders.rend(); ++o) jobs.emplace_back(*o, Drawn(Compaction::free));
     search.offerAhead(std::move(jobs));
+    auto placed = [&](Order o) {
+        Candidate k;
+        k.at = placeFromOrder(c, base, o);
+        k.order = std::move(o);
+        return k;
+    };
     for (Order& o : orders) {
         if (search.exhausted()) break;
-        Candidate k = search.evaluate(std::move(o));
-        tryCompacted(search, k, {Compaction::free});
+        Candidate k = search.compacted(placed(std::move(o)), Compaction::free);
         if (!best || k.score < best->score) best = std::move(k);
     }
     // The best of them also with its parents over their children.
     if (best && !search.exhausted()) {
-        Candidate over = search.compacted(search.evaluate(best->order), Compaction::overChildren);
+        Candidate over = search.compacted(placed(best->order), Compaction::overChildren);
         if (over.score < best->score) best = std::move(over);
     }
     return best;

@@ -18,6 +18,10 @@ constexpr int kPlacedEachRowUpTo = 300;
 // search measures enough orders that parting them sometimes wins.
 constexpr int kCouplesJoinFamiliesAbove = 300;
 
+// How many families (or units) away sifting tries a family: unlimited, a
+// dense record took twice as long for little.
+constexpr std::size_t kSiftReach = 12;
+
 struct Unit {
     std::vector<int> nodes;  // in the row's order
     bool movable = true;
@@ -441,18 +445,7 @@ public:
             if (source >= 0) families.back().sources.push_back(source);
         }
         if (families.size() < 2) return false;
-        for (auto& family : families) {
-            for (const bool up : {true, false}) {
-                for (int node : family.nodes) {
-                    neighbours(node, up, [&](int other) {
-                        const auto o = static_cast<std::size_t>(other);
-                        if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
-                        family.ends.push_back(centre(at, other));
-                    });
-                }
-                if (up) family.above = family.ends.size();
-            }
-        }
+        for (auto& family : families) gatherEnds(family, gen, at);
         auto leftEdge = [&](const Family& f) {
             double x = INFINITY;
             for (int node : f.nodes) x = std::min(x, at.x[static_cast<std::size_t>(node)]);
@@ -493,7 +486,7 @@ public:
             }
             if (!improved) break;
         }
-        changed |= sift(families, at, crossings);
+        changed |= sift(families, at);
         if (!changed) return false;
         row.clear();
         for (const auto& family : families) row.insert(row.end(), family.nodes.begin(), family.nodes.end());
@@ -516,6 +509,93 @@ public:
             }
         }
         return n;
+    }
+
+    // A part's lines: the drawn centres of their other ends, those above
+    // (the first `above`) then those below.
+    template <typename Part>
+    void gatherEnds(Part& part, int gen, const Placement& at) const {
+        for (const bool up : {true, false}) {
+            for (int node : part.nodes) {
+                neighbours(node, up, [&](int other) {
+                    const auto o = static_cast<std::size_t>(other);
+                    if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
+                    part.ends.push_back(centre(at, other));
+                });
+            }
+            if (up) part.above = part.ends.size();
+        }
+    }
+
+    // The run of parts around part i it may move among: those `joins`
+    // accepts, up to `kSiftReach` on each side.
+    template <typename Part, typename Joins>
+    static std::pair<std::size_t, std::size_t> runAround(const std::vector<Part>& parts, std::size_t i,
+                                                         const Joins& joins) {
+        std::size_t lo = i, hi = i;
+        while (lo > 0 && i - lo < kSiftReach && joins(parts[lo - 1])) --lo;
+        while (hi + 1 < parts.size() && hi - i < kSiftReach && joins(parts[hi + 1])) ++hi;
+        return {lo, hi};
+    }
+
+    // Where part i is best put among the others of the run lo..hi (place p
+    // = before the p-th of them): fewest crossings of its lines with
+    // theirs, plus `extra(p)`; its own place unless another is strictly
+    // better.
+    template <typename Part, typename Extra>
+    static std::size_t bestPlace(const std::vector<Part>& parts, std::size_t i, std::size_t lo, std::size_t hi,
+                                 const Extra& extra) {
+        const Part& f = parts[i];
+        // The crossings when `a` comes before `b` in the row: drawn left
+        // of it, or right of it on the mirrored side.
+        auto costBefore = [&](const Part& a, const Part& b) {
+            return f.mirrored ? pairCrossings(b, a, false) : pairCrossings(a, b, false);
+        };
+        long crossings = 0;
+        for (std::size_t k = lo; k <= hi; ++k) {
+            if (k != i) crossings += costBefore(f, parts[k]);
+        }
+        const std::size_t now = i - lo;
+        double best = INFINITY, here = INFINITY;
+        std::size_t bestAt = now;
+        for (std::size_t p = 0, k = lo;; ++p, ++k) {
+            if (k == i) ++k;
+            const double cost = static_cast<double>(crossings) + extra(p);
+            if (p == now) here = cost;
+            if (cost < best) {
+                best = cost;
+                bestAt = p;
+            }
+            if (k > hi) break;
+            crossings += costBefore(parts[k], f) - costBefore(f, parts[k]);
+        }
+        return best < here ? bestAt : now;
+    }
+
+    // Part i moved to place `to` among the others of the run lo..hi; the
+    // run's nodes keep the run's places, in the new order. False (nothing
+    // moved) when a node of the run has no place.
+    template <typename Part>
+    static bool moveWithinRun(std::vector<Part>& parts, std::size_t i, std::size_t lo, std::size_t hi, std::size_t to,
+                              Placement& at) {
+        std::vector<double> xs;
+        for (std::size_t k = lo; k <= hi; ++k) {
+            for (int node : parts[k].nodes) xs.push_back(at.x[static_cast<std::size_t>(node)]);
+        }
+        if (std::any_of(xs.begin(), xs.end(), [](double x) { return std::isnan(x); })) return false;
+        std::sort(xs.begin(), xs.end());
+        if (parts[i].mirrored) std::reverse(xs.begin(), xs.end());
+        std::vector<Part> run;
+        for (std::size_t k = lo; k <= hi; ++k) {
+            if (k != i) run.push_back(parts[k]);
+        }
+        run.insert(run.begin() + static_cast<std::ptrdiff_t>(to), parts[i]);
+        std::size_t x = 0;
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            for (int node : run[k].nodes) at.x[static_cast<std::size_t>(node)] = xs[x++];
+            parts[lo + k] = std::move(run[k]);
+        }
+        return true;
     }
 
     // A couple whose partners have no parents on the drawing (typically the
@@ -547,16 +627,7 @@ public:
             part.nodes = unit.nodes;
             part.movable = unit.movable;
             part.mirrored = unit.mirrored;
-            for (const bool up : {true, false}) {
-                for (int node : unit.nodes) {
-                    neighbours(node, up, [&](int other) {
-                        const auto o = static_cast<std::size_t>(other);
-                        if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
-                        part.ends.push_back(centre(at, other));
-                    });
-                }
-                if (up) part.above = part.ends.size();
-            }
+            gatherEnds(part, gen, at);
             double lo = INFINITY, hi = -INFINITY;
             int unions = 0;
             for (int node : unit.nodes) {
@@ -587,74 +658,34 @@ public:
             while (i < parts.size() && parts[i].nodes != nodes) ++i;
             if (i == parts.size()) continue;
             const Part f = parts[i];
-            auto joins = [&](const Part& g) { return g.movable && g.mirrored == f.mirrored; };
-            std::size_t lo = i, hi = i;
-            while (lo > 0 && i - lo < kSiftReach && joins(parts[lo - 1])) --lo;
-            while (hi + 1 < parts.size() && hi - i < kSiftReach && joins(parts[hi + 1])) ++hi;
+            const auto [lo, hi] = runAround(parts, i, [&](const Part& g) { return g.movable && g.mirrored == f.mirrored; });
             if (lo == hi) continue;
-            std::vector<std::size_t> others;
-            for (std::size_t k = lo; k <= hi; ++k) {
-                if (k != i) others.push_back(k);
-            }
-            // Sibling rows a place p (before others[p]) stands inside: those
-            // with children both among the units before and after it, in
-            // the whole row without f.
-            std::vector<const Part*> without;
+            // Sibling rows a place stands inside: those with children both
+            // among the units before and after it, in the row without f
+            // (places and indices counted without it).
+            std::map<int, std::pair<std::size_t, std::size_t>> span;  // source -> first, last index
             for (std::size_t k = 0; k < parts.size(); ++k) {
-                if (k != i) without.push_back(&parts[k]);
-            }
-            std::map<int, std::pair<std::size_t, std::size_t>> span;  // source -> first, last index in `without`
-            for (std::size_t k = 0; k < without.size(); ++k) {
-                for (int source : without[k]->sources) {
-                    auto [it, fresh] = span.try_emplace(source, k, k);
-                    if (!fresh) it->second.second = k;
+                if (k == i) continue;
+                const std::size_t at = k < i ? k : k - 1;
+                for (int source : parts[k].sources) {
+                    auto [it, fresh] = span.try_emplace(source, at, at);
+                    if (!fresh) it->second.second = at;
                 }
             }
             // Its cost: 3 per crossing; for each sibling row it stands
             // inside, 4 per person and 2 per 110 of stretch (twice what the
             // score counts for them: the crossings counted here are of
             // straight lines, which the sibling row's drawn lines, joined
-            // on one bus, cross less often).
+            // on one bus, cross less often). In crossings, a third of that.
             const double inside = 4 * f.persons + 2 * f.width / 110;
-            auto siblingRowsAt = [&](std::size_t place) {  // before without[place]
+            auto siblingRowsAt = [&](std::size_t place) {  // before the unit at index `place`
                 int n = 0;
                 for (const auto& [source, range] : span) n += range.first < place && place <= range.second ? 1 : 0;
                 return n;
             };
-            auto costBefore = [&](const Part& a, const Part& b) {
-                return f.mirrored ? pairCrossings(b, a, false) : pairCrossings(a, b, false);
-            };
-            long crossing = 0;
-            for (std::size_t k : others) crossing += costBefore(f, parts[k]);
-            double best = INFINITY, now = INFINITY;
-            std::size_t bestAt = 0;
-            const std::size_t firstPlace = lo;  // index in `without` of others[0]
-            for (std::size_t p = 0;; ++p) {
-                const double cost = 3.0 * static_cast<double>(crossing) + inside * siblingRowsAt(firstPlace + p);
-                if (p == i - lo) now = cost;
-                if (cost < best) {
-                    best = cost;
-                    bestAt = p;
-                }
-                if (p == others.size()) break;
-                const Part& g = parts[others[p]];
-                crossing += costBefore(g, f) - costBefore(f, g);
-            }
-            if (!(best < now)) continue;
-            std::vector<double> xs;
-            for (std::size_t k = lo; k <= hi; ++k) {
-                for (int node : parts[k].nodes) xs.push_back(at.x[static_cast<std::size_t>(node)]);
-            }
-            std::sort(xs.begin(), xs.end());
-            if (f.mirrored) std::reverse(xs.begin(), xs.end());
-            std::vector<Part> run;
-            for (std::size_t k : others) run.push_back(parts[k]);
-            run.insert(run.begin() + static_cast<std::ptrdiff_t>(bestAt), f);
-            std::size_t x = 0;
-            for (std::size_t k = 0; k < run.size(); ++k) {
-                for (int node : run[k].nodes) at.x[static_cast<std::size_t>(node)] = xs[x++];
-                parts[lo + k] = std::move(run[k]);
-            }
+            const std::size_t to =
+                bestPlace(parts, i, lo, hi, [&](std::size_t p) { return inside * siblingRowsAt(lo + p) / 3; });
+            if (to == i - lo || !moveWithinRun(parts, i, lo, hi, to, at)) continue;
             changed = true;
         }
         if (!changed) return false;
@@ -669,9 +700,8 @@ public:
     // `kSiftReach` families away) and put where its lines cross the fewest
     // of theirs. The places of the nodes it passes follow; true when the
     // row changed.
-    static constexpr std::size_t kSiftReach = 12;
-    template <typename Family, typename Crossings>
-    bool sift(std::vector<Family>& families, Placement& at, const Crossings& crossings) const {
+    template <typename Family>
+    bool sift(std::vector<Family>& families, Placement& at) const {
         bool changed = false;
         std::vector<std::vector<int>> order;  // each family once, by its nodes
         for (const auto& f : families) order.push_back(f.nodes);
@@ -681,54 +711,12 @@ public:
             if (i == families.size()) continue;
             const Family f = families[i];
             if (!f.movable) continue;
-            auto joins = [&](const Family& g) {
+            const auto [lo, hi] = runAround(families, i, [&](const Family& g) {
                 return g.movable && g.mirrored == f.mirrored && !f.shares(g);
-            };
-            // The crossings when `a` comes before `b` in the row: drawn left
-            // of it, or right of it on the mirrored side.
-            auto costBefore = [&](const Family& a, const Family& b) {
-                return f.mirrored ? crossings(b, a, false) : crossings(a, b, false);
-            };
-            std::size_t lo = i, hi = i;
-            while (lo > 0 && i - lo < kSiftReach && joins(families[lo - 1])) --lo;
-            while (hi + 1 < families.size() && hi - i < kSiftReach && joins(families[hi + 1])) ++hi;
+            });
             if (lo == hi) continue;
-            // The run without f; the cost of f before each of its families.
-            std::vector<std::size_t> others;
-            for (std::size_t k = lo; k <= hi; ++k) {
-                if (k != i) others.push_back(k);
-            }
-            long cost = 0;
-            for (std::size_t k : others) cost += costBefore(f, families[k]);
-            long best = cost, now = -1;
-            std::size_t bestAt = 0;
-            for (std::size_t p = 0;; ++p) {
-                if (p == i - lo) now = cost;
-                if (cost < best) {
-                    best = cost;
-                    bestAt = p;
-                }
-                if (p == others.size()) break;
-                const Family& g = families[others[p]];
-                cost += costBefore(g, f) - costBefore(f, g);
-            }
-            if (!(best < now)) continue;
-            // The run's nodes keep the run's places, in the new order.
-            std::vector<double> xs;
-            for (std::size_t k = lo; k <= hi; ++k) {
-                for (int node : families[k].nodes) xs.push_back(at.x[static_cast<std::size_t>(node)]);
-            }
-            if (std::any_of(xs.begin(), xs.end(), [](double x) { return std::isnan(x); })) continue;
-            std::sort(xs.begin(), xs.end());
-            if (f.mirrored) std::reverse(xs.begin(), xs.end());
-            std::vector<Family> run;
-            for (std::size_t k : others) run.push_back(families[k]);
-            run.insert(run.begin() + static_cast<std::ptrdiff_t>(bestAt), f);
-            std::size_t x = 0;
-            for (std::size_t k = 0; k < run.size(); ++k) {
-                for (int node : run[k].nodes) at.x[static_cast<std::size_t>(node)] = xs[x++];
-                families[lo + k] = std::move(run[k]);
-            }
+            const std::size_t to = bestPlace(families, i, lo, hi, [](std::size_t) { return 0.0; });
+            if (to == i - lo || !moveWithinRun(families, i, lo, hi, to, at)) continue;
             changed = true;
         }
         return changed;

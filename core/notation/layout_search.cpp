@@ -368,7 +368,7 @@ void tryCompacted(Search& search, Candidate& k,
 // scored by `search`; nothing when it reaches none.
 std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c, const InitialOrder& base,
                                           const Order& start) {
-    const int sweeps = c.personCount <= 300 ? 3 : c.personCount <= 1000 ? 4 : 1;
+    const int sweeps = c.personCount <= 1000 ? 4 : 1;
     std::optional<Candidate> best;
     if (search.exhausted()) return best;
     // Sweeps with and without chained families: either can win by far on

@@ -8,10 +8,6 @@ namespace genogram::notation {
 
 namespace {
 
-// Up to this many persons the drawing is placed again after each sorted row;
-// above it, once a pass, each sorted row updating its own places.
-constexpr int kPlacedEachRowUpTo = 300;
-
 // Above this many persons the exchange of neighbouring families moves
 // families joined by a couple as one block. On a large record that keeps
 // the sibling rows the sort set side by side whole; on a smaller one the
@@ -809,13 +805,12 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
         bool changed = false;
         // Down: each row after the one above it; up: each row after the one below.
         for (const bool down : {true, false}) {
-            // Placed again after each row on a record of ordinary size; on a
-            // large one placed once a pass, each sorted row updating its own
-            // places.
+            // Placed once a pass, each sorted row updating its own places:
+            // placing the whole drawing again after each row cost a third of
+            // the work and ended on worse orders.
             Placement at = placeFromOrder(c, base, order);
             for (std::size_t k = 1; k < gens.size(); ++k) {
                 const int gen = down ? gens[k] : gens[gens.size() - 1 - k];
-                if (k > 1 && c.personCount <= kPlacedEachRowUpTo) at = placeFromOrder(c, base, order);
                 changed |= sweeper.sortRow(order[gen], at, down);
             }
         }

@@ -297,8 +297,12 @@ TEST_F(RecordStoreTest, SummariesFollowTheirRecords) {
     list = store->listRecords().value();
     ASSERT_EQ(list.size(), 2u);
     for (const auto& r : list) {
-        if (r.id == a.id) EXPECT_EQ(r.firstName, "Anaïs");
-        if (r.id == b.id) EXPECT_TRUE(r.illisible);  // the record sealed for another row does not open
+        if (r.id == a.id) {
+            EXPECT_EQ(r.firstName, "Anaïs");
+        }
+        if (r.id == b.id) {
+            EXPECT_TRUE(r.illisible);  // the record sealed for another row does not open
+        }
     }
 
     // Deleting a record deletes its summary.

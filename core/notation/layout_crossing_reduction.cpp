@@ -24,6 +24,30 @@ struct Unit {
     bool mirrored = false;
 };
 
+// A run of a row's nodes the exchange, the sifting or the setting of
+// parentless couples moves as one, with its lines.
+struct Part {
+    std::vector<int> nodes;  // in the row's order
+    bool movable = true;
+    bool mirrored = false;
+    std::vector<double> ends;  // drawn centres of the lines' other ends, above then below
+    std::size_t above = 0;     // how many of `ends` are above
+    std::vector<int> sources;  // the sibling rows (parent sources) it holds parts of
+
+    bool shares(const Part& other) const {
+        return std::any_of(sources.begin(), sources.end(), [&](int s) {
+            return std::find(other.sources.begin(), other.sources.end(), s) != other.sources.end();
+        });
+    }
+};
+
+// The row as its parts stand.
+std::vector<int> nodesOf(const std::vector<Part>& parts) {
+    std::vector<int> row;
+    for (const auto& part : parts) row.insert(row.end(), part.nodes.begin(), part.nodes.end());
+    return row;
+}
+
 class Sweeper {
 public:
     Sweeper(const LayoutContext& c, const InitialOrder& base, bool chains) : c_(c), base_(base), chains_(chains) {}
@@ -392,31 +416,20 @@ public:
         std::vector<Unit> units = unitsOf(row);
         if (units.size() < 2) return false;
         const int gen = c_.generation[static_cast<std::size_t>(row.front())];
-        struct Family {
-            std::vector<int> nodes;
-            bool movable = true;
-            bool mirrored = false;
-            std::vector<double> ends;  // drawn centres of the lines' other ends, above then below
-            std::size_t above = 0;     // how many of `ends` are above
-            std::vector<int> sources;  // the sibling rows it holds (parts of)
-
-            bool shares(const Family& other) const {
-                return std::any_of(sources.begin(), sources.end(), [&](int s) {
-                    return std::find(other.sources.begin(), other.sources.end(), s) != other.sources.end();
-                });
-            }
-        };
         // Only a family's units standing together move together; on a large
         // record so do neighbouring families joined by a couple of their
         // children (a person of one whose parents are the other's), which
         // the sort set side by side: parted, a sibling row would stand on
         // both sides of a stranger's.
-        std::vector<Family> families;
-        auto joinedTo = [&](const Family& family, const Unit& unit, int source) {
+        std::vector<Part> families;
+        auto joinedTo = [&](const Part& family, const Unit& unit, int source) {
             if (source >= 0 && std::find(family.sources.begin(), family.sources.end(), source) != family.sources.end()) {
                 return true;
             }
-            if (c_.personCount <= kCouplesJoinFamiliesAbove || !family.movable || !unit.movable || family.mirrored != unit.mirrored) return false;
+            if (c_.personCount <= kCouplesJoinFamiliesAbove || !family.movable || !unit.movable ||
+                family.mirrored != unit.mirrored) {
+                return false;
+            }
             auto hangsFrom = [&](const std::vector<int>& nodes, const std::vector<int>& sources) {
                 return std::any_of(nodes.begin(), nodes.end(), [&](int node) {
                     const auto u = static_cast<std::size_t>(node);
@@ -442,31 +455,28 @@ public:
         }
         if (families.size() < 2) return false;
         for (auto& family : families) gatherEnds(family, gen, at);
-        auto leftEdge = [&](const Family& f) {
+        auto leftEdge = [&](const Part& f) {
             double x = INFINITY;
             for (int node : f.nodes) x = std::min(x, at.x[static_cast<std::size_t>(node)]);
             return x;
-        };
-        auto crossings = [](const Family& left, const Family& right, bool swapped) {
-            return pairCrossings(left, right, swapped);
         };
         bool changed = false;
         for (int pass = 0; pass < 4; ++pass) {
             bool improved = false;
             for (std::size_t i = 0; i + 1 < families.size(); ++i) {
-                Family& f = families[i];
-                Family& g = families[i + 1];
+                Part& f = families[i];
+                Part& g = families[i + 1];
                 if (!f.movable || !g.movable || f.mirrored != g.mirrored) continue;
                 // Two parts of one sibling row keep their order (birth order).
                 if (f.shares(g)) continue;
                 if (std::isnan(leftEdge(f)) || std::isnan(leftEdge(g))) continue;
                 const bool fLeft = leftEdge(f) < leftEdge(g);
-                const Family& left = fLeft ? f : g;
-                const Family& right = fLeft ? g : f;
-                if (crossings(left, right, true) >= crossings(left, right, false)) continue;
+                const Part& left = fLeft ? f : g;
+                const Part& right = fLeft ? g : f;
+                if (pairCrossings(left, right, true) >= pairCrossings(left, right, false)) continue;
                 // The right one's nodes take the leftmost of the two families' places.
                 std::vector<int> drawn;
-                for (const Family* h : {&right, &left}) {
+                for (const Part* h : {&right, &left}) {
                     std::vector<int> nodes = h->nodes;
                     std::sort(nodes.begin(), nodes.end(), [&](int a, int b) {
                         return at.x[static_cast<std::size_t>(a)] < at.x[static_cast<std::size_t>(b)];
@@ -484,15 +494,13 @@ public:
         }
         changed |= sift(families, at);
         if (!changed) return false;
-        row.clear();
-        for (const auto& family : families) row.insert(row.end(), family.nodes.begin(), family.nodes.end());
+        row = nodesOf(families);
         return true;
     }
 
     // Crossings of the lines of `left` with those of `right` (left drawn
     // first, or right first when `swapped`): each has `ends`, the drawn
     // centres of its lines' other ends, the first `above` of them above.
-    template <typename Part>
     static long pairCrossings(const Part& left, const Part& right, bool swapped) {
         long n = 0;
         for (const bool up : {true, false}) {
@@ -509,7 +517,6 @@ public:
 
     // A part's lines: the drawn centres of their other ends, those above
     // (the first `above`) then those below.
-    template <typename Part>
     void gatherEnds(Part& part, int gen, const Placement& at) const {
         for (const bool up : {true, false}) {
             for (int node : part.nodes) {
@@ -525,7 +532,7 @@ public:
 
     // The run of parts around part i it may move among: those `joins`
     // accepts, up to `kSiftReach` on each side.
-    template <typename Part, typename Joins>
+    template <typename Joins>
     static std::pair<std::size_t, std::size_t> runAround(const std::vector<Part>& parts, std::size_t i,
                                                          const Joins& joins) {
         std::size_t lo = i, hi = i;
@@ -538,7 +545,7 @@ public:
     // = before the p-th of them): fewest crossings of its lines with
     // theirs, plus `extra(p)`; its own place unless another is strictly
     // better.
-    template <typename Part, typename Extra>
+    template <typename Extra>
     static std::size_t bestPlace(const std::vector<Part>& parts, std::size_t i, std::size_t lo, std::size_t hi,
                                  const Extra& extra) {
         const Part& f = parts[i];
@@ -571,7 +578,6 @@ public:
     // Part i moved to place `to` among the others of the run lo..hi; the
     // run's nodes keep the run's places, in the new order. False (nothing
     // moved) when a node of the run has no place.
-    template <typename Part>
     static bool moveWithinRun(std::vector<Part>& parts, std::size_t i, std::size_t lo, std::size_t hi, std::size_t to,
                               Placement& at) {
         std::vector<double> xs;
@@ -606,25 +612,19 @@ public:
         std::vector<Unit> units = unitsOf(row);
         if (units.size() < 3) return false;
         const int gen = c_.generation[static_cast<std::size_t>(row.front())];
-        struct Part {
+        struct Couple {
             std::vector<int> nodes;
-            bool movable = true;
-            bool mirrored = false;
-            bool parentless = false;  // a couple, none of its persons with parents drawn
-            std::vector<double> ends;
-            std::size_t above = 0;
-            std::vector<int> sources;  // of its persons, on the row above
             double persons = 0, width = 0;
         };
-        std::vector<Part> parts;
-        bool anyParentless = false;
+        std::vector<Part> parts;  // each unit, with its persons' parent sources
+        std::vector<Couple> couples;  // a couple, none of its persons with parents drawn
         for (const auto& unit : units) {
             Part part;
             part.nodes = unit.nodes;
             part.movable = unit.movable;
             part.mirrored = unit.mirrored;
             gatherEnds(part, gen, at);
-            double lo = INFINITY, hi = -INFINITY;
+            double lo = INFINITY, hi = -INFINITY, persons = 0;
             int unions = 0;
             for (int node : unit.nodes) {
                 const auto u = static_cast<std::size_t>(node);
@@ -632,26 +632,20 @@ public:
                 lo = std::min(lo, at.x[u]);
                 hi = std::max(hi, at.x[u] + (c_.isUnion[u] ? 24 : 60));
                 if (c_.isPerson[u]) {
-                    part.persons += 1;
+                    persons += 1;
                     const int source = c_.parentSource[u];
                     if (source >= 0 && c_.generation[static_cast<std::size_t>(source)] != gen) part.sources.push_back(source);
                 }
                 unions += c_.isUnion[u] ? 1 : 0;
             }
-            part.width = hi - lo;
-            part.parentless = part.movable && unions > 0 && part.sources.empty();
-            anyParentless |= part.parentless;
+            if (part.movable && unions > 0 && part.sources.empty()) couples.push_back({part.nodes, persons, hi - lo});
             parts.push_back(std::move(part));
         }
-        if (!anyParentless) return false;
+        if (couples.empty()) return false;
         bool changed = false;
-        std::vector<std::vector<int>> couples;
-        for (const auto& part : parts) {
-            if (part.parentless) couples.push_back(part.nodes);
-        }
-        for (const auto& nodes : couples) {
+        for (const auto& couple : couples) {
             std::size_t i = 0;
-            while (i < parts.size() && parts[i].nodes != nodes) ++i;
+            while (i < parts.size() && parts[i].nodes != couple.nodes) ++i;
             if (i == parts.size()) continue;
             const Part f = parts[i];
             const auto [lo, hi] = runAround(parts, i, [&](const Part& g) { return g.movable && g.mirrored == f.mirrored; });
@@ -673,7 +667,7 @@ public:
             // score counts for them: the crossings counted here are of
             // straight lines, which the sibling row's drawn lines, joined
             // on one bus, cross less often). In crossings, a third of that.
-            const double inside = 4 * f.persons + 2 * f.width / 110;
+            const double inside = 4 * couple.persons + 2 * couple.width / 110;
             auto siblingRowsAt = [&](std::size_t place) {  // before the unit at index `place`
                 int n = 0;
                 for (const auto& [source, range] : span) n += range.first < place && place <= range.second ? 1 : 0;
@@ -685,8 +679,7 @@ public:
             changed = true;
         }
         if (!changed) return false;
-        row.clear();
-        for (const auto& part : parts) row.insert(row.end(), part.nodes.begin(), part.nodes.end());
+        row = nodesOf(parts);
         return true;
     }
 
@@ -696,8 +689,7 @@ public:
     // `kSiftReach` families away) and put where its lines cross the fewest
     // of theirs. The places of the nodes it passes follow; true when the
     // row changed.
-    template <typename Family>
-    bool sift(std::vector<Family>& families, Placement& at) const {
+    bool sift(std::vector<Part>& families, Placement& at) const {
         bool changed = false;
         std::vector<std::vector<int>> order;  // each family once, by its nodes
         for (const auto& f : families) order.push_back(f.nodes);
@@ -705,9 +697,9 @@ public:
             std::size_t i = 0;
             while (i < families.size() && families[i].nodes != order[t]) ++i;
             if (i == families.size()) continue;
-            const Family f = families[i];
+            const Part f = families[i];
             if (!f.movable) continue;
-            const auto [lo, hi] = runAround(families, i, [&](const Family& g) {
+            const auto [lo, hi] = runAround(families, i, [&](const Part& g) {
                 return g.movable && g.mirrored == f.mirrored && !f.shares(g);
             });
             if (lo == hi) continue;
@@ -838,7 +830,8 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
         // would take them out again or, following them, tear other sibling
         // rows).
         Order inserted = order;
-        Placement insertedAt = placeFromOrder(c, base, inserted);
+        // (The exchange moved rows only approximately: placed afresh then.)
+        Placement insertedAt = transposed ? placeFromOrder(c, base, inserted) : std::move(at);
         bool moved = false;
         for (const int gen : gens) moved |= sweeper.insertParentlessCouples(inserted[gen], insertedAt);
         if (moved && std::find(out.begin(), out.end(), inserted) == out.end()) out.push_back(std::move(inserted));

@@ -374,11 +374,31 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     // Sweeps with and without chained families: either can win by far on
     // a family of ordinary size; on a large one chained families (sibling
     // rows kept whole) won, and the other sweeps are left out for time.
-    std::vector<Order> orders = crossingReductionOrders(c, base, start, sweeps, true);
-    if (c.personCount <= kBothSweepsUpTo) {
-        for (Order& o : crossingReductionOrders(c, base, start, sweeps, false)) {
-            if (std::find(orders.begin(), orders.end(), o) == orders.end()) orders.push_back(std::move(o));
-        }
+    // The two kinds are independent: the second is made on another core
+    // when there is one (the other search is done by then, or nearly).
+    std::vector<Order> unchained;
+    std::exception_ptr unchainedFailure;
+    std::thread other;
+    const bool both = c.personCount <= kBothSweepsUpTo;
+    const bool aside = both && std::thread::hardware_concurrency() > 1;
+    if (aside) {
+        other = std::thread([&] {
+            try {
+                unchained = crossingReductionOrders(c, base, start, sweeps, false);
+            } catch (...) {
+                unchainedFailure = std::current_exception();
+            }
+        });
+    }
+    std::vector<Order> orders;
+    {
+        const JoinOnExit joinOther{other};
+        orders = crossingReductionOrders(c, base, start, sweeps, true);
+    }
+    if (unchainedFailure) std::rethrow_exception(unchainedFailure);
+    if (both && !aside) unchained = crossingReductionOrders(c, base, start, sweeps, false);
+    for (Order& o : unchained) {
+        if (std::find(orders.begin(), orders.end(), o) == orders.end()) orders.push_back(std::move(o));
     }
     // Their rows are often wide and their sibling rows stretched where the
     // search's own orders are not: each is drawn compacted, rows free (its

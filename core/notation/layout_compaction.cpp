@@ -7,20 +7,31 @@
 
 namespace genogram::notation {
 
-std::vector<double> orderedLeastSquares(const std::vector<double>& target, const std::vector<double>& weight,
-                                        const std::vector<double>& gap, std::optional<std::pair<double, double>> within) {
+namespace {
+
+struct Pool {
+    double sum;     // Σ w·y
+    double weight;  // Σ w
+    std::size_t count;
+    double mean() const { return sum / weight; }
+};
+
+// Room for the least-squares fit, kept from one row to the next.
+struct FitRoom {
+    std::vector<double> offset;
+    std::vector<Pool> pools;
+};
+
+void fitInto(const std::vector<double>& target, const std::vector<double>& weight, const std::vector<double>& gap,
+             std::optional<std::pair<double, double>> within, FitRoom& room, std::vector<double>& x) {
     const std::size_t n = target.size();
     // With y[i] = x[i] − (sum of the gaps before i) the constraint is y
     // non-decreasing: isotonic regression by pooling adjacent violators.
-    std::vector<double> offset(n, 0);
+    std::vector<double>& offset = room.offset;
+    offset.assign(n, 0);
     for (std::size_t i = 1; i < n; ++i) offset[i] = offset[i - 1] + gap[i - 1];
-    struct Pool {
-        double sum;     // Σ w·y
-        double weight;  // Σ w
-        std::size_t count;
-        double mean() const { return sum / weight; }
-    };
-    std::vector<Pool> pools;
+    std::vector<Pool>& pools = room.pools;
+    pools.clear();
     for (std::size_t i = 0; i < n; ++i) {
         pools.push_back({weight[i] * (target[i] - offset[i]), weight[i], 1});
         while (pools.size() > 1 && pools[pools.size() - 2].mean() > pools.back().mean()) {
@@ -35,20 +46,32 @@ std::vector<double> orderedLeastSquares(const std::vector<double>& target, const
     // clamping the pooled means keeps the answer the best within them.
     const double low = within ? within->first : -std::numeric_limits<double>::infinity();
     const double high = within && n > 0 ? within->second - offset[n - 1] : std::numeric_limits<double>::infinity();
-    std::vector<double> x;
+    x.clear();
     x.reserve(n);
     for (const auto& p : pools) {
         const double y = std::clamp(p.mean(), low, std::max(low, high));
         for (std::size_t k = 0; k < p.count; ++k) x.push_back(y + offset[x.size()]);
     }
+}
+
+}  // namespace
+
+std::vector<double> orderedLeastSquares(const std::vector<double>& target, const std::vector<double>& weight,
+                                        const std::vector<double>& gap, std::optional<std::pair<double, double>> within) {
+    FitRoom room;
+    std::vector<double> x;
+    fitInto(target, weight, gap, within, room, x);
     return x;
 }
 
 namespace {
 
-struct Block {
-    std::vector<int> nodes;  // by x
-    double left = 0, right = 0;  // extent of the nodes' x
+// A row's nodes in rigid blocks: block b holds nodes_[begin[b], begin[b + 1])
+// in x order, over [left[b], right[b]] (the extent of their x).
+struct Blocks {
+    std::vector<std::size_t> begin;
+    std::vector<double> left, right;
+    std::size_t size() const { return left.size(); }
 };
 
 class Compactor {
@@ -69,14 +92,16 @@ public:
 
     // The row's nodes in rigid blocks: a union point with its partners on
     // the row, and whatever their spans overlap, in x order.
-    std::vector<Block> blocksOf(const std::vector<int>& row) {
-        std::vector<int> nodes;
+    void blocksOf(const std::vector<int>& row) {
+        std::vector<int>& nodes = nodes_;
+        nodes.clear();
         for (int i : row) {
             if (!std::isnan(at_.x[static_cast<std::size_t>(i)])) nodes.push_back(i);
         }
         std::sort(nodes.begin(), nodes.end(), [&](int a, int b) { return x(a) < x(b) || (x(a) == x(b) && a < b); });
         // Each union point's span over its partners on the row.
-        std::vector<std::pair<double, double>> spans;
+        auto& spans = spans_;
+        spans.clear();
         for (int node : nodes) {
             double lo = x(node), hi = x(node);
             if (c_.isUnion[static_cast<std::size_t>(node)]) {
@@ -92,28 +117,31 @@ public:
             spans.emplace_back(lo, hi);
         }
         // Nodes whose spans touch form one block (spans sorted by their start).
-        std::vector<std::size_t> byStart(nodes.size());
+        auto& byStart = byStart_;
+        byStart.resize(nodes.size());
         std::iota(byStart.begin(), byStart.end(), 0);
         std::stable_sort(byStart.begin(), byStart.end(), [&](std::size_t a, std::size_t b) { return spans[a].first < spans[b].first; });
-        std::vector<std::pair<double, double>> merged;
+        Blocks& blocks = blocks_;
+        blocks.left.clear();
+        blocks.right.clear();
         for (std::size_t k : byStart) {
-            if (!merged.empty() && spans[k].first <= merged.back().second) {
-                merged.back().second = std::max(merged.back().second, spans[k].second);
+            if (!blocks.right.empty() && spans[k].first <= blocks.right.back()) {
+                blocks.right.back() = std::max(blocks.right.back(), spans[k].second);
             } else {
-                merged.push_back(spans[k]);
+                blocks.left.push_back(spans[k].first);
+                blocks.right.push_back(spans[k].second);
             }
         }
-        std::vector<Block> blocks(merged.size());
-        for (std::size_t b = 0; b < merged.size(); ++b) {
-            blocks[b].left = merged[b].first;
-            blocks[b].right = merged[b].second;
-        }
+        // Nodes in x order fall into the blocks in turn.
+        blocks.begin.assign(blocks.size() + 1, nodes.size());
         std::size_t b = 0;
-        for (int node : nodes) {
-            while (b + 1 < blocks.size() && x(node) > blocks[b].right) ++b;
-            blocks[b].nodes.push_back(node);
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            while (b + 1 < blocks.size() && x(nodes[k]) > blocks.right[b]) {
+                blocks.begin[++b] = k;
+            }
+            if (k == 0) blocks.begin[0] = 0;
         }
-        return blocks;
+        for (std::size_t later = b + 1; later < blocks.size(); ++later) blocks.begin[later] = nodes.size();
     }
 
     // Slides the row's blocks toward their parents above and children below.
@@ -121,15 +149,21 @@ public:
         for (int i : row) {
             if (c_.pinned[static_cast<std::size_t>(i)]) return;
         }
-        std::vector<Block> blocks = blocksOf(row);
-        if (blocks.empty()) return;
+        blocksOf(row);
+        const Blocks& blocks = blocks_;
+        if (blocks.size() == 0) return;
         const int gen = c_.generation[static_cast<std::size_t>(row.front())];
-        std::vector<double> target, weight, gap;
+        std::vector<double>& target = target_;
+        std::vector<double>& weight = weight_;
+        std::vector<double>& gap = gap_;
+        target.clear();
+        weight.clear();
+        gap.clear();
         for (std::size_t b = 0; b < blocks.size(); ++b) {
-            const Block& block = blocks[b];
             double pull = 0;
             int pulls = 0;
-            for (int node : block.nodes) {
+            for (std::size_t k = blocks.begin[b]; k < blocks.begin[b + 1]; ++k) {
+                const int node = nodes_[k];
                 const auto u = static_cast<std::size_t>(node);
                 // Pulled up toward its parents and down toward its children at
                 // once (toward its children only, over them).
@@ -153,23 +187,22 @@ public:
                 }
             }
             // A block pulled by nothing stays, yielding to the others.
-            target.push_back(block.left + (pulls > 0 ? pull / pulls : 0));
+            target.push_back(blocks.left[b] + (pulls > 0 ? pull / pulls : 0));
             weight.push_back(pulls > 0 ? pulls : 0.05);
             if (b > 0) {
-                const Block& prev = blocks[b - 1];
-                const int a = prev.nodes.back(), z = block.nodes.front();
-                const double width = prev.right - prev.left;
+                const int a = nodes_[blocks.begin[b] - 1], z = nodes_[blocks.begin[b]];
+                const double width = blocks.right[b - 1] - blocks.left[b - 1];
                 gap.push_back(width + minimumGap(c_.isUnion[static_cast<std::size_t>(a)],
                                                  c_.isUnion[static_cast<std::size_t>(z)], related(a, z)));
             }
         }
         // When asked, the row never grows past where it stood.
-        const std::vector<double> left = orderedLeastSquares(
-            target, weight, gap,
-            how_ == Compaction::held ? std::optional(std::pair{blocks.front().left, blocks.back().left}) : std::nullopt);
+        fitInto(target, weight, gap,
+                how_ == Compaction::held ? std::optional(std::pair{blocks.left.front(), blocks.left.back()}) : std::nullopt,
+                fitRoom_, fitted_);
         for (std::size_t b = 0; b < blocks.size(); ++b) {
-            const double shift = left[b] - blocks[b].left;
-            for (int node : blocks[b].nodes) x(node) += shift;
+            const double shift = fitted_[b] - blocks.left[b];
+            for (std::size_t k = blocks.begin[b]; k < blocks.begin[b + 1]; ++k) x(nodes_[k]) += shift;
         }
     }
 
@@ -236,6 +269,13 @@ private:
     const InitialOrder& base_;
     Placement at_;
     Compaction how_;
+    // Room reused from one row to the next.
+    std::vector<int> nodes_;
+    std::vector<std::pair<double, double>> spans_;
+    std::vector<std::size_t> byStart_;
+    Blocks blocks_;
+    std::vector<double> target_, weight_, gap_, fitted_;
+    FitRoom fitRoom_;
 };
 
 }  // namespace

@@ -285,4 +285,149 @@ Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, con
     return Compactor(c, base, placed, how).run(order, passes);
 }
 
+bool narrowByCuts(const LayoutContext& c, const Order& order, Placement& at, double minimum) {
+    constexpr double kKept = 240;
+    constexpr int kMostCuts = 40;
+    const auto width = [&](int i) { return c.isUnion[static_cast<std::size_t>(i)] ? 24.0 : 60.0; };
+    const auto centre = [&](int i) { return at.x[static_cast<std::size_t>(i)] + width(i) / 2; };
+    const auto placed = [&](int i) { return !std::isnan(at.x[static_cast<std::size_t>(i)]); };
+    for (std::size_t i = 0; i < at.x.size(); ++i) {
+        if (c.pinned[i] && !std::isnan(at.x[i])) return false;
+    }
+    // The rows, and each node's row.
+    std::vector<std::vector<int>> rows;
+    std::vector<int> rowOf(at.x.size(), -1);
+    std::vector<int> gens;
+    for (const auto& [gen, row] : order) {
+        std::vector<int> nodes;
+        for (int i : row) {
+            if (placed(i)) nodes.push_back(i);
+        }
+        if (nodes.empty()) continue;
+        for (int i : nodes) rowOf[static_cast<std::size_t>(i)] = static_cast<int>(rows.size());
+        rows.push_back(std::move(nodes));
+        gens.push_back(gen);
+    }
+    if (rows.empty()) return false;
+    // The lines: partner to union point on a row, union point (or lone
+    // parent) to child between neighbouring rows.
+    std::vector<std::vector<std::pair<int, int>>> within(rows.size()), between(rows.size());
+    auto addLine = [&](int a, int b) {
+        const int ra = rowOf[static_cast<std::size_t>(a)], rb = rowOf[static_cast<std::size_t>(b)];
+        if (ra < 0 || rb < 0) return true;
+        if (ra == rb) {
+            within[static_cast<std::size_t>(ra)].emplace_back(a, b);
+            return true;
+        }
+        const int upper = std::min(ra, rb), lower = std::max(ra, rb);
+        if (lower != upper + 1 || gens[static_cast<std::size_t>(lower)] != gens[static_cast<std::size_t>(upper)] + 1) {
+            return false;
+        }
+        between[static_cast<std::size_t>(upper)].emplace_back(ra == upper ? a : b, ra == upper ? b : a);
+        return true;
+    };
+    for (std::size_t s = 0; s < at.x.size(); ++s) {
+        if (!placed(static_cast<int>(s))) continue;
+        for (int child : c.childrenBySource[s]) {
+            if (!addLine(static_cast<int>(s), child)) return false;
+        }
+        if (c.isUnion[s]) {
+            for (int p : c.parentsByUnion[s]) {
+                if (!addLine(static_cast<int>(s), p)) return false;
+            }
+        }
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    // How far the right side of a cut may move for one line: as far as it
+    // stays no shorter than nothing, the right end still right of the left.
+    auto lineLimit = [&](int a, bool aLeft, int b, bool bLeft) {
+        if (aLeft == bLeft) return inf;
+        const double l = centre(aLeft ? a : b), r = centre(aLeft ? b : a);
+        return std::max(0.0, r - l);
+    };
+    struct Cut {
+        double at;     // nodes left of this x stay
+        double slack;  // how far the gap it passes allows
+    };
+    bool moved = false;
+    for (int round = 0; round < kMostCuts; ++round) {
+        double lo = inf, hi = -inf;
+        for (const auto& row : rows) {
+            for (int i : row) {
+                lo = std::min(lo, at.x[static_cast<std::size_t>(i)]);
+                hi = std::max(hi, at.x[static_cast<std::size_t>(i)]);
+            }
+        }
+        // Each row's cuts: before it, through each gap wide enough, after it;
+        // the drawing's leftmost node stays and its rightmost moves.
+        std::vector<std::vector<Cut>> cuts(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            auto& row = rows[r];
+            std::sort(row.begin(), row.end(), [&](int a, int b) {
+                return at.x[static_cast<std::size_t>(a)] < at.x[static_cast<std::size_t>(b)] ||
+                       (at.x[static_cast<std::size_t>(a)] == at.x[static_cast<std::size_t>(b)] && a < b);
+            });
+            const double first = at.x[static_cast<std::size_t>(row.front())];
+            const double last = at.x[static_cast<std::size_t>(row.back())];
+            if (first != lo) cuts[r].push_back({-inf, inf});
+            for (std::size_t k = 0; k + 1 < row.size(); ++k) {
+                const double left = at.x[static_cast<std::size_t>(row[k])], right = at.x[static_cast<std::size_t>(row[k + 1])];
+                const double slack = right - left - width(row[k]) - kKept;
+                if (slack >= minimum) cuts[r].push_back({(left + right) / 2, slack});
+            }
+            if (last != hi) cuts[r].push_back({inf, inf});
+        }
+        if (std::any_of(cuts.begin(), cuts.end(), [](const auto& k) { return k.empty(); })) break;
+        auto isLeft = [&](int i, double cutAt) { return at.x[static_cast<std::size_t>(i)] < cutAt; };
+        // The widest cut, row after row: the best move reaching each cut of
+        // a row is the least of the moves its own gap, its row's lines, the
+        // lines to the row above and the best reaching the cut above allow.
+        std::vector<std::vector<double>> best(rows.size());
+        std::vector<std::vector<int>> from(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            best[r].assign(cuts[r].size(), -inf);
+            from[r].assign(cuts[r].size(), -1);
+            for (std::size_t j = 0; j < cuts[r].size(); ++j) {
+                double own = cuts[r][j].slack;
+                for (const auto& [a, b] : within[r]) {
+                    own = std::min(own, lineLimit(a, isLeft(a, cuts[r][j].at), b, isLeft(b, cuts[r][j].at)));
+                }
+                if (r == 0) {
+                    best[r][j] = own;
+                    continue;
+                }
+                for (std::size_t i = 0; i < cuts[r - 1].size(); ++i) {
+                    double v = std::min(own, best[r - 1][i]);
+                    if (v <= best[r][j]) continue;
+                    for (const auto& [a, b] : between[r - 1]) {
+                        v = std::min(v, lineLimit(a, isLeft(a, cuts[r - 1][i].at), b, isLeft(b, cuts[r][j].at)));
+                        if (v <= best[r][j]) break;
+                    }
+                    if (v > best[r][j]) {
+                        best[r][j] = v;
+                        from[r][j] = static_cast<int>(i);
+                    }
+                }
+            }
+        }
+        const auto& lastBest = best.back();
+        const auto top = std::max_element(lastBest.begin(), lastBest.end());
+        const double move = *top;
+        if (!(move >= minimum) || move == inf) break;
+        std::vector<double> cutAt(rows.size());
+        int j = static_cast<int>(top - lastBest.begin());
+        for (std::size_t r = rows.size(); r-- > 0;) {
+            cutAt[r] = cuts[r][static_cast<std::size_t>(j)].at;
+            if (r > 0) j = from[r][static_cast<std::size_t>(j)];
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (int i : rows[r]) {
+                if (!isLeft(i, cutAt[r])) at.x[static_cast<std::size_t>(i)] -= move;
+            }
+        }
+        moved = true;
+    }
+    return moved;
+}
+
 }  // namespace genogram::notation

@@ -604,6 +604,16 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         if (!a.complete || !(a.score <= keptMeasured->score - 1)) a = std::move(*keptMeasured);
     }
 
+    // The chosen drawing narrowed by cuts down the generations (the same
+    // order, no line longer), kept when it scores no worse.
+    if (a.complete) {
+        Placement narrow = a.at;
+        if (narrowByCuts(c, a.order, narrow)) {
+            Candidate k = search.measure(a.order, kPlaced, &narrow);
+            if (k.complete && k.score <= a.score) a = std::move(k);
+        }
+    }
+
     // Each node copied with its new place (pinned persons stay): in two
     // halves at once on a large record, where the copies take milliseconds.
     result.places.resize(n);

@@ -707,6 +707,83 @@ TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
     EXPECT_GT(stripsSeen, 0);  // the placements did leave such strips
 }
 
+// Cuts down the generations narrow a compacted drawing without changing
+// any row's order, closing no gap below what the rules ask and lengthening
+// or turning no couple or child line; a pinned person holds everything.
+TEST(LayoutCompaction, NarrowByCutsKeepsOrderGapsAndLines) {
+    double before = 0, after = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const bool pinned = seed == 6;
+        const Generated g(seed <= 3 ? 150 * seed : 600, seed, pinned);
+        const auto& [doc, links, c, base] = g;
+        const Placement placed =
+            compactPlacement(c, base, base.order, placeFromOrder(c, base, base.order), Compaction::free);
+        Placement narrow = placed;
+        const bool moved = narrowByCuts(c, base.order, narrow);
+        Placement again = placed;
+        narrowByCuts(c, base.order, again);
+        EXPECT_EQ(again.x, narrow.x) << "seed " << seed;
+        if (pinned) {
+            EXPECT_FALSE(moved);
+            EXPECT_EQ(narrow.x, placed.x);
+            continue;
+        }
+        for (const auto& [gen, row] : base.order) {
+            std::vector<int> was, now;
+            for (int i : row) {
+                if (!std::isnan(placed.x[static_cast<std::size_t>(i)])) was.push_back(i);
+            }
+            now = was;
+            auto byX = [](const Placement& at) {
+                return [&at](int a, int b) {
+                    const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+                    return at.x[ua] < at.x[ub] || (at.x[ua] == at.x[ub] && a < b);
+                };
+            };
+            std::sort(was.begin(), was.end(), byX(placed));
+            std::sort(now.begin(), now.end(), byX(narrow));
+            EXPECT_EQ(was, now) << "seed " << seed << " row " << gen;
+            for (std::size_t i = 1; i < now.size(); ++i) {
+                const auto ua = static_cast<std::size_t>(now[i - 1]), ub = static_cast<std::size_t>(now[i]);
+                const double had = placed.x[ub] - placed.x[ua];
+                const double kept = (c.isUnion[ua] ? 24 : 60) + 240.0;
+                EXPECT_GE(narrow.x[ub] - narrow.x[ua], std::min(had, kept) - 1e-6) << "seed " << seed;
+            }
+        }
+        // Lines between centres: never longer, never turned around.
+        auto centre = [&](const Placement& at, int i) {
+            const auto u = static_cast<std::size_t>(i);
+            return at.x[u] + (c.isUnion[u] ? 12 : 30);
+        };
+        auto check = [&](int a, int b) {
+            if (std::isnan(placed.x[static_cast<std::size_t>(a)]) || std::isnan(placed.x[static_cast<std::size_t>(b)])) return;
+            const double had = centre(placed, b) - centre(placed, a), now = centre(narrow, b) - centre(narrow, a);
+            EXPECT_LE(std::abs(now), std::abs(had) + 1e-6) << "seed " << seed;
+            EXPECT_GE(now * had, -1e-6) << "seed " << seed;
+        };
+        for (std::size_t s = 0; s < c.childrenBySource.size(); ++s) {
+            for (int child : c.childrenBySource[s]) check(static_cast<int>(s), child);
+            if (c.isUnion[s]) {
+                for (int p : c.parentsByUnion[s]) check(static_cast<int>(s), p);
+            }
+        }
+        auto extent = [](const Placement& at) {
+            double lo = 1e18, hi = -1e18;
+            for (double x : at.x) {
+                if (!std::isnan(x)) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+            }
+            return hi - lo;
+        };
+        EXPECT_LE(extent(narrow), extent(placed) + 1e-6) << "seed " << seed;
+        before += extent(placed);
+        after += extent(narrow);
+    }
+    EXPECT_LT(after, before);  // the families did have such cuts
+}
+
 // Parents without parents of their own on the drawing (L1 and L2, whose
 // daughters married A2's and A3's sons) may stand inside the sibling row
 // A1..A4 over their children, rather than at its end where their lines

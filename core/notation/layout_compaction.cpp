@@ -285,7 +285,7 @@ Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, con
     return Compactor(c, base, placed, how).run(order, passes);
 }
 
-bool narrowByCuts(const LayoutContext& c, const Order& order, Placement& at, double minimum) {
+bool narrowByCuts(const LayoutContext& c, const Order& order, Placement& at, bool bands, double minimum) {
     constexpr double kKept = 240;
     constexpr int kMostCuts = 40;
     const auto width = [&](int i) { return c.isUnion[static_cast<std::size_t>(i)] ? 24.0 : 60.0; };
@@ -348,6 +348,8 @@ bool narrowByCuts(const LayoutContext& c, const Order& order, Placement& at, dou
     struct Cut {
         double at;     // nodes left of this x stay
         double slack;  // how far the gap it passes allows
+        double lastLeft = -std::numeric_limits<double>::infinity();   // centre of the row's last node left of it
+        double firstRight = std::numeric_limits<double>::infinity();  // and of its first node right of it
     };
     bool moved = false;
     for (int round = 0; round < kMostCuts; ++round) {
@@ -369,13 +371,13 @@ bool narrowByCuts(const LayoutContext& c, const Order& order, Placement& at, dou
             });
             const double first = at.x[static_cast<std::size_t>(row.front())];
             const double last = at.x[static_cast<std::size_t>(row.back())];
-            if (first != lo) cuts[r].push_back({-inf, inf});
+            if (first != lo) cuts[r].push_back({-inf, inf, -inf, centre(row.front())});
             for (std::size_t k = 0; k + 1 < row.size(); ++k) {
                 const double left = at.x[static_cast<std::size_t>(row[k])], right = at.x[static_cast<std::size_t>(row[k + 1])];
                 const double slack = right - left - width(row[k]) - kKept;
-                if (slack >= minimum) cuts[r].push_back({(left + right) / 2, slack});
+                if (slack >= minimum) cuts[r].push_back({(left + right) / 2, slack, centre(row[k]), centre(row[k + 1])});
             }
-            if (last != hi) cuts[r].push_back({inf, inf});
+            if (last != hi) cuts[r].push_back({inf, inf, centre(row.back()), inf});
         }
         if (std::any_of(cuts.begin(), cuts.end(), [](const auto& k) { return k.empty(); })) break;
         auto isLeft = [&](int i, double cutAt) { return at.x[static_cast<std::size_t>(i)] < cutAt; };
@@ -398,6 +400,10 @@ bool narrowByCuts(const LayoutContext& c, const Order& order, Placement& at, dou
                 }
                 for (std::size_t i = 0; i < cuts[r - 1].size(); ++i) {
                     double v = std::min(own, best[r - 1][i]);
+                    if (bands) {
+                        v = std::min({v, cuts[r - 1][i].firstRight - cuts[r][j].lastLeft,
+                                      cuts[r][j].firstRight - cuts[r - 1][i].lastLeft});
+                    }
                     if (v <= best[r][j]) continue;
                     for (const auto& [a, b] : between[r - 1]) {
                         v = std::min(v, lineLimit(a, isLeft(a, cuts[r - 1][i].at), b, isLeft(b, cuts[r][j].at)));

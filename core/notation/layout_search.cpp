@@ -605,11 +605,14 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     }
 
     // The chosen drawing narrowed by cuts down the generations (the same
-    // order, no line longer), kept when it scores no worse.
+    // order, no line longer), either way, the best kept when it scores no
+    // worse.
     if (a.complete) {
-        Placement narrow = a.at;
-        if (narrowByCuts(c, a.order, narrow)) {
-            Candidate k = search.measure(a.order, kPlaced, &narrow);
+        const Candidate chosen = a;
+        for (const bool bands : {false, true}) {
+            Placement narrow = chosen.at;
+            if (!narrowByCuts(c, chosen.order, narrow, bands)) continue;
+            Candidate k = search.measure(chosen.order, kPlaced, &narrow);
             if (k.complete && k.score <= a.score) a = std::move(k);
         }
     }

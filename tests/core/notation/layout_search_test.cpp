@@ -718,10 +718,11 @@ TEST(LayoutCompaction, NarrowByCutsKeepsOrderGapsAndLines) {
         const auto& [doc, links, c, base] = g;
         const Placement placed =
             compactPlacement(c, base, base.order, placeFromOrder(c, base, base.order), Compaction::free);
+        const bool bands = seed % 2 == 0;
         Placement narrow = placed;
-        const bool moved = narrowByCuts(c, base.order, narrow);
+        const bool moved = narrowByCuts(c, base.order, narrow, bands);
         Placement again = placed;
-        narrowByCuts(c, base.order, again);
+        narrowByCuts(c, base.order, again, bands);
         EXPECT_EQ(again.x, narrow.x) << "seed " << seed;
         if (pinned) {
             EXPECT_FALSE(moved);
@@ -765,6 +766,26 @@ TEST(LayoutCompaction, NarrowByCutsKeepsOrderGapsAndLines) {
             for (int child : c.childrenBySource[s]) check(static_cast<int>(s), child);
             if (c.isUnion[s]) {
                 for (int p : c.parentsByUnion[s]) check(static_cast<int>(s), p);
+            }
+        }
+        // With bands, no node passes one of a neighbouring row.
+        if (bands) {
+            const std::vector<int>* above = nullptr;
+            int aboveGen = 0;
+            for (const auto& [gen, row] : base.order) {
+                if (above != nullptr && gen == aboveGen + 1) {
+                    for (int a : *above) {
+                        for (int b : row) {
+                            const double had = centre(placed, a) - centre(placed, b);
+                            const double now = centre(narrow, a) - centre(narrow, b);
+                            if (!std::isnan(had)) {
+                                EXPECT_GE(now * had, -1e-6) << "seed " << seed;
+                            }
+                        }
+                    }
+                }
+                above = &row;
+                aboveGen = gen;
             }
         }
         auto extent = [](const Placement& at) {

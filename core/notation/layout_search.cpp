@@ -605,15 +605,23 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     }
 
     // The chosen drawing narrowed by cuts down the generations (the same
-    // order, no line longer), either way, the best kept when it scores no
+    // order, no line longer), either way; each narrowed drawing also with
+    // its rows' units slid toward their parents and children within the
+    // rows' new extents, and narrowed again. The best kept when it scores no
     // worse.
     if (a.complete) {
         const Candidate chosen = a;
+        auto consider = [&](const Placement& at) {
+            Candidate k = search.measure(chosen.order, kPlaced, &at);
+            if (k.complete && k.score <= a.score) a = std::move(k);
+        };
         for (const bool bands : {false, true}) {
             Placement narrow = chosen.at;
             if (!narrowByCuts(c, chosen.order, narrow, bands)) continue;
-            Candidate k = search.measure(chosen.order, kPlaced, &narrow);
-            if (k.complete && k.score <= a.score) a = std::move(k);
+            consider(narrow);
+            Placement settled = compactPlacement(c, base, chosen.order, narrow, Compaction::held);
+            narrowByCuts(c, chosen.order, settled, bands);
+            consider(settled);
         }
     }
 

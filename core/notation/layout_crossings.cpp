@@ -155,10 +155,10 @@ void addSweepEvents(const LinkSegment& s, int index, std::vector<SweepEvent>& by
     }
 }
 
-// A Fenwick tree of counts over the compressed heights.
+// A Fenwick tree of counts over the compressed heights, in a list it is lent.
 class HeightCounts {
 public:
-    explicit HeightCounts(std::size_t n) : tree_(n + 1, 0) {}
+    HeightCounts(std::vector<long>& tree, std::size_t n) : tree_(tree) { tree_.assign(n + 1, 0); }
     void add(std::size_t i, int delta) {
         for (++i; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
     }
@@ -170,7 +170,7 @@ public:
     }
 
 private:
-    std::vector<long> tree_;
+    std::vector<long>& tree_;
 };
 
 // Proper crossings of horizontal with vertical segments, by the classes (0 or
@@ -182,9 +182,10 @@ private:
 using ClassCounts = std::array<std::array<long, 2>, 2>;
 template <typename ClassOf>
 ClassCounts countHorizontalVertical(const std::vector<LinkSegment>& segments, const std::vector<SweepEvent>& byX,
-                                    const std::vector<double>& heights, ClassOf classOf) {
+                                    const std::vector<double>& heights, ClassOf classOf, CountRoom& room) {
     ClassCounts out{};
-    std::array<HeightCounts, 2> active{HeightCounts(heights.size()), HeightCounts(heights.size())};
+    std::array<HeightCounts, 2> active{HeightCounts(room.below[0], heights.size()),
+                                       HeightCounts(room.below[1], heights.size())};
     auto heightIndex = [&](double y) {
         return static_cast<std::size_t>(std::lower_bound(heights.begin(), heights.end(), y) - heights.begin());
     };
@@ -210,9 +211,12 @@ ClassCounts countHorizontalVertical(const std::vector<LinkSegment>& segments, co
 // are many.
 template <typename ClassOf>
 ClassCounts countHorizontalVertical(const std::vector<LinkSegment>& segments, const std::vector<int>& members,
-                                    ClassOf classOf) {
+                                    ClassOf classOf, CountRoom& room) {
     ClassCounts out{};
-    std::vector<int> horizontal, vertical;
+    std::vector<int>& horizontal = room.horizontal;
+    std::vector<int>& vertical = room.vertical;
+    horizontal.clear();
+    vertical.clear();
     for (int i : members) {
         const Shape shape = shapeOf(segments[static_cast<std::size_t>(i)]);
         if (shape == Shape::horizontal) horizontal.push_back(i);
@@ -235,7 +239,7 @@ ClassCounts countHorizontalVertical(const std::vector<LinkSegment>& segments, co
     for (const auto& e : byY) heights.push_back(e.at);
     std::sort(heights.begin(), heights.end());
     heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
-    return countHorizontalVertical(segments, byX, heights, classOf);
+    return countHorizontalVertical(segments, byX, heights, classOf, room);
 }
 
 // Proper crossings between members of a group of which at least one is
@@ -480,7 +484,8 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
             for (std::size_t k = lo; k < hi; ++k) bottoms.push_back(legs[k].bottom);
             std::sort(bottoms.begin(), bottoms.end());
             bottoms.erase(std::unique(bottoms.begin(), bottoms.end()), bottoms.end());
-            std::array<HeightCounts, 2> seen{HeightCounts(bottoms.size()), HeightCounts(bottoms.size())};
+            std::vector<long> trees[2];
+            std::array<HeightCounts, 2> seen{HeightCounts(trees[0], bottoms.size()), HeightCounts(trees[1], bottoms.size())};
             long seenCount[2] = {0, 0};
             for (std::size_t g = lo; g < hi;) {
                 std::size_t gEnd = g;
@@ -551,7 +556,9 @@ void countSlanted(const std::vector<LinkSegment>& segments, const SweepEvents& e
 }
 
 std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                  const SweepEvents& events, CountWork& work) {
+                                  const SweepEvents& events, CountWork& work, CountRoom* lent) {
+    CountRoom own;
+    CountRoom& room = lent != nullptr ? *lent : own;
     CrossingTally tally(infos);
     // The sweeps cost about a comparison per event and level.
     work.spend(static_cast<long long>(events.byX.size() + events.byY.size()) * 8);
@@ -562,23 +569,26 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
     // sweep, then the pairs that are never compared taken away — two pieces
     // of one link, and a child line against a couple line ending at the union
     // point it hangs from (found within each link and each union point).
-    std::vector<double> heights;
+    std::vector<double>& heights = room.heights;
+    heights.clear();
     for (const auto& e : events.byY) {
         if (heights.empty() || heights.back() != e.at) heights.push_back(e.at);
     }
     const auto all = countHorizontalVertical(segments, events.byX, heights,
-                                             [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; });
+                                             [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; }, room);
     tally.fil += all[0][0];
     tally.conj += all[0][1] + all[1][0] + all[1][1];
     // Each link's pieces: a run of the list when the links come one after
     // the other, as the drawing collects them (else sorted into runs).
-    std::vector<int> bySource(segments.size());
+    std::vector<int>& bySource = room.bySource;
+    bySource.resize(segments.size());
     for (std::size_t i = 0; i < segments.size(); ++i) bySource[i] = static_cast<int>(i);
     if (!std::is_sorted(segments.begin(), segments.end(),
                         [](const LinkSegment& a, const LinkSegment& b) { return a.link < b.link; })) {
         std::stable_sort(bySource.begin(), bySource.end(), [&](int a, int b) { return segment(a).link < segment(b).link; });
     }
-    std::vector<std::pair<std::size_t, std::size_t>> runOfLink(infos.size(), {0, 0});
+    std::vector<std::pair<std::size_t, std::size_t>>& runOfLink = room.runOfLink;
+    runOfLink.assign(infos.size(), {0, 0});
     for (std::size_t lo = 0; lo < bySource.size();) {
         std::size_t hi = lo;
         const int link = segment(bySource[lo]).link;
@@ -586,7 +596,8 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
         runOfLink[static_cast<std::size_t>(link)] = {lo, hi};
         lo = hi;
     }
-    std::vector<int> members;
+    std::vector<int>& members = room.members;
+    members.clear();
     auto addRun = [&](std::size_t link) {
         const auto [lo, hi] = runOfLink[link];
         members.insert(members.end(), bySource.begin() + static_cast<std::ptrdiff_t>(lo),
@@ -597,9 +608,9 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
         members.clear();
         addRun(link);
         if (!work.spend(static_cast<long long>(members.size()))) return {tally.fil, tally.conj};
-        const auto own = countHorizontalVertical(segments, members, [](int) { return 0; });
+        const auto within = countHorizontalVertical(segments, members, [](int) { return 0; }, room);
         const long slantedOwn = slantedPairsWithin(segments, members, [](int, int) { return true; }, work);
-        (infos[link].role == LinkRole::couple ? tally.conj : tally.fil) -= own[0][0] + slantedOwn;
+        (infos[link].role == LinkRole::couple ? tally.conj : tally.fil) -= within[0][0] + slantedOwn;
     }
     // The child and couple lines of each union point, links grouped by a
     // counting sort on the union's number.
@@ -607,14 +618,17 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
     for (const auto& li : infos) {
         if (li.role != LinkRole::other) unions = std::max(unions, li.unionEnd + 1);
     }
-    std::vector<int> firstOfUnion(static_cast<std::size_t>(unions) + 1, 0), linksByUnion;
+    std::vector<int>& firstOfUnion = room.firstOfUnion;
+    std::vector<int>& linksByUnion = room.linksByUnion;
+    firstOfUnion.assign(static_cast<std::size_t>(unions) + 1, 0);
     for (const auto& li : infos) {
         if (li.role != LinkRole::other) ++firstOfUnion[static_cast<std::size_t>(li.unionEnd) + 1];
     }
     for (std::size_t u = 0; u < static_cast<std::size_t>(unions); ++u) firstOfUnion[u + 1] += firstOfUnion[u];
     linksByUnion.resize(static_cast<std::size_t>(firstOfUnion.back()));
     {
-        std::vector<int> fill(firstOfUnion.begin(), firstOfUnion.end() - 1);
+        std::vector<int>& fill = room.fill;
+        fill.assign(firstOfUnion.begin(), firstOfUnion.end() - 1);
         for (std::size_t link = 0; link < infos.size(); ++link) {
             if (infos[link].role == LinkRole::other) continue;
             linksByUnion[static_cast<std::size_t>(fill[static_cast<std::size_t>(infos[link].unionEnd)]++)] =
@@ -633,7 +647,7 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
         if (!couple || !child) continue;
         if (!work.spend(static_cast<long long>(members.size()))) return {tally.fil, tally.conj};
         const auto pairs = countHorizontalVertical(segments, members,
-                                                   [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; });
+                                                   [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; }, room);
         tally.conj -= pairs[0][1] + pairs[1][0];
         tally.conj -= slantedPairsWithin(segments, members, [&](int i, int j) { return info(i).role != info(j).role; }, work);
     }
@@ -644,14 +658,14 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
 
 // The count from scratch, handing back the sorted events.
 std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                    SweepEvents& events, CountWork& work) {
+                                    SweepEvents& events, CountWork& work, CountRoom* room) {
     events = {};
     for (std::size_t i = 0; i < segments.size(); ++i) {
         addSweepEvents(segments[i], static_cast<int>(i), events.byX, events.byY);
     }
     std::sort(events.byX.begin(), events.byX.end(), sweepsBefore);
     std::sort(events.byY.begin(), events.byY.end(), sweepsBefore);
-    return countSorted(segments, infos, events, work);
+    return countSorted(segments, infos, events, work, room);
 }
 
 // The count from scratch; all pairs compared one by one when asked (the

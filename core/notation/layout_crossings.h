@@ -64,13 +64,22 @@ struct CountWork {
     }
 };
 
+// Room for a count's working lists, kept from one count to the next so a
+// search does not allocate them per candidate.
+struct CountRoom {
+    std::vector<double> heights;
+    std::vector<long> below[2];  // counts by height, per class
+    std::vector<int> bySource, members, firstOfUnion, linksByUnion, fill, horizontal, vertical;
+    std::vector<std::pair<std::size_t, std::size_t>> runOfLink;
+};
+
 // The count over events already sorted; stopped, incomplete, past the
 // work's limit.
 std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                  const SweepEvents& events, CountWork& work);
+                                  const SweepEvents& events, CountWork& work, CountRoom* room = nullptr);
 // The count from scratch, handing back the sorted events.
 std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
-                                    SweepEvents& events, CountWork& work);
+                                    SweepEvents& events, CountWork& work, CountRoom* room = nullptr);
 // The count from scratch; all pairs compared one by one when asked.
 std::pair<long, long> crossingsWith(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,
                                     bool allPairs);

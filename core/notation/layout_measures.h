@@ -127,7 +127,7 @@ public:
         work_ = CountWork{workLimit_, 0};
         if (!swept_) {
             swept_ = true;
-            return crossingsWith(flat_, infos_, events_, work_);
+            return crossingsWith(flat_, infos_, events_, work_, &room_);
         }
         SweepEvents& fresh = fresh_;
         fresh.byX.clear();
@@ -157,7 +157,7 @@ public:
         };
         refresh(events_.byX, fresh.byX);
         refresh(events_.byY, fresh.byY);
-        return countSorted(flat_, infos_, events_, work_);
+        return countSorted(flat_, infos_, events_, work_, &room_);
     }
 
     // A limit on the work of each count (none by default), and the work of
@@ -193,6 +193,7 @@ private:
     SweepEvents events_;
     SweepEvents fresh_;                  // the events of the segments drawn again, kept for their room
     std::vector<SweepEvent> merged_;     // room for a merge
+    CountRoom room_;                     // and for the counts
     long long workLimit_ = std::numeric_limits<long long>::max();
     CountWork work_;
     bool swept_ = false;    // events_ hold a sweep

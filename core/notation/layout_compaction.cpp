@@ -66,6 +66,14 @@ std::vector<double> orderedLeastSquares(const std::vector<double>& target, const
 
 namespace {
 
+// Whether two neighbours of a row count as related for their minimum gap:
+// of one tree, or siblings.
+bool relatedForGaps(const LayoutContext& c, const InitialOrder& base, int a, int b) {
+    const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+    if (base.rootOf[ua] == base.rootOf[ub]) return true;
+    return c.parentSource[ua] >= 0 && c.parentSource[ua] == c.parentSource[ub];
+}
+
 // A row's nodes in rigid blocks: block b holds nodes_[begin[b], begin[b + 1])
 // in x order, over [left[b], right[b]] (the extent of their x).
 struct Blocks {
@@ -84,11 +92,7 @@ public:
         const auto u = static_cast<std::size_t>(i);
         return at_.x[u] + (c_.isUnion[u] ? 12 : 30);
     }
-    bool related(int a, int b) const {
-        const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-        if (base_.rootOf[ua] == base_.rootOf[ub]) return true;
-        return c_.parentSource[ua] >= 0 && c_.parentSource[ua] == c_.parentSource[ub];
-    }
+    bool related(int a, int b) const { return relatedForGaps(c_, base_, a, b); }
 
     // The row's nodes in rigid blocks: a union point with its partners on
     // the row, and whatever their spans overlap, in x order.
@@ -285,8 +289,7 @@ Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, con
     return Compactor(c, base, placed, how).run(order, passes);
 }
 
-bool narrowByCuts(const LayoutContext& c, const Order& order, Placement& at, bool bands, double minimum) {
-    constexpr double kKept = 240;
+bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order& order, Placement& at, bool bands, double minimum) {
     constexpr int kMostCuts = 40;
     const auto width = [&](int i) { return c.isUnion[static_cast<std::size_t>(i)] ? 24.0 : 60.0; };
     const auto centre = [&](int i) { return at.x[static_cast<std::size_t>(i)] + width(i) / 2; };
@@ -374,7 +377,10 @@ bool narrowByCuts(const LayoutContext& c, const Order& order, Placement& at, boo
             if (first != lo) cuts[r].push_back({-inf, inf, -inf, centre(row.front())});
             for (std::size_t k = 0; k + 1 < row.size(); ++k) {
                 const double left = at.x[static_cast<std::size_t>(row[k])], right = at.x[static_cast<std::size_t>(row[k + 1])];
-                const double slack = right - left - width(row[k]) - kKept;
+                const double need = minimumGap(c.isUnion[static_cast<std::size_t>(row[k])],
+                                               c.isUnion[static_cast<std::size_t>(row[k + 1])],
+                                               relatedForGaps(c, base, row[k], row[k + 1]));
+                const double slack = right - left - need;
                 if (slack >= minimum) cuts[r].push_back({(left + right) / 2, slack, centre(row[k]), centre(row[k + 1])});
             }
             if (last != hi) cuts[r].push_back({inf, inf, centre(row.back()), inf});

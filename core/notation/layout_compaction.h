@@ -28,15 +28,16 @@ Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, con
 // Narrows a placed drawing without changing any row's order: a cut runs
 // down the generations, through one gap of each row (or past either end of
 // it), and everything right of it moves left by as much as every gap it
-// passes keeps at least 240 between neighbours and no line across it (a
-// couple line, a child's line to its parents) grows or turns around. With
-// `bands`, also every node right of the cut stays right of every node left
-// of it on the neighbouring rows, so the lines between two rows keep their
-// order along the band between them. The widest such cut is taken again
-// and again while one moves the drawing's far right node by at least
-// `minimum`. Nothing moves when a person is pinned or a line skips a
-// generation. Returns whether anything moved.
-bool narrowByCuts(const LayoutContext& c, const Order& order, Placement& at, bool bands, double minimum = 60);
+// passes keeps the minimum gap and no line across it (a couple line, a
+// child's line to its parents) grows or turns around. With `bands`, also
+// every node right of the cut stays right of every node left of it on the
+// neighbouring rows, so the lines between two rows keep their order along
+// the band between them. The widest such cut is taken again and again while
+// one moves the drawing's far right node by at least `minimum`. Nothing
+// moves when a person is pinned or a line skips a generation. Returns
+// whether anything moved.
+bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order& order, Placement& at, bool bands,
+                  double minimum = 60);
 
 // Least-squares places for items kept in their order with minimum gaps:
 // minimises Σ weight × (x − target)² subject to x[i+1] − x[i] ≥ gap[i]

@@ -617,10 +617,10 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         };
         for (const bool bands : {false, true}) {
             Placement narrow = chosen.at;
-            if (!narrowByCuts(c, chosen.order, narrow, bands)) continue;
+            if (!narrowByCuts(c, base, chosen.order, narrow, bands)) continue;
             consider(narrow);
             Placement settled = compactPlacement(c, base, chosen.order, narrow, Compaction::held);
-            narrowByCuts(c, chosen.order, settled, bands);
+            narrowByCuts(c, base, chosen.order, settled, bands);
             consider(settled);
         }
     }

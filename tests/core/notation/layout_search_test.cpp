@@ -708,8 +708,8 @@ TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
 }
 
 // Cuts down the generations narrow a compacted drawing without changing
-// any row's order, closing no gap below what the rules ask and lengthening
-// or turning no couple or child line; a pinned person holds everything.
+// any row's order, closing no gap below the minimum gap and lengthening or
+// turning no couple or child line; a pinned person holds everything.
 TEST(LayoutCompaction, NarrowByCutsKeepsOrderGapsAndLines) {
     double before = 0, after = 0;
     for (unsigned seed = 1; seed <= 6; ++seed) {
@@ -720,9 +720,9 @@ TEST(LayoutCompaction, NarrowByCutsKeepsOrderGapsAndLines) {
             compactPlacement(c, base, base.order, placeFromOrder(c, base, base.order), Compaction::free);
         const bool bands = seed % 2 == 0;
         Placement narrow = placed;
-        const bool moved = narrowByCuts(c, base.order, narrow, bands);
+        const bool moved = narrowByCuts(c, base, base.order, narrow, bands);
         Placement again = placed;
-        narrowByCuts(c, base.order, again, bands);
+        narrowByCuts(c, base, base.order, again, bands);
         EXPECT_EQ(again.x, narrow.x) << "seed " << seed;
         if (pinned) {
             EXPECT_FALSE(moved);
@@ -747,8 +747,10 @@ TEST(LayoutCompaction, NarrowByCutsKeepsOrderGapsAndLines) {
             for (std::size_t i = 1; i < now.size(); ++i) {
                 const auto ua = static_cast<std::size_t>(now[i - 1]), ub = static_cast<std::size_t>(now[i]);
                 const double had = placed.x[ub] - placed.x[ua];
-                const double kept = (c.isUnion[ua] ? 24 : 60) + 240.0;
-                EXPECT_GE(narrow.x[ub] - narrow.x[ua], std::min(had, kept) - 1e-6) << "seed " << seed;
+                const bool related =
+                    base.rootOf[ua] == base.rootOf[ub] || (c.parentSource[ua] >= 0 && c.parentSource[ua] == c.parentSource[ub]);
+                const double rule = minimumGap(c.isUnion[ua], c.isUnion[ub], related);
+                EXPECT_GE(narrow.x[ub] - narrow.x[ua], std::min(had, rule) - 1e-6) << "seed " << seed;
             }
         }
         // Lines between centres: never longer, never turned around.

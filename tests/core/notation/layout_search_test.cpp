@@ -627,6 +627,44 @@ TEST(LayoutCompaction, OrderedLeastSquares) {
 // A compacted drawing keeps every row's order, every gap the rules ask for,
 // every union point between its partners, leaves no wide empty strip, and
 // comes out the same each time.
+namespace {
+
+// Each row keeps its order from one placement to the other, and no two
+// neighbours come closer than the minimum gap unless they already stood
+// closer.
+void expectRowsKeepOrderAndGaps(const LayoutContext& c, const InitialOrder& base, const Placement& placed,
+                                const Placement& narrow, unsigned seed) {
+    auto related = [&](int a, int b) {
+        const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+        return base.rootOf[ua] == base.rootOf[ub] || (c.parentSource[ua] >= 0 && c.parentSource[ua] == c.parentSource[ub]);
+    };
+    auto byX = [](const Placement& at) {
+        return [&at](int a, int b) {
+            const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+            return at.x[ua] < at.x[ub] || (at.x[ua] == at.x[ub] && a < b);
+        };
+    };
+    for (const auto& [gen, row] : base.order) {
+        std::vector<int> was;
+        for (int i : row) {
+            if (!std::isnan(placed.x[static_cast<std::size_t>(i)])) was.push_back(i);
+        }
+        std::vector<int> now = was;
+        std::sort(was.begin(), was.end(), byX(placed));
+        std::sort(now.begin(), now.end(), byX(narrow));
+        EXPECT_EQ(was, now) << "seed " << seed << " row " << gen;
+        for (std::size_t i = 1; i < now.size(); ++i) {
+            const int a = now[i - 1], b = now[i];
+            const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+            const double rule = minimumGap(c.isUnion[ua], c.isUnion[ub], related(a, b));
+            const double had = placed.x[ub] - placed.x[ua];
+            EXPECT_GE(narrow.x[ub] - narrow.x[ua], std::min(rule, had) - 1e-6) << "seed " << seed;
+        }
+    }
+}
+
+}  // namespace
+
 TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
     double before = 0, after = 0;
     int stripsSeen = 0;
@@ -637,29 +675,8 @@ TEST(LayoutCompaction, KeepsOrderGapsAndCouples) {
         const Compaction how = std::array{Compaction::held, Compaction::free, Compaction::overChildren}[seed % 3];
         const Placement narrow = compactPlacement(c, base, base.order, placed, how);
         EXPECT_EQ(compactPlacement(c, base, base.order, placed, how).x, narrow.x);
-        auto related = [&](int a, int b) {
-            const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-            return base.rootOf[ua] == base.rootOf[ub] ||
-                   (c.parentSource[ua] >= 0 && c.parentSource[ua] == c.parentSource[ub]);
-        };
+        expectRowsKeepOrderAndGaps(c, base, placed, narrow, seed);
         for (const auto& [gen, row] : base.order) {
-            std::vector<int> was = row, now = row;
-            auto byX = [](const Placement& at) {
-                return [&at](int a, int b) {
-                    const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-                    return at.x[ua] < at.x[ub] || (at.x[ua] == at.x[ub] && a < b);
-                };
-            };
-            std::sort(was.begin(), was.end(), byX(placed));
-            std::sort(now.begin(), now.end(), byX(narrow));
-            EXPECT_EQ(was, now) << "seed " << seed << " row " << gen;
-            for (std::size_t i = 1; i < now.size(); ++i) {
-                const int a = now[i - 1], b = now[i];
-                const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-                const double rule = minimumGap(c.isUnion[ua], c.isUnion[ub], related(a, b));
-                const double had = placed.x[ub] - placed.x[ua];
-                EXPECT_GE(narrow.x[ub] - narrow.x[ua], std::min(rule, had) - 1e-6) << "seed " << seed;
-            }
             for (int u : row) {
                 if (!c.isUnion[static_cast<std::size_t>(u)]) continue;
                 for (int p : c.parentsByUnion[static_cast<std::size_t>(u)]) {
@@ -729,30 +746,7 @@ TEST(LayoutCompaction, NarrowByCutsKeepsOrderGapsAndLines) {
             EXPECT_EQ(narrow.x, placed.x);
             continue;
         }
-        for (const auto& [gen, row] : base.order) {
-            std::vector<int> was, now;
-            for (int i : row) {
-                if (!std::isnan(placed.x[static_cast<std::size_t>(i)])) was.push_back(i);
-            }
-            now = was;
-            auto byX = [](const Placement& at) {
-                return [&at](int a, int b) {
-                    const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-                    return at.x[ua] < at.x[ub] || (at.x[ua] == at.x[ub] && a < b);
-                };
-            };
-            std::sort(was.begin(), was.end(), byX(placed));
-            std::sort(now.begin(), now.end(), byX(narrow));
-            EXPECT_EQ(was, now) << "seed " << seed << " row " << gen;
-            for (std::size_t i = 1; i < now.size(); ++i) {
-                const auto ua = static_cast<std::size_t>(now[i - 1]), ub = static_cast<std::size_t>(now[i]);
-                const double had = placed.x[ub] - placed.x[ua];
-                const bool related =
-                    base.rootOf[ua] == base.rootOf[ub] || (c.parentSource[ua] >= 0 && c.parentSource[ua] == c.parentSource[ub]);
-                const double rule = minimumGap(c.isUnion[ua], c.isUnion[ub], related);
-                EXPECT_GE(narrow.x[ub] - narrow.x[ua], std::min(had, rule) - 1e-6) << "seed " << seed;
-            }
-        }
+        expectRowsKeepOrderAndGaps(c, base, placed, narrow, seed);
         // Lines between centres: never longer, never turned around.
         auto centre = [&](const Placement& at, int i) {
             const auto u = static_cast<std::size_t>(i);

@@ -312,16 +312,14 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
         gens.push_back(gen);
     }
     if (rows.empty()) return false;
-    // The lines: partner to union point on a row, union point (or lone
-    // parent) to child between neighbouring rows.
-    std::vector<std::vector<std::pair<int, int>>> within(rows.size()), between(rows.size());
+    // The lines between neighbouring rows: union point (or lone parent) to
+    // child, and a couple line to a partner standing on another row. (A line
+    // within a row never limits a cut: it spans the cut's whole gap, longer
+    // than the gap's room.)
+    std::vector<std::vector<std::pair<int, int>>> between(rows.size());  // (on row r, on row r + 1)
     auto addLine = [&](int a, int b) {
         const int ra = rowOf[static_cast<std::size_t>(a)], rb = rowOf[static_cast<std::size_t>(b)];
-        if (ra < 0 || rb < 0) return true;
-        if (ra == rb) {
-            within[static_cast<std::size_t>(ra)].emplace_back(a, b);
-            return true;
-        }
+        if (ra < 0 || rb < 0 || ra == rb) return true;
         const int upper = std::min(ra, rb), lower = std::max(ra, rb);
         if (lower != upper + 1 || gens[static_cast<std::size_t>(lower)] != gens[static_cast<std::size_t>(upper)] + 1) {
             return false;
@@ -341,13 +339,6 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
         }
     }
     const double inf = std::numeric_limits<double>::infinity();
-    // How far the right side of a cut may move for one line: as far as it
-    // stays no shorter than nothing, the right end still right of the left.
-    auto lineLimit = [&](int a, bool aLeft, int b, bool bLeft) {
-        if (aLeft == bLeft) return inf;
-        const double l = centre(aLeft ? a : b), r = centre(aLeft ? b : a);
-        return std::max(0.0, r - l);
-    };
     struct Cut {
         double at;     // nodes left of this x stay
         double slack;  // how far the gap it passes allows
@@ -388,33 +379,97 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
         if (std::any_of(cuts.begin(), cuts.end(), [](const auto& k) { return k.empty(); })) break;
         auto isLeft = [&](int i, double cutAt) { return at.x[static_cast<std::size_t>(i)] < cutAt; };
         // The widest cut, row after row: the best move reaching each cut of
-        // a row is the least of the moves its own gap, its row's lines, the
-        // lines to the row above and the best reaching the cut above allow.
+        // a row is the least of the moves its own gap, the lines to the row
+        // above (or, with bands, the nodes next to the cuts on both rows,
+        // which hold those lines too) and the best reaching the cut above
+        // allow.
         std::vector<std::vector<double>> best(rows.size());
         std::vector<std::vector<int>> from(rows.size());
+        std::vector<double> right, left;     // per cut below, for one cut above: the lines' limits
+        std::vector<double> leftByAbove;     // `left` for every cut above, made from the last
+        std::vector<std::size_t> jOf, iOf;   // per line: the first cut below right of its lower end,
+                                             // the first cut above right of its upper end
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            best[r].assign(cuts[r].size(), -inf);
-            from[r].assign(cuts[r].size(), -1);
-            for (std::size_t j = 0; j < cuts[r].size(); ++j) {
-                double own = cuts[r][j].slack;
-                for (const auto& [a, b] : within[r]) {
-                    own = std::min(own, lineLimit(a, isLeft(a, cuts[r][j].at), b, isLeft(b, cuts[r][j].at)));
+            const auto& here = cuts[r];
+            best[r].assign(here.size(), -inf);
+            from[r].assign(here.size(), -1);
+            if (r == 0) {
+                for (std::size_t j = 0; j < here.size(); ++j) best[r][j] = here[j].slack;
+                continue;
+            }
+            const auto& above = cuts[r - 1];
+            const auto& lines = between[r - 1];
+            if (!bands) {
+                // Lines from left of the upper cut to right of the lower one
+                // shorten by the move; those the other way round must be as
+                // long. A line's upper end is left of the cuts above from
+                // iOf on, its lower end left of the cuts below from jOf on.
+                auto firstRightOf = [&](const std::vector<Cut>& list, int node) {
+                    return static_cast<std::size_t>(
+                        std::upper_bound(list.begin(), list.end(), at.x[static_cast<std::size_t>(node)],
+                                         [](double x, const Cut& k) { return x < k.at; }) -
+                        list.begin());
+                };
+                jOf.resize(lines.size());
+                iOf.resize(lines.size());
+                for (std::size_t k = 0; k < lines.size(); ++k) {
+                    iOf[k] = firstRightOf(above, lines[k].first);
+                    jOf[k] = firstRightOf(here, lines[k].second);
                 }
-                if (r == 0) {
-                    best[r][j] = own;
-                    continue;
+                std::vector<std::size_t> byUpper(lines.size());
+                std::iota(byUpper.begin(), byUpper.end(), 0);
+                std::sort(byUpper.begin(), byUpper.end(), [&](std::size_t p, std::size_t q) { return iOf[p] < iOf[q]; });
+                // Going up the cuts above, lines whose upper end is right of
+                // the cut: those left of the lower cut limit it.
+                leftByAbove.assign(above.size() * here.size(), inf);
+                left.assign(here.size(), inf);
+                std::size_t next = lines.size();
+                for (std::size_t i = above.size(); i-- > 0;) {
+                    for (; next > 0 && iOf[byUpper[next - 1]] > i; --next) {
+                        const std::size_t k = byUpper[next - 1];
+                        if (jOf[k] < here.size()) {
+                            const auto [a, b] = lines[k];
+                            left[jOf[k]] = std::min(left[jOf[k]], std::max(0.0, centre(a) - centre(b)));
+                        }
+                    }
+                    double m = inf;
+                    for (std::size_t j = 0; j < here.size(); ++j) {
+                        m = std::min(m, left[j]);
+                        leftByAbove[i * here.size() + j] = m;
+                    }
                 }
-                for (std::size_t i = 0; i < cuts[r - 1].size(); ++i) {
-                    double v = std::min(own, best[r - 1][i]);
-                    if (bands) {
-                        v = std::min({v, cuts[r - 1][i].firstRight - cuts[r][j].lastLeft,
-                                      cuts[r][j].firstRight - cuts[r - 1][i].lastLeft});
+                right.assign(here.size(), inf);
+                next = 0;
+                std::vector<double> lowered(here.size(), inf);  // by the last cut below each line's lower end is right of
+                for (std::size_t i = 0; i < above.size(); ++i) {
+                    for (; next < lines.size() && iOf[byUpper[next]] <= i; ++next) {
+                        const std::size_t k = byUpper[next];
+                        if (jOf[k] > 0) {
+                            const auto [a, b] = lines[k];
+                            lowered[jOf[k] - 1] = std::min(lowered[jOf[k] - 1], std::max(0.0, centre(b) - centre(a)));
+                        }
                     }
-                    if (v <= best[r][j]) continue;
-                    for (const auto& [a, b] : between[r - 1]) {
-                        v = std::min(v, lineLimit(a, isLeft(a, cuts[r - 1][i].at), b, isLeft(b, cuts[r][j].at)));
-                        if (v <= best[r][j]) break;
+                    double m = inf;
+                    for (std::size_t j = here.size(); j-- > 0;) {
+                        m = std::min(m, lowered[j]);
+                        right[j] = m;
                     }
+                    if (!(best[r - 1][i] >= minimum)) continue;  // no cut through here moves far enough
+                    for (std::size_t j = 0; j < here.size(); ++j) {
+                        const double v = std::min({here[j].slack, best[r - 1][i], right[j], leftByAbove[i * here.size() + j]});
+                        if (v > best[r][j]) {
+                            best[r][j] = v;
+                            from[r][j] = static_cast<int>(i);
+                        }
+                    }
+                }
+                continue;
+            }
+            for (std::size_t i = 0; i < above.size(); ++i) {
+                if (!(best[r - 1][i] >= minimum)) continue;  // no cut through here moves far enough
+                for (std::size_t j = 0; j < here.size(); ++j) {
+                    const double v = std::min({here[j].slack, best[r - 1][i], above[i].firstRight - here[j].lastLeft,
+                                               here[j].firstRight - above[i].lastLeft});
                     if (v > best[r][j]) {
                         best[r][j] = v;
                         from[r][j] = static_cast<int>(i);

@@ -421,7 +421,7 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
                 std::sort(byUpper.begin(), byUpper.end(), [&](std::size_t p, std::size_t q) { return iOf[p] < iOf[q]; });
                 // Going up the cuts above, lines whose upper end is right of
                 // the cut: those left of the lower cut limit it.
-                leftByAbove.assign(above.size() * here.size(), inf);
+                leftByAbove.resize(above.size() * here.size());
                 left.assign(here.size(), inf);
                 std::size_t next = lines.size();
                 for (std::size_t i = above.size(); i-- > 0;) {
@@ -432,6 +432,7 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
                             left[jOf[k]] = std::min(left[jOf[k]], std::max(0.0, centre(a) - centre(b)));
                         }
                     }
+                    if (!(best[r - 1][i] >= minimum)) continue;  // not read
                     double m = inf;
                     for (std::size_t j = 0; j < here.size(); ++j) {
                         m = std::min(m, left[j]);
@@ -449,12 +450,12 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
                             lowered[jOf[k] - 1] = std::min(lowered[jOf[k] - 1], std::max(0.0, centre(b) - centre(a)));
                         }
                     }
+                    if (!(best[r - 1][i] >= minimum)) continue;  // no cut through here moves far enough
                     double m = inf;
                     for (std::size_t j = here.size(); j-- > 0;) {
                         m = std::min(m, lowered[j]);
                         right[j] = m;
                     }
-                    if (!(best[r - 1][i] >= minimum)) continue;  // no cut through here moves far enough
                     for (std::size_t j = 0; j < here.size(); ++j) {
                         const double v = std::min({here[j].slack, best[r - 1][i], right[j], leftByAbove[i * here.size() + j]});
                         if (v > best[r][j]) {

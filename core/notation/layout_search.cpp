@@ -609,19 +609,45 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // its rows' units slid toward their parents and children within the
     // rows' new extents, and narrowed again. The best kept when it scores no
     // worse.
+    // The two ways are independent: the second is measured on another core
+    // when there is one, by a search of its own (a measure depends on the
+    // drawing alone).
     if (a.complete) {
         const Candidate chosen = a;
-        auto consider = [&](const Placement& at) {
-            Candidate k = search.measure(chosen.order, kPlaced, &at);
-            if (k.complete && k.score <= a.score) a = std::move(k);
-        };
-        for (const bool bands : {false, true}) {
+        auto narrowed = [&](Search& s, bool bands) {
+            std::vector<Candidate> drawn;
             Placement narrow = chosen.at;
-            if (!narrowByCuts(c, base, chosen.order, narrow, bands)) continue;
-            consider(narrow);
+            if (!narrowByCuts(c, base, chosen.order, narrow, bands)) return drawn;
+            drawn.push_back(s.measure(chosen.order, kPlaced, &narrow));
             Placement settled = compactPlacement(c, base, chosen.order, narrow, Compaction::held);
             narrowByCuts(c, base, chosen.order, settled, bands);
-            consider(settled);
+            drawn.push_back(s.measure(chosen.order, kPlaced, &settled));
+            return drawn;
+        };
+        std::vector<Candidate> withBands;
+        std::exception_ptr bandsFailure;
+        std::thread other;
+        const bool aside = std::thread::hardware_concurrency() > 1 && c.personCount >= 40;
+        if (aside) {
+            other = std::thread([&] {
+                try {
+                    Search helper(c, base, links, prev);
+                    withBands = narrowed(helper, true);
+                } catch (...) {
+                    bandsFailure = std::current_exception();
+                }
+            });
+        }
+        std::vector<Candidate> drawn;
+        {
+            const JoinOnExit joinOther{other};
+            drawn = narrowed(search, false);
+        }
+        if (bandsFailure) std::rethrow_exception(bandsFailure);
+        if (!aside) withBands = narrowed(search, true);
+        for (Candidate& k : withBands) drawn.push_back(std::move(k));
+        for (Candidate& k : drawn) {
+            if (k.complete && k.score <= a.score) a = std::move(k);
         }
     }
 

@@ -429,6 +429,9 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     return best;
 }
 
+// Up to this many persons a narrowed drawing is also tried settled.
+constexpr int kSettledUpTo = 1000;
+
 // Generation numbers as the stored object's keys: integer keys first in
 // ascending order, then the negative ones in the order they were written.
 std::vector<document::RowOrder> storedForm(const LayoutContext& c, const Order& order) {
@@ -607,7 +610,9 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // The chosen drawing narrowed by cuts down the generations (the same
     // order, no line longer), either way; each narrowed drawing also with
     // its rows' units slid toward their parents and children within the
-    // rows' new extents, and narrowed again. The best kept when it scores no
+    // rows' new extents, and narrowed again (up to `kSettledUpTo` persons:
+    // beyond, each measure costs as much as a few candidates of the search,
+    // and the narrowing comes last, alone). The best kept when it scores no
     // worse.
     // The two ways are independent: the second is measured on another core
     // when there is one, by a search of its own (a measure depends on the
@@ -619,6 +624,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
             Placement narrow = chosen.at;
             if (!narrowByCuts(c, base, chosen.order, narrow, bands)) return drawn;
             drawn.push_back(s.measure(chosen.order, kPlaced, &narrow));
+            if (c.personCount > kSettledUpTo) return drawn;
             Placement settled = compactPlacement(c, base, chosen.order, narrow, Compaction::held);
             narrowByCuts(c, base, chosen.order, settled, bands);
             drawn.push_back(s.measure(chosen.order, kPlaced, &settled));

@@ -138,14 +138,11 @@ public:
         }
         // Nodes in x order fall into the blocks in turn.
         blocks.begin.assign(blocks.size() + 1, nodes.size());
+        if (!nodes.empty()) blocks.begin[0] = 0;
         std::size_t b = 0;
         for (std::size_t k = 0; k < nodes.size(); ++k) {
-            while (b + 1 < blocks.size() && x(nodes[k]) > blocks.right[b]) {
-                blocks.begin[++b] = k;
-            }
-            if (k == 0) blocks.begin[0] = 0;
+            while (b + 1 < blocks.size() && x(nodes[k]) > blocks.right[b]) blocks.begin[++b] = k;
         }
-        for (std::size_t later = b + 1; later < blocks.size(); ++later) blocks.begin[later] = nodes.size();
     }
 
     // Slides the row's blocks toward their parents above and children below.
@@ -307,6 +304,11 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
             if (placed(i)) nodes.push_back(i);
         }
         if (nodes.empty()) continue;
+        // By x; the cuts keep this order.
+        std::sort(nodes.begin(), nodes.end(), [&](int a, int b) {
+            return at.x[static_cast<std::size_t>(a)] < at.x[static_cast<std::size_t>(b)] ||
+                   (at.x[static_cast<std::size_t>(a)] == at.x[static_cast<std::size_t>(b)] && a < b);
+        });
         for (int i : nodes) rowOf[static_cast<std::size_t>(i)] = static_cast<int>(rows.size());
         rows.push_back(std::move(nodes));
         gens.push_back(gen);
@@ -340,10 +342,10 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
     }
     const double inf = std::numeric_limits<double>::infinity();
     struct Cut {
-        double at;     // nodes left of this x stay
-        double slack;  // how far the gap it passes allows
-        double lastLeft = -std::numeric_limits<double>::infinity();   // centre of the row's last node left of it
-        double firstRight = std::numeric_limits<double>::infinity();  // and of its first node right of it
+        double at;          // nodes left of this x stay
+        double slack;       // how far the gap it passes allows
+        double lastLeft;    // centre of the row's last node left of it (−∞ for none)
+        double firstRight;  // and of its first node right of it (+∞ for none)
     };
     bool moved = false;
     for (int round = 0; round < kMostCuts; ++round) {
@@ -358,11 +360,7 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
         // the drawing's leftmost node stays and its rightmost moves.
         std::vector<std::vector<Cut>> cuts(rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            auto& row = rows[r];
-            std::sort(row.begin(), row.end(), [&](int a, int b) {
-                return at.x[static_cast<std::size_t>(a)] < at.x[static_cast<std::size_t>(b)] ||
-                       (at.x[static_cast<std::size_t>(a)] == at.x[static_cast<std::size_t>(b)] && a < b);
-            });
+            const auto& row = rows[r];
             const double first = at.x[static_cast<std::size_t>(row.front())];
             const double last = at.x[static_cast<std::size_t>(row.back())];
             if (first != lo) cuts[r].push_back({-inf, inf, -inf, centre(row.front())});
@@ -385,10 +383,70 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
         // allow.
         std::vector<std::vector<double>> best(rows.size());
         std::vector<std::vector<int>> from(rows.size());
-        std::vector<double> right, left;     // per cut below, for one cut above: the lines' limits
-        std::vector<double> leftByAbove;     // `left` for every cut above, made from the last
-        std::vector<std::size_t> jOf, iOf;   // per line: the first cut below right of its lower end,
-                                             // the first cut above right of its upper end
+        // The lines' limit on a move through cut i above and cut j below, in
+        // a table: lines from left of the upper cut to right of the lower one
+        // shorten by the move; those the other way round must be as long. A
+        // line's upper end is left of the cuts above from iOf on, its lower
+        // end left of the cuts below from jOf on. Only rows whose best move
+        // through cut i is far enough are filled.
+        std::vector<double> limits, left, lowered;
+        std::vector<std::size_t> iOf, jOf, byUpper;
+        auto lineLimits = [&](std::size_t r) {
+            const auto& above = cuts[r - 1];
+            const auto& here = cuts[r];
+            const auto& lines = between[r - 1];
+            auto firstRightOf = [&](const std::vector<Cut>& list, int node) {
+                return static_cast<std::size_t>(
+                    std::upper_bound(list.begin(), list.end(), at.x[static_cast<std::size_t>(node)],
+                                     [](double x, const Cut& k) { return x < k.at; }) -
+                    list.begin());
+            };
+            iOf.resize(lines.size());
+            jOf.resize(lines.size());
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                iOf[k] = firstRightOf(above, lines[k].first);
+                jOf[k] = firstRightOf(here, lines[k].second);
+            }
+            byUpper.resize(lines.size());
+            std::iota(byUpper.begin(), byUpper.end(), 0);
+            std::sort(byUpper.begin(), byUpper.end(), [&](std::size_t p, std::size_t q) { return iOf[p] < iOf[q]; });
+            const std::size_t width = here.size();
+            limits.resize(above.size() * width);
+            // Going down the cuts above, the lines whose upper end is right
+            // of the cut: those whose lower end is left of a cut below limit it.
+            left.assign(width, inf);
+            for (std::size_t i = above.size(), next = lines.size(); i-- > 0;) {
+                for (; next > 0 && iOf[byUpper[next - 1]] > i; --next) {
+                    const std::size_t k = byUpper[next - 1];
+                    if (jOf[k] == width) continue;
+                    const auto [a, b] = lines[k];
+                    left[jOf[k]] = std::min(left[jOf[k]], std::max(0.0, centre(a) - centre(b)));
+                }
+                if (!(best[r - 1][i] >= minimum)) continue;
+                double m = inf;
+                for (std::size_t j = 0; j < width; ++j) {
+                    m = std::min(m, left[j]);
+                    limits[i * width + j] = m;
+                }
+            }
+            // Going up them, the lines whose upper end is left of the cut:
+            // those whose lower end is right of a cut below limit it.
+            lowered.assign(width, inf);
+            for (std::size_t i = 0, next = 0; i < above.size(); ++i) {
+                for (; next < lines.size() && iOf[byUpper[next]] <= i; ++next) {
+                    const std::size_t k = byUpper[next];
+                    if (jOf[k] == 0) continue;
+                    const auto [a, b] = lines[k];
+                    lowered[jOf[k] - 1] = std::min(lowered[jOf[k] - 1], std::max(0.0, centre(b) - centre(a)));
+                }
+                if (!(best[r - 1][i] >= minimum)) continue;
+                double m = inf;
+                for (std::size_t j = width; j-- > 0;) {
+                    m = std::min(m, lowered[j]);
+                    limits[i * width + j] = std::min(limits[i * width + j], m);
+                }
+            }
+        };
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const auto& here = cuts[r];
             best[r].assign(here.size(), -inf);
@@ -398,79 +456,14 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
                 continue;
             }
             const auto& above = cuts[r - 1];
-            const auto& lines = between[r - 1];
-            if (!bands) {
-                // Lines from left of the upper cut to right of the lower one
-                // shorten by the move; those the other way round must be as
-                // long. A line's upper end is left of the cuts above from
-                // iOf on, its lower end left of the cuts below from jOf on.
-                auto firstRightOf = [&](const std::vector<Cut>& list, int node) {
-                    return static_cast<std::size_t>(
-                        std::upper_bound(list.begin(), list.end(), at.x[static_cast<std::size_t>(node)],
-                                         [](double x, const Cut& k) { return x < k.at; }) -
-                        list.begin());
-                };
-                jOf.resize(lines.size());
-                iOf.resize(lines.size());
-                for (std::size_t k = 0; k < lines.size(); ++k) {
-                    iOf[k] = firstRightOf(above, lines[k].first);
-                    jOf[k] = firstRightOf(here, lines[k].second);
-                }
-                std::vector<std::size_t> byUpper(lines.size());
-                std::iota(byUpper.begin(), byUpper.end(), 0);
-                std::sort(byUpper.begin(), byUpper.end(), [&](std::size_t p, std::size_t q) { return iOf[p] < iOf[q]; });
-                // Going up the cuts above, lines whose upper end is right of
-                // the cut: those left of the lower cut limit it.
-                leftByAbove.resize(above.size() * here.size());
-                left.assign(here.size(), inf);
-                std::size_t next = lines.size();
-                for (std::size_t i = above.size(); i-- > 0;) {
-                    for (; next > 0 && iOf[byUpper[next - 1]] > i; --next) {
-                        const std::size_t k = byUpper[next - 1];
-                        if (jOf[k] < here.size()) {
-                            const auto [a, b] = lines[k];
-                            left[jOf[k]] = std::min(left[jOf[k]], std::max(0.0, centre(a) - centre(b)));
-                        }
-                    }
-                    if (!(best[r - 1][i] >= minimum)) continue;  // not read
-                    double m = inf;
-                    for (std::size_t j = 0; j < here.size(); ++j) {
-                        m = std::min(m, left[j]);
-                        leftByAbove[i * here.size() + j] = m;
-                    }
-                }
-                right.assign(here.size(), inf);
-                next = 0;
-                std::vector<double> lowered(here.size(), inf);  // by the last cut below each line's lower end is right of
-                for (std::size_t i = 0; i < above.size(); ++i) {
-                    for (; next < lines.size() && iOf[byUpper[next]] <= i; ++next) {
-                        const std::size_t k = byUpper[next];
-                        if (jOf[k] > 0) {
-                            const auto [a, b] = lines[k];
-                            lowered[jOf[k] - 1] = std::min(lowered[jOf[k] - 1], std::max(0.0, centre(b) - centre(a)));
-                        }
-                    }
-                    if (!(best[r - 1][i] >= minimum)) continue;  // no cut through here moves far enough
-                    double m = inf;
-                    for (std::size_t j = here.size(); j-- > 0;) {
-                        m = std::min(m, lowered[j]);
-                        right[j] = m;
-                    }
-                    for (std::size_t j = 0; j < here.size(); ++j) {
-                        const double v = std::min({here[j].slack, best[r - 1][i], right[j], leftByAbove[i * here.size() + j]});
-                        if (v > best[r][j]) {
-                            best[r][j] = v;
-                            from[r][j] = static_cast<int>(i);
-                        }
-                    }
-                }
-                continue;
-            }
+            if (!bands) lineLimits(r);
             for (std::size_t i = 0; i < above.size(); ++i) {
                 if (!(best[r - 1][i] >= minimum)) continue;  // no cut through here moves far enough
                 for (std::size_t j = 0; j < here.size(); ++j) {
-                    const double v = std::min({here[j].slack, best[r - 1][i], above[i].firstRight - here[j].lastLeft,
-                                               here[j].firstRight - above[i].lastLeft});
+                    const double limit = bands ? std::min(above[i].firstRight - here[j].lastLeft,
+                                                          here[j].firstRight - above[i].lastLeft)
+                                               : limits[i * here.size() + j];
+                    const double v = std::min({here[j].slack, best[r - 1][i], limit});
                     if (v > best[r][j]) {
                         best[r][j] = v;
                         from[r][j] = static_cast<int>(i);

@@ -351,6 +351,31 @@ struct JoinOnExit {
     }
 };
 
+// Runs `here` on this thread and `beside` on another at the same time when
+// `parallel`, else one after the other; a failure of either is thrown here
+// once both have ended.
+template <typename Here, typename Beside>
+void runBeside(bool parallel, Here&& here, Beside&& beside) {
+    if (!parallel) {
+        here();
+        beside();
+        return;
+    }
+    std::exception_ptr failure;
+    std::thread other([&] {
+        try {
+            beside();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    {
+        const JoinOnExit joinOther{other};
+        here();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 // The same order drawn compacted (rows held within their extent, rows free,
 // parents over their children; all three unless told), each from its
 // placement; the lowest-scoring drawing kept. The order does not change.
@@ -376,27 +401,14 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     // rows kept whole) won, and the other sweeps are left out for time.
     // The two kinds are independent: the second is made on another core
     // when there is one (the other search is done by then, or nearly).
-    std::vector<Order> unchained;
-    std::exception_ptr unchainedFailure;
-    std::thread other;
+    std::vector<Order> orders, unchained;
     const bool both = c.personCount <= kBothSweepsUpTo;
-    const bool aside = both && std::thread::hardware_concurrency() > 1;
-    if (aside) {
-        other = std::thread([&] {
-            try {
-                unchained = crossingReductionOrders(c, base, start, sweeps, false);
-            } catch (...) {
-                unchainedFailure = std::current_exception();
-            }
+    runBeside(
+        both && std::thread::hardware_concurrency() > 1,
+        [&] { orders = crossingReductionOrders(c, base, start, sweeps, true); },
+        [&] {
+            if (both) unchained = crossingReductionOrders(c, base, start, sweeps, false);
         });
-    }
-    std::vector<Order> orders;
-    {
-        const JoinOnExit joinOther{other};
-        orders = crossingReductionOrders(c, base, start, sweeps, true);
-    }
-    if (unchainedFailure) std::rethrow_exception(unchainedFailure);
-    if (both && !aside) unchained = crossingReductionOrders(c, base, start, sweeps, false);
     for (Order& o : unchained) {
         if (std::find(orders.begin(), orders.end(), o) == orders.end()) orders.push_back(std::move(o));
     }
@@ -630,27 +642,18 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
             drawn.push_back(s.measure(chosen.order, kPlaced, &settled));
             return drawn;
         };
-        std::vector<Candidate> withBands;
-        std::exception_ptr bandsFailure;
-        std::thread other;
         const bool aside = std::thread::hardware_concurrency() > 1 && c.personCount >= 40;
-        if (aside) {
-            other = std::thread([&] {
-                try {
-                    Search helper(c, base, links, prev);
-                    withBands = narrowed(helper, true);
-                } catch (...) {
-                    bandsFailure = std::current_exception();
+        std::vector<Candidate> drawn, withBands;
+        runBeside(
+            aside, [&] { drawn = narrowed(search, false); },
+            [&] {
+                if (!aside) {
+                    withBands = narrowed(search, true);
+                    return;
                 }
+                Search helper(c, base, links, prev);
+                withBands = narrowed(helper, true);
             });
-        }
-        std::vector<Candidate> drawn;
-        {
-            const JoinOnExit joinOther{other};
-            drawn = narrowed(search, false);
-        }
-        if (bandsFailure) std::rethrow_exception(bandsFailure);
-        if (!aside) withBands = narrowed(search, true);
         for (Candidate& k : withBands) drawn.push_back(std::move(k));
         for (Candidate& k : drawn) {
             if (k.complete && k.score <= a.score) a = std::move(k);
@@ -667,23 +670,8 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
             result.places[i] = pinned ? nodes[i] : document::withPosition(nodes[i], {a.at.x[i], a.at.y[i]});
         }
     };
-    if (n >= 500 && std::thread::hardware_concurrency() > 1) {
-        std::exception_ptr halfFailure;
-        std::thread half([&] {
-            try {
-                place(n / 2, n);
-            } catch (...) {
-                halfFailure = std::current_exception();
-            }
-        });
-        {
-            const JoinOnExit halfJoiner{half};
-            place(0, n / 2);
-        }
-        if (halfFailure) std::rethrow_exception(halfFailure);
-    } else {
-        place(0, n);
-    }
+    runBeside(
+        n >= 500 && std::thread::hardware_concurrency() > 1, [&] { place(0, n / 2); }, [&] { place(n / 2, n); });
     result.ordre = storedForm(c, a.order);
     result.measures = a.measures;
     result.score = a.score;

@@ -51,16 +51,18 @@ std::optional<LoadedDocument> loadDocument(const std::string& path) {
     LoadedDocument out;
     out.doc = document::readDocument(*parsed.content);
     out.raw = std::move(*parsed.content);
+    // The nodes and links are written again from the document: their read
+    // form is let go now, its memory free for what follows.
+    for (const char* bulk : {"nodes", "edges"}) {
+        if (const auto it = out.raw.find(bulk); it != out.raw.end()) *it = Json();
+    }
     return out;
 }
 
 std::string documentText(const LoadedDocument& loaded) {
-    // The file's other members as they were, in their places; the nodes and
-    // links (the bulk, written again below) are not copied first.
-    Json out = Json::object();
-    for (auto it = loaded.raw.begin(); it != loaded.raw.end(); ++it) {
-        out[it.key()] = it.key() == "nodes" || it.key() == "edges" ? Json() : it.value();
-    }
+    // The file's other members as they were, in their places (the nodes and
+    // links, let go when the file was read, are written again below).
+    Json out = loaded.raw;
     document::writeDocumentInto(out, loaded.doc);
     return support::toIndentedJsonText(out);
 }

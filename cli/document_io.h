@@ -12,7 +12,7 @@
 namespace genogram::cli {
 
 struct LoadedDocument {
-    Json raw;  // the file's top-level object
+    Json raw;  // the file's top-level object, its nodes and links let go (null)
     document::GenogramDocument doc;
 };
 

@@ -20,6 +20,8 @@ using KnownMember = std::function<std::optional<Json>(std::string_view)>;
 Json writeMembers(const Preserved& preserved, std::initializer_list<std::string_view> canonical,
                   const KnownMember& known) {
     Json out = Json::object();
+    // Room for every member at once: growing would copy those already written.
+    roomForMembers(out, preserved.order.size() + canonical.size() + preserved.extras.size());
     auto emit = [&](std::string_view name) {
         const std::string key(name);
         if (out.contains(key))
@@ -217,6 +219,7 @@ NodePtr readNode(const Json& raw) {
 Json writePerson(const PersonNode& p) {
     const Identity& i = p.metadata.identity;
     Json identity = Json::object();
+    roomForMembers(identity, 10);
     identity["firstName"] = i.firstName;
     identity["lastName"] = i.lastName;
     identity["birthDate"] = i.birthDate;
@@ -228,6 +231,7 @@ Json writePerson(const PersonNode& p) {
     identity["lifeSymbol"] = i.lifeSymbol;
     identity["clinical"] = i.clinical;
     Json metadata = Json::object();
+    roomForMembers(metadata, 6);
     metadata["identity"] = std::move(identity);
     metadata["isPatient"] = p.metadata.isPatient;
     metadata["pinned"] = p.metadata.pinned;
@@ -403,6 +407,8 @@ GenogramDocument readDocument(const Json& object, const ReadOptions& options) {
 }
 
 void writeDocumentInto(Json& object, const GenogramDocument& doc) {
+    // Room for the members written below, made while the object is small.
+    roomForMembers(object, 4);
     Json nodes = Json::array();
     for (const auto& n : doc.nodes)
         nodes.push_back(writeNode(*n));

@@ -100,13 +100,45 @@ Json normalisePerson(const Json& node) {
     rebuilt["clinicalNotes"] = textOrEmpty(metadata, "clinicalNotes");
     rebuilt["timeline"] = normaliseTimeline(metadata);
 
-    Json out = node;
-    Json data = objectOrEmpty(node, "data");
-    for (const char* name : kComputedPersonData) {
-        data.erase(name);
+    // The node and its data copied member by member, in their order, the
+    // computed members left out and the metadata replaced (added last when
+    // missing): the old metadata is never copied.
+    const Json& oldData = objectOrEmpty(node, "data");
+    Json data = Json::object();
+    roomForMembers(data, oldData.size() + 1);
+    auto& dataMembers = data.get_ref<Json::object_t&>();
+    bool metadataPlaced = false;
+    for (auto it = oldData.begin(); it != oldData.end(); ++it) {
+        const std::string& name = it.key();
+        if (std::any_of(std::begin(kComputedPersonData), std::end(kComputedPersonData),
+                        [&](const char* computed) { return name == computed; })) {
+            continue;
+        }
+        if (name == "metadata") {
+            dataMembers.emplace_back(name, std::move(rebuilt));
+            metadataPlaced = true;
+        } else {
+            dataMembers.emplace_back(name, it.value());
+        }
     }
-    data["metadata"] = std::move(rebuilt);
-    out["data"] = std::move(data);
+    if (!metadataPlaced) {
+        dataMembers.emplace_back("metadata", std::move(rebuilt));
+    }
+    Json out = Json::object();
+    roomForMembers(out, node.size() + 1);
+    auto& members = out.get_ref<Json::object_t&>();
+    bool dataPlaced = false;
+    for (auto it = node.begin(); it != node.end(); ++it) {
+        if (it.key() == "data") {
+            members.emplace_back(it.key(), std::move(data));
+            dataPlaced = true;
+        } else {
+            members.emplace_back(it.key(), it.value());
+        }
+    }
+    if (!dataPlaced) {
+        members.emplace_back("data", std::move(data));
+    }
     return out;
 }
 

@@ -344,6 +344,7 @@ private:
                     fail("expected a colon");
                 }
                 ++pos_;
+                roomForMembers(*top.container);
                 slot = &(*top.container)[key];
             } else {
                 top.container->push_back(nullptr);

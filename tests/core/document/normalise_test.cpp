@@ -65,6 +65,26 @@ TEST(NormalisePerson, UnknownMetadataDroppedOtherFieldsKept) {
     EXPECT_FALSE(out["data"].contains("editing"));  // display state is never read back
 }
 
+TEST(NormalisePerson, MembersKeepTheirPlaces) {
+    // The metadata is rebuilt where it stood; data or metadata missing (or
+    // not an object) are added, the data last among the node's members.
+    const std::string meta =
+        R"({"identity":{"firstName":"","lastName":"","birthDate":"","deathDate":"","manualAge":"","gender":"","genderHistory":"","isDeceased":false,"lifeSymbol":"","clinical":[]},"isPatient":false,"pinned":false,"household":"","clinicalNotes":"","timeline":[]})";
+    struct Case {
+        const char* in;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"({"id":"p","data":{"a":1,"metadata":{},"analyse":2,"b":[3]},"type":"genogram","w":4})",
+         R"({"id":"p","data":{"a":1,"metadata":)" + meta + R"(,"b":[3]},"type":"genogram","w":4})"},
+        {R"({"type":"genogram","id":"p"})", R"({"type":"genogram","id":"p","data":{"metadata":)" + meta + "}}"},
+        {R"({"data":5,"type":"genogram"})", R"({"data":{"metadata":)" + meta + R"(},"type":"genogram"})"},
+        {R"({"type":"genogram","data":{"evenements":[],"x":null}})",
+         R"({"type":"genogram","data":{"x":null,"metadata":)" + meta + "}}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(compact(normalisePerson(parse(c.in))), c.expected) << c.in;
+}
+
 TEST(NormalisePerson, OtherNodesUnchanged) {
     const Json u = parse(R"({"id":"u","type":"union","data":{"odd":1},"draggable":true})");
     EXPECT_EQ(normalisePerson(u), u);

@@ -159,13 +159,24 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     }
 
     // Rows by generation, for the later steps.
-    std::map<int, std::vector<int>> rows;
-    for (const auto& [gen, row] : order) {
-        for (int node : row) rows[gen].push_back(node);
+    const Order& rows = order;
+    auto rowAt = [&](int gen) -> const std::vector<int>& {
+        static const std::vector<int> none;
+        const auto it = rows.find(gen);
+        return it == rows.end() ? none : it->second;
+    };
+    // Each node's place in its row.
+    std::vector<std::size_t> orderIndex(n, 0);
+    for (const auto& [gen, row] : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) orderIndex[static_cast<std::size_t>(row[i])] = i;
     }
+    // A row by x, equal places in row order (mostly in order already, every
+    // x known: then there is nothing to do).
     auto sortedRow = [&](int gen) {
-        std::vector<int> row = rows[gen];
-        std::stable_sort(row.begin(), row.end(), [&](int a, int b) { return X(a) < X(b); });
+        std::vector<int> row = rowAt(gen);
+        bool inOrder = row.empty() || has(X(row[0]));
+        for (std::size_t i = 1; inOrder && i < row.size(); ++i) inOrder = X(row[i - 1]) <= X(row[i]);
+        if (!inOrder) std::stable_sort(row.begin(), row.end(), [&](int a, int b) { return X(a) < X(b); });
         return row;
     };
 
@@ -228,38 +239,43 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     const auto& sourcesByGeneration = c.sourcesByGeneration;
     // Membership marks, stamped with the source being handled.
     std::vector<int> kidMark(n, -1), familyMark(n, -1), matterMark(n, -1);
-    std::vector<std::size_t> rowPosition(n, 0);
-    // Rows sorted by x, sorted again only after this step moved someone in them.
+    // Rows sorted by (x, place in the row), made when first needed and kept
+    // sorted as this step moves their nodes; each node's place in its sorted
+    // row (rows hold different nodes, so one table serves them all).
     std::map<int, std::vector<int>> sortedRows;
-    std::set<int> movedRows;
-    std::vector<std::size_t> orderIndex(n, 0);
-    for (const auto& [gen, row] : rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) orderIndex[static_cast<std::size_t>(row[i])] = i;
-    }
+    std::vector<std::size_t> rowPosition(n, 0);
     auto currentSortedRow = [&](int gen) -> const std::vector<int>& {
         auto it = sortedRows.find(gen);
         if (it == sortedRows.end()) {
             it = sortedRows.emplace(gen, sortedRow(gen)).first;
-        } else if (movedRows.count(gen) != 0) {
-            // Only a few nodes moved: an insertion sort on (x, place in the row)
-            // gives the same order as sorting the row afresh, in near-linear time.
-            auto& row = it->second;
-            auto before = [&](int a, int b) {
-                return X(a) < X(b) ||
-                       (X(a) == X(b) && orderIndex[static_cast<std::size_t>(a)] < orderIndex[static_cast<std::size_t>(b)]);
-            };
-            for (std::size_t i = 1; i < row.size(); ++i) {
-                const int v = row[i];
-                std::size_t j = i;
-                while (j > 0 && before(v, row[j - 1])) {
-                    row[j] = row[j - 1];
-                    --j;
-                }
-                row[j] = v;
-            }
+            const auto& row = it->second;
+            for (std::size_t i = 0; i < row.size(); ++i) rowPosition[static_cast<std::size_t>(row[i])] = i;
         }
-        movedRows.erase(gen);
         return it->second;
+    };
+    // A node of a sorted row moved: slid to its new place among the others.
+    auto keepSorted = [&](int gen, int node) {
+        const auto it = sortedRows.find(gen);
+        if (it == sortedRows.end()) return;
+        auto& row = it->second;
+        auto before = [&](int a, int b) {
+            return X(a) < X(b) ||
+                   (X(a) == X(b) && orderIndex[static_cast<std::size_t>(a)] < orderIndex[static_cast<std::size_t>(b)]);
+        };
+        std::size_t i = rowPosition[static_cast<std::size_t>(node)];
+        auto put = [&](std::size_t at, int v) {
+            row[at] = v;
+            rowPosition[static_cast<std::size_t>(v)] = at;
+        };
+        while (i > 0 && before(node, row[i - 1])) {
+            put(i, row[i - 1]);
+            --i;
+        }
+        while (i + 1 < row.size() && before(row[i + 1], node)) {
+            put(i, row[i + 1]);
+            ++i;
+        }
+        put(i, node);
     };
     // The obstacles between a trunk and its children, kept sorted per row:
     // the children of every source on the row, and the trunks of every source
@@ -311,10 +327,8 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         }
         for (int g : generationsOfSource[un]) replaceValue(trunkValues[g], before + 12 - 30, value + 12 - 30);
         x[un] = value;
+        if (rowOf[un] != std::numeric_limits<int>::min()) keepSorted(rowOf[un], node);
     };
-    // Each node's place in its sorted row, valid for a row while nobody in it
-    // moved (rows hold different nodes, so each row keeps its own).
-    std::map<int, int> rowVersion, positionsVersion;
     std::vector<int> kids;
     for (std::size_t s = 0; s < n; ++s) {
         const auto& children = c.childrenBySource[s];
@@ -360,8 +374,6 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
             const bool blocked = near > 0;
             if (blocked || std::any_of(kids.begin(), kids.end(), [&](int k) { return pl.pinned(k); })) continue;
             for (std::size_t i = 0; i < kids.size(); ++i) moveTo(kids[i], spanLo + static_cast<double>(i) * 130);
-            movedRows.insert(gen);
-            ++rowVersion[gen];
             continue;
         }
         if (!anyLone || kids.size() < 2) continue;
@@ -379,11 +391,6 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
                 familyMark[static_cast<std::size_t>(u)] = stamp;
                 for (int q : c.parentsByUnion[static_cast<std::size_t>(u)]) familyMark[static_cast<std::size_t>(q)] = stamp;
             }
-        }
-        const int version = rowVersion[gen];
-        if (int& seen = positionsVersion.try_emplace(gen, -1).first->second; seen != version) {
-            for (std::size_t i = 0; i < row.size(); ++i) rowPosition[static_cast<std::size_t>(row[i])] = i;
-            seen = version;
         }
         auto posOf = [&](int node) { return rowPosition[static_cast<std::size_t>(node)]; };
         // A lone sibling stands apart when, walking from it over other lone
@@ -427,8 +434,6 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         for (std::size_t i = 0; i < matter.size(); ++i) {
             moveTo(matter[i], (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(i));
         }
-        movedRows.insert(gen);
-        ++rowVersion[gen];
     }
 
     // 10. Pinned persons stay; new descendants follow their pinned ancestor.
@@ -510,7 +515,7 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         auto it = byX.find(gen);
         if (it == byX.end()) {
             std::vector<Entry> entries;
-            for (int node : rows[gen]) {
+            for (int node : rowAt(gen)) {
                 if (has(X(node))) entries.push_back({{X(node), orderIndex[static_cast<std::size_t>(node)]}, node});
             }
             std::sort(entries.begin(), entries.end());

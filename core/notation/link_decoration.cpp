@@ -86,51 +86,62 @@ void busLanes(const std::vector<BusUnion>& order, std::vector<int>& lanes, std::
     }
 }
 
-// The crossings between bus k and the buses before it, laid in their lanes.
-int busCrossingsWithEarlier(const std::vector<BusUnion>& order, const std::vector<int>& lanes, std::size_t k) {
+// The crossings between bus `a`, laid in the lower lane, and bus `b` of the
+// same child row.
+int busCrossings(const BusUnion& a, const BusUnion& b) {
+    auto inside = [](double x, double lo, double hi) { return std::min(lo, hi) < x && x < std::max(lo, hi); };
     int count = 0;
-    auto inside = [](double x, double a, double b) { return std::min(a, b) < x && x < std::max(a, b); };
-    for (std::size_t j = 0; j < k; ++j) {
-        if (order[j].childRow != order[k].childRow || lanes[j] == lanes[k]) continue;
-        // Two buses whose spans do not overlap cannot cross: every test
-        // below needs a point strictly inside one span and within the other.
-        if (!overlaps(order[j].span, order[k].span)) continue;
-        const BusUnion& a = lanes[j] < lanes[k] ? order[j] : order[k];
-        const BusUnion& b = lanes[j] < lanes[k] ? order[k] : order[j];
-        for (double pipe : a) {
-            for (double bar : b) {
-                if (inside(pipe, b.trunk, bar)) ++count;
-            }
+    for (double pipe : a) {
+        for (double bar : b) {
+            if (inside(pipe, b.trunk, bar)) ++count;
         }
-        int containing = 0;
-        for (double bar : a) {
-            if (inside(b.trunk, a.trunk, bar)) ++containing;
-        }
-        count += static_cast<int>(b.pipeCount) * containing;
     }
-    return count;
+    int containing = 0;
+    for (double bar : a) {
+        if (inside(b.trunk, a.trunk, bar)) ++containing;
+    }
+    return count + static_cast<int>(b.pipeCount) * containing;
 }
 
 // The lanes of a band's buses and the crossings they leave, kept per bus
 // (each with the buses before it), so that a swap of two neighbours recounts
-// only from the first of them: the buses before keep their lanes and crossings.
+// only from the first of them: the buses before keep their lanes and
+// crossings. Only buses whose spans overlap share lanes or cross (every test
+// needs a point strictly inside one span and within the other), so each bus
+// keeps the list of those it overlaps, with what they cross either way up.
 class BusLaneCount {
 public:
-    explicit BusLaneCount(const std::vector<BusUnion>& order) {
-        busLanes(order, lanes_);
-        before_.assign(order.size() + 1, 0);
-        for (std::size_t k = 0; k < order.size(); ++k) before_[k + 1] = before_[k] + busCrossingsWithEarlier(order, lanes_, k);
+    explicit BusLaneCount(const std::vector<BusUnion>& order) : size_(order.size()), near_(order.size()) {
+        for (std::size_t i = 0; i < size_; ++i) {
+            idOf_.emplace(order[i].bus, i);
+        }
+        for (std::size_t i = 0; i < size_; ++i) {
+            for (std::size_t j = i + 1; j < size_; ++j) {
+                if (!overlaps(order[i].span, order[j].span)) continue;
+                const bool sameRow = order[i].childRow == order[j].childRow;
+                const int iFirst = sameRow ? busCrossings(order[i], order[j]) : 0;
+                const int jFirst = sameRow ? busCrossings(order[j], order[i]) : 0;
+                near_[i].push_back({j, sameRow, iFirst, jFirst});
+                near_[j].push_back({i, sameRow, jFirst, iFirst});
+            }
+        }
+        place(order);
+        lanes_.resize(size_);
+        laneFrom(lanes_, 0);
+        before_.assign(size_ + 1, 0);
+        for (std::size_t k = 0; k < size_; ++k) before_[k + 1] = before_[k] + crossingsWithEarlier(lanes_, k);
     }
     int total() const { return before_.back(); }
 
     // The total for `order`, which differs from the counted one from `from`
     // on; `accept` then makes it the counted one.
     int trial(const std::vector<BusUnion>& order, std::size_t from) {
+        place(order);
         trialLanes_ = lanes_;
-        busLanes(order, trialLanes_, from);
+        laneFrom(trialLanes_, from);
         trialBefore_.assign(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(from) + 1);
-        for (std::size_t k = from; k < order.size(); ++k) {
-            trialBefore_.push_back(trialBefore_.back() + busCrossingsWithEarlier(order, trialLanes_, k));
+        for (std::size_t k = from; k < size_; ++k) {
+            trialBefore_.push_back(trialBefore_.back() + crossingsWithEarlier(trialLanes_, k));
         }
         return trialBefore_.back();
     }
@@ -140,7 +151,55 @@ public:
     }
 
 private:
-    std::vector<int> lanes_, trialLanes_;
+    struct Near {
+        std::size_t other;   // the overlapping bus
+        bool sameRow;        // both over the same child row: they may cross
+        int thisFirst;       // their crossings with this one in the lower lane
+        int otherFirst;      // and with the other one there
+    };
+
+    // Where each bus stands in `order`.
+    void place(const std::vector<BusUnion>& order) {
+        at_.resize(size_);
+        idAt_.resize(size_);
+        for (std::size_t k = 0; k < size_; ++k) {
+            const std::size_t id = idOf_.at(order[k].bus);
+            at_[id] = k;
+            idAt_[k] = id;
+        }
+    }
+
+    // The lane of each place from `from` on: the lowest of three not used by
+    // an overlapping bus placed before it, or the fourth.
+    void laneFrom(std::vector<int>& lanes, std::size_t from) const {
+        for (std::size_t i = from; i < size_; ++i) {
+            bool used[3] = {false, false, false};
+            for (const Near& n : near_[idAt_[i]]) {
+                const std::size_t k = at_[n.other];
+                if (k < i && lanes[k] < 3) used[lanes[k]] = true;
+            }
+            int lane = 0;
+            while (lane < 3 && used[lane]) ++lane;
+            lanes[i] = lane;
+        }
+    }
+
+    // The crossings between the bus at place k and the buses before it.
+    int crossingsWithEarlier(const std::vector<int>& lanes, std::size_t k) const {
+        int count = 0;
+        for (const Near& n : near_[idAt_[k]]) {
+            const std::size_t j = at_[n.other];
+            if (j >= k || !n.sameRow || lanes[j] == lanes[k]) continue;
+            count += lanes[j] < lanes[k] ? n.otherFirst : n.thisFirst;
+        }
+        return count;
+    }
+
+    std::size_t size_;
+    std::unordered_map<std::size_t, std::size_t> idOf_;  // a bus's number here, by its place in the plan
+    std::vector<std::vector<Near>> near_;                // by number
+    std::vector<std::size_t> at_, idAt_;                 // place by number, number by place
+    std::vector<int> lanes_, trialLanes_;                // by place
     std::vector<int> before_, trialBefore_;  // crossings of the buses before each place
 };
 

@@ -207,6 +207,19 @@ private:
                 grow(1);
                 continue;
             }
+            if (c < 0x80) {
+                // A run of plain characters, copied as it stands.
+                std::size_t end = pos_ + 1;
+                while (end < s_.size()) {
+                    const auto d = static_cast<unsigned char>(s_[end]);
+                    if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
+                    ++end;
+                }
+                grow(end - pos_);
+                out.append(s_.data() + pos_, end - pos_);
+                pos_ = end;
+                continue;
+            }
             std::size_t next = pos_;
             const char32_t cp = decodeCodePoint(s_, next);
             grow(cp >= 0x10000 ? 2 : 1);

@@ -120,6 +120,21 @@ TEST(JsonParse, LimitsStopHostileTextWhileReading) {
     limits.maxStringUnits = 10;
     r = parseJson("\"" + std::string(100, 'x') + "\"", limits);
     EXPECT_EQ(r.limit, JsonLimit::stringLength);
+    // Plain runs, escapes and other characters all count, one unit each
+    // (two beyond the basic plane): ten fit, eleven do not.
+    for (const auto& [text, fits] : std::vector<std::pair<std::string, bool>>{
+             {"\"xxxxxxxxxx\"", true},
+             {"\"xxxx\\nxxxxx\"", true},
+             {"\"xxxx\xC3\xA9xxxxx\"", true},
+             {"\"xxxx\xC3\xA9xxxxxx\"", false},
+             {"\"xxx\xF0\x9F\x98\x80xxxxx\"", true},
+             {"\"xxxx\xF0\x9F\x98\x80xxxxx\"", false},
+             {"\"xxxxx\\u00e9\\txxxx\"", false},
+         }) {
+        r = parseJson(text, limits);
+        EXPECT_EQ(r.value.has_value(), fits) << text;
+        if (fits) EXPECT_EQ(r.limit, JsonLimit::none) << text;
+    }
 
     limits = {};
     limits.maxValues = 5;

@@ -1,6 +1,5 @@
 #include "cli_common.h"
 
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +13,6 @@
 #include "i18n/translate.h"
 
 namespace genogram::cli {
-
-namespace {
-// A password, not a document.
-constexpr std::size_t kMaxPasswordFileBytes = 65536;
-}  // namespace
 
 std::optional<std::string> Arguments::get(const std::string& name) const {
     const auto it = options.find(name);
@@ -123,22 +117,6 @@ void writeOutputExact(const Arguments& args, const std::string& text) {
         return;
     }
     std::cout << text;
-}
-
-std::string readPasswordFile(const std::string& path) {
-    std::string text;
-    try {
-        text = readInput(path, kMaxPasswordFileBytes);
-    } catch (const std::exception&) {
-        throw UsageError("cannot read the password file");
-    }
-    if (text.size() > kMaxPasswordFileBytes) {
-        OPENSSL_cleanse(text.data(), text.size());
-        throw UsageError("the password file is too long");
-    }
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    return text;
 }
 
 std::optional<std::string> sizeRefusal(std::size_t bytes) {

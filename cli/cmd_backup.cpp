@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli_common.h"
+#include "password_file.h"
 #include "commands.h"
 #include "document_io.h"
 #include "document/validation.h"

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli_common.h"
+#include "password_file.h"
 #include "commands.h"
 #include "i18n/translate.h"
 #include "storage/backup.h"

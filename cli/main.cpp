@@ -45,18 +45,19 @@ constexpr const char* kUsageText =
     "FILE may be - for standard input. Exit status: 0 done, 1 refused, 2 wrong usage.\n"
     "Run 'duradozedi-cli <subcommand> --help' for the options of one subcommand.\n";
 
-// `png` is served by duradozedi-cli-png, the program beside this one that
-// links Qt's painter; it replaces this process with the same arguments.
-int runPictureProgram(int argc, char** argv) {
-    (void)argc;
+// Some subcommands are served by a program beside this one, which replaces
+// this process with the same arguments: `png` by duradozedi-cli-png, which
+// links Qt's painter, and those of the backups and the record store by
+// duradozedi-cli-vault, which links the cryptography and database libraries.
+// This one loads neither, so the document commands start quickly.
+int runProgramBeside(const char* program, const char* what, char** argv) {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        const auto picture = (self.parent_path() / "duradozedi-cli-png").string();
-        ::execv(picture.c_str(), argv);
+        const auto beside = (self.parent_path() / program).string();
+        ::execv(beside.c_str(), argv);
     }
-    std::cerr << "png: duradozedi-cli-png, which paints the picture, was not found beside "
-                 "duradozedi-cli\n";
+    std::cerr << argv[1] << ": " << program << ", which " << what << ", was not found beside duradozedi-cli\n";
     return genogram::cli::kRefused;
 }
 
@@ -73,14 +74,15 @@ int main(int argc, char** argv) {
         std::cout << kUsageText;
         return kDone;
     }
-    if (sub == "png") return runPictureProgram(argc, argv);
+    if (sub == "png") return runProgramBeside("duradozedi-cli-png", "paints the picture", argv);
+    for (const char* vault : {"check", "seal", "open", "records"}) {
+        if (sub == vault) return runProgramBeside("duradozedi-cli-vault", "reads and writes backups and records", argv);
+    }
     static const std::pair<const char*, int (*)(int, char**)> kCommands[] = {
         {"translate", runTranslate}, {"normalize", runNormalize},
         {"add", runAdd},             {"link", runLink},
         {"couple", runCouple},       {"filiation", runFiliation},
         {"half-siblings", runHalfSiblings},
-        {"check", runCheck},         {"seal", runSeal},
-        {"open", runOpen},           {"records", runRecords},
         {"svg", runSvg},             {"speak", runSpeak},
         {"layout", runLayout},
     };

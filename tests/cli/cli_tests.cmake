@@ -197,3 +197,14 @@ if(NOT crossings EQUAL 0 OR NOT score MATCHES "^2\\.509")
   message(SEND_ERROR "layout --measures: ${measures}")
 endif()
 expect_run("layout broken refused" 1 "" ${CLI} layout "${WORK}/broken.json")
+
+# The document commands start without the cryptography and database
+# libraries: only the program of the backups and records loads them.
+find_program(READELF readelf)
+if(READELF)
+  execute_process(COMMAND ${READELF} -d ${CLI} OUTPUT_VARIABLE dynamic)
+  if(dynamic MATCHES "libcrypto|libsqlite")
+    message(SEND_ERROR "duradozedi-cli loads a library it does not need:\n${dynamic}")
+  endif()
+endif()
+expect_run("check help" 0 "*" ${CLI} check --help)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "notation/layout_crossings.h"
+
 namespace genogram::notation {
 
 namespace {
@@ -727,32 +729,12 @@ public:
                 });
             }
             std::sort(lines.begin(), lines.end());
-            std::vector<double> ends;
-            ends.reserve(lines.size());
+            std::vector<double>& ends = ends_;
+            ends.clear();
             for (const auto& l : lines) ends.push_back(l.second);
-            total += inversions(ends);
+            total += detail::inversions(ends, room_);
         }
         return total;
-    }
-
-    // Pairs i < j with v[i] > v[j], by merge sort.
-    static long inversions(std::vector<double>& v) {
-        if (v.size() < 2) return 0;
-        std::vector<double> left(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2));
-        std::vector<double> right(v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        long n = inversions(left) + inversions(right);
-        std::size_t i = 0, j = 0, k = 0;
-        while (i < left.size() && j < right.size()) {
-            if (right[j] < left[i]) {
-                n += static_cast<long>(left.size() - i);
-                v[k++] = right[j++];
-            } else {
-                v[k++] = left[i++];
-            }
-        }
-        while (i < left.size()) v[k++] = left[i++];
-        while (j < right.size()) v[k++] = right[j++];
-        return n;
     }
 
     // A couple whose partners' parents stand the other way round is turned.
@@ -781,6 +763,8 @@ public:
     const LayoutContext& c_;
     const InitialOrder& base_;
     bool chains_;
+    // Working lists of the crossing counts, kept from one count to the next.
+    mutable std::vector<double> ends_, room_;
 };
 
 }  // namespace

@@ -140,6 +140,31 @@ Shape shapeOf(const LinkSegment& s) {
 }
 
 
+long inversions(std::vector<double>& values, std::vector<double>& room) {
+    std::vector<double>& a = values;
+    if (a.size() < 2) return 0;
+    room.resize(a.size());
+    long count = 0;
+    for (std::size_t width = 1; width < a.size(); width *= 2) {
+        for (std::size_t lo = 0; lo < a.size(); lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, a.size()), hi = std::min(lo + 2 * width, a.size());
+            std::size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) {
+                if (a[j] < a[i]) {
+                    count += static_cast<long>(mid - i);
+                    room[k++] = a[j++];
+                } else {
+                    room[k++] = a[i++];
+                }
+            }
+            while (i < mid) room[k++] = a[i++];
+            while (j < hi) room[k++] = a[j++];
+        }
+        a.swap(room);
+    }
+    return count;
+}
+
 void addSweepEvents(const LinkSegment& s, int index, std::vector<SweepEvent>& byX, std::vector<SweepEvent>& byY) {
     switch (shapeOf(s)) {
         case Shape::horizontal:

@@ -73,6 +73,10 @@ struct CountRoom {
     std::vector<std::pair<std::size_t, std::size_t>> runOfLink;
 };
 
+// Pairs i < j with values[i] > values[j], by a merge sort that leaves
+// `values` sorted; `room` is working space, kept by the caller.
+long inversions(std::vector<double>& values, std::vector<double>& room);
+
 // The count over events already sorted; stopped, incomplete, past the
 // work's limit.
 std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, const std::vector<LinkInfo>& infos,

@@ -52,34 +52,6 @@ private:
     std::map<double, std::vector<double>> rows_;
 };
 
-// Pairs i < j with a[i] > a[j], by merge sort.
-long inversions(std::vector<double>& a) {
-    if (a.size() < 2) return 0;
-    std::vector<double> tmp(a.size());
-    long count = 0;
-    for (std::size_t width = 1; width < a.size(); width *= 2) {
-        for (std::size_t lo = 0; lo < a.size(); lo += 2 * width) {
-            const std::size_t mid = std::min(lo + width, a.size()), hi = std::min(lo + 2 * width, a.size());
-            std::size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) {
-                if (a[j] < a[i]) {
-                    count += static_cast<long>(mid - i);
-                    tmp[k++] = a[j++];
-                } else {
-                    tmp[k++] = a[i++];
-                }
-            }
-            while (i < mid) tmp[k++] = a[i++];
-            while (j < hi) tmp[k++] = a[j++];
-        }
-        a.swap(tmp);
-    }
-    return count;
-}
-
-
-
-
 }  // namespace
 
 LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSource& source, const Placement& at,
@@ -126,9 +98,13 @@ LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSo
         const auto& children = c.childrenBySource[s];
         if (children.size() < 2) continue;
         kids.assign(children.begin(), children.end());
-        std::stable_sort(kids.begin(), kids.end(), [&](int a, int b) {
-            return at.y[static_cast<std::size_t>(a)] < at.y[static_cast<std::size_t>(b)];
-        });
+        // Mostly all on one row already: then the sort has nothing to do.
+        const auto byRow = [&](int a, int b) { return at.y[static_cast<std::size_t>(a)] < at.y[static_cast<std::size_t>(b)]; };
+        bool inRowOrder = true;
+        for (std::size_t k = 0; inRowOrder && k < kids.size(); ++k) {
+            inRowOrder = !std::isnan(at.y[static_cast<std::size_t>(kids[k])]) && (k == 0 || !byRow(kids[k], kids[k - 1]));
+        }
+        if (!inRowOrder) std::stable_sort(kids.begin(), kids.end(), byRow);
         for (std::size_t lo = 0; lo < kids.size();) {
             const double y = at.y[static_cast<std::size_t>(kids[lo])];
             std::size_t hi = lo + 1;
@@ -198,7 +174,7 @@ LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSo
         swaps.groups.push_back(swaps.persons.size());
         swaps.made = true;
     }
-    std::vector<double> now;
+    std::vector<double> now, room;
     for (std::size_t g = 0; g + 1 < swaps.groups.size(); ++g) {
         now.clear();
         for (std::size_t k = swaps.groups[g]; k < swaps.groups[g + 1]; ++k) {
@@ -212,7 +188,7 @@ LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSo
             if (hi - lo > 1) std::sort(now.begin() + static_cast<std::ptrdiff_t>(lo), now.begin() + static_cast<std::ptrdiff_t>(hi));
             lo = hi;
         }
-        m.inv += static_cast<double>(inversions(now));
+        m.inv += static_cast<double>(inversions(now, room));
     }
     return m;
 }

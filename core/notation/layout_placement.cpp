@@ -341,7 +341,9 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         const int gen = c.generation[static_cast<std::size_t>(kids.front())];
         kids.erase(std::remove_if(kids.begin(), kids.end(), [&](int k) { return c.generation[static_cast<std::size_t>(k)] != gen; }),
                    kids.end());
-        std::stable_sort(kids.begin(), kids.end(), [&](int a, int b) { return X(a) < X(b); });
+        // Placed, so every x is known: mostly in order already.
+        const auto byX = [&](int a, int b) { return X(a) < X(b); };
+        if (!std::is_sorted(kids.begin(), kids.end(), byX)) std::stable_sort(kids.begin(), kids.end(), byX);
         const double trunk = x[s] + 12 - 30;
         // Obstacles strictly between a and b: the other sources' children on
         // this row and the other sources' trunks over it.

@@ -111,20 +111,31 @@ int busCrossings(const BusUnion& a, const BusUnion& b) {
 // keeps the list of those it overlaps, with what they cross either way up.
 class BusLaneCount {
 public:
-    explicit BusLaneCount(const std::vector<BusUnion>& order) : size_(order.size()), near_(order.size()) {
+    explicit BusLaneCount(const std::vector<BusUnion>& order) : size_(order.size()), first_(order.size() + 2, 0) {
         for (std::size_t i = 0; i < size_; ++i) {
             idOf_.emplace(order[i].bus, i);
         }
+        // The lists of all buses in one table: counted, then filled.
+        for (std::size_t i = 0; i < size_; ++i) {
+            for (std::size_t j = i + 1; j < size_; ++j) {
+                if (!overlaps(order[i].span, order[j].span)) continue;
+                ++first_[i + 2];
+                ++first_[j + 2];
+            }
+        }
+        for (std::size_t i = 2; i < first_.size(); ++i) first_[i] += first_[i - 1];
+        near_.resize(first_.back());
         for (std::size_t i = 0; i < size_; ++i) {
             for (std::size_t j = i + 1; j < size_; ++j) {
                 if (!overlaps(order[i].span, order[j].span)) continue;
                 const bool sameRow = order[i].childRow == order[j].childRow;
                 const int iFirst = sameRow ? busCrossings(order[i], order[j]) : 0;
                 const int jFirst = sameRow ? busCrossings(order[j], order[i]) : 0;
-                near_[i].push_back({j, sameRow, iFirst, jFirst});
-                near_[j].push_back({i, sameRow, jFirst, iFirst});
+                near_[first_[i + 1]++] = {j, sameRow, iFirst, jFirst};
+                near_[first_[j + 1]++] = {i, sameRow, jFirst, iFirst};
             }
         }
+        first_.pop_back();  // each list now runs from first_[i] to first_[i + 1]
         place(order);
         lanes_.resize(size_);
         laneFrom(lanes_, 0);
@@ -158,6 +169,14 @@ private:
         int otherFirst;      // and with the other one there
     };
 
+    struct NearList {
+        const Near* from;
+        const Near* to;
+        const Near* begin() const { return from; }
+        const Near* end() const { return to; }
+    };
+    NearList nearOf(std::size_t id) const { return {near_.data() + first_[id], near_.data() + first_[id + 1]}; }
+
     // Where each bus stands in `order`.
     void place(const std::vector<BusUnion>& order) {
         at_.resize(size_);
@@ -174,7 +193,7 @@ private:
     void laneFrom(std::vector<int>& lanes, std::size_t from) const {
         for (std::size_t i = from; i < size_; ++i) {
             bool used[3] = {false, false, false};
-            for (const Near& n : near_[idAt_[i]]) {
+            for (const Near& n : nearOf(idAt_[i])) {
                 const std::size_t k = at_[n.other];
                 if (k < i && lanes[k] < 3) used[lanes[k]] = true;
             }
@@ -187,7 +206,7 @@ private:
     // The crossings between the bus at place k and the buses before it.
     int crossingsWithEarlier(const std::vector<int>& lanes, std::size_t k) const {
         int count = 0;
-        for (const Near& n : near_[idAt_[k]]) {
+        for (const Near& n : nearOf(idAt_[k])) {
             const std::size_t j = at_[n.other];
             if (j >= k || !n.sameRow || lanes[j] == lanes[k]) continue;
             count += lanes[j] < lanes[k] ? n.otherFirst : n.thisFirst;
@@ -197,7 +216,8 @@ private:
 
     std::size_t size_;
     std::unordered_map<std::size_t, std::size_t> idOf_;  // a bus's number here, by its place in the plan
-    std::vector<std::vector<Near>> near_;                // by number
+    std::vector<std::size_t> first_;                     // where each number's list starts in near_
+    std::vector<Near> near_;                             // the lists, one after the other
     std::vector<std::size_t> at_, idAt_;                 // place by number, number by place
     std::vector<int> lanes_, trialLanes_;                // by place
     std::vector<int> before_, trialBefore_;  // crossings of the buses before each place

@@ -70,6 +70,11 @@ void appendCodePoint(std::string& out, char32_t cp) {
 std::size_t utf16Length(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t pos = 0; pos < s.size();) {
+        if (static_cast<unsigned char>(s[pos]) < 0x80) {  // one unit, the common case
+            ++n;
+            ++pos;
+            continue;
+        }
         n += decodeCodePoint(s, pos) >= 0x10000 ? 2 : 1;
     }
     return n;

@@ -1,6 +1,7 @@
 #include "notation/link_drawing.h"
 
 #include <cmath>
+#include <span>
 
 #include "i18n/translate.h"
 #include "notation/life_notation.h"
@@ -148,9 +149,11 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
     }
     if (s.zigzag == ZigzagMode::over && target == DrawTarget::canvas) out.push_back(zigzag);
 
-    std::vector<double> offsets = s.strokes == 3 ? std::vector<double>{-4, 0, 4}
-                                  : s.strokes == 2 ? std::vector<double>{-2, 2}
-                                                   : std::vector<double>{0};
+    static constexpr double kThree[] = {-4, 0, 4}, kTwo[] = {-2, 2}, kOne[] = {0};
+    const std::span<const double> offsets = s.strokes == 3 ? std::span<const double>(kThree)
+                                            : s.strokes == 2 ? std::span<const double>(kTwo)
+                                                             : std::span<const double>(kOne);
+    out.reserve(offsets.size() + (s.zigzag == ZigzagMode::over ? 1 : 0));
     bool first = true;
     for (double o : offsets) {
         const Point pa{r2(a.x + nx * o), r2(a.y + ny * o)};
@@ -224,7 +227,8 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             aids.consanguineous ? *aids.consanguineous : link.data.members.extras.value("consanguineous", false);
         LinkStyle plain = style;
         plain.arrows = Arrowheads::none;  // never arrowheads on a couple line
-        for (double offset : consanguineous ? std::vector<double>{-2.5, 2.5} : std::vector<double>{0}) {
+        static constexpr double kDouble[] = {-2.5, 2.5}, kSingle[] = {0};
+        for (double offset : consanguineous ? std::span<const double>(kDouble) : std::span<const double>(kSingle)) {
             std::vector<Point> pts = couplePath(*person, uc, offset);
             if (consanguineous && pts.size() == 4) {
                 const double firstLeg = pts[1].x - pts[0].x;

@@ -291,6 +291,7 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     auto nearX = [&](int node, double value) { return pl.isUnion(node) ? value + 12 - 30 : value; };
     for (const auto& [gen, sources] : sourcesByGeneration) {
         auto& values = trunkValues[gen];
+        values.reserve(sources.size());
         for (int t : sources) {
             if (has(X(t))) values.push_back(X(t) + 12 - 30);
         }
@@ -299,6 +300,8 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     for (const auto& [gen, row] : rows) {
         auto& values = childValues[gen];
         auto& everyone = rowValues[gen];
+        values.reserve(row.size());
+        everyone.reserve(row.size());
         for (int node : row) {
             if (c.parentSource[static_cast<std::size_t>(node)] >= 0) values.push_back(X(node));
             everyone.push_back(nearX(node, X(node)));

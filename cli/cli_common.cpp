@@ -1,6 +1,5 @@
 #include "cli_common.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>

@@ -51,7 +51,6 @@ void writeOutput(const Arguments& args, const std::string& text);
 // Writes the text exactly, with no line feed added.
 void writeOutputExact(const Arguments& args, const std::string& text);
 
-
 // The refusal message for content larger than an import allows, if it is.
 std::optional<std::string> sizeRefusal(std::size_t bytes);
 

@@ -1,6 +1,7 @@
 #include "document/normalise.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,28 @@ const Json& objectOrEmpty(const Json& parent, const char* name) {
         }
     }
     return empty;
+}
+
+// A copy of an object's members in their order, `name` given `value` in its
+// place (added last when missing) and the `dropped` ones left out; the old
+// value of `name` is never copied.
+Json withMember(const Json& object, std::string_view name, Json value, std::span<const char* const> dropped = {}) {
+    Json out = Json::object();
+    roomForMembers(out, object.size() + 1);
+    auto& members = out.get_ref<Json::object_t&>();
+    bool placed = false;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string& key = it.key();
+        if (std::any_of(dropped.begin(), dropped.end(), [&](const char* d) { return key == d; })) continue;
+        if (key == name) {
+            members.emplace_back(key, std::move(value));
+            placed = true;
+        } else {
+            members.emplace_back(key, it.value());
+        }
+    }
+    if (!placed) members.emplace_back(std::string(name), std::move(value));
+    return out;
 }
 
 std::string textOrEmpty(const Json& object, const char* name) {
@@ -100,46 +123,10 @@ Json normalisePerson(const Json& node) {
     rebuilt["clinicalNotes"] = textOrEmpty(metadata, "clinicalNotes");
     rebuilt["timeline"] = normaliseTimeline(metadata);
 
-    // The node and its data copied member by member, in their order, the
-    // computed members left out and the metadata replaced (added last when
-    // missing): the old metadata is never copied.
-    const Json& oldData = objectOrEmpty(node, "data");
-    Json data = Json::object();
-    roomForMembers(data, oldData.size() + 1);
-    auto& dataMembers = data.get_ref<Json::object_t&>();
-    bool metadataPlaced = false;
-    for (auto it = oldData.begin(); it != oldData.end(); ++it) {
-        const std::string& name = it.key();
-        if (std::any_of(std::begin(kComputedPersonData), std::end(kComputedPersonData),
-                        [&](const char* computed) { return name == computed; })) {
-            continue;
-        }
-        if (name == "metadata") {
-            dataMembers.emplace_back(name, std::move(rebuilt));
-            metadataPlaced = true;
-        } else {
-            dataMembers.emplace_back(name, it.value());
-        }
-    }
-    if (!metadataPlaced) {
-        dataMembers.emplace_back("metadata", std::move(rebuilt));
-    }
-    Json out = Json::object();
-    roomForMembers(out, node.size() + 1);
-    auto& members = out.get_ref<Json::object_t&>();
-    bool dataPlaced = false;
-    for (auto it = node.begin(); it != node.end(); ++it) {
-        if (it.key() == "data") {
-            members.emplace_back(it.key(), std::move(data));
-            dataPlaced = true;
-        } else {
-            members.emplace_back(it.key(), it.value());
-        }
-    }
-    if (!dataPlaced) {
-        members.emplace_back("data", std::move(data));
-    }
-    return out;
+    // The node and its data copied member by member: the old metadata is
+    // never copied.
+    Json data = withMember(objectOrEmpty(node, "data"), "metadata", std::move(rebuilt), kComputedPersonData);
+    return withMember(node, "data", std::move(data));
 }
 
 namespace {

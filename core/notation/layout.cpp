@@ -32,6 +32,17 @@ double minimumGap(bool aIsUnion, bool bIsUnion, bool related) {
     return related ? base : std::max(base, 240.0);
 }
 
+bool relatedNeighbours(const LayoutContext& c, const InitialOrder& base, int a, int b) {
+    const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+    if (base.rootOf[ua] == base.rootOf[ub]) return true;
+    return c.parentSource[ua] >= 0 && c.parentSource[ua] == c.parentSource[ub];
+}
+
+double minimumGapBetween(const LayoutContext& c, const InitialOrder& base, int a, int b) {
+    return minimumGap(c.isUnion[static_cast<std::size_t>(a)], c.isUnion[static_cast<std::size_t>(b)],
+                      relatedNeighbours(c, base, a, b));
+}
+
 // --- Union dates ------------------------------------------------------------------
 
 namespace {

@@ -77,6 +77,11 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
 std::optional<int> unionDate(const LayoutContext& c, int unionIndex);
 
 double minimumGap(bool aIsUnion, bool bIsUnion, bool related);
+// Whether two neighbours of a row count as related for their minimum gap: of
+// one family tree, or siblings.
+bool relatedNeighbours(const LayoutContext& c, const InitialOrder& base, int a, int b);
+// The minimum gap between two neighbours of a row.
+double minimumGapBetween(const LayoutContext& c, const InitialOrder& base, int a, int b);
 
 // A position a layout left behind: finite and not exactly (0, 0), where new
 // nodes start.

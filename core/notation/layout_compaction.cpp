@@ -66,14 +66,6 @@ std::vector<double> orderedLeastSquares(const std::vector<double>& target, const
 
 namespace {
 
-// Whether two neighbours of a row count as related for their minimum gap:
-// of one tree, or siblings.
-bool relatedForGaps(const LayoutContext& c, const InitialOrder& base, int a, int b) {
-    const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-    if (base.rootOf[ua] == base.rootOf[ub]) return true;
-    return c.parentSource[ua] >= 0 && c.parentSource[ua] == c.parentSource[ub];
-}
-
 // A row's nodes in rigid blocks: block b holds nodes_[begin[b], begin[b + 1])
 // in x order, over [left[b], right[b]] (the extent of their x).
 struct Blocks {
@@ -92,7 +84,6 @@ public:
         const auto u = static_cast<std::size_t>(i);
         return at_.x[u] + (c_.isUnion[u] ? 12 : 30);
     }
-    bool related(int a, int b) const { return relatedForGaps(c_, base_, a, b); }
 
     // The row's nodes in rigid blocks: a union point with its partners on
     // the row, and whatever their spans overlap, in x order.
@@ -193,8 +184,7 @@ public:
             if (b > 0) {
                 const int a = nodes_[blocks.begin[b] - 1], z = nodes_[blocks.begin[b]];
                 const double width = blocks.right[b - 1] - blocks.left[b - 1];
-                gap.push_back(width + minimumGap(c_.isUnion[static_cast<std::size_t>(a)],
-                                                 c_.isUnion[static_cast<std::size_t>(z)], related(a, z)));
+                gap.push_back(width + minimumGapBetween(c_, base_, a, z));
             }
         }
         // When asked, the row never grows past where it stood.
@@ -366,9 +356,7 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
             if (first != lo) cuts[r].push_back({-inf, inf, -inf, centre(row.front())});
             for (std::size_t k = 0; k + 1 < row.size(); ++k) {
                 const double left = at.x[static_cast<std::size_t>(row[k])], right = at.x[static_cast<std::size_t>(row[k + 1])];
-                const double need = minimumGap(c.isUnion[static_cast<std::size_t>(row[k])],
-                                               c.isUnion[static_cast<std::size_t>(row[k + 1])],
-                                               relatedForGaps(c, base, row[k], row[k + 1]));
+                const double need = minimumGapBetween(c, base, row[k], row[k + 1]);
                 const double slack = right - left - need;
                 if (slack >= minimum) cuts[r].push_back({(left + right) / 2, slack, centre(row[k]), centre(row[k + 1])});
             }

@@ -39,14 +39,8 @@ struct Placer {
     std::vector<double> wanted{};
     std::vector<char> follower{};
 
-    bool related(int a, int b) const {
-        const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-        if (base.rootOf[ua] == base.rootOf[ub]) return true;
-        return c.parentSource[ua] >= 0 && c.parentSource[ua] == c.parentSource[ub];
-    }
-    double gap(int a, int b) const {
-        return minimumGap(c.isUnion[static_cast<std::size_t>(a)], c.isUnion[static_cast<std::size_t>(b)], related(a, b));
-    }
+    bool related(int a, int b) const { return relatedNeighbours(c, base, a, b); }
+    double gap(int a, int b) const { return minimumGapBetween(c, base, a, b); }
     bool isUnion(int i) const { return c.isUnion[static_cast<std::size_t>(i)]; }
     bool pinned(int i) const { return c.pinned[static_cast<std::size_t>(i)]; }
     double& at(int i) { return x[static_cast<std::size_t>(i)]; }

@@ -647,12 +647,9 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         runBeside(
             aside, [&] { drawn = narrowed(search, false); },
             [&] {
-                if (!aside) {
-                    withBands = narrowed(search, true);
-                    return;
-                }
-                Search helper(c, base, links, prev);
-                withBands = narrowed(helper, true);
+                std::optional<Search> helper;
+                if (aside) helper.emplace(c, base, links, prev);
+                withBands = narrowed(helper ? *helper : search, true);
             });
         for (Candidate& k : withBands) drawn.push_back(std::move(k));
         for (Candidate& k : drawn) {

@@ -71,11 +71,11 @@ struct BusUnion {
     const double* end() const { return pipes + pipeCount; }
 };
 
-// The lane of each bus from `from` on (those before keep theirs): the lowest
-// of three not used by an overlapping bus placed before it, or the fourth.
-void busLanes(const std::vector<BusUnion>& order, std::vector<int>& lanes, std::size_t from = 0) {
+// The lane of each bus: the lowest of three not used by an overlapping bus
+// placed before it, or the fourth.
+void busLanes(const std::vector<BusUnion>& order, std::vector<int>& lanes) {
     lanes.resize(order.size());
-    for (std::size_t i = from; i < order.size(); ++i) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
         bool used[3] = {false, false, false};
         for (std::size_t k = 0; k < i; ++k) {
             if (lanes[k] < 3 && overlaps(order[k].span, order[i].span)) used[lanes[k]] = true;
@@ -143,6 +143,8 @@ public:
         for (std::size_t k = 0; k < size_; ++k) before_[k + 1] = before_[k] + crossingsWithEarlier(lanes_, k);
     }
     int total() const { return before_.back(); }
+    // The lanes of the counted order, by place (those `busLanes` gives it).
+    const std::vector<int>& lanes() const { return lanes_; }
 
     // The total for `order`, which differs from the counted one from `from`
     // on; `accept` then makes it the counted one.
@@ -413,8 +415,9 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
                     continue;
                 }
             }
-            // Trying swaps recounts every crossing of the band for each one; past 64
-            // unions that cost grows too fast for a pass that runs on every change.
+            // Swaps are tried up to 64 unions: past that, listing every
+            // overlapping pair grows too fast for a pass that runs on every
+            // change.
             if (list.size() >= 2 && list.size() <= 64) {
                 BusLaneCount count(list);
                 int best = count.total();
@@ -436,8 +439,10 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
                     }
                     if (!kept) break;
                 }
+                lanes = count.lanes();
+            } else {
+                busLanes(list, lanes);
             }
-            busLanes(list, lanes);
             std::vector<std::pair<std::size_t, int>> found;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 if (lanes[i] == 0) continue;

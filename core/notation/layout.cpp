@@ -211,7 +211,11 @@ LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
     }
 
     // The partner's side: everything reached from the index person's unions,
-    // never entering the index person, their parent source or its children.
+    // never entering the index person, their parents, their parents' union
+    // point or its children. When the two families are linked (a cousin
+    // marriage, two siblings marrying two siblings) the walk can come back to
+    // the index person's parents from above; entering one of them would
+    // mirror that parent alone and draw the couple across the whole row.
     c.mirror.assign(n, false);
     if (c.patient) {
         const int p = *c.patient;
@@ -219,8 +223,12 @@ LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
         forbidden[static_cast<std::size_t>(p)] = true;
         const int src = c.parentSource[static_cast<std::size_t>(p)];
         if (src >= 0) {
-            forbidden[static_cast<std::size_t>(src)] = true;
-            for (int sib : c.childrenBySource[static_cast<std::size_t>(src)]) forbidden[static_cast<std::size_t>(sib)] = true;
+            const auto s = static_cast<std::size_t>(src);
+            forbidden[s] = true;
+            for (int sib : c.childrenBySource[s]) forbidden[static_cast<std::size_t>(sib)] = true;
+            if (c.isUnion[s]) {
+                for (int parent : c.parentsByUnion[s]) forbidden[static_cast<std::size_t>(parent)] = true;
+            }
         }
         std::deque<int> queue;
         auto visit = [&](int i) {

@@ -100,6 +100,37 @@ TEST(Layout, ChildrenOldestFirstOnBothSides) {
     (void)pf;
 }
 
+// The index person married a first cousin: the walk over the partner's side
+// comes back through the grandparents to the father. Neither parent is
+// mirrored, so the parents stand side by side and not a whole row apart.
+TEST(Layout, CousinMarriageKeepsTheParentsTogether) {
+    Family f;
+    const std::string father = f.add("pere", "patient");
+    const std::string mother = f.add("mere", "patient");
+    const std::string grandfather = f.add("pere", father);
+    const std::string uncle = f.add("frere", father);
+    const std::string cousin = f.add("enfant", uncle);
+    f.add("soeur", cousin);
+    f.add("frere", uncle);
+    document::IdCounter ids(f.doc.nextId);
+    f.apply(document::linkAsCouple("patient", cousin, f.doc.nodes, f.doc.edges, ids), ids);
+    const auto p = place(f.doc);
+    const auto& c = p.c;
+    auto mirrored = [&](const std::string& id) { return c.mirror[static_cast<std::size_t>(c.indexOf(id))] != 0; };
+    ASSERT_TRUE(mirrored(cousin));
+    EXPECT_TRUE(mirrored(grandfather)) << "the walk does reach the grandparents";
+    EXPECT_FALSE(mirrored(father));
+    EXPECT_FALSE(mirrored(mother));
+    EXPECT_FALSE(mirrored(f.unionOf(father)));
+    // Nobody stands between the two parents.
+    const double left = std::min(p.x(father), p.x(mother)), right = std::max(p.x(father), p.x(mother));
+    for (std::size_t i = 0; i < c.ids.size(); ++i) {
+        if (c.isPerson[i] && c.ids[i] != father && c.ids[i] != mother && p.at.y[i] == p.y(father)) {
+            EXPECT_FALSE(p.at.x[i] > left && p.at.x[i] < right) << c.ids[i] << " stands between the parents";
+        }
+    }
+}
+
 TEST(Layout, TwoPartnersOnOneSideUseTwoLanes) {
     Family f;
     const std::string a = f.add("conjoint", "patient");

@@ -117,8 +117,40 @@ public:
         return -1;
     }
 
+    // Whether a child of the source has a known birth.
+    bool dated(int source) const {
+        const auto& children = c_.childrenBySource[static_cast<std::size_t>(source)];
+        return std::any_of(children.begin(), children.end(),
+                           [&](int child) { return c_.birthKey[static_cast<std::size_t>(child)].has_value(); });
+    }
+
+    // The units of one family in the order of the mean centre of their
+    // children (a unit without any keeps its own centre).
+    void sortUnits(std::vector<std::size_t>& members, const std::vector<Unit>& units, int gen, const Placement& at,
+                   bool mirrored) const {
+        std::vector<std::pair<double, std::size_t>> keyed;
+        keyed.reserve(members.size());
+        for (std::size_t i : members) {
+            double sum = 0, own = 0;
+            int count = 0;
+            for (int node : units[i].nodes) {
+                own += centre(at, node);
+                neighbours(node, false, [&](int other) {
+                    const auto o = static_cast<std::size_t>(other);
+                    if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
+                    sum += centre(at, other);
+                    ++count;
+                });
+            }
+            const double key = count > 0 ? sum / count : own / static_cast<double>(units[i].nodes.size());
+            keyed.emplace_back(mirrored ? -key : key, i);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t k = 0; k < members.size(); ++k) members[k] = keyed[k].second;
+    }
+
     // Sorts the row's families (the units hanging from one parent source,
-    // kept together and in their order, so siblings stay in birth order) by
+    // kept together; dated siblings in their order of births) by
     // the centre of that source (going down) or the mean centre of their
     // children (going up); true when the row changed.
     bool sortRow(std::vector<int>& row, Placement& at, bool down) const {
@@ -186,6 +218,17 @@ public:
             count += family.siblingsAwayCount;
             // A family hanging from nothing keeps its own place.
             family.key = count > 0 ? sum / count : own / nodes;
+        }
+        // Going up, siblings of unknown birth order stand in the order of
+        // their own children (a dated sibling row keeps its order of births;
+        // going down they all hang from the same parents, which says
+        // nothing of their order).
+        if (!down) {
+            for (auto& family : families) {
+                if (family.movable && family.source >= 0 && family.units.size() > 1 && !dated(family.source)) {
+                    sortUnits(family.units, units, gen, at, family.mirrored);
+                }
+            }
         }
         if (chains_) families = chained(std::move(families), units, unitFamily, bySource, gen, at, down);
         // Each side sorted in its own places: the partner's side is drawn

@@ -460,8 +460,8 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
                     return out;
                 };
                 EXPECT_EQ(pinnedOf(next), pinnedOf(row)) << "seed " << seed << " chains " << chains;
-                // Siblings: the relative order of each source's children is
-                // kept, for those not married to someone whose parents are
+                // Siblings (all dated here): the relative order of each
+                // source's children is kept, for those not married to someone whose parents are
                 // drawn too (such a couple goes with one of its two families).
                 auto marriedAcross = [&](int person) {
                     for (int u : c.unionsByPerson[static_cast<std::size_t>(person)]) {
@@ -594,6 +594,43 @@ TEST(LayoutSearch, ChainedFamiliesStandEitherSideOfTheirCouple) {
     // Read left to right, or right to left when the B row came first.
     if (text.front() == 'B') std::reverse(text.begin(), text.end());
     EXPECT_EQ(text, "AAAmBBB");
+}
+
+// Siblings A and B, each with a child; the children are pinned the other
+// way round (B's child on the left). Going up, siblings of unknown birth
+// order follow their children; dated siblings keep the order of their births.
+TEST(LayoutSearch, UndatedSiblingsFollowTheirChildren) {
+    for (const bool dated : {false, true}) {
+        auto doc = familyOf({"KA", "q1", "q2", "A", "X", "B", "Y", "KB"},
+                            {{"x1", {"q1", "q2"}}, {"u1", {"A", "X"}}, {"u2", {"B", "Y"}}},
+                            {{"x1", "A"}, {"x1", "B"}, {"u1", "KA"}, {"u2", "KB"}});
+        for (auto& n : doc.nodes) {
+            const auto* person = n->person();
+            if (person == nullptr) continue;
+            document::PersonNode p = *person;
+            if (p.id == "KA" || p.id == "KB") {
+                p.metadata.pinned = true;
+                p.position = {p.id == "KA" ? 400.0 : 0.0, 0};
+            }
+            if (dated && (p.id == "A" || p.id == "B")) p.metadata.identity.birthDate = p.id == "A" ? "1950" : "1952";
+            n = document::makeNode(std::move(p));
+        }
+        const auto links = document::applyUnionFields(doc.edges);
+        const auto c = makeLayoutContext(doc.nodes, links);
+        const auto base = initialOrder(c);
+        const int a = c.indexOf("A"), b = c.indexOf("B");
+        const int gen = c.generation[static_cast<std::size_t>(a)];
+        auto bFirst = [&](const Order& order) {
+            const auto& row = order.at(gen);
+            return std::find(row.begin(), row.end(), b) < std::find(row.begin(), row.end(), a);
+        };
+        ASSERT_FALSE(bFirst(base.order));
+        bool turned = false;
+        for (const bool chains : {false, true}) {
+            for (const auto& order : crossingReductionOrders(c, base, base.order, 3, chains)) turned = turned || bFirst(order);
+        }
+        EXPECT_EQ(turned, !dated) << (dated ? "dated" : "undated");
+    }
 }
 
 TEST(LayoutCompaction, OrderedLeastSquares) {

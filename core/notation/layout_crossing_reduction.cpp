@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "notation/layout_crossings.h"
 
@@ -115,6 +116,57 @@ public:
             if (c_.generation[static_cast<std::size_t>(c_.parentSource[u])] != gen) return c_.parentSource[u];
         }
         return -1;
+    }
+
+    // A union point standing away from one of its two partners, beside the
+    // other (who has no other union and no parents on the drawing, so stands
+    // in no sibling row; typically a second marriage the first walk reached
+    // late), is taken with that partner to the free end of the first
+    // partner's couples, so the couple line no longer runs over strangers.
+    // True when the row changed.
+    bool joinCouples(std::vector<int>& row) const {
+        bool changed = false;
+        auto place = [&](int node) { return static_cast<std::size_t>(std::find(row.begin(), row.end(), node) - row.begin()); };
+        auto joined = [&](int person, std::size_t at) {  // row[at] is a union point of `person`
+            return at < row.size() && c_.isUnion[static_cast<std::size_t>(row[at])] && partnerOf(person, row[at]);
+        };
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int u = row[i];
+            const auto uu = static_cast<std::size_t>(u);
+            if (!c_.isUnion[uu] || c_.pinned[uu] || c_.parentsByUnion[uu].size() != 2) continue;
+            const int p = c_.parentsByUnion[uu][0], q = c_.parentsByUnion[uu][1];
+            const std::size_t ip = place(p), iq = place(q);
+            if (ip == row.size() || iq == row.size()) continue;
+            if (ip + 1 == i || i + 1 == ip || iq + 1 == i || i + 1 == iq) {
+                // Beside one partner: which one, and is the other away?
+                const bool besideP = ip + 1 == i || i + 1 == ip;
+                const bool besideQ = iq + 1 == i || i + 1 == iq;
+                if (besideP && besideQ) continue;
+                const int near = besideP ? p : q, far = besideP ? q : p;
+                const auto n = static_cast<std::size_t>(near), f = static_cast<std::size_t>(far);
+                if (c_.pinned[n] || c_.unionsByPerson[n].size() != 1 || c_.parentSource[n] >= 0) continue;
+                if (c_.mirror[n] != c_.mirror[uu] || c_.mirror[f] != c_.mirror[uu]) continue;
+                const std::size_t at = place(far);
+                const bool rightFree = !joined(far, at + 1), leftFree = at == 0 || !joined(far, at - 1);
+                if (!rightFree && !leftFree) continue;
+                // Out of the row, then back beside the far partner, the
+                // couple's order kept: the union point next to that partner.
+                const std::size_t first = std::min(i, place(near));
+                std::vector<int> couple(row.begin() + static_cast<std::ptrdiff_t>(first),
+                                        row.begin() + static_cast<std::ptrdiff_t>(first + 2));
+                row.erase(row.begin() + static_cast<std::ptrdiff_t>(first), row.begin() + static_cast<std::ptrdiff_t>(first + 2));
+                const std::size_t to = place(far);
+                if (rightFree) {
+                    if (couple.front() != u) std::swap(couple.front(), couple.back());  // union point first
+                    row.insert(row.begin() + static_cast<std::ptrdiff_t>(to + 1), couple.begin(), couple.end());
+                } else {
+                    if (couple.back() != u) std::swap(couple.front(), couple.back());  // union point last
+                    row.insert(row.begin() + static_cast<std::ptrdiff_t>(to), couple.begin(), couple.end());
+                }
+                changed = true;
+            }
+        }
+        return changed;
     }
 
     // Whether a child of the source has a known birth.
@@ -820,8 +872,11 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
     Order order = start;
     std::vector<int> gens;
     for (const auto& [gen, row] : order) gens.push_back(gen);
+    // Couples standing apart joined first.
+    bool joined = false;
+    for (const int gen : gens) joined |= sweeper.joinCouples(order[gen]);
     for (int sweep = 0; sweep < sweeps; ++sweep) {
-        bool changed = false;
+        bool changed = std::exchange(joined, false);
         // Down: each row after the one above it; up: each row after the one below.
         for (const bool down : {true, false}) {
             // Placed once a pass, each sorted row updating its own places:

@@ -633,6 +633,33 @@ TEST(LayoutSearch, UndatedSiblingsFollowTheirChildren) {
     }
 }
 
+// A second marriage standing at the far end of its row, beyond a stranger
+// couple: the crossing reduction brings it beside the remarried person.
+TEST(LayoutSearch, ASecondMarriageComesBesideItsPartner) {
+    const auto doc = familyOf({"K", "A", "X", "B", "S1", "S2"},
+                              {{"u1", {"A", "X"}}, {"u3", {"S1", "S2"}}, {"u2", {"A", "B"}}}, {{"u1", "K"}});
+    const auto links = document::applyUnionFields(doc.edges);
+    const auto c = makeLayoutContext(doc.nodes, links);
+    const auto base = initialOrder(c);
+    auto ids = [&](std::initializer_list<const char*> names) {
+        std::vector<int> out;
+        for (const char* name : names) out.push_back(c.indexOf(name));
+        return out;
+    };
+    const int gen = c.generation[static_cast<std::size_t>(c.indexOf("A"))];
+    Order start = base.order;
+    start[gen] = ids({"A", "u1", "X", "S1", "u3", "S2", "u2", "B"});
+    for (const bool chains : {false, true}) {
+        const auto orders = crossingReductionOrders(c, base, start, 3, chains);
+        ASSERT_FALSE(orders.empty());
+        for (const auto& order : orders) {
+            std::string text;
+            for (int node : order.at(gen)) text += c.ids[static_cast<std::size_t>(node)] + " ";
+            EXPECT_NE(text.find("B u2 A u1 X"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(LayoutCompaction, OrderedLeastSquares) {
     struct Case {
         std::vector<double> target, weight, gap, expected;

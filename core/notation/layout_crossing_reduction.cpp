@@ -137,34 +137,24 @@ public:
             const int p = c_.parentsByUnion[uu][0], q = c_.parentsByUnion[uu][1];
             const std::size_t ip = place(p), iq = place(q);
             if (ip == row.size() || iq == row.size()) continue;
-            if (ip + 1 == i || i + 1 == ip || iq + 1 == i || i + 1 == iq) {
-                // Beside one partner: which one, and is the other away?
-                const bool besideP = ip + 1 == i || i + 1 == ip;
-                const bool besideQ = iq + 1 == i || i + 1 == iq;
-                if (besideP && besideQ) continue;
-                const int near = besideP ? p : q, far = besideP ? q : p;
-                const auto n = static_cast<std::size_t>(near), f = static_cast<std::size_t>(far);
-                if (c_.pinned[n] || c_.unionsByPerson[n].size() != 1 || c_.parentSource[n] >= 0) continue;
-                if (c_.mirror[n] != c_.mirror[uu] || c_.mirror[f] != c_.mirror[uu]) continue;
-                const std::size_t at = place(far);
-                const bool rightFree = !joined(far, at + 1), leftFree = at == 0 || !joined(far, at - 1);
-                if (!rightFree && !leftFree) continue;
-                // Out of the row, then back beside the far partner, the
-                // couple's order kept: the union point next to that partner.
-                const std::size_t first = std::min(i, place(near));
-                std::vector<int> couple(row.begin() + static_cast<std::ptrdiff_t>(first),
-                                        row.begin() + static_cast<std::ptrdiff_t>(first + 2));
-                row.erase(row.begin() + static_cast<std::ptrdiff_t>(first), row.begin() + static_cast<std::ptrdiff_t>(first + 2));
-                const std::size_t to = place(far);
-                if (rightFree) {
-                    if (couple.front() != u) std::swap(couple.front(), couple.back());  // union point first
-                    row.insert(row.begin() + static_cast<std::ptrdiff_t>(to + 1), couple.begin(), couple.end());
-                } else {
-                    if (couple.back() != u) std::swap(couple.front(), couple.back());  // union point last
-                    row.insert(row.begin() + static_cast<std::ptrdiff_t>(to), couple.begin(), couple.end());
-                }
-                changed = true;
-            }
+            // Beside exactly one partner, `near`; the other, `far`, is away.
+            const bool besideP = ip + 1 == i || i + 1 == ip, besideQ = iq + 1 == i || i + 1 == iq;
+            if (besideP == besideQ) continue;
+            const int near = besideP ? p : q, far = besideP ? q : p;
+            const auto n = static_cast<std::size_t>(near), f = static_cast<std::size_t>(far);
+            if (c_.pinned[n] || c_.unionsByPerson[n].size() != 1 || c_.parentSource[n] >= 0) continue;
+            if (c_.mirror[n] != c_.mirror[uu] || c_.mirror[f] != c_.mirror[uu]) continue;
+            const std::size_t at = besideP ? iq : ip;
+            const bool rightFree = !joined(far, at + 1), leftFree = at == 0 || !joined(far, at - 1);
+            if (!rightFree && !leftFree) continue;
+            // Out of the row, then back beside the far partner, the union
+            // point next to that partner.
+            const std::size_t first = std::min(i, besideP ? ip : iq);
+            row.erase(row.begin() + static_cast<std::ptrdiff_t>(first), row.begin() + static_cast<std::ptrdiff_t>(first + 2));
+            const std::size_t to = place(far);
+            const std::vector<int> couple = rightFree ? std::vector<int>{u, near} : std::vector<int>{near, u};
+            row.insert(row.begin() + static_cast<std::ptrdiff_t>(rightFree ? to + 1 : to), couple.begin(), couple.end());
+            changed = true;
         }
         return changed;
     }

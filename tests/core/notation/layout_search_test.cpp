@@ -405,12 +405,21 @@ namespace {
 
 // A generated family with its layout context and initial order.
 struct Generated {
-    Generated(std::size_t persons, unsigned seed, bool pinned = false)
-        : doc(family(persons, seed, pinned)), links(document::applyUnionFields(doc.edges)),
+    Generated(std::size_t persons, unsigned seed, bool pinned = false, bool undated = false)
+        : doc(family(persons, seed, pinned, undated)), links(document::applyUnionFields(doc.edges)),
           c(makeLayoutContext(doc.nodes, links)), base(initialOrder(c)) {}
-    static document::GenogramDocument family(std::size_t persons, unsigned seed, bool pinned) {
+    static document::GenogramDocument family(std::size_t persons, unsigned seed, bool pinned, bool undated) {
         auto doc = generated::family(persons, seed);
         if (pinned) generated::pinSome(doc, seed);
+        if (undated) {
+            for (auto& n : doc.nodes) {
+                if (const auto* person = n->person()) {
+                    document::PersonNode p = *person;
+                    p.metadata.identity.birthDate.clear();
+                    n = document::makeNode(std::move(p));
+                }
+            }
+        }
         return doc;
     }
     document::GenogramDocument doc;
@@ -422,16 +431,19 @@ struct Generated {
 }  // namespace
 
 // Both kinds of sweeps (with and without chained families), on families
-// with and without pinned persons; the last two are large records, where
-// families joined by a couple are exchanged as one block.
+// with and without pinned persons; runs 24 and 25 are large records, where
+// families joined by a couple are exchanged as one block; the last four have
+// no birth dates, so their siblings may change order (the rows must still
+// hold the same nodes, pinned persons in their order).
 TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
     long before = 0, after = 0;
     int pinnedSeen = 0;
-    for (unsigned run = 0; run < 26; ++run) {
+    for (unsigned run = 0; run < 30; ++run) {
         const unsigned seed = run / 2 + 1;
         const bool chains = run % 2 == 1;
-        const bool large = run >= 24;
-        const Generated g(large ? 420 : 40 + seed * 10, seed, large ? run == 25 : seed % 3 == 0);
+        const bool large = run == 24 || run == 25;
+        const bool undated = run >= 26;
+        const Generated g(large ? 420 : 40 + seed * 10, seed, large ? run == 25 : seed % 3 == 0, undated);
         const auto& [doc, links, c, base] = g;
         for (char p : c.pinned) pinnedSeen += p;
         const auto orders = crossingReductionOrders(c, base, base.order, 3, chains);
@@ -479,7 +491,7 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
                     }
                 }
                 for (const auto& [source, children] : was) {
-                    if (source >= 0) {
+                    if (source >= 0 && !undated) {
                         EXPECT_EQ(now[source], children) << "seed " << seed << " source " << source;
                     }
                 }

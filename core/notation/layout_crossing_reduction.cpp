@@ -166,6 +166,27 @@ public:
                            [&](int child) { return c_.birthKey[static_cast<std::size_t>(child)].has_value(); });
     }
 
+    // The centres of the lines' other ends (on the rows above or below) of
+    // some units, and of their own nodes.
+    struct Ends {
+        double sum = 0, own = 0;
+        int count = 0, nodes = 0;
+        // The mean centre of the lines' ends; without lines, of their own nodes.
+        double key() const { return count > 0 ? sum / count : own / nodes; }
+    };
+    void addEnds(const Unit& unit, int gen, const Placement& at, bool down, Ends& ends) const {
+        for (int node : unit.nodes) {
+            ends.own += centre(at, node);
+            ++ends.nodes;
+            neighbours(node, down, [&](int other) {
+                const auto o = static_cast<std::size_t>(other);
+                if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
+                ends.sum += centre(at, other);
+                ++ends.count;
+            });
+        }
+    }
+
     // The units of one family in the order of the mean centre of their
     // children (a unit without any keeps its own centre).
     void sortUnits(std::vector<std::size_t>& members, const std::vector<Unit>& units, int gen, const Placement& at,
@@ -173,19 +194,9 @@ public:
         std::vector<std::pair<double, std::size_t>> keyed;
         keyed.reserve(members.size());
         for (std::size_t i : members) {
-            double sum = 0, own = 0;
-            int count = 0;
-            for (int node : units[i].nodes) {
-                own += centre(at, node);
-                neighbours(node, false, [&](int other) {
-                    const auto o = static_cast<std::size_t>(other);
-                    if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
-                    sum += centre(at, other);
-                    ++count;
-                });
-            }
-            const double key = count > 0 ? sum / count : own / static_cast<double>(units[i].nodes.size());
-            keyed.emplace_back(mirrored ? -key : key, i);
+            Ends ends;
+            addEnds(units[i], gen, at, false, ends);
+            keyed.emplace_back(mirrored ? -ends.key() : ends.key(), i);
         }
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t k = 0; k < members.size(); ++k) members[k] = keyed[k].second;
@@ -242,24 +253,12 @@ public:
             }
         }
         for (auto& family : families) {
-            double sum = 0, own = 0;
-            int count = 0, nodes = 0;
-            for (std::size_t i : family.units) {
-                for (int node : units[i].nodes) {
-                    own += centre(at, node);
-                    ++nodes;
-                    neighbours(node, down, [&](int other) {
-                        const auto o = static_cast<std::size_t>(other);
-                        if (c_.generation[o] == gen || std::isnan(at.x[o])) return;
-                        sum += centre(at, other);
-                        ++count;
-                    });
-                }
-            }
-            sum += family.siblingsAway;
-            count += family.siblingsAwayCount;
+            Ends ends;
+            for (std::size_t i : family.units) addEnds(units[i], gen, at, down, ends);
+            ends.sum += family.siblingsAway;
+            ends.count += family.siblingsAwayCount;
             // A family hanging from nothing keeps its own place.
-            family.key = count > 0 ? sum / count : own / nodes;
+            family.key = ends.key();
         }
         // Going up, siblings of unknown birth order stand in the order of
         // their own children (a dated sibling row keeps its order of births;

@@ -71,6 +71,13 @@ struct BusUnion {
     const double* end() const { return pipes + pipeCount; }
 };
 
+// The lowest of the three lanes not used, or the fourth.
+int lowestFreeLane(const bool (&used)[3]) {
+    int lane = 0;
+    while (lane < 3 && used[lane]) ++lane;
+    return lane;
+}
+
 // The lane of each bus: the lowest of three not used by an overlapping bus
 // placed before it, or the fourth.
 void busLanes(const std::vector<BusUnion>& order, std::vector<int>& lanes) {
@@ -80,9 +87,7 @@ void busLanes(const std::vector<BusUnion>& order, std::vector<int>& lanes) {
         for (std::size_t k = 0; k < i; ++k) {
             if (lanes[k] < 3 && overlaps(order[k].span, order[i].span)) used[lanes[k]] = true;
         }
-        int lane = 0;
-        while (lane < 3 && used[lane]) ++lane;
-        lanes[i] = lane;
+        lanes[i] = lowestFreeLane(used);
     }
 }
 
@@ -199,9 +204,7 @@ private:
                 const std::size_t k = at_[n.other];
                 if (k < i && lanes[k] < 3) used[lanes[k]] = true;
             }
-            int lane = 0;
-            while (lane < 3 && used[lane]) ++lane;
-            lanes[i] = lane;
+            lanes[i] = lowestFreeLane(used);
         }
     }
 

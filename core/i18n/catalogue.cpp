@@ -3,9 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
-#include "support/json_parse.h"
 #include "support/utf16.h"
 
 namespace genogram::resources {
@@ -32,52 +29,153 @@ const std::string* Catalogue::find(std::string_view key) const {
 
 namespace {
 
-// Reads the catalogue's flat object of texts in order, as events: a document
-// read whole would look up every key among those before it.
-class EntryReader : public nlohmann::json_sax<nlohmann::json> {
-public:
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::string error;
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
 
-    bool key(string_t& k) override {
-        entries.emplace_back(std::move(k), std::string());
-        return true;
-    }
-    bool string(string_t& value) override {
-        if (depth_ != 1 || entries.empty()) return fail("a text outside the object");
-        entries.back().second = std::move(value);
-        return true;
-    }
-    bool start_object(std::size_t) override { return ++depth_ == 1 || fail("nested object"); }
-    bool end_object() override { return --depth_ == 0 || fail("nested object"); }
-    bool null() override { return fail("null"); }
-    bool boolean(bool) override { return fail("a boolean"); }
-    bool number_integer(number_integer_t) override { return fail("a number"); }
-    bool number_unsigned(number_unsigned_t) override { return fail("a number"); }
-    bool number_float(number_float_t, const string_t&) override { return fail("a number"); }
-    bool binary(binary_t&) override { return fail("binary"); }
-    bool start_array(std::size_t) override { return fail("an array"); }
-    bool end_array() override { return fail("an array"); }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
-        return fail("at " + std::to_string(position) + ": " + e.what());
+// A reader of the one shape a catalogue has: a JSON object whose values are
+// all strings. It reads each byte once and copies runs of plain text whole,
+// where a general JSON reader builds every string a character at a time; a
+// catalogue is read on the way to the first text a command shows.
+class CatalogueReader {
+public:
+    explicit CatalogueReader(std::string_view text) : s_(text) {}
+
+    std::vector<std::pair<std::string, std::string>> read() {
+        std::vector<std::pair<std::string, std::string>> entries;
+        skipSpace();
+        expect('{', "an object");
+        skipSpace();
+        if (peek() == '}') {
+            ++pos_;
+        } else {
+            while (true) {
+                std::string key = string();
+                skipSpace();
+                expect(':', "':'");
+                skipSpace();
+                if (peek() != '"') fail("a text");
+                std::string value = string();
+                entries.emplace_back(std::move(key), std::move(value));
+                skipSpace();
+                if (peek() == ',') {
+                    ++pos_;
+                    skipSpace();
+                    continue;
+                }
+                expect('}', "',' or '}'");
+                break;
+            }
+        }
+        skipSpace();
+        if (pos_ != s_.size()) fail("the end of the text");
+        return entries;
     }
 
 private:
-    bool fail(const std::string& why) {
-        if (error.empty()) error = why;
-        return false;
+    [[noreturn]] void fail(const char* wanted) const {
+        throw std::logic_error("at " + std::to_string(pos_) + ": " + wanted + " expected");
     }
-    int depth_ = 0;
+    char peek() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
+    void expect(char c, const char* wanted) {
+        if (peek() != c || pos_ >= s_.size()) fail(wanted);
+        ++pos_;
+    }
+    void skipSpace() {
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t')) ++pos_;
+    }
+    unsigned hex4() {
+        if (s_.size() - pos_ < 4) fail("four hexadecimal digits");
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = s_[pos_++];
+            v <<= 4;
+            if (c >= '0' && c <= '9') {
+                v |= static_cast<unsigned>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                v |= static_cast<unsigned>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                v |= static_cast<unsigned>(c - 'A' + 10);
+            } else {
+                --pos_;
+                fail("a hexadecimal digit");
+            }
+        }
+        return v;
+    }
+    std::string string() {
+        expect('"', "a string");
+        std::string out;
+        while (true) {
+            const std::size_t run = pos_;
+            while (pos_ < s_.size() && s_[pos_] != '"' && s_[pos_] != '\\' &&
+                   static_cast<unsigned char>(s_[pos_]) >= 0x20) {
+                ++pos_;
+            }
+            out.append(s_.substr(run, pos_ - run));
+            if (pos_ >= s_.size()) fail("the end of a string");
+            const char c = s_[pos_++];
+            if (c == '"') return out;
+            if (c != '\\') {
+                --pos_;
+                fail("an escaped control character");
+            }
+            if (pos_ >= s_.size()) fail("an escape");
+            switch (s_[pos_++]) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    char32_t cp = hex4();
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) fail("a high surrogate before a low one");
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (s_.substr(pos_, 2) != "\\u") fail("a low surrogate after a high one");
+                        pos_ += 2;
+                        const char32_t low = hex4();
+                        if (low < 0xDC00 || low > 0xDFFF) fail("a low surrogate after a high one");
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    appendUtf8(out, cp);
+                    break;
+                }
+                default:
+                    --pos_;
+                    fail("a known escape");
+            }
+        }
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
 };
 
 std::vector<std::pair<std::string, std::string>> load(const char* data, std::size_t size) {
-    EntryReader reader;
-    const bool ok = nlohmann::json::sax_parse(std::string_view(data, size), &reader);
-    if (!ok || !reader.error.empty()) {
+    try {
+        return readCatalogue(std::string_view(data, size));
+    } catch (const std::logic_error& e) {
         // The catalogues are part of the build; a broken one is a build fault.
-        throw std::logic_error("embedded catalogue cannot be read: " + reader.error);
+        throw std::logic_error(std::string("embedded catalogue cannot be read: ") + e.what());
     }
-    return std::move(reader.entries);
 }
 
 const char* lookAlike(char c) {
@@ -120,6 +218,10 @@ const Catalogue& pseudo() {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> readCatalogue(std::string_view text) {
+    return CatalogueReader(text).read();
+}
 
 std::string pseudoText(std::string_view french) {
     std::string out = "⟦";

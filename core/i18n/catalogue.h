@@ -28,6 +28,10 @@ private:
 // The catalogue of a language code ("fr", "en" or "pseudo"), or nullptr.
 const Catalogue* catalogueFor(std::string_view code);
 
+// The texts of a catalogue in its stored form (one JSON object of strings),
+// in order; std::logic_error, with the place, on any other text.
+std::vector<std::pair<std::string, std::string>> readCatalogue(std::string_view text);
+
 // The pseudo-language form of one French text.
 std::string pseudoText(std::string_view french);
 

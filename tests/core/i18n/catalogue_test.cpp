@@ -4,11 +4,20 @@
 #include <regex>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "i18n/catalogue.h"
 #include "i18n/language.h"
 #include "support/utf16.h"
 
 using namespace genogram::i18n;
+
+namespace genogram::resources {
+extern const char kCatalogue_fr[];
+extern const std::size_t kCatalogue_frSize;
+extern const char kCatalogue_en[];
+extern const std::size_t kCatalogue_enSize;
+}  // namespace genogram::resources
 
 namespace {
 
@@ -76,5 +85,51 @@ TEST(Catalogue, PseudoIsMadeFromFrench) {
 TEST(Catalogue, KnownLanguagesAreThoseWithACatalogue) {
     for (const char* code : {"fr", "en", "pseudo", "de", "", "FR"}) {
         EXPECT_EQ(hasCatalogue(code), catalogueFor(code) != nullptr) << code;
+    }
+}
+
+TEST(Catalogue, TheCompiledCataloguesReadAsAGeneralJsonReaderReadsThem) {
+    using genogram::resources::kCatalogue_en;
+    using genogram::resources::kCatalogue_enSize;
+    using genogram::resources::kCatalogue_fr;
+    using genogram::resources::kCatalogue_frSize;
+    for (const std::string_view text : {std::string_view(kCatalogue_fr, kCatalogue_frSize),
+                                        std::string_view(kCatalogue_en, kCatalogue_enSize)}) {
+        const auto general = nlohmann::ordered_json::parse(text);
+        const auto entries = readCatalogue(text);
+        ASSERT_EQ(entries.size(), general.size());
+        std::size_t i = 0;
+        for (const auto& [key, value] : general.items()) {
+            EXPECT_EQ(entries[i].first, key);
+            EXPECT_EQ(entries[i].second, value.get<std::string>()) << key;
+            ++i;
+        }
+    }
+}
+
+TEST(Catalogue, ReadingDecodesEveryEscapeAndKeepsTheOrder) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        std::string_view text;
+        Entries entries;
+    } cases[] = {
+        {"{}", {}},
+        {" \n\t{ }\r\n", {}},
+        {R"({"b":"1","a":"2"})", {{"b", "1"}, {"a", "2"}}},
+        {R"({ "k" : "a\"b\\c\/d\be\ff\ng\rh\ti" })", {{"k", "a\"b\\c/d\be\ff\ng\rh\ti"}}},
+        {R"({"k":"\u00e9t\u00C9 \u2014 \ud83d\ude00"})", {{"k", "étÉ — 😀"}}},
+        {"{\"clé\":\"déjà vu\"}", {{"clé", "déjà vu"}}},
+        {R"({"k":"","k":"second"})", {{"k", ""}, {"k", "second"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readCatalogue(c.text), c.entries) << c.text;
+}
+
+TEST(Catalogue, ReadingRefusesAnythingButAnObjectOfTexts) {
+    for (const std::string_view text : {
+             "", "[]", "\"k\"", R"({"k":1})", R"({"k":null})", R"({"k":{"a":"b"}})", R"({"k":["a"]})",
+             R"({"k":"v",})", R"({"k" "v"})", R"({"k":"v"} x)", R"({"k":"v"}{})", R"({"k":"v")", R"({"k":"v)",
+             "{\"k\":\"a\nb\"}", R"({"k":"\x"})", R"({"k":"\u12"})", R"({"k":"\u12g4"})",
+             R"({"k":"\ud83d"})", R"({"k":"\ud83d\u0041"})", R"({"k":"\ude00"})", R"({k:"v"})"}) {
+        EXPECT_THROW(readCatalogue(text), std::logic_error) << text;
     }
 }

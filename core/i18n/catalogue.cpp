@@ -29,25 +29,6 @@ const std::string* Catalogue::find(std::string_view key) const {
 
 namespace {
 
-// Appends the UTF-8 form of a code point.
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // A reader of the one shape a catalogue has: a JSON object whose values are
 // all strings. It reads each byte once and copies runs of plain text whole,
 // where a general JSON reader builds every string a character at a time; a
@@ -155,7 +136,7 @@ private:
                         if (low < 0xDC00 || low > 0xDFFF) fail("a low surrogate after a high one");
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    appendUtf8(out, cp);
+                    support::appendCodePoint(out, cp);
                     break;
                 }
                 default:
@@ -169,9 +150,9 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::vector<std::pair<std::string, std::string>> load(const char* data, std::size_t size) {
+std::vector<std::pair<std::string, std::string>> load(std::string_view text) {
     try {
-        return readCatalogue(std::string_view(data, size));
+        return readCatalogue(text);
     } catch (const std::logic_error& e) {
         // The catalogues are part of the build; a broken one is a build fault.
         throw std::logic_error(std::string("embedded catalogue cannot be read: ") + e.what());
@@ -195,7 +176,7 @@ const char* lookAlike(char c) {
 // Each catalogue is read the first time it is asked for: a command that
 // speaks one language never reads the other.
 std::vector<std::pair<std::string, std::string>> frenchEntries() {
-    return load(resources::kCatalogue_fr, resources::kCatalogue_frSize);
+    return load(compiledCatalogueText("fr"));
 }
 
 const Catalogue& french() {
@@ -204,7 +185,7 @@ const Catalogue& french() {
 }
 
 const Catalogue& english() {
-    static const Catalogue catalogue(load(resources::kCatalogue_en, resources::kCatalogue_enSize));
+    static const Catalogue catalogue(load(compiledCatalogueText("en")));
     return catalogue;
 }
 
@@ -218,6 +199,12 @@ const Catalogue& pseudo() {
 }
 
 }  // namespace
+
+std::string_view compiledCatalogueText(std::string_view code) {
+    if (code == "fr") return {resources::kCatalogue_fr, resources::kCatalogue_frSize};
+    if (code == "en") return {resources::kCatalogue_en, resources::kCatalogue_enSize};
+    return {};
+}
 
 std::vector<std::pair<std::string, std::string>> readCatalogue(std::string_view text) {
     return CatalogueReader(text).read();

@@ -28,8 +28,14 @@ private:
 // The catalogue of a language code ("fr", "en" or "pseudo"), or nullptr.
 const Catalogue* catalogueFor(std::string_view code);
 
+// The stored form of the catalogue compiled in for "fr" or "en"; empty for
+// any other code.
+std::string_view compiledCatalogueText(std::string_view code);
+
 // The texts of a catalogue in its stored form (one JSON object of strings),
-// in order; std::logic_error, with the place, on any other text.
+// in order, escapes decoded and other bytes taken as they stand (the
+// compiled catalogues are UTF-8); std::logic_error, with the place, on any
+// other shape.
 std::vector<std::pair<std::string, std::string>> readCatalogue(std::string_view text);
 
 // The pseudo-language form of one French text.

@@ -12,12 +12,6 @@
 
 using namespace genogram::i18n;
 
-namespace genogram::resources {
-extern const char kCatalogue_fr[];
-extern const std::size_t kCatalogue_frSize;
-extern const char kCatalogue_en[];
-extern const std::size_t kCatalogue_enSize;
-}  // namespace genogram::resources
 
 namespace {
 
@@ -89,12 +83,9 @@ TEST(Catalogue, KnownLanguagesAreThoseWithACatalogue) {
 }
 
 TEST(Catalogue, TheCompiledCataloguesReadAsAGeneralJsonReaderReadsThem) {
-    using genogram::resources::kCatalogue_en;
-    using genogram::resources::kCatalogue_enSize;
-    using genogram::resources::kCatalogue_fr;
-    using genogram::resources::kCatalogue_frSize;
-    for (const std::string_view text : {std::string_view(kCatalogue_fr, kCatalogue_frSize),
-                                        std::string_view(kCatalogue_en, kCatalogue_enSize)}) {
+    for (const char* code : {"fr", "en"}) {
+        const std::string_view text = compiledCatalogueText(code);
+        ASSERT_FALSE(text.empty()) << code;
         const auto general = nlohmann::ordered_json::parse(text);
         const auto entries = readCatalogue(text);
         ASSERT_EQ(entries.size(), general.size());

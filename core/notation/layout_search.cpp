@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -389,11 +391,22 @@ void tryCompacted(Search& search, Candidate& k,
     }
 }
 
+// How far a layered crossing reduction goes: its sweeps; whether every order
+// it reaches is scored, or only the last of each kind of sweep; whether the
+// best is also drawn with parents over their children; whether the second
+// kind of sweep may run on another core.
+struct Reduction {
+    int sweeps = 4;
+    bool everyOrder = true;
+    bool overChildren = true;
+    bool aside = true;
+};
+
 // The best of the orders a layered crossing reduction reaches from `start`,
 // scored by `search`; nothing when it reaches none.
 std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c, const InitialOrder& base,
-                                          const Order& start) {
-    const int sweeps = c.personCount <= 1000 ? 4 : 1;
+                                          const Order& start, Reduction how = {}) {
+    const int sweeps = c.personCount <= 1000 ? how.sweeps : 1;
     std::optional<Candidate> best;
     if (search.exhausted()) return best;
     // Sweeps with and without chained families: either can win by far on
@@ -404,11 +417,16 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     std::vector<Order> orders, unchained;
     const bool both = c.personCount <= kBothSweepsUpTo;
     runBeside(
-        both && std::thread::hardware_concurrency() > 1,
+        both && how.aside && std::thread::hardware_concurrency() > 1,
         [&] { orders = crossingReductionOrders(c, base, start, sweeps, true); },
         [&] {
             if (both) unchained = crossingReductionOrders(c, base, start, sweeps, false);
         });
+    if (!how.everyOrder) {
+        // Each sweep mostly improves on the one before: the last stands for them.
+        if (orders.size() > 1) orders.erase(orders.begin(), orders.end() - 1);
+        if (unchained.size() > 1) unchained.erase(unchained.begin(), unchained.end() - 1);
+    }
     for (Order& o : unchained) {
         if (std::find(orders.begin(), orders.end(), o) == orders.end()) orders.push_back(std::move(o));
     }
@@ -434,11 +452,43 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
         if (!best || k.score < best->score) best = std::move(k);
     }
     // The best of them also with its parents over their children.
-    if (best && !search.exhausted()) {
+    if (how.overChildren && best && !search.exhausted()) {
         Candidate over = search.compacted(placed(best->order), Compaction::overChildren);
         if (over.score < best->score) best = std::move(over);
     }
     return best;
+}
+
+// Up to this many persons, where a whole layout takes a few milliseconds,
+// each search ends with restarts of the crossing reduction (below).
+constexpr int kRestartsUpTo = 120;
+
+// Restarts the crossing reduction from the best order `best` of `search`, a
+// few times in a chain: each time from the best order so far with some
+// neighbouring family blocks exchanged at random, so that the sweeps leave
+// the arrangement they settled in; two sweeps, the last order of each kind
+// scored, drawn compacted with rows free; kept when it scores lower. The
+// blocks are drawn by a generator of fixed seed, whose numbers are the same
+// on every machine: same input, same output.
+void restartReduction(Search& search, const LayoutContext& c, const InitialOrder& base, Candidate& best,
+                      std::uint32_t seed) {
+    constexpr int kRestarts = 6;
+    constexpr int kExchanges = 6;
+    if (c.personCount > kRestartsUpTo) return;
+    std::mt19937 draw(seed);
+    const LayoutMoves moves(c, base);
+    for (int r = 0; r < kRestarts && !search.exhausted(); ++r) {
+        Order start = best.order;
+        for (int k = 0; k < kExchanges; ++k) {
+            const auto pairs = moves.adjacentBlockPairs(start);
+            if (pairs.empty()) break;
+            start = moves.swapBlocks(start, pairs[draw() % pairs.size()]);
+        }
+        // The two searches restart at the same time, each on its own core:
+        // both kinds of sweep are made here.
+        const Reduction quick{.sweeps = 2, .everyOrder = false, .overChildren = false, .aside = false};
+        if (auto k = layeredCandidate(search, c, base, start, quick); k && k->score < best.score) best = std::move(*k);
+    }
 }
 
 // Up to this many persons a narrowed drawing is also tried settled.
@@ -559,6 +609,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         other.localImprovement(k);
         other.deepSearch(k);
         tryCompacted(other, k);
+        restartReduction(other, c, base, k, 0x5eed0002U);
         aheadOfWorker.close();
         b = std::move(k);
         otherEvaluations = other.evaluations;
@@ -592,11 +643,12 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     search.localImprovement(a);
     search.deepSearch(a);
     tryCompacted(search, a);
-    // Then a layered crossing reduction from what it found, while the other
-    // search ends and comes to help.
+    // Then a layered crossing reduction from what it found (restarted on a
+    // small record), while the other search ends and comes to help.
     if (auto layered = layeredCandidate(search, c, base, a.order); layered && layered->score < a.score) {
         a = std::move(*layered);
     }
+    restartReduction(search, c, base, a, 0x5eed0001U);
     aheadOfMain.close();
     measureKept(search);
     if (worker.joinable()) {

@@ -505,6 +505,43 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
     EXPECT_LT(after, before);
 }
 
+// The whole layout of families small enough for the crossing reduction to be
+// restarted from orders with family blocks exchanged at random: whatever
+// order wins, each row holds its nodes and its pinned persons in their
+// order.
+TEST(LayoutSearch, RestartedReductionsKeepRowsAndPinnedPersons) {
+    int pinnedSeen = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        const Generated g(30 + seed * 10, seed + 20, seed % 2 == 0);
+        const auto& [doc, links, c, base] = g;
+        const auto result = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+        std::map<std::string, std::size_t> index;
+        for (std::size_t i = 0; i < c.ids.size(); ++i) index.emplace(c.ids[i], i);
+        for (const auto& [gen, row] : base.order) {
+            const auto stored = std::find_if(result.ordre.begin(), result.ordre.end(),
+                                             [&](const auto& r) { return r.first == std::to_string(gen); });
+            ASSERT_NE(stored, result.ordre.end()) << "seed " << seed << " row " << gen;
+            std::vector<int> next;
+            for (const auto& id : stored->second) next.push_back(static_cast<int>(index.at(id)));
+            auto a = row, b = next;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            ASSERT_EQ(a, b) << "seed " << seed << " row " << gen;
+            // The pinned persons (who keep their places) keep their order.
+            auto pinnedOf = [&](const std::vector<int>& r) {
+                std::vector<int> out;
+                for (int node : r) {
+                    if (c.pinned[static_cast<std::size_t>(node)]) out.push_back(node);
+                }
+                return out;
+            };
+            pinnedSeen += static_cast<int>(pinnedOf(row).size());
+            EXPECT_EQ(pinnedOf(next), pinnedOf(row)) << "seed " << seed << " row " << gen;
+        }
+    }
+    EXPECT_GT(pinnedSeen, 0);
+}
+
 // A record from its persons (ids), unions (id and partners) and children
 // (union, child); the first person is the index person.
 document::GenogramDocument familyOf(const std::vector<std::string>& persons,

@@ -428,6 +428,15 @@ struct Generated {
     InitialOrder base;
 };
 
+// The pinned persons of a row, in its order.
+std::vector<int> pinnedOf(const LayoutContext& c, const std::vector<int>& row) {
+    std::vector<int> out;
+    for (int node : row) {
+        if (c.pinned[static_cast<std::size_t>(node)]) out.push_back(node);
+    }
+    return out;
+}
+
 }  // namespace
 
 // Both kinds of sweeps (with and without chained families), on families
@@ -464,14 +473,7 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
                 ASSERT_EQ(a, b) << "seed " << seed << " row " << gen;
                 // Families holding a pinned person keep their places among
                 // the row's families: the pinned keep their order.
-                auto pinnedOf = [&](const std::vector<int>& r) {
-                    std::vector<int> out;
-                    for (int node : r) {
-                        if (c.pinned[static_cast<std::size_t>(node)]) out.push_back(node);
-                    }
-                    return out;
-                };
-                EXPECT_EQ(pinnedOf(next), pinnedOf(row)) << "seed " << seed << " chains " << chains;
+                EXPECT_EQ(pinnedOf(c, next), pinnedOf(c, row)) << "seed " << seed << " chains " << chains;
                 // Siblings (all dated here): the relative order of each
                 // source's children is kept, for those not married to someone whose parents are
                 // drawn too (such a couple goes with one of its two families).
@@ -528,15 +530,8 @@ TEST(LayoutSearch, RestartedReductionsKeepRowsAndPinnedPersons) {
             std::sort(b.begin(), b.end());
             ASSERT_EQ(a, b) << "seed " << seed << " row " << gen;
             // The pinned persons (who keep their places) keep their order.
-            auto pinnedOf = [&](const std::vector<int>& r) {
-                std::vector<int> out;
-                for (int node : r) {
-                    if (c.pinned[static_cast<std::size_t>(node)]) out.push_back(node);
-                }
-                return out;
-            };
-            pinnedSeen += static_cast<int>(pinnedOf(row).size());
-            EXPECT_EQ(pinnedOf(next), pinnedOf(row)) << "seed " << seed << " row " << gen;
+            pinnedSeen += static_cast<int>(pinnedOf(c, row).size());
+            EXPECT_EQ(pinnedOf(c, next), pinnedOf(c, row)) << "seed " << seed << " row " << gen;
         }
     }
     EXPECT_GT(pinnedSeen, 0);

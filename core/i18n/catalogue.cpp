@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "support/json_parse.h"
 #include "support/utf16.h"
 
 namespace genogram::resources {
@@ -31,8 +32,9 @@ namespace {
 
 // A reader of the one shape a catalogue has: a JSON object whose values are
 // all strings. It reads each byte once and copies runs of plain text whole,
-// where a general JSON reader builds every string a character at a time; a
-// catalogue is read on the way to the first text a command shows.
+// escapes read as the stored formats' reader reads them, without building a
+// document first: a catalogue is read on the way to the first text a command
+// shows.
 class CatalogueReader {
 public:
     explicit CatalogueReader(std::string_view text) : s_(text) {}
@@ -80,25 +82,6 @@ private:
     void skipSpace() {
         while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t')) ++pos_;
     }
-    unsigned hex4() {
-        if (s_.size() - pos_ < 4) fail("four hexadecimal digits");
-        unsigned v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = s_[pos_++];
-            v <<= 4;
-            if (c >= '0' && c <= '9') {
-                v |= static_cast<unsigned>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                v |= static_cast<unsigned>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                v |= static_cast<unsigned>(c - 'A' + 10);
-            } else {
-                --pos_;
-                fail("a hexadecimal digit");
-            }
-        }
-        return v;
-    }
     std::string string() {
         expect('"', "a string");
         std::string out;
@@ -116,33 +99,9 @@ private:
                 --pos_;
                 fail("an escaped control character");
             }
-            if (pos_ >= s_.size()) fail("an escape");
-            switch (s_[pos_++]) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    char32_t cp = hex4();
-                    if (cp >= 0xDC00 && cp <= 0xDFFF) fail("a high surrogate before a low one");
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        if (s_.substr(pos_, 2) != "\\u") fail("a low surrogate after a high one");
-                        pos_ += 2;
-                        const char32_t low = hex4();
-                        if (low < 0xDC00 || low > 0xDFFF) fail("a low surrogate after a high one");
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    support::appendCodePoint(out, cp);
-                    break;
-                }
-                default:
-                    --pos_;
-                    fail("a known escape");
-            }
+            char32_t read = 0;
+            if (support::readJsonEscape(s_, pos_, out, read) != support::JsonEscape::ok) fail("a known escape");
+            if (read >= 0xD800 && read <= 0xDFFF) fail("a pair of surrogates");
         }
     }
 

@@ -10,6 +10,80 @@ namespace genogram::support {
 
 namespace {
 
+unsigned hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<unsigned>(c - 'A' + 10);
+    return 16;
+}
+
+// Four hexadecimal digits at `pos`, moved past them (past the first wrong one
+// on a fault).
+JsonEscape readHex4(std::string_view s, std::size_t& pos, unsigned& value) {
+    if (pos + 4 > s.size()) return JsonEscape::truncated;
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned h = hexValue(s[pos++]);
+        if (h == 16) return JsonEscape::invalid;
+        value = value * 16 + h;
+    }
+    return JsonEscape::ok;
+}
+
+}  // namespace
+
+JsonEscape readJsonEscape(std::string_view s, std::size_t& pos, std::string& out, char32_t& read) {
+    if (pos >= s.size()) return JsonEscape::truncated;
+    const char e = s[pos++];
+    switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+            read = static_cast<char32_t>(e);
+            break;
+        case 'b':
+            read = '\b';
+            break;
+        case 'f':
+            read = '\f';
+            break;
+        case 'n':
+            read = '\n';
+            break;
+        case 'r':
+            read = '\r';
+            break;
+        case 't':
+            read = '\t';
+            break;
+        case 'u': {
+            unsigned cp = 0;
+            if (const JsonEscape r = readHex4(s, pos, cp); r != JsonEscape::ok) return r;
+            if (cp >= 0xD800 && cp <= 0xDBFF && pos + 6 <= s.size() && s[pos] == '\\' && s[pos + 1] == 'u') {
+                const std::size_t save = pos;
+                pos += 2;
+                unsigned low = 0;
+                if (readHex4(s, pos, low) == JsonEscape::ok && low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                } else {
+                    pos = save;
+                }
+            }
+            read = static_cast<char32_t>(cp);
+            break;
+        }
+        default:
+            return JsonEscape::invalid;
+    }
+    appendCodePoint(out, read);
+    return JsonEscape::ok;
+}
+
+namespace {
+
 // The power of ten of a number's first significant digit (1.5e3 → 3,
 // 0.002 → −3), saturated far beyond what a double holds; zero reads as 0.
 long long decimalMagnitude(std::string_view text) {
@@ -106,31 +180,6 @@ private:
         pos_ += word.size();
     }
 
-    static unsigned hexValue(char c) {
-        if (c >= '0' && c <= '9')
-            return static_cast<unsigned>(c - '0');
-        if (c >= 'a' && c <= 'f')
-            return static_cast<unsigned>(c - 'a' + 10);
-        if (c >= 'A' && c <= 'F')
-            return static_cast<unsigned>(c - 'A' + 10);
-        return 16;
-    }
-
-    unsigned readHex4() {
-        if (pos_ + 4 > s_.size()) {
-            fail("truncated escape");
-        }
-        unsigned v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const unsigned h = hexValue(s_[pos_++]);
-            if (h == 16) {
-                fail("invalid escape");
-            }
-            v = v * 16 + h;
-        }
-        return v;
-    }
-
     std::string parseString() {
         ++pos_;  // opening quote
         std::string out;
@@ -155,56 +204,16 @@ private:
             }
             if (c == '\\') {
                 ++pos_;
-                if (pos_ >= s_.size()) {
-                    fail("truncated escape");
-                }
-                const char e = s_[pos_++];
-                switch (e) {
-                    case '"':
-                        out += '"';
-                        break;
-                    case '\\':
-                        out += '\\';
-                        break;
-                    case '/':
-                        out += '/';
-                        break;
-                    case 'b':
-                        out += '\b';
-                        break;
-                    case 'f':
-                        out += '\f';
-                        break;
-                    case 'n':
-                        out += '\n';
-                        break;
-                    case 'r':
-                        out += '\r';
-                        break;
-                    case 't':
-                        out += '\t';
-                        break;
-                    case 'u': {
-                        char32_t cp = readHex4();
-                        if (cp >= 0xD800 && cp <= 0xDBFF && pos_ + 6 <= s_.size() &&
-                            s_[pos_] == '\\' && s_[pos_ + 1] == 'u') {
-                            const std::size_t save = pos_;
-                            pos_ += 2;
-                            const unsigned low = readHex4();
-                            if (low >= 0xDC00 && low <= 0xDFFF) {
-                                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                            } else {
-                                pos_ = save;
-                            }
-                        }
-                        grow(cp >= 0x10000 ? 2 : 1);
-                        appendCodePoint(out, cp);
-                        continue;
-                    }
-                    default:
+                char32_t read = 0;
+                switch (readJsonEscape(s_, pos_, out, read)) {
+                    case JsonEscape::truncated:
+                        fail("truncated escape");
+                    case JsonEscape::invalid:
                         fail("invalid escape");
+                    case JsonEscape::ok:
+                        break;
                 }
-                grow(1);
+                grow(read >= 0x10000 ? 2 : 1);
                 continue;
             }
             if (c < 0x80) {

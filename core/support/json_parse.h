@@ -34,4 +34,12 @@ struct JsonParseResult {
 
 JsonParseResult parseJson(std::string_view text, const JsonLimits& limits = {});
 
+enum class JsonEscape { ok, truncated, invalid };
+
+// The escape of a JSON string whose backslash stands just before `pos`: its
+// character appended to `out` as UTF-8 and given in `read`, `pos` moved past
+// it. An escaped pair of surrogates is one character; a lone surrogate is
+// kept as it is. On a fault `pos` stands after what was read.
+JsonEscape readJsonEscape(std::string_view text, std::size_t& pos, std::string& out, char32_t& read);
+
 }  // namespace genogram::support

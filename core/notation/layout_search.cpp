@@ -459,9 +459,11 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     return best;
 }
 
-// Up to this many persons, where a whole layout takes a few milliseconds,
-// each search ends with restarts of the crossing reduction (below).
-constexpr int kRestartsUpTo = 120;
+// Up to this many persons each search ends with restarts of the crossing
+// reduction (below). They cost a few milliseconds at 50 persons and about
+// 30 at 200, where they take a fifth of the straight crossings off; beyond,
+// each restart costs as much as a whole search.
+constexpr int kRestartsUpTo = 250;
 
 // Restarts the crossing reduction from the best order `best` of `search`, a
 // few times in a chain: each time from the best order so far with some

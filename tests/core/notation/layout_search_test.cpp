@@ -513,8 +513,9 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
 // order.
 TEST(LayoutSearch, RestartedReductionsKeepRowsAndPinnedPersons) {
     int pinnedSeen = 0;
-    for (unsigned seed = 1; seed <= 8; ++seed) {
-        const Generated g(30 + seed * 10, seed + 20, seed % 2 == 0);
+    const int sizes[] = {40, 50, 60, 70, 80, 90, 100, 110, 170, 240};
+    for (unsigned seed = 1; seed <= std::size(sizes); ++seed) {
+        const Generated g(sizes[seed - 1], seed + 20, seed % 2 == 0);
         const auto& [doc, links, c, base] = g;
         const auto result = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
         std::map<std::string, std::size_t> index;

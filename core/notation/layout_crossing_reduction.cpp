@@ -36,6 +36,7 @@ struct Part {
     std::vector<double> ends;  // drawn centres of the lines' other ends, above then below
     std::size_t above = 0;     // how many of `ends` are above
     std::vector<int> sources;  // the sibling rows (parent sources) it holds parts of
+    std::size_t tag = 0;       // which part it is, wherever it moves
 
     bool shares(const Part& other) const {
         return std::any_of(sources.begin(), sources.end(), [&](int s) {
@@ -70,17 +71,21 @@ public:
     // and partners, as they stand.
     std::vector<Unit> unitsOf(const std::vector<int>& row) const {
         std::vector<Unit> units;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const int node = row[i];
+        units.reserve(row.size());
+        // Each unit made whole once its end is known.
+        std::size_t first = 0;
+        for (std::size_t i = 1; i <= row.size(); ++i) {
             bool joined = false;
-            if (i > 0) {
-                const int prev = row[i - 1];
+            if (i < row.size()) {
+                const int prev = row[i - 1], node = row[i];
                 const auto up = static_cast<std::size_t>(prev), un = static_cast<std::size_t>(node);
                 joined = (c_.isPerson[up] && c_.isUnion[un] && partnerOf(prev, node)) ||
                          (c_.isUnion[up] && c_.isPerson[un] && partnerOf(node, prev));
             }
-            if (!joined) units.emplace_back();
-            units.back().nodes.push_back(node);
+            if (joined) continue;
+            units.emplace_back().nodes.assign(row.begin() + static_cast<std::ptrdiff_t>(first),
+                                              row.begin() + static_cast<std::ptrdiff_t>(i));
+            first = i;
         }
         for (auto& unit : units) {
             int mirrored = 0;
@@ -673,15 +678,15 @@ public:
         if (std::any_of(xs.begin(), xs.end(), [](double x) { return std::isnan(x); })) return false;
         std::sort(xs.begin(), xs.end());
         if (parts[i].mirrored) std::reverse(xs.begin(), xs.end());
-        std::vector<Part> run;
-        for (std::size_t k = lo; k <= hi; ++k) {
-            if (k != i) run.push_back(parts[k]);
+        const auto part = [&](std::size_t k) { return parts.begin() + static_cast<std::ptrdiff_t>(k); };
+        if (lo + to < i) {
+            std::rotate(part(lo + to), part(i), part(i + 1));
+        } else {
+            std::rotate(part(i), part(i + 1), part(lo + to + 1));
         }
-        run.insert(run.begin() + static_cast<std::ptrdiff_t>(to), parts[i]);
         std::size_t x = 0;
-        for (std::size_t k = 0; k < run.size(); ++k) {
-            for (int node : run[k].nodes) at.x[static_cast<std::size_t>(node)] = xs[x++];
-            parts[lo + k] = std::move(run[k]);
+        for (std::size_t k = lo; k <= hi; ++k) {
+            for (int node : parts[k].nodes) at.x[static_cast<std::size_t>(node)] = xs[x++];
         }
         return true;
     }
@@ -699,13 +704,14 @@ public:
         if (units.size() < 3) return false;
         const int gen = c_.generation[static_cast<std::size_t>(row.front())];
         struct Couple {
-            std::vector<int> nodes;
+            std::size_t tag;  // its part
             double persons = 0, width = 0;
         };
         std::vector<Part> parts;  // each unit, with its persons' parent sources
         std::vector<Couple> couples;  // a couple, none of its persons with parents drawn
         for (const auto& unit : units) {
             Part part;
+            part.tag = parts.size();
             part.nodes = unit.nodes;
             part.movable = unit.movable;
             part.mirrored = unit.mirrored;
@@ -724,16 +730,16 @@ public:
                 }
                 unions += c_.isUnion[u] ? 1 : 0;
             }
-            if (part.movable && unions > 0 && part.sources.empty()) couples.push_back({part.nodes, persons, hi - lo});
+            if (part.movable && unions > 0 && part.sources.empty()) couples.push_back({part.tag, persons, hi - lo});
             parts.push_back(std::move(part));
         }
         if (couples.empty()) return false;
         bool changed = false;
         for (const auto& couple : couples) {
             std::size_t i = 0;
-            while (i < parts.size() && parts[i].nodes != couple.nodes) ++i;
+            while (i < parts.size() && parts[i].tag != couple.tag) ++i;
             if (i == parts.size()) continue;
-            const Part f = parts[i];
+            const Part& f = parts[i];
             const auto [lo, hi] = runAround(parts, i, [&](const Part& g) { return g.movable && g.mirrored == f.mirrored; });
             if (lo == hi) continue;
             // Sibling rows a place stands inside: those with children both
@@ -777,13 +783,13 @@ public:
     // row changed.
     bool sift(std::vector<Part>& families, Placement& at) const {
         bool changed = false;
-        std::vector<std::vector<int>> order;  // each family once, by its nodes
-        for (const auto& f : families) order.push_back(f.nodes);
-        for (std::size_t t = 0; t < order.size(); ++t) {
+        // Each family once, in the order they stand now.
+        for (std::size_t t = 0; t < families.size(); ++t) families[t].tag = t;
+        for (std::size_t t = 0; t < families.size(); ++t) {
             std::size_t i = 0;
-            while (i < families.size() && families[i].nodes != order[t]) ++i;
+            while (i < families.size() && families[i].tag != t) ++i;
             if (i == families.size()) continue;
-            const Part f = families[i];
+            const Part& f = families[i];
             if (!f.movable) continue;
             const auto [lo, hi] = runAround(families, i, [&](const Part& g) {
                 return g.movable && g.mirrored == f.mirrored && !f.shares(g);

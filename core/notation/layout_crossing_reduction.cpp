@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "notation/layout_crossings.h"
@@ -870,6 +871,8 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
     // Couples standing apart joined first.
     bool joined = false;
     for (const int gen : gens) joined |= sweeper.joinCouples(order[gen]);
+    // The drawing of `order` as it now stands, when the last sweep placed it.
+    std::optional<Placement> placed;
     for (int sweep = 0; sweep < sweeps; ++sweep) {
         bool changed = std::exchange(joined, false);
         // Down: each row after the one above it; up: each row after the one below.
@@ -877,7 +880,8 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
             // Placed once a pass, each sorted row updating its own places:
             // placing the whole drawing again after each row cost a third of
             // the work and ended on worse orders.
-            Placement at = placeFromOrder(c, base, order);
+            Placement at = placed ? std::move(*placed) : placeFromOrder(c, base, order);
+            placed.reset();
             for (std::size_t k = 1; k < gens.size(); ++k) {
                 const int gen = down ? gens[k] : gens[gens.size() - 1 - k];
                 changed |= sweeper.sortRow(order[gen], at, down);
@@ -908,7 +912,9 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
         // rows).
         Order inserted = order;
         // (The exchange moved rows only approximately: placed afresh then.)
-        Placement insertedAt = transposed ? placeFromOrder(c, base, inserted) : std::move(at);
+        // The next sweep starts from this drawing.
+        placed = transposed ? placeFromOrder(c, base, order) : std::move(at);
+        Placement insertedAt = *placed;
         bool moved = false;
         for (const int gen : gens) moved |= sweeper.insertParentlessCouples(inserted[gen], insertedAt);
         if (moved && std::find(out.begin(), out.end(), inserted) == out.end()) out.push_back(std::move(inserted));

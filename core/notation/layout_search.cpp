@@ -141,8 +141,18 @@ public:
     }
 
     // The order drawn compacted from its placement (`placed`, that of the
-    // same order), measured and counted; not remembered.
-    Candidate compacted(const Candidate& placed, Compaction how) { return counted(placed.order, how, &placed.at); }
+    // same order), measured and counted. Restarted sweeps often come back
+    // to an order already drawn so: the same drawing is measured once, and
+    // counted each time, so the search goes as if it were measured again.
+    Candidate compacted(const Candidate& placed, Compaction how) {
+        auto& drawn = compacted_[Job{placed.order, how}];
+        for (const auto& k : drawn) {
+            if (k.first == placed.at.x) return count(k.second);
+        }
+        Candidate k = counted(placed.order, how, &placed.at);
+        drawn.emplace_back(placed.at.x, k);
+        return k;
+    }
 
     bool helped() const { return lookahead_ != nullptr && lookahead_->helped(); }
 
@@ -296,7 +306,10 @@ private:
     Candidate counted(Order order, Drawn drawing, const Placement* placed = nullptr) {
         std::optional<Candidate> ahead =
             lookahead_ != nullptr ? lookahead_->take(Job{order, drawing}) : std::nullopt;
-        Candidate k = ahead ? std::move(*ahead) : measure(std::move(order), drawing, placed);
+        return count(ahead ? std::move(*ahead) : measure(std::move(order), drawing, placed));
+    }
+    // A candidate counted against the search's budgets.
+    Candidate count(Candidate k) {
         ++evaluations;
         // Every candidate costs what the first one measured by this search
         // cost, so the count does not depend on which thread measured it.
@@ -317,6 +330,7 @@ private:
     LayoutMoves moves_;
     Lookahead* lookahead_;
     std::map<Order, Candidate> measured_;
+    std::map<Job, std::vector<std::pair<std::vector<double>, Candidate>>> compacted_;  // by the placement's x
     std::size_t costPerCandidate_ = 0;
     std::size_t spent_ = 0;
 };

@@ -76,7 +76,7 @@ private:
     }
     char peek() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
     void expect(char c, const char* wanted) {
-        if (peek() != c || pos_ >= s_.size()) fail(wanted);
+        if (peek() != c) fail(wanted);  // never '\0': the end of the text is refused too
         ++pos_;
     }
     void skipSpace() {

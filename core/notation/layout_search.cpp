@@ -659,8 +659,8 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     search.localImprovement(a);
     search.deepSearch(a);
     tryCompacted(search, a);
-    // Then a layered crossing reduction from what it found (restarted on a
-    // small record), while the other search ends and comes to help.
+    // Then a layered crossing reduction from what it found (restarted up to
+    // `kRestartsUpTo` persons), while the other search ends and comes to help.
     if (auto layered = layeredCandidate(search, c, base, a.order); layered && layered->score < a.score) {
         a = std::move(*layered);
     }

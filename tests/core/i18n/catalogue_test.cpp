@@ -12,7 +12,6 @@
 
 using namespace genogram::i18n;
 
-
 namespace {
 
 std::set<std::string> placeholders(const std::string& text) {

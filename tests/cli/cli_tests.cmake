@@ -39,6 +39,12 @@ expect_run("normalize list refused" 1 "" ${CLI} normalize "${WORK}/list.json")
 file(WRITE "${WORK}/broken.json" "{\"nodes\": [")
 expect_run("normalize broken refused" 1 "" ${CLI} normalize "${WORK}/broken.json")
 expect_run("normalize missing file" 1 "" ${CLI} normalize "${WORK}/absent.json")
+# A missing file is named as unreadable, not refused as a bad genogram.
+execute_process(COMMAND ${CLI} layout "${WORK}/absent.json" --lang en RESULT_VARIABLE status ERROR_VARIABLE err)
+string(STRIP "${err}" err)
+if(NOT status EQUAL 1 OR NOT err STREQUAL "Import failed: the file “${WORK}/absent.json” could not be read.")
+  message(SEND_ERROR "layout missing file: status ${status}, said\n${err}")
+endif()
 
 # A three-generation family built with the relationship commands alone.
 set(steps

@@ -30,9 +30,10 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& fr = catalogueFor("fr")->entries();
     const auto& en = catalogueFor("en")->entries();
     // The 1016 texts of the interface, the lock screen's unreadable-vault
-    // message, the six texts of the canvas's zoom controls and the eleven of
-    // the store's faults and safety copies.
-    ASSERT_EQ(fr.size(), 1034u);
+    // message, the six texts of the canvas's zoom controls, the eleven of
+    // the store's faults and safety copies, and the command line's unreadable
+    // file.
+    ASSERT_EQ(fr.size(), 1035u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;

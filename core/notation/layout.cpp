@@ -267,7 +267,55 @@ LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
     for (const auto& [gen, sources] : c.sourcesByGeneration) {
         for (int t : sources) c.generationsOfSource[static_cast<std::size_t>(t)].push_back(gen);
     }
+    for (std::size_t u = 0; u < n; ++u) {
+        if (!c.isUnion[u]) continue;
+        std::vector<int> dated;
+        for (int k : c.byParentSource[u]) {
+            if (c.birthKey[static_cast<std::size_t>(k)]) dated.push_back(k);
+        }
+        if (dated.size() < 2) continue;
+        std::stable_sort(dated.begin(), dated.end(), [&](int a, int b) {
+            return *c.birthKey[static_cast<std::size_t>(a)] < *c.birthKey[static_cast<std::size_t>(b)];
+        });
+        c.datedSiblings.push_back(std::move(dated));
+    }
     return c;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> coupleRuns(const LayoutContext& c, const std::vector<int>& row) {
+    auto partnerOf = [&](int person, int unionPoint) {
+        const auto& partners = c.parentsByUnion[static_cast<std::size_t>(unionPoint)];
+        return std::find(partners.begin(), partners.end(), person) != partners.end();
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    runs.reserve(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) {
+            const int prev = row[i - 1], node = row[i];
+            const auto up = static_cast<std::size_t>(prev), un = static_cast<std::size_t>(node);
+            if ((c.isPerson[up] && c.isUnion[un] && partnerOf(prev, node)) ||
+                (c.isUnion[up] && c.isPerson[un] && partnerOf(node, prev))) {
+                runs.back().second = i + 1;
+                continue;
+            }
+        }
+        runs.emplace_back(i, i + 1);
+    }
+    return runs;
+}
+
+int birthOrderBreaks(const LayoutContext& c, const std::vector<double>& x) {
+    int breaks = 0;
+    for (const auto& family : c.datedSiblings) {
+        for (std::size_t i = 0; i + 1 < family.size(); ++i) {
+            const auto a = static_cast<std::size_t>(family[i]);
+            for (std::size_t j = i + 1; j < family.size(); ++j) {
+                const auto b = static_cast<std::size_t>(family[j]);
+                if (*c.birthKey[a] < *c.birthKey[b] && c.generation[a] == c.generation[b] && x[a] > x[b]) ++breaks;
+            }
+        }
+    }
+    return breaks;
 }
 
 }  // namespace genogram::notation

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -43,6 +44,10 @@ struct LayoutContext {
     std::vector<std::vector<int>> byParentSource;
     std::vector<std::vector<int>> generationsOfSource;
     std::map<int, std::vector<int>> sourcesByGeneration;
+    // The children of each union point that have a known birth, oldest
+    // first: families with two or more of them, whose row is read as their
+    // order of births.
+    std::vector<std::vector<int>> datedSiblings;
 
     int indexOf(const std::string& id) const;
 
@@ -75,6 +80,15 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
 // The year of a union: from its dates, its free label, its events and its
 // children's births; none when nothing is dated.
 std::optional<int> unionDate(const LayoutContext& c, int unionIndex);
+
+// The runs of a row joined by couple lines, as they stand: a person with
+// their union points and partners. Positions [begin, end) in the row.
+std::vector<std::pair<std::size_t, std::size_t>> coupleRuns(const LayoutContext& c, const std::vector<int>& row);
+
+// Pairs of dated siblings of one row standing against their order of births
+// on screen: an older one right of a younger one. Siblings born the same
+// day or of the same rough date count as either way.
+int birthOrderBreaks(const LayoutContext& c, const std::vector<double>& x);
 
 double minimumGap(bool aIsUnion, bool bIsUnion, bool related);
 // Whether two neighbours of a row count as related for their minimum gap: of

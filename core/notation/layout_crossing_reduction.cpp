@@ -71,22 +71,11 @@ public:
     // Runs of the row joined by couple lines: a person, their union points
     // and partners, as they stand.
     std::vector<Unit> unitsOf(const std::vector<int>& row) const {
-        std::vector<Unit> units;
-        units.reserve(row.size());
-        // Each unit made whole once its end is known.
-        std::size_t first = 0;
-        for (std::size_t i = 1; i <= row.size(); ++i) {
-            bool joined = false;
-            if (i < row.size()) {
-                const int prev = row[i - 1], node = row[i];
-                const auto up = static_cast<std::size_t>(prev), un = static_cast<std::size_t>(node);
-                joined = (c_.isPerson[up] && c_.isUnion[un] && partnerOf(prev, node)) ||
-                         (c_.isUnion[up] && c_.isPerson[un] && partnerOf(node, prev));
-            }
-            if (joined) continue;
-            units.emplace_back().nodes.assign(row.begin() + static_cast<std::ptrdiff_t>(first),
-                                              row.begin() + static_cast<std::ptrdiff_t>(i));
-            first = i;
+        const auto runs = coupleRuns(c_, row);
+        std::vector<Unit> units(runs.size());
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            units[k].nodes.assign(row.begin() + static_cast<std::ptrdiff_t>(runs[k].first),
+                                  row.begin() + static_cast<std::ptrdiff_t>(runs[k].second));
         }
         for (auto& unit : units) {
             int mirrored = 0;

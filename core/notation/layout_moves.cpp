@@ -1,6 +1,7 @@
 #include "notation/layout_search.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace genogram::notation {
@@ -36,6 +37,10 @@ LayoutMoves::LayoutMoves(const LayoutContext& c, const InitialOrder& base)
         if (c.pinned[i] && c.isPerson[i]) roots.insert(base.rootOf[i]);
     }
     for (std::size_t i = 0; i < c.ids.size(); ++i) pinnedRoot_[i] = c.pinned[i] || roots.count(base.rootOf[i]) != 0;
+    datedSibling_.assign(c.ids.size(), false);
+    for (const auto& family : c.datedSiblings) {
+        for (int child : family) datedSibling_[static_cast<std::size_t>(child)] = true;
+    }
 }
 
 bool LayoutMoves::blockHasPinned(const std::vector<int>& row, const RowBlock& b) const {
@@ -343,6 +348,131 @@ Order LayoutMoves::swapBlocks(const Order& order, const BlockPair& p) const {
     next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(a.begin), row.begin() + static_cast<std::ptrdiff_t>(a.end));
     next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(b.end), row.end());
     row = std::move(next);
+    return out;
+}
+
+Order LayoutMoves::birthOrder(const Order& order) const {
+    Order out = order;
+    for (auto& [gen, row] : out) {
+        // The row's units, as they stand.
+        const auto units = coupleRuns(c_, row);
+        // Fixed units stay and part the row into stretches; the units of
+        // each stretch are ordered on their own.
+        std::vector<std::size_t> stretch(units.size());
+        std::vector<char> fixed(units.size(), false);
+        std::size_t stretches = 0;
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            const auto [begin, end] = units[k];
+            int mirrored = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                const auto u = static_cast<std::size_t>(row[i]);
+                fixed[k] = fixed[k] || c_.pinned[u];
+                mirrored += c_.mirror[u] ? 1 : 0;
+            }
+            fixed[k] = fixed[k] || (mirrored != 0 && mirrored != static_cast<int>(end - begin));
+            if (fixed[k]) ++stretches;
+            stretch[k] = stretches;
+            if (fixed[k]) ++stretches;
+        }
+        // Each family's units in a stretch, by the dated sibling each holds
+        // (a unit with two dated siblings of one family, who married each
+        // other, says nothing of their order).
+        std::map<std::pair<int, std::size_t>, std::vector<std::pair<int, std::size_t>>> families;  // (source, stretch) -> (sibling, unit)
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            if (fixed[k]) continue;
+            const auto [begin, end] = units[k];
+            std::map<int, int> seen;  // source -> dated siblings of it in this unit
+            for (std::size_t i = begin; i < end; ++i) {
+                if (datedSibling_[static_cast<std::size_t>(row[i])]) ++seen[c_.parentSource[static_cast<std::size_t>(row[i])]];
+            }
+            for (std::size_t i = begin; i < end; ++i) {
+                const int node = row[i];
+                if (!datedSibling_[static_cast<std::size_t>(node)]) continue;
+                const int source = c_.parentSource[static_cast<std::size_t>(node)];
+                if (seen[source] == 1) families[{source, stretch[k]}].emplace_back(node, k);
+            }
+        }
+        // Older before younger: each unit must stand after those of its
+        // family's older siblings (the mirrored side, drawn right to left,
+        // the other way).
+        std::vector<std::vector<std::size_t>> after(units.size());
+        std::vector<int> waiting(units.size(), 0);
+        bool constrained = false;
+        for (auto& [key, members] : families) {
+            if (members.size() < 2) continue;
+            const bool mirrored = c_.mirror[static_cast<std::size_t>(members.front().first)];
+            if (std::any_of(members.begin(), members.end(),
+                            [&](const auto& m) { return c_.mirror[static_cast<std::size_t>(m.first)] != mirrored; })) {
+                continue;
+            }
+            auto birth = [&](const auto& m) {
+                const auto k = *c_.birthKey[static_cast<std::size_t>(m.first)];
+                return mirrored ? -k : k;
+            };
+            std::sort(members.begin(), members.end(), [&](const auto& a, const auto& b) { return birth(a) < birth(b); });
+            // Each group of one birth key before the next group.
+            std::size_t group = 0;
+            while (group < members.size()) {
+                std::size_t next = group;
+                while (next < members.size() && birth(members[next]) == birth(members[group])) ++next;
+                std::size_t last = next;
+                while (last < members.size() && birth(members[last]) == birth(members[next])) ++last;
+                for (std::size_t a = group; a < next; ++a) {
+                    for (std::size_t b = next; b < last; ++b) {
+                        after[members[a].second].push_back(members[b].second);
+                        ++waiting[members[b].second];
+                        constrained = true;
+                    }
+                }
+                group = next;
+            }
+        }
+        if (!constrained) continue;
+        // A stable topological order: of the units free to come, the one
+        // standing first comes first; where the families ask the impossible
+        // (two couples each joining a sibling of both families, in
+        // opposite orders), the first unit left comes anyway.
+        std::vector<std::size_t> arranged;
+        arranged.reserve(units.size());
+        std::set<std::size_t> ready, left;
+        auto release = [&](std::size_t k) {
+            left.erase(k);
+            arranged.push_back(k);
+            for (const std::size_t next : after[k]) {
+                if (--waiting[next] == 0 && left.count(next) != 0) ready.insert(next);
+            }
+        };
+        for (std::size_t k = 0; k < units.size();) {
+            if (fixed[k]) {
+                arranged.push_back(k++);
+                continue;
+            }
+            std::size_t end = k;
+            while (end < units.size() && !fixed[end]) ++end;
+            for (std::size_t j = k; j < end; ++j) {
+                left.insert(j);
+                if (waiting[j] == 0) ready.insert(j);
+            }
+            while (!left.empty()) {
+                std::size_t next;
+                if (!ready.empty()) {
+                    next = *ready.begin();
+                    ready.erase(ready.begin());
+                } else {
+                    next = *left.begin();
+                }
+                release(next);
+            }
+            k = end;
+        }
+        std::vector<int> next;
+        next.reserve(row.size());
+        for (const std::size_t k : arranged) {
+            next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(units[k].first),
+                        row.begin() + static_cast<std::ptrdiff_t>(units[k].second));
+        }
+        row = std::move(next);
+    }
     return out;
 }
 

@@ -425,11 +425,74 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         const double left = X(row[lo]), right = X(row[hi]);
         const double m = static_cast<double>(matter.size());
         const double leftFirst = left - 130 * m, rightFirst = right + 130;
+        // A sibling row reads as the order of births. When every lone sibling
+        // that matters and some other sibling have a date, the older go left
+        // of the cluster and the younger right, where no other sibling stands
+        // beyond it and each is older, or younger, than every other sibling;
+        // where the dates allow neither, the lone siblings stay where their
+        // row put them.
+        std::optional<std::int64_t> othersFirst, othersLast;
+        bool othersLeft = false, othersRight = false;
+        for (int k : kids) {
+            if (inMatter(k)) continue;
+            othersLeft = othersLeft || X(k) < left;
+            othersRight = othersRight || X(k) > right;
+            if (const auto& key = c.birthKey[static_cast<std::size_t>(k)]) {
+                othersFirst = othersFirst ? std::min(*othersFirst, *key) : *key;
+                othersLast = othersLast ? std::max(*othersLast, *key) : *key;
+            }
+        }
+        const bool dated = othersFirst && std::all_of(matter.begin(), matter.end(), [&](int k) {
+                               return c.birthKey[static_cast<std::size_t>(k)].has_value();
+                           });
+        if (dated) {
+            std::vector<int> older, younger;
+            for (int k : matter) {
+                const auto key = *c.birthKey[static_cast<std::size_t>(k)];
+                if (key < *othersFirst) {
+                    older.push_back(k);
+                } else if (key > *othersLast) {
+                    younger.push_back(k);
+                }
+            }
+            const bool allowed = older.size() + younger.size() == matter.size() && (older.empty() || !othersLeft) &&
+                                 (younger.empty() || !othersRight);
+            if (!allowed) continue;
+            const auto byBirth = [&](int a, int b) {
+                return *c.birthKey[static_cast<std::size_t>(a)] < *c.birthKey[static_cast<std::size_t>(b)];
+            };
+            std::stable_sort(older.begin(), older.end(), byBirth);
+            std::stable_sort(younger.begin(), younger.end(), byBirth);
+            for (std::size_t i = 0; i < older.size(); ++i) {
+                moveTo(older[i], left - 130 * static_cast<double>(older.size() - i));
+            }
+            for (std::size_t i = 0; i < younger.size(); ++i) moveTo(younger[i], right + 130 * static_cast<double>(i + 1));
+            continue;
+        }
         const auto leftObstacles = obstaclesIn(leftFirst, trunk);
         const auto rightObstacles = obstaclesIn(rightFirst + 130 * (m - 1), trunk);
         const bool goLeft = leftObstacles != rightObstacles
                                 ? leftObstacles < rightObstacles
                                 : std::fabs(leftFirst - trunk) <= std::fabs(rightFirst - trunk);
+        // Some without a date: they still do not move where that would take
+        // dated siblings out of their order of births.
+        auto breaks = [&](auto&& xOf) {
+            int count = 0;
+            for (int a : kids) {
+                for (int b : kids) {
+                    const auto& ka = c.birthKey[static_cast<std::size_t>(a)];
+                    const auto& kb = c.birthKey[static_cast<std::size_t>(b)];
+                    count += ka && kb && *ka < *kb && xOf(a) > xOf(b) ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        const auto wanted = [&](int k) {
+            const auto it = std::find(matter.begin(), matter.end(), k);
+            if (it == matter.end()) return X(k);
+            return (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(it - matter.begin());
+        };
+        if (breaks(wanted) > breaks(X)) continue;
         for (std::size_t i = 0; i < matter.size(); ++i) {
             moveTo(matter[i], (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(i));
         }

@@ -45,7 +45,23 @@ struct Candidate {
     double score = std::numeric_limits<double>::infinity();
     long long work = 0;     // what measuring it cost, in the units of `kMeasureBudget`
     bool complete = true;   // its crossings were counted to the end
+    int births = 0;         // dated siblings standing against their order of births
 };
+
+// What one pair of dated siblings standing against their order of births
+// costs a layout: about three crossings. A row of siblings is read as their
+// order of births, oldest on the left; the layout keeps to it unless that
+// tangles the drawing much more.
+constexpr double kBirthOrderWeight = 10;
+
+// The score with the siblings out of their order of births.
+double ranked(const Candidate& k) { return k.score + kBirthOrderWeight * k.births; }
+
+// Whether `k` is a better layout than `than`.
+bool better(const Candidate& k, const Candidate& than) {
+    if (k.complete != than.complete) return k.complete;  // an uncounted drawing is no candidate
+    return ranked(k) < ranked(than);
+}
 
 class Search;
 
@@ -186,6 +202,7 @@ public:
         if (drawing) k.at = compactPlacement(c_, base_, k.order, k.at, *drawing);
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
+        k.births = birthOrderBreaks(c_, k.at.x);
         const detail::CountWork& work = segments_.lastWork();
         k.work = work.spent + kWorkPerSegment * static_cast<long long>(segments_.size());
         if (!work.complete()) {
@@ -199,11 +216,11 @@ public:
 
     bool measured(const Order& order) const { return measured_.count(order) != 0; }
 
-    // Tries an order; keeps it when it changed and scores lower.
+    // Tries an order; keeps it when it changed and is better.
     bool tryOrder(Candidate& current, Order next) {
         if (next == current.order || exhausted()) return false;
         Candidate k = evaluate(std::move(next));
-        if (k.score < current.score) {
+        if (better(k, current)) {
             current = std::move(k);
             return true;
         }
@@ -235,6 +252,12 @@ public:
         }
     }
 
+    // The first order puts a family's siblings in their order of births
+    // only where it draws them as their parents' children; somebody drawn
+    // before their parents (the index person, somebody who married in) has
+    // their siblings after them, whatever their ages. Put right here.
+    void birthOrder(Candidate& current) { tryOrder(current, moves_.birthOrder(current.order)); }
+
     static double tangles(const Candidate& k) { return k.measures.fil + k.measures.conj + k.measures.enj; }
 
     void deepSearch(Candidate& current) {
@@ -253,7 +276,7 @@ public:
             if (flipped != current.order && !exhausted()) {
                 Candidate k = evaluate(std::move(flipped));
                 localImprovement(k);
-                if (k.score < current.score) current = std::move(k);
+                if (better(k, current)) current = std::move(k);
             }
         }
         // 3. Families gathered.
@@ -401,7 +424,7 @@ void tryCompacted(Search& search, Candidate& k,
     for (const Compaction how : drawings) {
         if (search.exhausted()) break;
         Candidate narrow = search.compacted(placed, how);
-        if (narrow.score < k.score) k = std::move(narrow);
+        if (better(narrow, k)) k = std::move(narrow);
     }
 }
 
@@ -463,12 +486,12 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     for (Order& o : orders) {
         if (search.exhausted()) break;
         Candidate k = search.compacted(placed(std::move(o)), Compaction::free);
-        if (!best || k.score < best->score) best = std::move(k);
+        if (!best || better(k, *best)) best = std::move(k);
     }
     // The best of them also with its parents over their children.
     if (how.overChildren && best && !search.exhausted()) {
         Candidate over = search.compacted(placed(best->order), Compaction::overChildren);
-        if (over.score < best->score) best = std::move(over);
+        if (better(over, *best)) best = std::move(over);
     }
     return best;
 }
@@ -503,7 +526,7 @@ void restartReduction(Search& search, const LayoutContext& c, const InitialOrder
         // The two searches restart at the same time, each on its own core:
         // both kinds of sweep are made here.
         const Reduction quick{.sweeps = 2, .everyOrder = false, .overChildren = false, .aside = false};
-        if (auto k = layeredCandidate(search, c, base, start, quick); k && k->score < best.score) best = std::move(*k);
+        if (auto k = layeredCandidate(search, c, base, start, quick); k && better(*k, best)) best = std::move(*k);
     }
 }
 
@@ -603,7 +626,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
             for (const Compaction drawing : kCompacted) {
                 if (!placed.complete) break;
                 Candidate narrow = s.measure(placed.order, drawing, &placed.at);
-                if (narrow.score < keptMeasured->score) keptMeasured = std::move(narrow);
+                if (better(narrow, *keptMeasured)) keptMeasured = std::move(narrow);
             }
         }
     };
@@ -622,6 +645,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     auto searchFlipped = [&](bool parallel) {
         Search other(c, base, links, prev, parallel ? &aheadOfWorker : nullptr);
         Candidate k = other.evaluate(flipped);
+        other.birthOrder(k);
         other.localImprovement(k);
         other.deepSearch(k);
         tryCompacted(other, k);
@@ -656,12 +680,13 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // Made while the other search already runs.
     Search search(c, base, links, prev, worker.joinable() ? &aheadOfMain : nullptr);
     Candidate a = search.evaluate(base.order);
+    search.birthOrder(a);
     search.localImprovement(a);
     search.deepSearch(a);
     tryCompacted(search, a);
     // Then a layered crossing reduction from what it found (restarted up to
     // `kRestartsUpTo` persons), while the other search ends and comes to help.
-    if (auto layered = layeredCandidate(search, c, base, a.order); layered && layered->score < a.score) {
+    if (auto layered = layeredCandidate(search, c, base, a.order); layered && better(*layered, a)) {
         a = std::move(*layered);
     }
     restartReduction(search, c, base, a, 0x5eed0001U);
@@ -676,7 +701,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     }
     search.evaluations += otherEvaluations;
     search.blockSwaps += otherSwaps;
-    if (b && b->score < a.score) a = std::move(*b);
+    if (b && better(*b, a)) a = std::move(*b);
 
     // The stored order is kept unless the search is clearly better. It
     // counts as an evaluation unless the first search had measured it.
@@ -684,7 +709,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         if (!search.measured(*kept)) ++search.evaluations;
         if (keptMeasured->complete) search.evaluations += static_cast<int>(kCompacted.size());  // its compacted drawings
         // Nothing could be measured: the stored order stays.
-        if (!a.complete || !(a.score <= keptMeasured->score - 1)) a = std::move(*keptMeasured);
+        if (!a.complete || !(ranked(a) <= ranked(*keptMeasured) - 1)) a = std::move(*keptMeasured);
     }
 
     // The chosen drawing narrowed by cuts down the generations (the same
@@ -721,7 +746,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
             });
         for (Candidate& k : withBands) drawn.push_back(std::move(k));
         for (Candidate& k : drawn) {
-            if (k.complete && k.score <= a.score) a = std::move(k);
+            if (k.complete && !better(a, k)) a = std::move(k);
         }
     }
 

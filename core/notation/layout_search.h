@@ -89,12 +89,20 @@ public:
     std::vector<BlockPair> adjacentBlockPairs(const Order& order) const;
     Order swapBlocks(const Order& order, const BlockPair& p) const;
 
+    // Each family's dated siblings put in their order of births, oldest
+    // first on screen, each with the partners and union points joined to
+    // them by couple lines; the other units of the row keep their order,
+    // each moving as little as it can. Units with a pinned person or
+    // standing on both sides of the mirror stay where they are.
+    Order birthOrder(const Order& order) const;
+
 private:
     bool blockHasPinned(const std::vector<int>& row, const RowBlock& b) const;
     bool sameSide(std::initializer_list<int> nodes) const;
     const LayoutContext& c_;
     const InitialOrder& base_;
     std::vector<char> pinnedRoot_;  // node whose root is the root of a pinned person
+    std::vector<char> datedSibling_;  // a child of a family with two or more dated children, dated itself
 };
 
 // --- The layout as the editor calls it -------------------------------------------------

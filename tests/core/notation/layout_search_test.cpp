@@ -354,11 +354,12 @@ TEST(LayoutSearch, DeepDescentChain) {
 
 // A stored order that differs from the initial one wins unless the search is
 // at least 1 better: two children stored in the other order stay that way.
+// They are twins, born the same year, so no order of births decides.
 TEST(LayoutSearch, StoredOrderWinsTies) {
     Family f;
     f.add("conjoint", "patient");
-    const std::string older = f.add("enfant", "patient", {.birthDate = "2010"});
-    const std::string younger = f.add("enfant", "patient", {.birthDate = "2012"});
+    const std::string first = f.add("enfant", "patient", {.birthDate = "2010"});
+    const std::string second = f.add("enfant", "patient", {.birthDate = "2010"});
     auto xOfIn = [](const LayoutResult& r, const std::string& id) { return xOf(r.places, id); };
     const auto fresh = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
     std::vector<std::string> row;
@@ -366,7 +367,7 @@ TEST(LayoutSearch, StoredOrderWinsTies) {
         if (gen == "1") row = ids;
     }
     ASSERT_EQ(row.size(), 2u);
-    EXPECT_LT(xOfIn(fresh, older), xOfIn(fresh, younger));  // oldest first on screen
+    const bool firstLeft = xOfIn(fresh, first) < xOfIn(fresh, second);
     const std::vector<document::RowOrder> stored{{"1", {row[1], row[0]}}};
     const auto kept = layoutDiagram(f.doc.nodes, f.doc.edges, stored);
     for (const auto& [gen, ids] : kept.ordre) {
@@ -374,7 +375,7 @@ TEST(LayoutSearch, StoredOrderWinsTies) {
             EXPECT_EQ(ids, (std::vector<std::string>{row[1], row[0]}));
         }
     }
-    EXPECT_GT(xOfIn(kept, older), xOfIn(kept, younger));
+    EXPECT_EQ(xOfIn(kept, first) < xOfIn(kept, second), !firstLeft);
 }
 
 // After a layout, a few persons pinned a little aside: the next layout pushes
@@ -536,6 +537,98 @@ TEST(LayoutSearch, RestartedReductionsKeepRowsAndPinnedPersons) {
         }
     }
     EXPECT_GT(pinnedSeen, 0);
+}
+
+// A row of siblings reads as their order of births, oldest on the left, on
+// either side of the index person. The first order puts dated siblings in
+// that order only where they are drawn as their parents' children; a sibling
+// drawn before (somebody who married in, reached from the partner) has the
+// others after them, whatever their ages. The move that puts each family's
+// units in their order of births keeps every row's nodes and the pinned
+// persons' places, and leaves no more dated siblings out of order than it
+// found (fewer in all).
+TEST(LayoutSearch, TheBirthOrderMoveKeepsRowsAndPinnedPersons) {
+    int before = 0, after = 0;
+    for (const auto& [persons, seed] : std::initializer_list<std::pair<std::size_t, unsigned>>{
+             {50, 1}, {50, 2}, {50, 5}, {60, 5}, {80, 25}, {80, 26}, {120, 3}, {200, 1}, {200, 4}}) {
+        const Generated g(persons, seed, seed % 2 == 0);
+        const auto& [doc, links, c, base] = g;
+        const Order moved = LayoutMoves(c, base).birthOrder(base.order);
+        for (const auto& [gen, row] : base.order) {
+            const auto& next = moved.at(gen);
+            auto a = row, b = next;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            ASSERT_EQ(a, b) << persons << " persons, seed " << seed << ", row " << gen;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                if (c.pinned[static_cast<std::size_t>(row[i])]) {
+                    EXPECT_EQ(next[i], row[i]) << "pinned, seed " << seed;
+                }
+            }
+        }
+        const int first = birthOrderBreaks(c, placeFromOrder(c, base, base.order).x);
+        const int now = birthOrderBreaks(c, placeFromOrder(c, base, moved).x);
+        EXPECT_LE(now, first) << persons << " persons, seed " << seed;
+        before += first;
+        after += now;
+    }
+    EXPECT_LT(after, before);
+}
+
+// The mother's siblings, as a clinician adds them: each stands on her side
+// of the mother by age. An older sister used to come after her, being drawn
+// when the mother's parents were; a youngest brother without a partner was
+// set on the far side of his married siblings, left of them all.
+TEST(LayoutSearch, TheMothersSiblingsStandInTheirOrderOfBirths) {
+    struct Sibling {
+        const char* kind;
+        const char* born;
+        bool married;
+    };
+    const std::vector<std::vector<Sibling>> cases = {
+        {{"soeur", "1945", false}, {"frere", "1955", false}},                          // an older sister
+        {{"frere", "1952", true}, {"frere", "1960", false}},                           // a youngest brother alone
+        {{"soeur", "1945", true}, {"frere", "1952", true}, {"frere", "1960", false}},  // both
+    };
+    for (const auto& siblings : cases) {
+        Family f;
+        f.add("pere", "patient", {.birthDate = "1948"});
+        const std::string mother = f.add("mere", "patient", {.birthDate = "1950"});
+        std::vector<std::pair<std::string, std::string>> born{{mother, "1950"}};
+        for (const auto& s : siblings) {
+            const std::string id = f.add(s.kind, mother, {.birthDate = s.born});
+            if (s.married) f.add("conjoint", id);
+            born.emplace_back(id, s.born);
+        }
+        const auto r = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+        std::sort(born.begin(), born.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (std::size_t i = 1; i < born.size(); ++i) {
+            EXPECT_LT(xOf(r.places, born[i - 1].first), xOf(r.places, born[i].first))
+                << born[i - 1].second << " and " << born[i].second << ", case of " << siblings.size() << " siblings";
+        }
+    }
+}
+
+// Siblings born 1950 and 1960 drawn the wrong way round by a stored order
+// (the dates were mended since): the search puts them back in their order
+// of births, though the stored order scores as well.
+TEST(LayoutSearch, AStoredOrderAgainstTheBirthsGivesWay) {
+    Family f;
+    const std::string older = f.add("enfant", "patient", {.birthDate = "1950"});
+    const std::string younger = f.add("enfant", "patient", {.birthDate = "1960"});
+    const auto first = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+    ASSERT_LT(xOf(first.places, older), xOf(first.places, younger));
+    // The same places and order with the two dates exchanged.
+    std::vector<document::NodePtr> mended = first.places;
+    for (auto& n : mended) {
+        const auto* person = n->person();
+        if (person == nullptr || (n->id() != older && n->id() != younger)) continue;
+        document::PersonNode p = *person;
+        p.metadata.identity.birthDate = n->id() == older ? "1960" : "1950";
+        n = document::makeNode(std::move(p));
+    }
+    const auto again = layoutDiagram(mended, f.doc.edges, first.ordre);
+    EXPECT_GT(xOf(again.places, older), xOf(again.places, younger));
 }
 
 // A record from its persons (ids), unions (id and partners) and children

@@ -282,12 +282,12 @@ LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
     return c;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> coupleRuns(const LayoutContext& c, const std::vector<int>& row) {
+std::vector<CoupleRun> coupleRuns(const LayoutContext& c, const std::vector<int>& row) {
     auto partnerOf = [&](int person, int unionPoint) {
         const auto& partners = c.parentsByUnion[static_cast<std::size_t>(unionPoint)];
         return std::find(partners.begin(), partners.end(), person) != partners.end();
     };
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::vector<CoupleRun> runs;
     runs.reserve(row.size());
     for (std::size_t i = 0; i < row.size(); ++i) {
         if (i > 0) {
@@ -295,11 +295,21 @@ std::vector<std::pair<std::size_t, std::size_t>> coupleRuns(const LayoutContext&
             const auto up = static_cast<std::size_t>(prev), un = static_cast<std::size_t>(node);
             if ((c.isPerson[up] && c.isUnion[un] && partnerOf(prev, node)) ||
                 (c.isUnion[up] && c.isPerson[un] && partnerOf(node, prev))) {
-                runs.back().second = i + 1;
+                runs.back().end = i + 1;
                 continue;
             }
         }
-        runs.emplace_back(i, i + 1);
+        runs.push_back({i, i + 1});
+    }
+    for (auto& run : runs) {
+        std::size_t mirrored = 0;
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+            const auto u = static_cast<std::size_t>(row[i]);
+            if (c.pinned[u]) run.movable = false;
+            mirrored += c.mirror[u] ? 1 : 0;
+        }
+        run.mirrored = mirrored == run.end - run.begin;
+        if (mirrored != 0 && !run.mirrored) run.movable = false;
     }
     return runs;
 }
@@ -307,13 +317,7 @@ std::vector<std::pair<std::size_t, std::size_t>> coupleRuns(const LayoutContext&
 int birthOrderBreaks(const LayoutContext& c, const std::vector<double>& x) {
     int breaks = 0;
     for (const auto& family : c.datedSiblings) {
-        for (std::size_t i = 0; i + 1 < family.size(); ++i) {
-            const auto a = static_cast<std::size_t>(family[i]);
-            for (std::size_t j = i + 1; j < family.size(); ++j) {
-                const auto b = static_cast<std::size_t>(family[j]);
-                if (*c.birthKey[a] < *c.birthKey[b] && c.generation[a] == c.generation[b] && x[a] > x[b]) ++breaks;
-            }
-        }
+        breaks += birthOrderBreaks(c, family, [&](int node) { return x[static_cast<std::size_t>(node)]; });
     }
     return breaks;
 }

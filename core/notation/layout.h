@@ -9,7 +9,6 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -82,12 +81,35 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
 std::optional<int> unionDate(const LayoutContext& c, int unionIndex);
 
 // The runs of a row joined by couple lines, as they stand: a person with
-// their union points and partners. Positions [begin, end) in the row.
-std::vector<std::pair<std::size_t, std::size_t>> coupleRuns(const LayoutContext& c, const std::vector<int>& row);
+// their union points and partners.
+struct CoupleRun {
+    std::size_t begin = 0, end = 0;  // positions in the row, end excluded
+    bool movable = true;             // no pinned person in it, all of it on one side of the mirror
+    bool mirrored = false;           // all of it on the partner's side
+};
+std::vector<CoupleRun> coupleRuns(const LayoutContext& c, const std::vector<int>& row);
 
-// Pairs of dated siblings of one row standing against their order of births
-// on screen: an older one right of a younger one. Siblings born the same
-// day or of the same rough date count as either way.
+// Pairs of siblings of one row standing against their order of births on
+// screen (`xOf` of a node): an older one right of a younger one. Siblings
+// without a date, born the same day or of the same rough date count as
+// either way.
+template <typename XOf>
+int birthOrderBreaks(const LayoutContext& c, const std::vector<int>& siblings, XOf&& xOf) {
+    int breaks = 0;
+    for (const int a : siblings) {
+        const auto& ka = c.birthKey[static_cast<std::size_t>(a)];
+        if (!ka) continue;
+        for (const int b : siblings) {
+            const auto& kb = c.birthKey[static_cast<std::size_t>(b)];
+            breaks += kb && *ka < *kb && c.generation[static_cast<std::size_t>(a)] == c.generation[static_cast<std::size_t>(b)] &&
+                              xOf(a) > xOf(b)
+                          ? 1
+                          : 0;
+        }
+    }
+    return breaks;
+}
+// The same over every family of the drawing with two dated children.
 int birthOrderBreaks(const LayoutContext& c, const std::vector<double>& x);
 
 double minimumGap(bool aIsUnion, bool bIsUnion, bool related);

@@ -74,18 +74,10 @@ public:
         const auto runs = coupleRuns(c_, row);
         std::vector<Unit> units(runs.size());
         for (std::size_t k = 0; k < runs.size(); ++k) {
-            units[k].nodes.assign(row.begin() + static_cast<std::ptrdiff_t>(runs[k].first),
-                                  row.begin() + static_cast<std::ptrdiff_t>(runs[k].second));
-        }
-        for (auto& unit : units) {
-            int mirrored = 0;
-            for (int node : unit.nodes) {
-                const auto u = static_cast<std::size_t>(node);
-                if (c_.pinned[u]) unit.movable = false;
-                mirrored += c_.mirror[u] ? 1 : 0;
-            }
-            unit.mirrored = mirrored == static_cast<int>(unit.nodes.size());
-            if (mirrored != 0 && !unit.mirrored) unit.movable = false;
+            units[k].nodes.assign(row.begin() + static_cast<std::ptrdiff_t>(runs[k].begin),
+                                  row.begin() + static_cast<std::ptrdiff_t>(runs[k].end));
+            units[k].movable = runs[k].movable;
+            units[k].mirrored = runs[k].mirrored;
         }
         return units;
     }

@@ -362,14 +362,7 @@ Order LayoutMoves::birthOrder(const Order& order) const {
         std::vector<char> fixed(units.size(), false);
         std::size_t stretches = 0;
         for (std::size_t k = 0; k < units.size(); ++k) {
-            const auto [begin, end] = units[k];
-            int mirrored = 0;
-            for (std::size_t i = begin; i < end; ++i) {
-                const auto u = static_cast<std::size_t>(row[i]);
-                fixed[k] = fixed[k] || c_.pinned[u];
-                mirrored += c_.mirror[u] ? 1 : 0;
-            }
-            fixed[k] = fixed[k] || (mirrored != 0 && mirrored != static_cast<int>(end - begin));
+            fixed[k] = !units[k].movable;
             if (fixed[k]) ++stretches;
             stretch[k] = stretches;
             if (fixed[k]) ++stretches;
@@ -380,7 +373,7 @@ Order LayoutMoves::birthOrder(const Order& order) const {
         std::map<std::pair<int, std::size_t>, std::vector<std::pair<int, std::size_t>>> families;  // (source, stretch) -> (sibling, unit)
         for (std::size_t k = 0; k < units.size(); ++k) {
             if (fixed[k]) continue;
-            const auto [begin, end] = units[k];
+            const std::size_t begin = units[k].begin, end = units[k].end;
             std::map<int, int> seen;  // source -> dated siblings of it in this unit
             for (std::size_t i = begin; i < end; ++i) {
                 if (datedSibling_[static_cast<std::size_t>(row[i])]) ++seen[c_.parentSource[static_cast<std::size_t>(row[i])]];
@@ -468,8 +461,8 @@ Order LayoutMoves::birthOrder(const Order& order) const {
         std::vector<int> next;
         next.reserve(row.size());
         for (const std::size_t k : arranged) {
-            next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(units[k].first),
-                        row.begin() + static_cast<std::ptrdiff_t>(units[k].second));
+            next.insert(next.end(), row.begin() + static_cast<std::ptrdiff_t>(units[k].begin),
+                        row.begin() + static_cast<std::ptrdiff_t>(units[k].end));
         }
         row = std::move(next);
     }

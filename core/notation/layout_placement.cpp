@@ -476,23 +476,12 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
                                 : std::fabs(leftFirst - trunk) <= std::fabs(rightFirst - trunk);
         // Some without a date: they still do not move where that would take
         // dated siblings out of their order of births.
-        auto breaks = [&](auto&& xOf) {
-            int count = 0;
-            for (int a : kids) {
-                for (int b : kids) {
-                    const auto& ka = c.birthKey[static_cast<std::size_t>(a)];
-                    const auto& kb = c.birthKey[static_cast<std::size_t>(b)];
-                    count += ka && kb && *ka < *kb && xOf(a) > xOf(b) ? 1 : 0;
-                }
-            }
-            return count;
-        };
         const auto wanted = [&](int k) {
             const auto it = std::find(matter.begin(), matter.end(), k);
             if (it == matter.end()) return X(k);
             return (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(it - matter.begin());
         };
-        if (breaks(wanted) > breaks(X)) continue;
+        if (birthOrderBreaks(c, kids, wanted) > birthOrderBreaks(c, kids, X)) continue;
         for (std::size_t i = 0; i < matter.size(); ++i) {
             moveTo(matter[i], (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(i));
         }

@@ -573,15 +573,27 @@ public:
 
     // Crossings of the lines of `left` with those of `right` (left drawn
     // first, or right first when `swapped`): each has `ends`, the drawn
-    // centres of its lines' other ends, the first `above` of them above.
+    // centres of its lines' other ends, the first `above` of them above,
+    // each half sorted. Lines on the same side cross when their ends stand
+    // the other way round: counted by walking both sorted halves at once.
     static long pairCrossings(const Part& left, const Part& right, bool swapped) {
         long n = 0;
         for (const bool up : {true, false}) {
-            const std::size_t l0 = up ? 0 : left.above, l1 = up ? left.above : left.ends.size();
-            const std::size_t r0 = up ? 0 : right.above, r1 = up ? right.above : right.ends.size();
-            for (std::size_t i = l0; i < l1; ++i) {
-                for (std::size_t j = r0; j < r1; ++j) {
-                    n += swapped ? (left.ends[i] < right.ends[j] ? 1 : 0) : (left.ends[i] > right.ends[j] ? 1 : 0);
+            const auto l0 = left.ends.begin() + static_cast<std::ptrdiff_t>(up ? 0 : left.above);
+            const auto l1 = up ? left.ends.begin() + static_cast<std::ptrdiff_t>(left.above) : left.ends.end();
+            const auto r0 = right.ends.begin() + static_cast<std::ptrdiff_t>(up ? 0 : right.above);
+            const auto r1 = up ? right.ends.begin() + static_cast<std::ptrdiff_t>(right.above) : right.ends.end();
+            auto r = r0;
+            const long count = static_cast<long>(r1 - r0);
+            for (auto l = l0; l != l1; ++l) {
+                if (swapped) {
+                    // right ends beyond this left end
+                    while (r != r1 && *r <= *l) ++r;
+                    n += count - static_cast<long>(r - r0);
+                } else {
+                    // right ends short of this left end
+                    while (r != r1 && *r < *l) ++r;
+                    n += static_cast<long>(r - r0);
                 }
             }
         }
@@ -601,6 +613,9 @@ public:
             }
             if (up) part.above = part.ends.size();
         }
+        const auto split = part.ends.begin() + static_cast<std::ptrdiff_t>(part.above);
+        std::sort(part.ends.begin(), split);
+        std::sort(split, part.ends.end());
     }
 
     // The run of parts around part i it may move among: those `joins`
@@ -722,7 +737,9 @@ public:
             while (i < parts.size() && parts[i].tag != couple.tag) ++i;
             if (i == parts.size()) continue;
             const Part& f = parts[i];
-            const auto [lo, hi] = runAround(parts, i, [&](const Part& g) { return g.movable && g.mirrored == f.mirrored; });
+            // (Not a structured binding: the cost below captures `lo`, which clang 14 refuses.)
+            const auto run = runAround(parts, i, [&](const Part& g) { return g.movable && g.mirrored == f.mirrored; });
+            const std::size_t lo = run.first, hi = run.second;
             if (lo == hi) continue;
             // Sibling rows a place stands inside: those with children both
             // among the units before and after it, in the row without f

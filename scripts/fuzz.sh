@@ -3,14 +3,15 @@
 # UndefinedBehaviorSanitizer, and runs one of them.
 # Usage: scripts/fuzz.sh [target] [seconds]
 #   target: genogram_fuzz (default, the genogram reader and rules),
-#           backup_fuzz (the backup reader and restore), json_fuzz (the JSON reader)
+#           backup_fuzz (the backup reader and restore), json_fuzz (the JSON reader),
+#           layout_fuzz (the automatic layout and the drawing of every accepted document)
 #   seconds: default 300
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="${1:-genogram_fuzz}"
 seconds="${2:-300}"
 case "$target" in
-  genogram_fuzz | backup_fuzz | json_fuzz) ;;
+  genogram_fuzz | backup_fuzz | json_fuzz | layout_fuzz) ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh

@@ -31,7 +31,7 @@ std::vector<RowBlock> rowBlocks(const LayoutContext& c, const std::vector<int>& 
 }
 
 LayoutMoves::LayoutMoves(const LayoutContext& c, const InitialOrder& base)
-    : c_(c), base_(base), pinnedRoot_(c.ids.size(), false) {
+    : c_(c), pinnedRoot_(c.ids.size(), false) {
     std::set<int> roots;
     for (std::size_t i = 0; i < c.ids.size(); ++i) {
         if (c.pinned[i] && c.isPerson[i]) roots.insert(base.rootOf[i]);

@@ -141,7 +141,7 @@ class Search {
 public:
     Search(const LayoutContext& c, const InitialOrder& base, const std::vector<document::LinkPtr>& links,
            const Previous& prev, Lookahead* lookahead = nullptr)
-        : c_(c), base_(base), links_(links), geometry_(c.nodes), segments_(geometry_, links), prev_(prev),
+        : c_(c), base_(base), geometry_(c.nodes), segments_(geometry_, links), prev_(prev),
           moves_(c, base), lookahead_(lookahead) {
         // No single count may cost more than a quarter of a whole search.
         segments_.setWorkLimit(static_cast<long long>(kMeasureBudget / 4));
@@ -345,7 +345,6 @@ private:
 
     const LayoutContext& c_;
     const InitialOrder& base_;
-    const std::vector<document::LinkPtr>& links_;
     Geometry geometry_;
     SegmentSource segments_;
     Previous prev_;

@@ -100,7 +100,6 @@ private:
     bool blockHasPinned(const std::vector<int>& row, const RowBlock& b) const;
     bool sameSide(std::initializer_list<int> nodes) const;
     const LayoutContext& c_;
-    const InitialOrder& base_;
     std::vector<char> pinnedRoot_;  // node whose root is the root of a pinned person
     std::vector<char> datedSibling_;  // a child of a family with two or more dated children, dated itself
 };

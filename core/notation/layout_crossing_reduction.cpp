@@ -859,9 +859,16 @@ public:
 }  // namespace
 
 std::vector<Order> crossingReductionOrders(const LayoutContext& c, const InitialOrder& base, const Order& start,
-                                           int sweeps, bool chains) {
+                                           int sweeps, bool chains, std::vector<std::optional<Placement>>* placements) {
     std::vector<Order> out;
+    if (placements != nullptr) placements->clear();
     if (start.size() < 2) return out;
+    // An order reached, with its placement when made.
+    auto reached = [&](Order order, const Placement* at) {
+        out.push_back(std::move(order));
+        if (placements == nullptr) return;
+        placements->push_back(at != nullptr ? std::optional<Placement>(*at) : std::nullopt);
+    };
     const Sweeper sweeper(c, base, chains);
     Order order = start;
     std::vector<int> gens;
@@ -889,16 +896,13 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
         // again): they stop there.
         auto seen = [&] { return std::find(out.begin(), out.end(), order) != out.end(); };
         if (seen()) break;
-        if (changed) out.push_back(order);
         // Then neighbouring families exchanged and each family sifted,
         // where that uncrosses lines; the next sweep starts from there.
         Placement at = placeFromOrder(c, base, order);
+        if (changed) reached(order, &at);
         bool transposed = false;
         for (const int gen : gens) transposed |= sweeper.transposeRow(order[gen], at);
-        if (transposed) {
-            if (seen()) break;
-            out.push_back(order);
-        }
+        if (transposed && seen()) break;
         // Nothing moved (the start order already stands as the sweeps
         // would put it): no further sweep, though parentless couples are
         // tried.
@@ -912,10 +916,11 @@ std::vector<Order> crossingReductionOrders(const LayoutContext& c, const Initial
         // (The exchange moved rows only approximately: placed afresh then.)
         // The next sweep starts from this drawing.
         placed = transposed ? placeFromOrder(c, base, order) : std::move(at);
+        if (transposed) reached(order, &*placed);
         Placement insertedAt = *placed;
         bool moved = false;
         for (const int gen : gens) moved |= sweeper.insertParentlessCouples(inserted[gen], insertedAt);
-        if (moved && std::find(out.begin(), out.end(), inserted) == out.end()) out.push_back(std::move(inserted));
+        if (moved && std::find(out.begin(), out.end(), inserted) == out.end()) reached(std::move(inserted), nullptr);
         if (still) break;
     }
     return out;

@@ -8,6 +8,7 @@
 // fewest; couples without parents on the drawing set inside a sibling row
 // where that uncrosses enough lines make one more order. The orders it
 // reaches are candidates the search scores like any other.
+#include <optional>
 #include <vector>
 
 #include "notation/layout.h"
@@ -22,8 +23,11 @@ inline constexpr int kBothSweepsUpTo = 1000;
 // most (stopping early when a sweep changes nothing). Persons who are pinned
 // and units mixing both sides of the mirror keep their places. With
 // `chains`, families joined by a couple of their children are kept side by
-// side, the couple between them.
+// side, the couple between them. With `placements`, each order's placement
+// as the sweeps made it with `placeFromOrder`, in step with the orders (none
+// for an order they did not place).
 std::vector<Order> crossingReductionOrders(const LayoutContext& c, const InitialOrder& base, const Order& start,
-                                           int sweeps, bool chains = false);
+                                           int sweeps, bool chains = false,
+                                           std::vector<std::optional<Placement>>* placements = nullptr);
 
 }  // namespace genogram::notation

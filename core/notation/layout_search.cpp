@@ -450,21 +450,30 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     // rows kept whole) won, and the other sweeps are left out for time.
     // The two kinds are independent: the second is made on another core
     // when there is one (the other search is done by then, or nearly).
+    // Each order with its placement when the sweeps made it.
     std::vector<Order> orders, unchained;
+    std::vector<std::optional<Placement>> placements, unchainedPlacements;
     const bool both = c.personCount <= kBothSweepsUpTo;
     runBeside(
         both && how.aside && std::thread::hardware_concurrency() > 1,
-        [&] { orders = crossingReductionOrders(c, base, start, sweeps, true); },
+        [&] { orders = crossingReductionOrders(c, base, start, sweeps, true, &placements); },
         [&] {
-            if (both) unchained = crossingReductionOrders(c, base, start, sweeps, false);
+            if (both) unchained = crossingReductionOrders(c, base, start, sweeps, false, &unchainedPlacements);
         });
     if (!how.everyOrder) {
         // Each sweep mostly improves on the one before: the last stands for them.
-        if (orders.size() > 1) orders.erase(orders.begin(), orders.end() - 1);
-        if (unchained.size() > 1) unchained.erase(unchained.begin(), unchained.end() - 1);
+        auto keepLast = [](auto& list) {
+            if (list.size() > 1) list.erase(list.begin(), list.end() - 1);
+        };
+        keepLast(orders);
+        keepLast(placements);
+        keepLast(unchained);
+        keepLast(unchainedPlacements);
     }
-    for (Order& o : unchained) {
-        if (std::find(orders.begin(), orders.end(), o) == orders.end()) orders.push_back(std::move(o));
+    for (std::size_t i = 0; i < unchained.size(); ++i) {
+        if (std::find(orders.begin(), orders.end(), unchained[i]) != orders.end()) continue;
+        orders.push_back(std::move(unchained[i]));
+        placements.push_back(std::move(unchainedPlacements[i]));
     }
     // Their rows are often wide and their sibling rows stretched where the
     // search's own orders are not: each is drawn compacted, rows free (its
@@ -476,20 +485,26 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
     std::vector<Job> jobs;
     for (auto o = orders.rbegin(); o != orders.rend(); ++o) jobs.emplace_back(*o, Drawn(Compaction::free));
     search.offerAhead(std::move(jobs));
-    auto placed = [&](Order o) {
+    // The order `i` placed (kept for a second drawing).
+    auto placed = [&](std::size_t i) {
         Candidate k;
-        k.at = placeFromOrder(c, base, o);
-        k.order = std::move(o);
+        if (!placements[i]) placements[i] = placeFromOrder(c, base, orders[i]);
+        k.at = *placements[i];
+        k.order = orders[i];
         return k;
     };
-    for (Order& o : orders) {
+    std::size_t bestAt = 0;
+    for (std::size_t i = 0; i < orders.size(); ++i) {
         if (search.exhausted()) break;
-        Candidate k = search.compacted(placed(std::move(o)), Compaction::free);
-        if (!best || better(k, *best)) best = std::move(k);
+        Candidate k = search.compacted(placed(i), Compaction::free);
+        if (!best || better(k, *best)) {
+            best = std::move(k);
+            bestAt = i;
+        }
     }
     // The best of them also with its parents over their children.
     if (how.overChildren && best && !search.exhausted()) {
-        Candidate over = search.compacted(placed(best->order), Compaction::overChildren);
+        Candidate over = search.compacted(placed(bestAt), Compaction::overChildren);
         if (better(over, *best)) best = std::move(over);
     }
     return best;

@@ -36,6 +36,14 @@ using detail::SwapOrder;
 
 // --- Search -------------------------------------------------------------------------------
 
+// What one pair of dated siblings standing against their order of births
+// costs a layout: about three crossings. A row of siblings is read as their
+// order of births, oldest on the left; the layout keeps to it unless that
+// tangles the drawing much more.
+constexpr double kBirthOrderWeight = 10;
+
+double rankedScore(double score, int birthOrderBreaks) { return score + kBirthOrderWeight * birthOrderBreaks; }
+
 namespace {
 
 struct Candidate {
@@ -48,14 +56,8 @@ struct Candidate {
     int births = 0;         // dated siblings standing against their order of births
 };
 
-// What one pair of dated siblings standing against their order of births
-// costs a layout: about three crossings. A row of siblings is read as their
-// order of births, oldest on the left; the layout keeps to it unless that
-// tangles the drawing much more.
-constexpr double kBirthOrderWeight = 10;
-
 // The score with the siblings out of their order of births.
-double ranked(const Candidate& k) { return k.score + kBirthOrderWeight * k.births; }
+double ranked(const Candidate& k) { return rankedScore(k.score, k.births); }
 
 // Whether `k` is a better layout than `than`.
 bool better(const Candidate& k, const Candidate& than) {
@@ -569,7 +571,10 @@ std::vector<document::RowOrder> storedForm(const LayoutContext& c, const Order& 
 }  // namespace
 
 LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const std::vector<document::LinkPtr>& rawLinks,
-                           const std::optional<std::vector<document::RowOrder>>& stored) {
+                           const std::optional<std::vector<document::RowOrder>>& stored, LayoutReach reach) {
+    // Beyond the search of reorderings: the drawings compacted, the layered
+    // crossing reductions and their restarts, the final narrowing.
+    const bool beyond = reach == LayoutReach::full;
     LayoutResult result;
     if (nodes.empty()) {
         result.places = nodes;
@@ -638,7 +643,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
             const Candidate placed = s.measure(*kept);
             keptMeasured = placed;
             for (const Compaction drawing : kCompacted) {
-                if (!placed.complete) break;
+                if (!placed.complete || !beyond) break;
                 Candidate narrow = s.measure(placed.order, drawing, &placed.at);
                 if (better(narrow, *keptMeasured)) keptMeasured = std::move(narrow);
             }
@@ -662,8 +667,10 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
         other.birthOrder(k);
         other.localImprovement(k);
         other.deepSearch(k);
-        tryCompacted(other, k);
-        restartReduction(other, c, base, k, 0x5eed0002U);
+        if (beyond) {
+            tryCompacted(other, k);
+            restartReduction(other, c, base, k, 0x5eed0002U);
+        }
         aheadOfWorker.close();
         b = std::move(k);
         otherEvaluations = other.evaluations;
@@ -697,13 +704,16 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     search.birthOrder(a);
     search.localImprovement(a);
     search.deepSearch(a);
-    tryCompacted(search, a);
-    // Then a layered crossing reduction from what it found (restarted up to
-    // `kRestartsUpTo` persons), while the other search ends and comes to help.
-    if (auto layered = layeredCandidate(search, c, base, a.order); layered && better(*layered, a)) {
-        a = std::move(*layered);
+    if (beyond) {
+        tryCompacted(search, a);
+        // Then a layered crossing reduction from what it found (restarted up
+        // to `kRestartsUpTo` persons), while the other search ends and comes
+        // to help.
+        if (auto layered = layeredCandidate(search, c, base, a.order); layered && better(*layered, a)) {
+            a = std::move(*layered);
+        }
+        restartReduction(search, c, base, a, 0x5eed0001U);
     }
-    restartReduction(search, c, base, a, 0x5eed0001U);
     aheadOfMain.close();
     measureKept(search);
     if (worker.joinable()) {
@@ -721,7 +731,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // counts as an evaluation unless the first search had measured it.
     if (kept) {
         if (!search.measured(*kept)) ++search.evaluations;
-        if (keptMeasured->complete) search.evaluations += static_cast<int>(kCompacted.size());  // its compacted drawings
+        if (keptMeasured->complete && beyond) search.evaluations += static_cast<int>(kCompacted.size());  // its compacted drawings
         // Nothing could be measured: the stored order stays.
         if (!a.complete || !(ranked(a) <= ranked(*keptMeasured) - 1)) a = std::move(*keptMeasured);
     }
@@ -736,7 +746,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     // The two ways are independent: the second is measured on another core
     // when there is one, by a search of its own (a measure depends on the
     // drawing alone).
-    if (a.complete) {
+    if (a.complete && beyond) {
         const Candidate chosen = a;
         auto narrowed = [&](Search& s, bool bands) {
             std::vector<Candidate> drawn;
@@ -779,6 +789,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     result.ordre = storedForm(c, a.order);
     result.measures = a.measures;
     result.score = a.score;
+    result.birthOrderBreaks = a.births;
     result.evaluations = search.evaluations;
     result.blockSwaps = search.blockSwaps;
     return result;

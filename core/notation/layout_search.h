@@ -121,9 +121,20 @@ struct LayoutResult {
     double score = 0;
     int evaluations = 0;  // candidates placed and measured
     int blockSwaps = 0;   // block swaps evaluated by the deep search
+    int birthOrderBreaks = 0;  // pairs of dated siblings standing against their order of births
 };
 
+// How far the layout goes: everything it knows, or only the search of
+// reorderings (from the first order and from the order with partners moved
+// across, each drawing as placed), the baseline the rest must never lose to.
+enum class LayoutReach { full, reorderingsOnly };
+
+// What a layout weighs when it chooses: the score, and each pair of dated
+// siblings standing against their order of births as a few crossings.
+double rankedScore(double score, int birthOrderBreaks);
+
 LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const std::vector<document::LinkPtr>& links,
-                           const std::optional<std::vector<document::RowOrder>>& stored);
+                           const std::optional<std::vector<document::RowOrder>>& stored,
+                           LayoutReach reach = LayoutReach::full);
 
 }  // namespace genogram::notation

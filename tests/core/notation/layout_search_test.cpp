@@ -539,6 +539,36 @@ TEST(LayoutSearch, RestartedReductionsKeepRowsAndPinnedPersons) {
     EXPECT_GT(pinnedSeen, 0);
 }
 
+// Everything the layout tries beyond the search of reorderings (compacted
+// drawings, layered crossing reductions and their restarts, the narrowing)
+// only ever replaces a layout by a better one: the full layout is never
+// worse than that search alone, by the score with the siblings out of their
+// order of births. On a layout again from the stored order, the stored order
+// may be kept where the search alone beats it by less than 1.
+TEST(LayoutSearch, NeverWorseThanTheSearchOfReorderingsAlone) {
+    const int sizes[] = {8, 10, 12, 14, 16, 20, 24, 30, 45, 60, 80, 100, 130, 170, 220};
+    double fullTotal = 0, aloneTotal = 0;
+    for (unsigned seed = 1; seed <= std::size(sizes); ++seed) {
+        auto doc = generated::family(static_cast<std::size_t>(sizes[seed - 1]), seed + 40);
+        if (seed % 3 == 0) generated::pinSome(doc, seed);
+        const auto full = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+        const auto alone = layoutDiagram(doc.nodes, doc.edges, std::nullopt, LayoutReach::reorderingsOnly);
+        const double f = rankedScore(full.score, full.birthOrderBreaks);
+        const double a = rankedScore(alone.score, alone.birthOrderBreaks);
+        EXPECT_LE(f, a) << "seed " << seed;
+        fullTotal += f;
+        aloneTotal += a;
+        // Again, from the full layout's places and order.
+        const auto fullAgain = layoutDiagram(full.places, doc.edges, full.ordre);
+        const auto aloneAgain = layoutDiagram(full.places, doc.edges, full.ordre, LayoutReach::reorderingsOnly);
+        EXPECT_LT(rankedScore(fullAgain.score, fullAgain.birthOrderBreaks),
+                  rankedScore(aloneAgain.score, aloneAgain.birthOrderBreaks) + 1)
+            << "seed " << seed;
+    }
+    // And the rest is not idle: it wins by far over these families.
+    EXPECT_LT(fullTotal, 0.9 * aloneTotal);
+}
+
 // A row of siblings reads as their order of births, oldest on the left, on
 // either side of the index person. The first order puts dated siblings in
 // that order only where they are drawn as their parents' children; a sibling

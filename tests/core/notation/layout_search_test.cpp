@@ -456,7 +456,17 @@ TEST(LayoutSearch, CrossingReductionReordersWithinTheRules) {
         const Generated g(large ? 420 : 40 + seed * 10, seed, large ? run == 25 : seed % 3 == 0, undated);
         const auto& [doc, links, c, base] = g;
         for (char p : c.pinned) pinnedSeen += p;
-        const auto orders = crossingReductionOrders(c, base, base.order, 3, chains);
+        std::vector<std::optional<Placement>> placements;
+        const auto orders = crossingReductionOrders(c, base, base.order, 3, chains, &placements);
+        // The placements handed back with the orders are theirs, as placed afresh.
+        ASSERT_EQ(placements.size(), orders.size());
+        for (std::size_t k = 0; k < orders.size(); ++k) {
+            if (!placements[k]) continue;
+            const Placement fresh = placeFromOrder(c, base, orders[k]);
+            EXPECT_EQ(placements[k]->x, fresh.x) << "seed " << seed << " order " << k;
+            EXPECT_EQ(placements[k]->y, fresh.y) << "seed " << seed << " order " << k;
+        }
+        EXPECT_EQ(crossingReductionOrders(c, base, base.order, 3, chains), orders);
         auto crossings = [&](const Order& order) {
             const auto placed = withPlacement(doc.nodes, placeFromOrder(c, base, order));
             const auto n = countCrossings(structuralSegments(placed, links), links);

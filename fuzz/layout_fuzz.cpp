@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 
 #include "document/document_json.h"
@@ -24,26 +23,19 @@ void require(bool ok) {
     if (!ok) std::abort();
 }
 
-// A placed node's position; none for a node of a kind the program does not know.
-std::optional<document::Position> positionOf(const document::Node& node) {
-    if (const auto* p = node.person()) return p->position;
-    if (const auto* u = node.unionPoint()) return u->position;
-    return std::nullopt;
-}
-
 void checkPlaces(const std::vector<document::NodePtr>& in, const notation::LayoutResult& out) {
     require(out.places.size() == in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
         require(out.places[i]->id() == in[i]->id());
-        const auto p = positionOf(*out.places[i]);
-        require(!p || (std::isfinite(p->x) && std::isfinite(p->y)));
+        const auto p = document::nodePosition(*out.places[i]);
+        require(std::isfinite(p.x) && std::isfinite(p.y));
     }
 }
 
 bool samePlaces(const notation::LayoutResult& a, const notation::LayoutResult& b) {
     if (a.places.size() != b.places.size() || a.ordre != b.ordre) return false;
     for (std::size_t i = 0; i < a.places.size(); ++i) {
-        if (positionOf(*a.places[i]) != positionOf(*b.places[i])) return false;
+        if (document::nodePosition(*a.places[i]) != document::nodePosition(*b.places[i])) return false;
     }
     return true;
 }

@@ -23,6 +23,11 @@ int LayoutContext::indexOf(const std::string& id) const {
     return it == index_.end() ? -1 : it->second;
 }
 
+bool LayoutContext::isPartner(int person, int unionPoint) const {
+    const auto& partners = parentsByUnion[static_cast<std::size_t>(unionPoint)];
+    return std::find(partners.begin(), partners.end(), person) != partners.end();
+}
+
 bool hasRealPosition(const document::Position& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && !(p.x == 0 && p.y == 0);
 }
@@ -283,18 +288,14 @@ LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
 }
 
 std::vector<CoupleRun> coupleRuns(const LayoutContext& c, const std::vector<int>& row) {
-    auto partnerOf = [&](int person, int unionPoint) {
-        const auto& partners = c.parentsByUnion[static_cast<std::size_t>(unionPoint)];
-        return std::find(partners.begin(), partners.end(), person) != partners.end();
-    };
     std::vector<CoupleRun> runs;
     runs.reserve(row.size());
     for (std::size_t i = 0; i < row.size(); ++i) {
         if (i > 0) {
             const int prev = row[i - 1], node = row[i];
             const auto up = static_cast<std::size_t>(prev), un = static_cast<std::size_t>(node);
-            if ((c.isPerson[up] && c.isUnion[un] && partnerOf(prev, node)) ||
-                (c.isUnion[up] && c.isPerson[un] && partnerOf(node, prev))) {
+            if ((c.isPerson[up] && c.isUnion[un] && c.isPartner(prev, node)) ||
+                (c.isUnion[up] && c.isPerson[un] && c.isPartner(node, prev))) {
                 runs.back().end = i + 1;
                 continue;
             }

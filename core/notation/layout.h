@@ -49,6 +49,8 @@ struct LayoutContext {
     std::vector<std::vector<int>> datedSiblings;
 
     int indexOf(const std::string& id) const;
+    // Whether `person` is one of the partners of the union point `unionPoint`.
+    bool isPartner(int person, int unionPoint) const;
 
 private:
     friend LayoutContext makeLayoutContext(const std::vector<document::NodePtr>&,

@@ -63,11 +63,6 @@ public:
         return at.x[u] + (c_.isUnion[u] ? 12 : 30);
     }
 
-    bool partnerOf(int person, int unionPoint) const {
-        const auto& partners = c_.parentsByUnion[static_cast<std::size_t>(unionPoint)];
-        return std::find(partners.begin(), partners.end(), person) != partners.end();
-    }
-
     // Runs of the row joined by couple lines: a person, their union points
     // and partners, as they stand.
     std::vector<Unit> unitsOf(const std::vector<int>& row) const {
@@ -115,7 +110,7 @@ public:
         bool changed = false;
         auto place = [&](int node) { return static_cast<std::size_t>(std::find(row.begin(), row.end(), node) - row.begin()); };
         auto joined = [&](int person, std::size_t at) {  // row[at] is a union point of `person`
-            return at < row.size() && c_.isUnion[static_cast<std::size_t>(row[at])] && partnerOf(person, row[at]);
+            return at < row.size() && c_.isUnion[static_cast<std::size_t>(row[at])] && c_.isPartner(person, row[at]);
         };
         for (std::size_t i = 0; i < row.size(); ++i) {
             const int u = row[i];

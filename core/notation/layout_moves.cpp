@@ -15,10 +15,7 @@ std::vector<RowBlock> rowBlocks(const LayoutContext& c, const std::vector<int>& 
         bool continues = false;
         if (!blocks.empty()) {
             const auto prev = static_cast<std::size_t>(row[i - 1]);
-            const auto& partnersOfPrev = c.parentsByUnion[prev];
-            continues = c.isUnion[node] ||
-                        (c.isUnion[prev] && std::find(partnersOfPrev.begin(), partnersOfPrev.end(), row[i]) !=
-                                                partnersOfPrev.end()) ||
+            continues = c.isUnion[node] || (c.isUnion[prev] && c.isPartner(row[i], row[i - 1])) ||
                         (blocks.back().key >= 0 && c.parentSource[node] == blocks.back().key);
         }
         if (continues) {
@@ -298,11 +295,7 @@ std::vector<LayoutMoves::Triple> LayoutMoves::coupleFlipCandidates(const Order& 
             const auto up = static_cast<std::size_t>(p), uu = static_cast<std::size_t>(u),
                        uq = static_cast<std::size_t>(q);
             if (!c_.isPerson[up] || !c_.isUnion[uu] || !c_.isPerson[uq]) continue;
-            const auto& partners = c_.parentsByUnion[uu];
-            if (std::find(partners.begin(), partners.end(), p) == partners.end() ||
-                std::find(partners.begin(), partners.end(), q) == partners.end()) {
-                continue;
-            }
+            if (!c_.isPartner(p, u) || !c_.isPartner(q, u)) continue;
             if (c_.pinned[up] || c_.pinned[uu] || c_.pinned[uq] || !sameSide({p, u, q})) continue;
             const Triple t{gen, i, p, u, q};
             (c_.parentSource[up] >= 0 || c_.parentSource[uq] >= 0 ? withParents : others).push_back(t);

@@ -474,17 +474,16 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         const bool goLeft = leftObstacles != rightObstacles
                                 ? leftObstacles < rightObstacles
                                 : std::fabs(leftFirst - trunk) <= std::fabs(rightFirst - trunk);
+        // The i-th lone sibling's place on the chosen side.
+        const auto slot = [&](std::size_t i) { return (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(i); };
         // Some without a date: they still do not move where that would take
         // dated siblings out of their order of births.
         const auto wanted = [&](int k) {
             const auto it = std::find(matter.begin(), matter.end(), k);
-            if (it == matter.end()) return X(k);
-            return (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(it - matter.begin());
+            return it == matter.end() ? X(k) : slot(static_cast<std::size_t>(it - matter.begin()));
         };
         if (birthOrderBreaks(c, kids, wanted) > birthOrderBreaks(c, kids, X)) continue;
-        for (std::size_t i = 0; i < matter.size(); ++i) {
-            moveTo(matter[i], (goLeft ? leftFirst : rightFirst) + 130 * static_cast<double>(i));
-        }
+        for (std::size_t i = 0; i < matter.size(); ++i) moveTo(matter[i], slot(i));
     }
 
     // 10. Pinned persons stay; new descendants follow their pinned ancestor.

@@ -14,9 +14,9 @@
 
 #include <memory>
 
-#include "editor/canvas.h"
+#include "editor/canvas/canvas.h"
 #include "editor/editor_document.h"
-#include "editor/person_card.h"
+#include "editor/cards/person_card.h"
 #include "generated_family.h"
 #include "i18n/language.h"
 #include "notation/layout_search.h"

@@ -17,12 +17,12 @@
 
 #include <optional>
 
-#include "editor/canvas.h"
+#include "editor/canvas/canvas.h"
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
-#include "editor/halo.h"
-#include "editor/link_card.h"
-#include "editor/person_card.h"
+#include "editor/canvas/halo.h"
+#include "editor/cards/link_card.h"
+#include "editor/cards/person_card.h"
 #include "ui/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"

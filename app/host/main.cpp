@@ -4,7 +4,7 @@
 
 #include "host/main_window.h"
 #include "host/update_self_test.h"
-#include "host/update_service.h"
+#include "services/update_service.h"
 #include "i18n/language.h"
 #include "services/data_location.h"
 #include "shell/inactivity_lock.h"

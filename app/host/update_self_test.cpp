@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "host/file_commands.h"
-#include "host/update_service.h"
+#include "services/file_commands.h"
+#include "services/update_service.h"
 
 namespace duradozedi {
 

@@ -11,7 +11,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "host/file_commands.h"
+#include "services/file_commands.h"
 #include "ui/ui.h"
 
 namespace duradozedi::journal {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "host/update_service.h"
+#include "services/update_service.h"
 
 namespace duradozedi {
 

@@ -6,7 +6,7 @@
 #include "editor/editor_document.h"
 #include "editor_fixture.h"
 #include "editor/editor_session.h"
-#include "editor/halo.h"
+#include "editor/canvas/halo.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
 

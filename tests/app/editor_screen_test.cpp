@@ -15,12 +15,12 @@
 #include <QTest>
 
 #include "document/queries.h"
-#include "editor/canvas.h"
+#include "editor/canvas/canvas.h"
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
-#include "editor/halo.h"
-#include "editor/link_card.h"
-#include "editor/person_card.h"
+#include "editor/canvas/halo.h"
+#include "editor/cards/link_card.h"
+#include "editor/cards/person_card.h"
 #include "ui/forms.h"
 #include "editor/record_view.h"
 #include "i18n/language.h"

@@ -16,9 +16,9 @@
 
 #include <map>
 
-#include "host/file_commands.h"
+#include "services/file_commands.h"
 #include "host/update_self_test.h"
-#include "host/update_service.h"
+#include "services/update_service.h"
 #include "shell/inactivity_lock.h"
 #include "update/release_signature.h"
 

@@ -10,7 +10,7 @@
 #include "document/queries.h"
 #include "editor/editor_document.h"
 #include "editor_fixture.h"
-#include "editor/link_card.h"
+#include "editor/cards/link_card.h"
 #include "i18n/language.h"
 #include "i18n/translate.h"
 #include "ui/forms.h"

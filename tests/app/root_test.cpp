@@ -25,7 +25,7 @@
 
 #include "editor/record_view.h"
 #include "host/main_window.h"
-#include "host/update_service.h"
+#include "services/update_service.h"
 #include "i18n/language.h"
 #include "shell/home_screen.h"
 #include "shell/inactivity_lock.h"

@@ -1,4 +1,4 @@
-#include "editor/halo.h"
+#include "editor/canvas/halo.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "document/queries.h"
-#include "editor/canvas.h"
+#include "editor/canvas/canvas.h"
 #include "editor/editor_document.h"
 #include "ui/icons.h"
 #include "i18n/translate.h"

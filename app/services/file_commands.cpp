@@ -1,4 +1,4 @@
-#include "host/file_commands.h"
+#include "services/file_commands.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

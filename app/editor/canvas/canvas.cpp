@@ -1,4 +1,4 @@
-#include "editor/canvas.h"
+#include "editor/canvas/canvas.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,7 +21,7 @@
 #include "document/kinship.h"
 #include "document/queries.h"
 #include "document/union_fields.h"
-#include "editor/canvas_accessible.h"
+#include "editor/canvas/canvas_accessible.h"
 #include "editor/editor_document.h"
 #include "notation/geometry.h"
 #include "notation/life_notation.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/card_parts.h"
-#include "editor/relation_menus.h"
+#include "editor/cards/card_parts.h"
+#include "editor/cards/relation_menus.h"
 
 namespace duradozedi {
 class CollapsibleSection;

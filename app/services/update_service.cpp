@@ -1,4 +1,4 @@
-#include "host/update_service.h"
+#include "services/update_service.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/build_config.h"
+#include "services/build_config.h"
 #include "update/release_signature.h"
 
 namespace duradozedi {

@@ -1,4 +1,4 @@
-#include "editor/person_card.h"
+#include "editor/cards/person_card.h"
 
 #include <QAccessible>
 #include <QCompleter>
@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "editor/editor_document.h"
-#include "editor/card_parts.h"
+#include "editor/cards/card_parts.h"
 #include "ui/icons.h"
-#include "editor/relation_menus.h"
+#include "editor/cards/relation_menus.h"
 #include "i18n/collation.h"
 #include "notation/dates.h"
 #include "notation/life_notation.h"

@@ -1,4 +1,4 @@
-#include "editor/link_card.h"
+#include "editor/cards/link_card.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include "document/queries.h"
 #include "document/relations.h"
 #include "document/union_fields.h"
-#include "editor/card_parts.h"
+#include "editor/cards/card_parts.h"
 #include "editor/editor_document.h"
 #include "notation/life_notation.h"
 #include "notation/link_style.h"

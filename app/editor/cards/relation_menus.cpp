@@ -1,4 +1,4 @@
-#include "editor/relation_menus.h"
+#include "editor/cards/relation_menus.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "editor/card_parts.h"
+#include "editor/cards/card_parts.h"
 #include "editor/editor_document.h"
 #include "i18n/collation.h"
 #include "i18n/language.h"

@@ -1,4 +1,4 @@
-#include "editor/card_parts.h"
+#include "editor/cards/card_parts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

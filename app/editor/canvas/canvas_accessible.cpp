@@ -1,9 +1,9 @@
-#include "editor/canvas_accessible.h"
+#include "editor/canvas/canvas_accessible.h"
 
 #include <QGraphicsItem>
 #include <QPointer>
 
-#include "editor/canvas.h"
+#include "editor/canvas/canvas.h"
 #include "editor/editor_document.h"
 
 namespace duradozedi::editor {

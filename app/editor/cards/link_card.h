@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/card_parts.h"
+#include "editor/cards/card_parts.h"
 
 namespace duradozedi {
 class DateField;

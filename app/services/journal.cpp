@@ -1,9 +1,6 @@
 #include "services/journal.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 
@@ -12,6 +9,7 @@
 #include <typeinfo>
 
 #include "services/file_commands.h"
+#include "services/file_dialogs.h"
 #include "ui/ui.h"
 
 namespace duradozedi::journal {
@@ -61,11 +59,8 @@ QString agent() {
 void download(QWidget* parent) {
     const QString text = qs(genogram::screens::journalText(entries(), agent().toStdString()));
     const QString name = qs(genogram::screens::journalFileName(genogram::support::nowMillis()));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QPointer<QWidget> guard(parent);
-    const QString path = QFileDialog::getSaveFileName(parent, tx("erreur.journal"),
-                                                      QDir(folder).filePath(name),
-                                                      QStringLiteral("*.txt"));
+    const QString path = askSavePath(parent, tx("erreur.journal"), name, QStringLiteral("*.txt"));
     if (path.isEmpty()) return;
     if (const auto error = ecrireFichierTexte(path, text)) {
         qWarning().noquote() << "Enregistrement du journal impossible :" << *error;

@@ -1,5 +1,7 @@
 #include "shell/inactivity_lock.h"
 
+#include "services/file_dialogs.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
@@ -63,6 +65,12 @@ void InactivityLock::noteActivity() {
 
 void InactivityLock::check() {
     if (!active_ || delayMinutes_ <= 0 || !timer_.isActive()) return;
+    // A native file dialog holds its own event loop and answers into the
+    // editor that opened it: the time spent in it counts as activity.
+    if (fileDialogOpen()) {
+        noteActivity();
+        return;
+    }
     const qint64 delay = qint64(delayMinutes_) * 60000;
     const qint64 wallNow = wall_();
     const bool due = steady_() - lastSteady_ >= delay || wallNow - lastWall_ >= delay ||

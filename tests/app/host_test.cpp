@@ -17,6 +17,7 @@
 #include <map>
 
 #include "services/file_commands.h"
+#include "services/file_dialogs.h"
 #include "host/update_self_test.h"
 #include "services/update_service.h"
 #include "shell/inactivity_lock.h"
@@ -292,6 +293,52 @@ private slots:
         steady += 9 * 60000;
         lock.check();
         QCOMPARE(fired, 3);
+    }
+
+    void inactivityLockWaitsWhileAFileDialogIsOpen() {
+        qint64 steady = 1'000'000;
+        qint64 wall = 2'000'000'000;
+        InactivityLock lock(nullptr, [&] { return steady; }, [&] { return wall; });
+        int fired = 0;
+        connect(&lock, &InactivityLock::lockDue, this, [&] { ++fired; });
+        lock.setDelayMinutes(5);
+        lock.setActive(true);
+        // The user leaves the save dialog open past the delay: no lock under it.
+        QStringList seen;
+        bool openWhileRunning = false;
+        setAnswerForTests([&](const FileDialogRequest& request) {
+            seen << request.suggestedName;
+            openWhileRunning = fileDialogOpen();
+            steady += 20 * 60000;
+            wall += 20 * 60000;
+            lock.check();
+            return QStringLiteral("/tmp/choisi/vuvezoduzo-2027-01-02.json");
+        });
+        const QString path = askSavePath(nullptr, QStringLiteral("t"), QStringLiteral("vuvezoduzo-2027-01-02.json"),
+                                         QStringLiteral("*.json"));
+        setAnswerForTests({});
+        QCOMPARE(path, QStringLiteral("/tmp/choisi/vuvezoduzo-2027-01-02.json"));
+        QCOMPARE(seen, QStringList{QStringLiteral("vuvezoduzo-2027-01-02.json")});
+        QVERIFY(openWhileRunning);
+        QVERIFY(!fileDialogOpen());
+        QCOMPARE(fired, 0);
+        // The delay counts again from the dialog's close.
+        steady += 5 * 60000;
+        wall += 5 * 60000;
+        lock.check();
+        QCOMPARE(fired, 1);
+    }
+
+    void fileDialogsOpenInTheLastFolderUsed() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        setAnswerForTests([&](const FileDialogRequest&) { return dir.filePath(QStringLiteral("a.json")); });
+        QVERIFY(!askOpenPath(nullptr, QStringLiteral("t"), QStringLiteral("*.json")).isEmpty());
+        setAnswerForTests([](const FileDialogRequest&) { return QString(); });
+        // A cancelled dialog keeps the folder.
+        QVERIFY(askSavePath(nullptr, QStringLiteral("t"), QStringLiteral("b.png"), QStringLiteral("*.png")).isEmpty());
+        setAnswerForTests({});
+        QCOMPARE(lastDialogFolder(), QFileInfo(dir.path()).absoluteFilePath());
     }
 
     void updatesEndToEndOverLoopback() {

@@ -1,0 +1,73 @@
+#include "services/file_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace duradozedi {
+
+namespace {
+
+std::function<QString(const FileDialogRequest&)>& testAnswer() {
+    static std::function<QString(const FileDialogRequest&)> answer;
+    return answer;
+}
+
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
+int& openDialogs() {
+    static int count = 0;
+    return count;
+}
+
+struct OpenDialog {
+    OpenDialog() { ++openDialogs(); }
+    ~OpenDialog() { --openDialogs(); }
+    OpenDialog(const OpenDialog&) = delete;
+    OpenDialog& operator=(const OpenDialog&) = delete;
+};
+
+QString ask(QWidget* parent, const FileDialogRequest& request) {
+    OpenDialog open;
+    QString path;
+    if (testAnswer()) {
+        path = testAnswer()(request);
+    } else if (request.save) {
+        path = QFileDialog::getSaveFileName(parent, request.title,
+                                            QDir(lastDialogFolder()).filePath(request.suggestedName),
+                                            request.filter);
+    } else {
+        path = QFileDialog::getOpenFileName(parent, request.title, lastDialogFolder(), request.filter);
+    }
+    if (!path.isEmpty()) lastFolder() = QFileInfo(path).absolutePath();
+    return path;
+}
+
+}  // namespace
+
+QString askSavePath(QWidget* parent, const QString& title, const QString& suggestedName,
+                    const QString& filter) {
+    return ask(parent, {true, title, suggestedName, filter});
+}
+
+QString askOpenPath(QWidget* parent, const QString& title, const QString& filter) {
+    return ask(parent, {false, title, QString(), filter});
+}
+
+bool fileDialogOpen() { return openDialogs() > 0; }
+
+QString lastDialogFolder() {
+    if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir()) return lastFolder();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+void setAnswerForTests(std::function<QString(const FileDialogRequest&)> answer) {
+    testAnswer() = std::move(answer);
+}
+
+}  // namespace duradozedi

@@ -29,6 +29,7 @@
 #include "notation/link_drawing.h"
 #include "notation/person_symbol.h"
 #include "notation/spoken.h"
+#include "notation/spoken_description.h"
 #include "render/painter.h"
 #include "storage/anonymize.h"
 #include "support/text.h"
@@ -247,6 +248,7 @@ public:
         return *hit_;
     }
     QString spoken;
+    QString described;
     unsigned seen = 0;
     // What the drawing was made from: the link, its decoration, the nodes at
     // its ends and, for a couple line, its union's other partners. Elements
@@ -736,6 +738,7 @@ void GenogramCanvas::rebuild() {
     // 3. Household frames, beneath everything.
     for (auto* f : frames_) delete f;
     frames_.clear();
+    std::vector<CanvasHousehold> households;
     for (const auto& f : nt::householdFrames(nodes)) {
         std::string real = f.label;
         for (const auto& [anon, label] : householdBack) {
@@ -746,6 +749,10 @@ void GenogramCanvas::rebuild() {
         auto* item = new FrameItem(*this, f, real, selected);
         scene_->addItem(item);
         frames_.push_back(item);
+        // Spoken as drawn: the anonymised label and names when the view hides them.
+        households.push_back({f.id, real, qs(nt::householdSpokenName(f.label)),
+                              qs(nt::householdSpokenDescription(f.label, nodes)),
+                              QRectF(f.x, f.y, f.width, f.height)});
     }
 
     // 4. Nodes: items kept by id, dropped when their node is gone. Spoken
@@ -798,12 +805,13 @@ void GenogramCanvas::rebuild() {
             if (!item->shows(n, display)) {
                 item->setVisual(nt::personCanvasVisual(*p, display));
                 item->setData(0, qs(nt::personSpokenName(*p)));
+                item->setData(1, qs(nt::personSpokenDescription(*p, display.evenements)));
                 stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
             }
             item->remember(n, display);
             const QPointF at(p->position.x, p->position.y);
             if (item->pos() != at) item->setPos(at);
-            if (namesChanged) entries.push_back({p->id, true, item->data(0).toString()});
+            if (namesChanged) entries.push_back({p->id, true, item->data(0).toString(), item->data(1).toString()});
         } else if (const auto* u = n->unionPoint()) {
             auto* item = take(unions_, u->id, generation, [&] {
                 auto* made = new UnionItem(*this, u->id);
@@ -894,8 +902,9 @@ void GenogramCanvas::rebuild() {
             if (allNames || touched.count(l->source) || touched.count(l->target) || item->spoken.isEmpty()) {
                 if (!index) index.emplace(nodes);
                 item->spoken = qs(nt::linkSpokenName(doc::describeLink(*l, *index, links), nt::unionLabelText(l->data)));
+                item->described = qs(nt::linkSpokenDescription(*l, *index, links));
             }
-            entries.push_back({l->id, false, item->spoken});
+            entries.push_back({l->id, false, item->spoken, item->described});
         }
     }
     sweep(links_, generation, [](const std::string&) {});
@@ -906,9 +915,14 @@ void GenogramCanvas::rebuild() {
         fitAll();
     }
     // A move alone changes no name and no order: the list stays as it was.
-    const bool reordered = namesChanged && (entries.size() != entries_.size() ||
-                           !std::equal(entries.begin(), entries.end(), entries_.begin(),
-                                       [](const CanvasEntry& a, const CanvasEntry& b) { return a.id == b.id && a.name == b.name; }));
+    const bool householdsChanged =
+        households.size() != households_.size() ||
+        !std::equal(households.begin(), households.end(), households_.begin(),
+                    [](const CanvasHousehold& a, const CanvasHousehold& b) {
+                        return a.id == b.id && a.name == b.name && a.description == b.description;
+                    });
+    households_ = std::move(households);
+    const bool reordered = householdsChanged || (namesChanged && entries != entries_);
     if (namesChanged) entries_ = std::move(entries);
     if (reordered && QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::ObjectReorder);

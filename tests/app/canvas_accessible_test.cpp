@@ -187,6 +187,19 @@ private slots:
                  QStringLiteral("Patiente, personne index. Conditions cliniques : trouble psychique. Foyer : Martin"));
     }
 
+    void aLanguageChangeSpeaksEverythingAgain() {
+        genogram::i18n::setLanguage("en");
+        QCoreApplication::processEvents();
+        QCOMPARE(descriptionOf(QStringLiteral("Camille Martin, woman, born in 1985")),
+                 QStringLiteral("Index person (the patient). Clinical conditions: mental illness. Household: Martin"));
+        QCOMPARE(descriptionOf(QStringLiteral("Couple link between Jean Martin and Marie Durand, m 1975 — d 1990")),
+                 QStringLiteral("Marriage in 1975. Divorce in 1990"));
+        QCOMPARE(descriptionOf(QStringLiteral("Household: Martin")), QStringLiteral("2 people: Camille Martin and Jean Martin"));
+        genogram::i18n::setLanguage("fr");
+        QCoreApplication::processEvents();
+        QCOMPARE(descriptionOf(QStringLiteral("Marie Durand, femme, née en 1952")), QStringLiteral("Décédée"));
+    }
+
     void householdsAreListedAndPressedLikeTheirChip() {
         auto* household = childNamed(QStringLiteral("Foyer : Martin"));
         QVERIFY(household != nullptr);

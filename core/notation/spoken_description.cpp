@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "i18n/translate.h"
 #include "notation/dates.h"
@@ -248,17 +249,33 @@ std::string householdSpokenName(std::string_view label) {
 }
 
 std::string householdSpokenDescription(std::string_view label, const std::vector<document::NodePtr>& nodes) {
-    const std::string wanted = support::jsTrim(std::string(label));
-    std::vector<std::string> members;
+    return householdSpokenDescriptions({std::string(label)}, nodes).front();
+}
+
+std::vector<std::string> householdSpokenDescriptions(const std::vector<std::string>& labels,
+                                                     const std::vector<document::NodePtr>& nodes) {
+    std::unordered_map<std::string, std::vector<std::string>> members;
+    for (const auto& label : labels) {
+        if (std::string wanted = support::jsTrim(label); !wanted.empty()) members.emplace(std::move(wanted), std::vector<std::string>{});
+    }
     for (const auto& n : nodes) {
         const auto* p = n->person();
-        if (p != nullptr && !wanted.empty() && support::jsTrim(p->metadata.household) == wanted) {
-            members.push_back(document::personName(*p));
+        if (p == nullptr || p->metadata.household.empty()) continue;
+        if (auto it = members.find(support::jsTrim(p->metadata.household)); it != members.end()) {
+            it->second.push_back(document::personName(*p));
         }
     }
-    if (members.empty()) return {};
-    return translate("aria.foyer.membres",
-                     {{"n", static_cast<int>(members.size())}, {"noms", spokenList(members)}});
+    std::vector<std::string> out;
+    for (const auto& label : labels) {
+        const auto it = members.find(support::jsTrim(label));
+        if (it == members.end() || it->second.empty()) {
+            out.emplace_back();
+            continue;
+        }
+        out.push_back(translate("aria.foyer.membres",
+                                {{"n", static_cast<int>(it->second.size())}, {"noms", spokenList(it->second)}}));
+    }
+    return out;
 }
 
 }  // namespace genogram::notation

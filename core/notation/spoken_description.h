@@ -27,5 +27,9 @@ std::string linkSpokenDescription(const document::Link& link, const document::No
 // Marie» (persons whose trimmed label is the frame's, in node order).
 std::string householdSpokenName(std::string_view label);
 std::string householdSpokenDescription(std::string_view label, const std::vector<document::NodePtr>& nodes);
+// The same for many frames at once, in one walk of the nodes (a drawing
+// speaks all its frames again whenever a person changes).
+std::vector<std::string> householdSpokenDescriptions(const std::vector<std::string>& labels,
+                                                     const std::vector<document::NodePtr>& nodes);
 
 }  // namespace genogram::notation

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -739,6 +740,7 @@ void GenogramCanvas::rebuild() {
     for (auto* f : frames_) delete f;
     frames_.clear();
     std::vector<CanvasHousehold> households;
+    std::vector<std::string> frameLabels;
     for (const auto& f : nt::householdFrames(nodes)) {
         std::string real = f.label;
         for (const auto& [anon, label] : householdBack) {
@@ -750,9 +752,8 @@ void GenogramCanvas::rebuild() {
         scene_->addItem(item);
         frames_.push_back(item);
         // Spoken as drawn: the anonymised label and names when the view hides them.
-        households.push_back({f.id, real, qs(nt::householdSpokenName(f.label)),
-                              qs(nt::householdSpokenDescription(f.label, nodes)),
-                              QRectF(f.x, f.y, f.width, f.height)});
+        households.push_back({f.id, real, qs(nt::householdSpokenName(f.label)), {}, QRectF(f.x, f.y, f.width, f.height)});
+        frameLabels.push_back(f.label);
     }
 
     // 4. Nodes: items kept by id, dropped when their node is gone. Spoken
@@ -784,6 +785,20 @@ void GenogramCanvas::rebuild() {
         }
     }
     const bool namesChanged = allNames || !renamed.empty();
+    // The members of the frames change with the persons' details only: a drag keeps them.
+    {
+        bool known = !namesChanged;
+        for (auto& h : households) {
+            const auto was = std::find_if(households_.begin(), households_.end(),
+                                          [&](const CanvasHousehold& k) { return k.id == h.id; });
+            if (known && was != households_.end()) h.description = was->description;
+            else known = false;
+        }
+        if (!known) {
+            const auto spoken = nt::householdSpokenDescriptions(frameLabels, nodes);
+            for (std::size_t i = 0; i < households.size(); ++i) households[i].description = qs(spoken[i]);
+        }
+    }
     // The union points of the renamed persons: their children's lines name them.
     std::unordered_set<std::string> touched(renamed.begin(), renamed.end());
     if (!allNames && !renamed.empty()) {

@@ -352,6 +352,9 @@ TEST_F(SpokenDescription, HouseholdsNameTheirMembers) {
     EXPECT_EQ(householdSpokenDescription("Autre", f.doc.nodes), "1 personne : Léa");
     EXPECT_EQ(householdSpokenDescription("Personne", f.doc.nodes), "");
     EXPECT_EQ(householdSpokenDescription("  ", f.doc.nodes), "");
+    // Many frames at once read as each alone.
+    EXPECT_EQ(householdSpokenDescriptions({"Autre", "Personne", " Foyer parental"}, f.doc.nodes),
+              (std::vector<std::string>{"1 personne : Léa", "", "2 personnes : Jean et Sans nom"}));
     i18n::setLanguage("en");
     EXPECT_EQ(householdSpokenDescription("Foyer parental", f.doc.nodes), "2 people: Jean and Unnamed");
     EXPECT_EQ(householdSpokenDescription("Autre", f.doc.nodes), "1 person: Léa");

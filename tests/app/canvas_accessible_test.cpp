@@ -183,6 +183,13 @@ private slots:
                                 "Foyer : Martin"));
         doc().onUndo();
         settle();
+        doc().onTogglePin();
+        settle();
+        QCOMPARE(descriptionOf(QStringLiteral("Camille Martin, femme, née en 1985")),
+                 QStringLiteral("Patiente, personne index. Conditions cliniques : trouble psychique. "
+                                "Position épinglée sur le schéma. Foyer : Martin"));
+        doc().onUndo();
+        settle();
         QCOMPARE(descriptionOf(QStringLiteral("Camille Martin, femme, née en 1985")),
                  QStringLiteral("Patiente, personne index. Conditions cliniques : trouble psychique. Foyer : Martin"));
     }

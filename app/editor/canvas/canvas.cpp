@@ -937,11 +937,32 @@ void GenogramCanvas::rebuild() {
                         return a.id == b.id && a.name == b.name && a.description == b.description;
                     });
     households_ = std::move(households);
-    const bool reordered = householdsChanged || (namesChanged && entries != entries_);
+    const bool changed = householdsChanged || (namesChanged && entries != entries_);
+    // The same persons and links in the same order: only the texts that
+    // changed are announced, so a screen reader reads the focused one again.
+    const bool sameOrder = !householdsChanged && entries.size() == entries_.size() &&
+                           std::equal(entries.begin(), entries.end(), entries_.begin(),
+                                      [](const CanvasEntry& a, const CanvasEntry& b) { return a.id == b.id; });
+    std::vector<std::pair<std::string, QAccessible::Event>> retold;
+    if (changed && sameOrder) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].name != entries_[i].name) retold.emplace_back(entries[i].id, QAccessible::NameChanged);
+            if (entries[i].description != entries_[i].description) {
+                retold.emplace_back(entries[i].id, QAccessible::DescriptionChanged);
+            }
+        }
+    }
     if (namesChanged) entries_ = std::move(entries);
-    if (reordered && QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
+    if (changed && QAccessible::isActive()) {
+        if (!sameOrder) {
+            QAccessibleEvent event(this, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        }
+        for (const auto& [id, type] : retold) {
+            QAccessibleEvent event(this, type);
+            event.setChild(CanvasAccessible::indexOfEntry(this, id));
+            QAccessible::updateAccessibility(&event);
+        }
     }
     emit viewChanged();
 }

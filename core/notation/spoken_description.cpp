@@ -1,6 +1,7 @@
 #include "notation/spoken_description.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <unordered_map>
 
@@ -77,14 +78,10 @@ std::string eventsPhrase(const document::PersonMetadata& metadata) {
     return translate("noeud.evenementsAria", {{"liste", items}});
 }
 
-const document::PersonNode* personOf(const document::NodeIndex& nodes, std::string_view id) {
-    return nodes.person(id);
-}
-
 std::vector<std::string> namesOf(const document::NodeIndex& nodes, const std::vector<std::string>& ids) {
     std::vector<std::string> out;
     for (const auto& id : ids) {
-        if (const auto* p = personOf(nodes, id)) out.push_back(document::personName(*p));
+        if (const auto* p = nodes.person(id)) out.push_back(document::personName(*p));
     }
     return out;
 }
@@ -245,7 +242,7 @@ std::string linkSpokenDescription(const document::Link& link, const document::No
 }
 
 std::string householdSpokenName(std::string_view label) {
-    return translate("aria.foyer", {{"nom", support::jsTrim(std::string(label))}});
+    return translate("aria.foyer", {{"nom", support::jsTrim(label)}});
 }
 
 std::string householdSpokenDescription(std::string_view label, const std::vector<document::NodePtr>& nodes) {

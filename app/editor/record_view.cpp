@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "editor/canvas/canvas.h"
+#include "editor/canvas/canvas_focus_ring.h"
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
 #include "editor/canvas/halo.h"
@@ -128,6 +129,8 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     regionLayout->setContentsMargins(0, 0, 0, 0);
     canvas_ = new GenogramCanvas(*document_, region_);
     regionLayout->addWidget(canvas_);
+    // Made now, so that it lies over the canvas and under what floats over it.
+    new editor::CanvasFocusRing(canvas_);
     workLayout->addWidget(region_, 1);
     sidePanel_ = new QWidget(work_);
     sidePanel_->setObjectName(QStringLiteral("panneauLateral"));

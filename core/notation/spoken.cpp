@@ -9,9 +9,7 @@
 
 namespace genogram::notation {
 
-namespace {
-
-std::string whenPhrase(const PartialDate& d) {
+std::string spokenWhen(const PartialDate& d) {
     const char* key = d.qualificatif == Qualifier::vers    ? "aria.quand.vers"
                       : d.qualificatif == Qualifier::avant ? "aria.quand.avant"
                       : d.qualificatif == Qualifier::apres ? "aria.quand.apres"
@@ -19,7 +17,7 @@ std::string whenPhrase(const PartialDate& d) {
     return i18n::translate(key, {{"annee", std::to_string(d.annee)}});
 }
 
-std::string genderKey(std::string_view gender) {
+std::string spokenGenderKey(std::string_view gender) {
     if (gender == "homme") return "homme";
     if (gender == "femme") return "femme";
     if (gender == "non-binaire") return "nonBinaire";
@@ -37,22 +35,20 @@ std::string spokenList(const std::vector<std::string>& names) {
     return i18n::translate("aria.liste.enumeration", {{"debut", debut}, {"dernier", names.back()}});
 }
 
-}  // namespace
-
 std::string personSpokenName(const document::PersonNode& person) {
     const auto& id = person.metadata.identity;
     std::string name = id.firstName;
     if (!id.lastName.empty()) name += (name.empty() ? "" : " ") + id.lastName;
     if (name.empty()) return i18n::translate("aria.personne.sansNom");
     std::vector<std::string> parts{name};
-    const std::string key = genderKey(id.gender);
+    const std::string key = spokenGenderKey(id.gender);
     if (key != "inconnu") parts.push_back(i18n::translate("aria.personne.genre." + key));
     if (const auto birth = parsePartialDate(id.birthDate)) {
-        parts.push_back(i18n::translate("aria.personne.ne." + key, {{"quand", whenPhrase(*birth)}}));
+        parts.push_back(i18n::translate("aria.personne.ne." + key, {{"quand", spokenWhen(*birth)}}));
     }
     if (shownAsDeceased(id)) {
         if (const auto death = parsePartialDate(id.deathDate)) {
-            parts.push_back(i18n::translate("aria.personne.decede." + key, {{"quand", whenPhrase(*death)}}));
+            parts.push_back(i18n::translate("aria.personne.decede." + key, {{"quand", spokenWhen(*death)}}));
         }
     }
     std::string out;

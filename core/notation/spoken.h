@@ -8,8 +8,18 @@
 
 #include "document/document.h"
 #include "document/queries.h"
+#include "notation/dates.h"
 
 namespace genogram::notation {
+
+// The pieces every spoken text is made of. The when-phrase of a date, with
+// its year only: «en 1950», «vers 1920».
+std::string spokenWhen(const PartialDate& date);
+// The key suffix that picks a gendered form: homme, femme, nonBinaire or
+// inconnu (an unknown or empty gender).
+std::string spokenGenderKey(std::string_view gender);
+// «A», «A et B», «A, B et C».
+std::string spokenList(const std::vector<std::string>& names);
 
 std::string personSpokenName(const document::PersonNode& person);
 // `linkText` is the couple or period text of the link (unionLabelText of its

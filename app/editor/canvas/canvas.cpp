@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -29,6 +30,7 @@
 #include "notation/link_drawing.h"
 #include "notation/person_symbol.h"
 #include "notation/spoken.h"
+#include "notation/spoken_description.h"
 #include "render/painter.h"
 #include "storage/anonymize.h"
 #include "support/text.h"
@@ -247,6 +249,7 @@ public:
         return *hit_;
     }
     QString spoken;
+    QString described;
     unsigned seen = 0;
     // What the drawing was made from: the link, its decoration, the nodes at
     // its ends and, for a couple line, its union's other partners. Elements
@@ -736,6 +739,8 @@ void GenogramCanvas::rebuild() {
     // 3. Household frames, beneath everything.
     for (auto* f : frames_) delete f;
     frames_.clear();
+    std::vector<CanvasHousehold> households;
+    std::vector<std::string> frameLabels;
     for (const auto& f : nt::householdFrames(nodes)) {
         std::string real = f.label;
         for (const auto& [anon, label] : householdBack) {
@@ -746,6 +751,9 @@ void GenogramCanvas::rebuild() {
         auto* item = new FrameItem(*this, f, real, selected);
         scene_->addItem(item);
         frames_.push_back(item);
+        // Spoken as drawn: the anonymised label and names when the view hides them.
+        households.push_back({f.id, real, qs(nt::householdSpokenName(f.label)), {}, QRectF(f.x, f.y, f.width, f.height)});
+        frameLabels.push_back(f.label);
     }
 
     // 4. Nodes: items kept by id, dropped when their node is gone. Spoken
@@ -777,6 +785,20 @@ void GenogramCanvas::rebuild() {
         }
     }
     const bool namesChanged = allNames || !renamed.empty();
+    // The members of the frames change with the persons' details only: a drag keeps them.
+    {
+        bool known = !namesChanged;
+        for (auto& h : households) {
+            const auto was = std::find_if(households_.begin(), households_.end(),
+                                          [&](const CanvasHousehold& k) { return k.id == h.id; });
+            if (known && was != households_.end()) h.description = was->description;
+            else known = false;
+        }
+        if (!known) {
+            const auto spoken = nt::householdSpokenDescriptions(frameLabels, nodes);
+            for (std::size_t i = 0; i < households.size(); ++i) households[i].description = qs(spoken[i]);
+        }
+    }
     // The union points of the renamed persons: their children's lines name them.
     std::unordered_set<std::string> touched(renamed.begin(), renamed.end());
     if (!allNames && !renamed.empty()) {
@@ -798,12 +820,13 @@ void GenogramCanvas::rebuild() {
             if (!item->shows(n, display)) {
                 item->setVisual(nt::personCanvasVisual(*p, display));
                 item->setData(0, qs(nt::personSpokenName(*p)));
+                item->setData(1, qs(nt::personSpokenDescription(*p, display.evenements)));
                 stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
             }
             item->remember(n, display);
             const QPointF at(p->position.x, p->position.y);
             if (item->pos() != at) item->setPos(at);
-            if (namesChanged) entries.push_back({p->id, true, item->data(0).toString()});
+            if (namesChanged) entries.push_back({p->id, true, item->data(0).toString(), item->data(1).toString()});
         } else if (const auto* u = n->unionPoint()) {
             auto* item = take(unions_, u->id, generation, [&] {
                 auto* made = new UnionItem(*this, u->id);
@@ -894,8 +917,9 @@ void GenogramCanvas::rebuild() {
             if (allNames || touched.count(l->source) || touched.count(l->target) || item->spoken.isEmpty()) {
                 if (!index) index.emplace(nodes);
                 item->spoken = qs(nt::linkSpokenName(doc::describeLink(*l, *index, links), nt::unionLabelText(l->data)));
+                item->described = qs(nt::linkSpokenDescription(*l, *index, links));
             }
-            entries.push_back({l->id, false, item->spoken});
+            entries.push_back({l->id, false, item->spoken, item->described});
         }
     }
     sweep(links_, generation, [](const std::string&) {});
@@ -906,13 +930,39 @@ void GenogramCanvas::rebuild() {
         fitAll();
     }
     // A move alone changes no name and no order: the list stays as it was.
-    const bool reordered = namesChanged && (entries.size() != entries_.size() ||
-                           !std::equal(entries.begin(), entries.end(), entries_.begin(),
-                                       [](const CanvasEntry& a, const CanvasEntry& b) { return a.id == b.id && a.name == b.name; }));
+    const bool householdsChanged =
+        households.size() != households_.size() ||
+        !std::equal(households.begin(), households.end(), households_.begin(),
+                    [](const CanvasHousehold& a, const CanvasHousehold& b) {
+                        return a.id == b.id && a.name == b.name && a.description == b.description;
+                    });
+    households_ = std::move(households);
+    const bool changed = householdsChanged || (namesChanged && entries != entries_);
+    // The same persons and links in the same order: only the texts that
+    // changed are announced, so a screen reader reads the focused one again.
+    const bool sameOrder = !householdsChanged && entries.size() == entries_.size() &&
+                           std::equal(entries.begin(), entries.end(), entries_.begin(),
+                                      [](const CanvasEntry& a, const CanvasEntry& b) { return a.id == b.id; });
+    std::vector<std::pair<std::string, QAccessible::Event>> retold;
+    if (changed && sameOrder) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].name != entries_[i].name) retold.emplace_back(entries[i].id, QAccessible::NameChanged);
+            if (entries[i].description != entries_[i].description) {
+                retold.emplace_back(entries[i].id, QAccessible::DescriptionChanged);
+            }
+        }
+    }
     if (namesChanged) entries_ = std::move(entries);
-    if (reordered && QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
+    if (changed && QAccessible::isActive()) {
+        if (!sameOrder) {
+            QAccessibleEvent event(this, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        }
+        for (const auto& [id, type] : retold) {
+            QAccessibleEvent event(this, type);
+            event.setChild(CanvasAccessible::indexOfEntry(this, id));
+            QAccessible::updateAccessibility(&event);
+        }
     }
     emit viewChanged();
 }

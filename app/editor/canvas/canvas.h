@@ -27,11 +27,24 @@ class LinkItem;
 class LinkTextItem;
 class FrameItem;
 
-// A focusable element of the canvas as a screen reader lists it.
+// A focusable element of the canvas as a screen reader lists it: its spoken
+// name, and what its symbol or line shows.
 struct CanvasEntry {
     std::string id;
     bool person = false;
     QString name;
+    QString description;
+    bool operator==(const CanvasEntry&) const = default;
+};
+
+// A household frame as a screen reader lists it (not in the keyboard order).
+struct CanvasHousehold {
+    std::string id;     // the frame's id, "foyer:" and the label drawn
+    std::string label;  // the real label, which selects the household
+    QString name;
+    QString description;
+    QRectF rect;  // in scene units
+    bool operator==(const CanvasHousehold&) const = default;
 };
 
 class GenogramCanvas final : public QGraphicsView {
@@ -62,6 +75,8 @@ public:
     std::optional<QRectF> nodeViewRect(const std::string& id) const;
     // The focusable persons and links in keyboard order, with spoken names.
     const std::vector<CanvasEntry>& entries() const { return entries_; }
+    // The household frames, beneath everything, in drawing order.
+    const std::vector<CanvasHousehold>& households() const { return households_; }
     // The item of an entry, for accessibility.
     QGraphicsItem* itemOf(const std::string& id) const;
     // Acts on an entry as a click does (accessibility "press").
@@ -110,6 +125,7 @@ private:
     std::unordered_map<std::string, LinkTextItem*> linkTexts_;
     std::vector<FrameItem*> frames_;
     std::vector<CanvasEntry> entries_;
+    std::vector<CanvasHousehold> households_;
     std::unordered_map<std::string, bool> stacked_;
     // Kinship marks depend on the links only: kept while they do not change.
     std::vector<genogram::document::LinkPtr> markedFor_;

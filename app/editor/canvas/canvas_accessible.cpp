@@ -31,6 +31,7 @@ public:
         const auto* e = entry();
         if (e == nullptr) return {};
         if (t == QAccessible::Name) return e->name;
+        if (t == QAccessible::Description) return e->description;
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -84,6 +85,75 @@ private:
     std::string id_;
 };
 
+// A household frame: named by its label, described by its members; pressing
+// it selects the household, as a click on its label chip does. Like the
+// items, it holds the frame's id and finds the frame again on each question.
+class CanvasHouseholdAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    CanvasHouseholdAccessible(GenogramCanvas* canvas, std::string id) : canvas_(canvas), id_(std::move(id)) {}
+
+    bool isValid() const override { return canvas_ && household() != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return canvas_ && canvas_->window() ? canvas_->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override { return canvas_ ? QAccessible::queryAccessibleInterface(canvas_) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        const auto* h = household();
+        if (h == nullptr) return {};
+        if (t == QAccessible::Name) return h->name;
+        if (t == QAccessible::Description) return h->description;
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override { return QAccessible::Grouping; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        const auto* h = household();
+        if (h == nullptr) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        const auto& selected = canvas_->document().selectedHousehold();
+        s.selected = selected && *selected == h->label;
+        return s;
+    }
+    QRect rect() const override {
+        const auto* h = household();
+        if (h == nullptr) return {};
+        const QRect inView = canvas_->mapFromScene(h->rect).boundingRect();
+        return QRect(canvas_->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        const auto* h = household();
+        if (h != nullptr && name == pressAction()) canvas_->document().selectHousehold(h->label);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    const CanvasHousehold* household() const {
+        if (!canvas_) return nullptr;
+        for (const auto& h : canvas_->households()) {
+            if (h.id == id_) return &h;
+        }
+        return nullptr;
+    }
+    QPointer<GenogramCanvas> canvas_;
+    std::string id_;
+};
+
 QAccessibleInterface* canvasFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("duradozedi::editor::GenogramCanvas")) {
         if (auto* canvas = qobject_cast<GenogramCanvas*>(object)) return new CanvasAccessible(canvas);
@@ -108,44 +178,97 @@ void installCanvasAccessibility() {
     QAccessible::installFactory(canvasFactory);
 }
 
-CanvasAccessible::CanvasAccessible(GenogramCanvas* canvas) : QAccessibleWidget(canvas, QAccessible::Client) {}
+// A diagram: named by the record's drawing (set by the record view).
+CanvasAccessible::CanvasAccessible(GenogramCanvas* canvas) : QAccessibleWidget(canvas, QAccessible::Canvas) {}
 
 CanvasAccessible::~CanvasAccessible() {
     for (const auto& [id, uid] : items_) QAccessible::deleteAccessibleInterface(uid);
+    for (const auto& [id, uid] : households_) QAccessible::deleteAccessibleInterface(uid);
 }
 
 GenogramCanvas* CanvasAccessible::canvas() const { return static_cast<GenogramCanvas*>(widget()); }
 
-int CanvasAccessible::widgetChildren() const { return QAccessibleWidget::childCount(); }
-
-int CanvasAccessible::childCount() const {
-    return widgetChildren() + static_cast<int>(canvas()->entries().size());
+// The view's own controls: the zoom buttons and, while a name is typed, the
+// field over the drawing. The painting surface itself and the scroll bars'
+// hidden holders are no controls: a screen reader would list them as
+// unnamed, empty fillers.
+std::vector<QWidget*> CanvasAccessible::ownWidgets() const {
+    std::vector<QWidget*> out;
+    auto* view = canvas();
+    auto add = [&out](const QObject* parent, const QWidget* skip) {
+        for (QObject* o : parent->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w != nullptr && w != skip && !w->isWindow() && !w->isHidden()) out.push_back(w);
+        }
+    };
+    add(view, view->viewport());
+    add(view->viewport(), nullptr);
+    return out;
 }
 
-QAccessibleInterface* CanvasAccessible::child(int index) const {
-    const int own = widgetChildren();
-    if (index < own) return QAccessibleWidget::child(index);
-    const auto& entries = canvas()->entries();
-    const auto i = static_cast<std::size_t>(index - own);
-    if (i >= entries.size()) return nullptr;
-    const auto& id = entries[i].id;
-    if (auto it = items_.find(id); it != items_.end()) {
+int CanvasAccessible::widgetChildren() const { return static_cast<int>(ownWidgets().size()); }
+
+// The view's own controls, then the persons and links in keyboard order,
+// then the household frames.
+int CanvasAccessible::childCount() const {
+    return widgetChildren() + static_cast<int>(canvas()->entries().size() + canvas()->households().size());
+}
+
+namespace {
+
+// One interface per id, made when first asked for and kept while it is valid.
+template <typename Make>
+QAccessibleInterface* interfaceFor(std::unordered_map<std::string, QAccessible::Id>& made, const std::string& id,
+                                   Make make) {
+    if (auto it = made.find(id); it != made.end()) {
         if (auto* iface = QAccessible::accessibleInterface(it->second); iface && iface->isValid()) return iface;
         QAccessible::deleteAccessibleInterface(it->second);
-        items_.erase(it);
+        made.erase(it);
     }
-    auto* iface = new CanvasItemAccessible(canvas(), id);
-    items_[id] = QAccessible::registerAccessibleInterface(iface);
+    QAccessibleInterface* iface = make();
+    made[id] = QAccessible::registerAccessibleInterface(iface);
     return iface;
 }
 
+}  // namespace
+
+QAccessibleInterface* CanvasAccessible::child(int index) const {
+    const int own = widgetChildren();
+    if (index < 0) return nullptr;
+    if (index < own) return QAccessible::queryAccessibleInterface(ownWidgets()[static_cast<std::size_t>(index)]);
+    const auto& entries = canvas()->entries();
+    auto i = static_cast<std::size_t>(index - own);
+    if (i < entries.size()) {
+        const auto& id = entries[i].id;
+        return interfaceFor(items_, id, [&] { return new CanvasItemAccessible(canvas(), id); });
+    }
+    i -= entries.size();
+    const auto& households = canvas()->households();
+    if (i >= households.size()) return nullptr;
+    const auto& id = households[i].id;
+    return interfaceFor(households_, id, [&] { return new CanvasHouseholdAccessible(canvas(), id); });
+}
+
 int CanvasAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    const int own = QAccessibleWidget::indexOfChild(child);
-    if (own >= 0) return own;
+    if (child == nullptr) return -1;
+    const auto own = ownWidgets();
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        if (child->object() == own[i]) return static_cast<int>(i);
+    }
     for (const auto& [id, uid] : items_) {
         if (QAccessible::accessibleInterface(uid) != child) continue;
         const int entry = indexOfEntry(canvas(), id);
         return entry < 0 ? -1 : entry;
+    }
+    for (const auto& [id, uid] : households_) {
+        if (QAccessible::accessibleInterface(uid) != child) continue;
+        const auto& households = canvas()->households();
+        for (std::size_t i = 0; i < households.size(); ++i) {
+            if (households[i].id == id) {
+                return widgetChildren() + static_cast<int>(canvas()->entries().size() + i);
+            }
+        }
+        return -1;
     }
     return -1;
 }

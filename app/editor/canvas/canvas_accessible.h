@@ -1,11 +1,14 @@
 #pragma once
 // How a screen reader sees the canvas: the view's own controls, then every
-// focusable person and link in keyboard order, named by its spoken
-// description, focusable and pressed like a click.
+// focusable person and link in keyboard order, named by its spoken name and
+// described by what its symbol or line shows, focusable and pressed like a
+// click; then the household frames, named by their label and described by
+// their members.
 #include <QAccessibleWidget>
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace duradozedi::editor {
 
@@ -29,8 +32,10 @@ public:
 
 private:
     GenogramCanvas* canvas() const;
+    std::vector<QWidget*> ownWidgets() const;
     int widgetChildren() const;
     mutable std::unordered_map<std::string, QAccessible::Id> items_;
+    mutable std::unordered_map<std::string, QAccessible::Id> households_;
 };
 
 }  // namespace duradozedi::editor

@@ -31,9 +31,9 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& en = catalogueFor("en")->entries();
     // The 1016 texts of the interface, the lock screen's unreadable-vault
     // message, the six texts of the canvas's zoom controls, the eleven of
-    // the store's faults and safety copies, and the command line's unreadable
-    // file.
-    ASSERT_EQ(fr.size(), 1035u);
+    // the store's faults and safety copies, the command line's unreadable
+    // file, and the 69 spoken descriptions of persons, links and households.
+    ASSERT_EQ(fr.size(), 1104u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;
@@ -52,7 +52,7 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
         if (key.ends_with("_one") || key.ends_with("_other"))
             ++plurals;
     }
-    EXPECT_EQ(plurals, 26);
+    EXPECT_EQ(plurals, 28);
 }
 
 TEST(Catalogue, EmphasisMarkupIsBalancedInBothLanguages) {

@@ -85,6 +85,11 @@ void EditorDocument::load(storage::PatientRecord record) {
     doc.nextId = std::max(doc.nextId, counterAboveIds(doc));
     record_.document = {};
     history_.clear();
+    // Every record opens with its names and events shown.
+    const bool viewReset = anonymisation_ != storage::AnonymizeMode::aucun || !eventsShown_;
+    anonymisation_ = storage::AnonymizeMode::aucun;
+    eventsShown_ = true;
+    if (viewReset) emit viewChanged();
     loaded_ = true;
     doc_ = std::move(doc);
     emit documentChanged(true);
@@ -179,7 +184,12 @@ QString EditorDocument::ageText() const {
 void EditorDocument::setAnonymisation(storage::AnonymizeMode mode) {
     if (anonymisation_ == mode) return;
     anonymisation_ = mode;
-    emit documentChanged(false);
+    emit viewChanged();
+}
+
+void EditorDocument::onToggleEvenements() {
+    eventsShown_ = !eventsShown_;
+    emit viewChanged();
 }
 
 // --- Document changes ----------------------------------------------------------------------
@@ -928,6 +938,27 @@ bool EditorDocument::applyLayout(const std::string& key, const std::vector<NodeP
     }
     const bool ordreChanged = doc_.ordreDisposition != doc.ordreDisposition;
     if (!moved && !ordreChanged) return true;
+    setDocument(std::move(doc));
+    return true;
+}
+
+bool EditorDocument::applyReorganize(const std::string& key, const std::vector<NodePtr>& places,
+                                     const std::vector<RowOrder>& ordre) {
+    if (key != currentStructureKey()) return false;
+    std::unordered_map<std::string_view, Position> placed;
+    for (const auto& n : places) placed.emplace(n->id(), nodePosition(*n));
+    GenogramDocument doc = doc_;
+    doc.ordreDisposition = ordre;
+    bool moved = false;
+    for (auto& n : doc.nodes) {
+        const auto it = placed.find(n->id());
+        if (it == placed.end()) continue;
+        if (nodePosition(*n) != it->second) moved = true;
+        n = withPosition(n, it->second);
+    }
+    // A diagram already in its layout gets no empty undo step.
+    if (!moved && doc.ordreDisposition == doc_.ordreDisposition) return true;
+    takeSnapshot();
     setDocument(std::move(doc));
     return true;
 }

@@ -23,6 +23,8 @@
 #include "editor/canvas/halo.h"
 #include "editor/cards/link_card.h"
 #include "editor/cards/person_card.h"
+#include "editor/files/actions_menu.h"
+#include "ui/popover_menu.h"
 #include "ui/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -187,6 +189,17 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     banner_->hide();
 
     halo_ = new editor::Halo(*document_, *canvas_, region_);
+
+    // The actions menu: what is the editor's own state is wired here; the
+    // record file actions are connected by whoever offers them.
+    actions_ = new editor::RecordActionsMenu(*document_, bar);
+    barSlots_->addWidget(actions_->button());
+    connect(actions_, &editor::RecordActionsMenu::reorganizeRequested, layout_, &editor::LayoutPass::reorganize);
+    connect(actions_, &editor::RecordActionsMenu::toggleEventsRequested, document_,
+            &EditorDocument::onToggleEvenements);
+    connect(actions_, &editor::RecordActionsMenu::anonymisationChosen, document_, &EditorDocument::setAnonymisation);
+    // The record's title follows the mode (it is anonymised too).
+    connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateBar);
 
     connect(back_, &QPushButton::clicked, this, [this] {
         if (onBack_) onBack_();

@@ -453,6 +453,11 @@ GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
     focusAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
 
     connect(&document_, &EditorDocument::documentChanged, this, [this] { rebuild(); });
+    // Another anonymisation mode renames everyone; the events flag redraws every symbol.
+    connect(&document_, &EditorDocument::viewChanged, this, [this] {
+        namesDirty_ = true;
+        rebuild();
+    });
     connect(&document_, &EditorDocument::selectionChanged, this, [this] {
         rebuild();
         // A person selected off screen (a relative just added) is brought into view.

@@ -149,6 +149,7 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
         refresh();
     });
     connect(&document_, &EditorDocument::documentChanged, this, [this] { refresh(); });
+    connect(&document_, &EditorDocument::viewChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::panelsChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::linkingChanged, this, [this] { refresh(); });
     connect(&canvas_, &GenogramCanvas::viewChanged, this, [this] { place(); });

@@ -320,13 +320,14 @@ PopoverMenu::PopoverMenu(PopoverButton* button, int minimumWidth)
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFocusPolicy(Qt::NoFocus);
-    seeThrough(scroll_);
     content_ = new QWidget(scroll_);
     content_->setObjectName(QStringLiteral("popoverContent"));
     auto* contentLayout = new QVBoxLayout(content_);
     contentLayout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     contentLayout->setSpacing(0);
     scroll_->setWidget(content_);
+    // The card paints the white behind the rows (setWidget made the content opaque).
+    seeThrough(scroll_);
     layout->addWidget(scroll_);
     hide();
     button->setMenu(this);

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <unordered_set>
 
 #include "document/kinship.h"
@@ -165,6 +166,7 @@ public:
         bounds_ = drawn.united(hitRect()).adjusted(-4, -4, 4, 4);
         update();
     }
+    const std::vector<Primitive>& visual() const { return visual_; }
     QRectF boundingRect() const override { return bounds_; }
     QPainterPath shape() const override {
         QPainterPath p;
@@ -670,6 +672,20 @@ void GenogramCanvas::keyOnNode(const std::string& id, QKeyEvent* e) {
 }
 
 // --- Drawing ------------------------------------------------------------------------------------
+
+QStringList GenogramCanvas::drawnTexts(const std::string& id) const {
+    QStringList out;
+    const auto it = persons_.find(id);
+    if (it == persons_.end()) return out;
+    std::function<void(const std::vector<Primitive>&)> walk = [&](const std::vector<Primitive>& list) {
+        for (const auto& p : list) {
+            if (p.kind == Primitive::Kind::text) out << qs(p.text);
+            walk(p.children);
+        }
+    };
+    walk(it->second->visual());
+    return out;
+}
 
 void GenogramCanvas::rebuild() {
     ++rebuilds_;

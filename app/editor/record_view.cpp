@@ -194,7 +194,20 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     // record file actions are connected by whoever offers them.
     actions_ = new editor::RecordActionsMenu(*document_, bar);
     barSlots_->addWidget(actions_->button());
-    connect(actions_, &editor::RecordActionsMenu::reorganizeRequested, layout_, &editor::LayoutPass::reorganize);
+    // In the keyboard order the bar's controls come before the canvas.
+    QWidget::setTabOrder(back_, actions_->button());
+    connect(actions_, &editor::RecordActionsMenu::reorganizeRequested, this, [this] {
+        layout_->reorganize();
+        if (!layout_->running() || busy_) return;
+        // A large record takes a moment: the pointer says so until the layout is in.
+        busy_ = true;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        auto done = std::make_shared<QMetaObject::Connection>();
+        *done = connect(layout_, &editor::LayoutPass::settled, this, [this, done] {
+            disconnect(*done);
+            endBusy();
+        });
+    });
     connect(actions_, &editor::RecordActionsMenu::toggleEventsRequested, document_,
             &EditorDocument::onToggleEvenements);
     connect(actions_, &editor::RecordActionsMenu::anonymisationChosen, document_, &EditorDocument::setAnonymisation);
@@ -257,7 +270,16 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
         });
 }
 
-RecordView::~RecordView() { qApp->removeEventFilter(this); }
+RecordView::~RecordView() {
+    qApp->removeEventFilter(this);
+    endBusy();
+}
+
+void RecordView::endBusy() {
+    if (!busy_) return;
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+}
 
 bool RecordView::loaded() const { return document_->loaded(); }
 

@@ -67,6 +67,7 @@ private:
     int sidePanelWidth() const;
     bool handleEscape();
     void loadFinished();
+    void endBusy();
 
     StorageService& storage_;
     QString id_;
@@ -88,6 +89,7 @@ private:
     editor::PersonCard* personCard_ = nullptr;
     editor::LinkCard* linkCard_ = nullptr;
     editor::RecordActionsMenu* actions_ = nullptr;
+    bool busy_ = false;  // a reorganisation is being laid out
     QPointer<QVariantAnimation> slide_;
     QFrame* history_ = nullptr;
     QToolButton* undo_ = nullptr;

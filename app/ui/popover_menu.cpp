@@ -113,7 +113,9 @@ public:
 
 class ButtonAccessible final : public QAccessibleWidget {
 public:
-    explicit ButtonAccessible(PopoverButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    // A menu button: platforms that drop the has-popup state (AT-SPI does)
+    // still name it as a button that opens a menu.
+    explicit ButtonAccessible(PopoverButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         const auto* b = static_cast<PopoverButton*>(widget());
@@ -144,6 +146,9 @@ QAccessibleInterface* popoverFactory(const QString& className, QObject* object) 
     }
     if (className == QLatin1String("duradozedi::PopoverButton")) {
         return new ButtonAccessible(static_cast<PopoverButton*>(object));
+    }
+    if (className == QLatin1String("QFrame") && object->objectName() == QLatin1String("popoverSeparator")) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Separator);
     }
     return nullptr;
 }
@@ -267,6 +272,8 @@ PopoverButton::PopoverButton(std::vector<IconStroke> icon, QWidget* parent)
     setFixedSize(side, side);
 }
 
+PopoverButton::~PopoverButton() { delete menu_.data(); }
+
 void PopoverButton::setMenu(PopoverMenu* menu) {
     menu_ = menu;
     connect(this, &QAbstractButton::clicked, menu, &PopoverMenu::toggle);
@@ -345,6 +352,7 @@ PopoverGroup* PopoverMenu::addGroup() {
 
 void PopoverMenu::addSeparator() {
     auto* line = new QFrame(content_);
+    line->setObjectName(QStringLiteral("popoverSeparator"));
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: #e5e7eb; border: none; margin: 0;"));

@@ -69,6 +69,8 @@ class PopoverButton final : public QAbstractButton {
     Q_OBJECT
 public:
     PopoverButton(std::vector<IconStroke> icon, QWidget* parent);
+    // The menu lives in the window while open: it goes with its button.
+    ~PopoverButton() override;
     void setMenu(PopoverMenu* menu);
     PopoverMenu* menu() const { return menu_; }
     void setHighlighted(bool on);

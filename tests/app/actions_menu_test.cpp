@@ -131,7 +131,9 @@ private slots:
         settle();
     }
 
-    void init() { resetView(); }
+    void init() {
+        if (view_) resetView();
+    }
 
     // --- The button --------------------------------------------------------------------------
 
@@ -142,7 +144,7 @@ private slots:
         QVERIFY(button()->width() >= 34 && button()->width() == button()->height());
         auto* iface = QAccessible::queryAccessibleInterface(button());
         QVERIFY(iface != nullptr);
-        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->role(), QAccessible::ButtonMenu);
         QVERIFY(iface->state().hasPopup);
         QVERIFY(!iface->state().expanded);
         openMenu();
@@ -214,12 +216,21 @@ private slots:
     }
 
     void tabClosesAndTheFocusMovesOn() {
+        // Where Tab goes from the button when no menu is open.
+        button()->setFocus();
+        QTest::keyClick(button(), Qt::Key_Tab);
+        QWidget* next = focused();
+        QVERIFY(next != nullptr && next != static_cast<QWidget*>(button()));
         openMenu();
+        QTest::keyClick(focused(), Qt::Key_Down);
         QTest::keyClick(focused(), Qt::Key_Tab);
         QVERIFY(!menu()->isOpen());
-        QVERIFY(focused() != nullptr);
-        QVERIFY(focused() != static_cast<QWidget*>(button()));
-        QVERIFY(!menu()->isAncestorOf(focused()));
+        QCOMPARE(focused(), next);
+        // Shift+Tab closes too, back onto the button.
+        openMenu();
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(!menu()->isOpen());
+        QCOMPARE(focused(), static_cast<QWidget*>(button()));
     }
 
     void aPressOutsideCloses() {
@@ -294,6 +305,9 @@ private slots:
             QCOMPARE(g->role(), QAccessible::Grouping);
             QCOMPARE(g->parent()->object(), static_cast<QObject*>(menu()));
         }
+        int separators = 0;
+        for (int i = 0; i < iface->childCount(); ++i) separators += iface->child(i)->role() == QAccessible::Separator;
+        QCOMPARE(separators, 2);
         auto* layout = childNamed(iface, groups[0]);
         auto* reorganise = childNamed(layout, QStringLiteral("Réorganiser le schéma"));
         QVERIFY(reorganise != nullptr);
@@ -484,11 +498,20 @@ private slots:
         QCOMPARE(view_->saver()->written(), written);
     }
 
-    void cleanupTestCase() {
+    void closingTheRecordWithTheMenuOpen() {
+        // The record closes under an open menu (an automatic lock): the menu goes with it.
+        openMenu();
+        QPointer<PopoverMenu> open = menu();
+        QCOMPARE(open->parentWidget(), window_.get());
         settle();
         delete view_;
-        window_.reset();
+        QVERIFY(open.isNull());
+        QTest::mouseClick(window_.get(), Qt::LeftButton);
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        QVERIFY(window_->findChildren<PopoverMenu*>().isEmpty());
     }
+
+    void cleanupTestCase() { window_.reset(); }
 };
 
 QTEST_MAIN(ActionsMenuTest)

@@ -450,6 +450,24 @@ private slots:
         }
         QVERIFY2(headed, qPrintable(heading));
         view_->halo()->closeMenus();
+        // Its question "Du côté de qui ?" names the parents as the drawing does.
+        QTest::mouseClick(view_->halo()->parentsPill(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        for (auto* b : view_->halo()->menuFrame()->findChildren<QAbstractButton*>()) {
+            if (b->text() == tx("lien.type.demi-soeur") && b->isVisible()) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+        }
+        QVERIFY(view_->halo()->pendingChoice());
+        QCoreApplication::processEvents();
+        QStringList options;
+        for (auto* b : view_->halo()->menuFrame()->findChildren<QAbstractButton*>()) {
+            if (b->isVisible()) options << b->text();
+        }
+        QVERIFY2(options.join('|').contains(drawnName), qPrintable(options.join('|')));
+        QCOMPARE(options.join('|').contains("Paul"), mode == AnonymizeMode::aucun);
+        view_->halo()->closeMenus();
 
         // The deletion question.
         QString question;

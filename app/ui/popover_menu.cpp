@@ -590,12 +590,12 @@ void PopoverMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(cardRect());
-    // A soft shadow, darker near the card and a little lower than it.
+    // A soft shadow: the layers pile up into a gradient, darkest at the card,
+    // reaching a little further below it than around it.
     p.setPen(Qt::NoPen);
     for (int i = kShadow; i >= 1; --i) {
-        const double t = double(i) / kShadow;
         QColor c(15, 23, 42);
-        c.setAlphaF(0.012 + 0.05 * (1 - t) * (1 - t));
+        c.setAlphaF(0.013);
         p.setBrush(c);
         p.drawRoundedRect(card.adjusted(-i * 0.8, -i * 0.5, i * 0.8, i * 0.9 + 2), 12 + i * 0.6, 12 + i * 0.6);
     }

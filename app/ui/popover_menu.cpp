@@ -418,6 +418,12 @@ void PopoverMenu::toggle() {
     }
 }
 
+void PopoverMenu::refit() {
+    if (!isOpen()) return;
+    content_->adjustSize();
+    place();
+}
+
 void PopoverMenu::open() {
     if (isOpen()) return;
     QWidget* host = button_->window();

@@ -111,6 +111,8 @@ public:
     // Closes; gives the focus back to the button when asked.
     void close(bool focusButton);
     void toggle();
+    // Fits the open menu again to its rows (after their texts or their number changed).
+    void refit();
     // The entries that can be reached now (not hidden), in order.
     std::vector<PopoverEntry*> entries() const;
     std::vector<PopoverGroup*> groups() const;

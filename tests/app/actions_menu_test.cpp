@@ -25,6 +25,7 @@
 #include "i18n/language.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
+#include "ui/icons.h"
 #include "ui/popover_menu.h"
 #include "ui/ui.h"
 
@@ -132,7 +133,10 @@ private slots:
     }
 
     void init() {
-        if (view_) resetView();
+        if (!view_) return;
+        resetView();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
 
     // --- The button --------------------------------------------------------------------------
@@ -286,6 +290,42 @@ private slots:
         menu()->close(false);
         window_->resize(1280, 800);
         QCoreApplication::processEvents();
+    }
+
+    void aMenuNearTheBottomOpensUpward() {
+        // The popover on its own: a button at the bottom right of a small window.
+        QWidget w;
+        w.resize(500, 400);
+        auto* b = new PopoverButton({{icon::kEllipsis, {}, true}}, &w);
+        b->move(440, 350);
+        auto* m = new PopoverMenu(b);
+        m->addGroup()->setHeading(QStringLiteral("Groupe"));
+        std::vector<PopoverEntry*> rows;
+        for (int i = 0; i < 5; ++i) {
+            rows.push_back(m->addCommand({{icon::kPlus}}));
+            rows.back()->setText(QStringLiteral("Entrée %1").arg(i));
+        }
+        rows[2]->hide();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(m->isOpen());
+        const QRect card = m->cardRect().translated(m->pos());
+        QVERIFY(card.bottom() < b->y());
+        QVERIFY(card.top() >= 0);
+        QCOMPARE(card.right(), b->geometry().right());
+        QVERIFY(!m->scrolls());
+        // The hidden row is skipped; a row shown again while open is reached and fitted.
+        QCOMPARE(int(m->entries().size()), 4);
+        rows[2]->show();
+        m->refit();
+        QCOMPARE(int(m->entries().size()), 5);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(rows[2]));
+        QVERIFY(m->cardRect().translated(m->pos()).contains(QRect(rows[2]->mapTo(&w, QPoint()), rows[2]->size())));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b));
     }
 
     // --- Accessibility -----------------------------------------------------------------------

@@ -110,6 +110,7 @@ void RecordActionsMenu::retranslate() {
     set("evenementsDossier", "actions.evenementsDossier", "actions.evenementsDossier.aide");
     set("imprimer", "actions.imprimer", "actions.imprimer.aide");
     sync();
+    menu_->refit();
 }
 
 void RecordActionsMenu::sync() {

@@ -450,7 +450,8 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event) {
             // Dialogs, alerts and menus are not "outside": they answer for the selection.
             bool inDialog = false;
             for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
-                if (qobject_cast<ModalOverlay*>(w) || qobject_cast<QMenu*>(w) || w->isWindow()) {
+                if (qobject_cast<ModalOverlay*>(w) || qobject_cast<QMenu*>(w) || qobject_cast<PopoverMenu*>(w) ||
+                    w->isWindow()) {
                     inDialog = w != window();
                     if (inDialog || w == window()) break;
                 }

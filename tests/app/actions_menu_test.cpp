@@ -248,6 +248,21 @@ private slots:
         QVERIFY(!menu()->isOpen());
     }
 
+    void aPressInTheMenuLeavesTheCardOpen() {
+        doc().clickPerson("patient");
+        doc().openCard();
+        openMenu();
+        // (the press on the button, outside the card, closed it: open it again under the menu)
+        doc().openCard();
+        QVERIFY(doc().cardOpen());
+        auto* codes = actions()->entry("codes");
+        QTest::mouseClick(codes, Qt::LeftButton);
+        QCOMPARE(doc().anonymisation(), AnonymizeMode::codes);
+        QVERIFY(doc().cardOpen());
+        doc().closeCard();
+        doc().clickEmpty();
+    }
+
     void enterRunsTheEntryAfterClosing() {
         openMenu();
         auto* events = actions()->entry("evenements");

@@ -85,6 +85,11 @@ void EditorDocument::load(storage::PatientRecord record) {
     doc.nextId = std::max(doc.nextId, counterAboveIds(doc));
     record_.document = {};
     history_.clear();
+    // Every record opens with its names and events shown.
+    const bool viewReset = anonymisation_ != storage::AnonymizeMode::aucun || !eventsShown_;
+    anonymisation_ = storage::AnonymizeMode::aucun;
+    eventsShown_ = true;
+    if (viewReset) emit viewChanged();
     loaded_ = true;
     doc_ = std::move(doc);
     emit documentChanged(true);
@@ -179,7 +184,12 @@ QString EditorDocument::ageText() const {
 void EditorDocument::setAnonymisation(storage::AnonymizeMode mode) {
     if (anonymisation_ == mode) return;
     anonymisation_ = mode;
-    emit documentChanged(false);
+    emit viewChanged();
+}
+
+void EditorDocument::onToggleEvenements() {
+    eventsShown_ = !eventsShown_;
+    emit viewChanged();
 }
 
 // --- Document changes ----------------------------------------------------------------------
@@ -905,29 +915,49 @@ void EditorDocument::moveNode(const std::string& id, double x, double y) {
 
 std::string EditorDocument::currentStructureKey() const { return structureKey(doc_.nodes, doc_.edges); }
 
-bool EditorDocument::applyLayout(const std::string& key, const std::vector<NodePtr>& places,
-                                 const std::vector<RowOrder>& ordre) {
-    if (key != currentStructureKey()) return false;
+namespace {
+
+// The document with the order and every position a layout run returned, and
+// whether some node moves by `threshold` or more (by anything at all for 0).
+std::pair<GenogramDocument, bool> laidOut(const GenogramDocument& current, const std::vector<NodePtr>& places,
+                                          const std::vector<RowOrder>& ordre, double threshold) {
     std::unordered_map<std::string_view, Position> placed;
     for (const auto& n : places) placed.emplace(n->id(), nodePosition(*n));
-    GenogramDocument doc = doc_;
+    GenogramDocument doc = current;
     doc.ordreDisposition = ordre;
     bool moved = false;
     for (auto& n : doc.nodes) {
         const auto it = placed.find(n->id());
         if (it == placed.end()) continue;
         const Position now = nodePosition(*n);
-        if (std::abs(now.x - it->second.x) >= 0.5 || std::abs(now.y - it->second.y) >= 0.5) moved = true;
+        const double dx = std::abs(now.x - it->second.x), dy = std::abs(now.y - it->second.y);
+        if (threshold > 0 ? (dx >= threshold || dy >= threshold) : now != it->second) moved = true;
+        n = withPosition(n, it->second);
     }
+    return {std::move(doc), moved};
+}
+
+}  // namespace
+
+bool EditorDocument::applyLayout(const std::string& key, const std::vector<NodePtr>& places,
+                                 const std::vector<RowOrder>& ordre) {
+    if (key != currentStructureKey()) return false;
+    auto [doc, moved] = laidOut(doc_, places, ordre, 0.5);
     // Positions change only when some node really moves; the order is kept either way.
-    if (moved) {
-        for (auto& n : doc.nodes) {
-            const auto it = placed.find(n->id());
-            if (it != placed.end()) n = withPosition(n, it->second);
-        }
-    }
+    if (!moved) doc.nodes = doc_.nodes;
     const bool ordreChanged = doc_.ordreDisposition != doc.ordreDisposition;
     if (!moved && !ordreChanged) return true;
+    setDocument(std::move(doc));
+    return true;
+}
+
+bool EditorDocument::applyReorganize(const std::string& key, const std::vector<NodePtr>& places,
+                                     const std::vector<RowOrder>& ordre) {
+    if (key != currentStructureKey()) return false;
+    auto [doc, moved] = laidOut(doc_, places, ordre, 0);
+    // A diagram already in its layout gets no empty undo step.
+    if (!moved && doc.ordreDisposition == doc_.ordreDisposition) return true;
+    takeSnapshot();
     setDocument(std::move(doc));
     return true;
 }

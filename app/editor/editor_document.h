@@ -84,9 +84,14 @@ public:
     bool cardOpen() const { return cardOpen_; }
     bool analysisOpen() const { return analysisOpen_; }
     bool layersOpen() const { return layersOpen_; }
+    // How the record is shown, never stored in it: names replaced (the
+    // drawing, the record bar, the halo, the questions that name a person)
+    // and whether the event badges are drawn. Changing either is no change
+    // of the record: nothing is saved and no undo step is taken.
     genogram::storage::AnonymizeMode anonymisation() const { return anonymisation_; }
     bool eventsShown() const { return eventsShown_; }
     void setAnonymisation(genogram::storage::AnonymizeMode mode);
+    void onToggleEvenements();
 
     // --- Linking mode ---------------------------------------------------------------------
     const std::optional<LinkingRequest>& pendingLink() const { return pending_; }
@@ -192,6 +197,11 @@ public:
     bool applyLayout(const std::string& key, const std::vector<genogram::document::NodePtr>& places,
                      const std::vector<genogram::document::RowOrder>& ordre);
     std::string currentStructureKey() const;
+    // "Réorganiser le schéma": takes the order and every position a layout
+    // run over `key` returned as one undo step (none when nothing moves);
+    // false when the structure changed since.
+    bool applyReorganize(const std::string& key, const std::vector<genogram::document::NodePtr>& places,
+                         const std::vector<genogram::document::RowOrder>& ordre);
 
 signals:
     // The nodes or links changed; `structural` when the layout must run again.
@@ -202,6 +212,8 @@ signals:
     void historyChanged();
     void saveStateChanged();
     void panelsChanged();
+    // The anonymisation mode or the events-shown flag changed.
+    void viewChanged();
 
 private:
     std::int64_t now() const;

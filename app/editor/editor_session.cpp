@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "editor/editor_document.h"
 #include "notation/layout_search.h"
@@ -99,9 +100,16 @@ void LayoutPass::request() {
     start();
 }
 
+void LayoutPass::reorganize() {
+    if (!document_.loaded()) return;
+    reorganize_ = true;
+    request();
+}
+
 void LayoutPass::start() {
     running_ = true;
     again_ = false;
+    const bool reorganizing = std::exchange(reorganize_, false);
     ++runs_;
     const auto key = document_.currentStructureKey();
     auto nodes = document_.nodes();
@@ -109,7 +117,7 @@ void LayoutPass::start() {
     auto ordre = document_.ordre();
     QPointer<LayoutPass> self(this);
     auto alive = alive_;
-    QThreadPool::globalInstance()->start([self, alive, key, nodes = std::move(nodes), edges = std::move(edges),
+    QThreadPool::globalInstance()->start([self, alive, key, reorganizing, nodes = std::move(nodes), edges = std::move(edges),
                                           ordre = std::move(ordre)] {
         auto out = std::make_shared<LayoutOutput>();
         try {
@@ -122,21 +130,24 @@ void LayoutPass::start() {
         if (!alive->load()) return;
         QMetaObject::invokeMethod(
             qApp,
-            [self, key, out] {
-                if (self) self->finished(key, out);
+            [self, key, reorganizing, out] {
+                if (self) self->finished(key, reorganizing, out);
             },
             Qt::QueuedConnection);
     });
 }
 
-void LayoutPass::finished(const std::string& key, std::shared_ptr<void> result) {
+void LayoutPass::finished(const std::string& key, bool reorganizing, std::shared_ptr<void> result) {
     running_ = false;
     auto out = std::static_pointer_cast<LayoutOutput>(result);
     if (out->error) {
         qWarning().noquote() << "Disposition automatique impossible :" << *out->error;
         journal::report(QStringLiteral("rendu"), QStringLiteral("disposition: ") + *out->error);
-    } else if (!document_.applyLayout(key, out->places, out->ordre)) {
+    } else if (reorganizing ? !document_.applyReorganize(key, out->places, out->ordre)
+                            : !document_.applyLayout(key, out->places, out->ordre)) {
+        // The structure changed meanwhile: lay the new one out (still as asked).
         again_ = true;
+        reorganize_ = reorganize_ || reorganizing;
     }
     if (again_) {
         start();

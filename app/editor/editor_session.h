@@ -52,6 +52,9 @@ public:
     explicit LayoutPass(EditorDocument& document, QObject* parent = nullptr);
     ~LayoutPass() override;
     void request();
+    // Lays the diagram out again from the stored order and takes every
+    // position it returns as one undo step ("Réorganiser le schéma").
+    void reorganize();
     bool running() const { return running_; }
     int runs() const { return runs_; }
 
@@ -60,11 +63,12 @@ signals:
 
 private:
     void start();
-    void finished(const std::string& key, std::shared_ptr<void> result);
+    void finished(const std::string& key, bool reorganizing, std::shared_ptr<void> result);
 
     EditorDocument& document_;
     bool running_ = false;
     bool again_ = false;
+    bool reorganize_ = false;  // the next run is a reorganisation
     int runs_ = 0;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };

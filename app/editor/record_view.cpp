@@ -24,6 +24,8 @@
 #include "editor/canvas/halo.h"
 #include "editor/cards/link_card.h"
 #include "editor/cards/person_card.h"
+#include "editor/files/actions_menu.h"
+#include "ui/popover_menu.h"
 #include "ui/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -191,6 +193,30 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
 
     halo_ = new editor::Halo(*document_, *canvas_, region_);
 
+    // The actions menu: what is the editor's own state is wired here; the
+    // record file actions are connected by whoever offers them.
+    actions_ = new editor::RecordActionsMenu(*document_, bar);
+    barSlots_->addWidget(actions_->button());
+    // In the keyboard order the bar's controls come before the canvas.
+    QWidget::setTabOrder(back_, actions_->button());
+    connect(actions_, &editor::RecordActionsMenu::reorganizeRequested, this, [this] {
+        layout_->reorganize();
+        if (!layout_->running() || busy_) return;
+        // A large record takes a moment: the pointer says so until the layout is in.
+        busy_ = true;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        auto done = std::make_shared<QMetaObject::Connection>();
+        *done = connect(layout_, &editor::LayoutPass::settled, this, [this, done] {
+            disconnect(*done);
+            endBusy();
+        });
+    });
+    connect(actions_, &editor::RecordActionsMenu::toggleEventsRequested, document_,
+            &EditorDocument::onToggleEvenements);
+    connect(actions_, &editor::RecordActionsMenu::anonymisationChosen, document_, &EditorDocument::setAnonymisation);
+    // The record's title follows the mode (it is anonymised too).
+    connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateBar);
+
     connect(back_, &QPushButton::clicked, this, [this] {
         if (onBack_) onBack_();
     });
@@ -247,7 +273,16 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
         });
 }
 
-RecordView::~RecordView() { qApp->removeEventFilter(this); }
+RecordView::~RecordView() {
+    qApp->removeEventFilter(this);
+    endBusy();
+}
+
+void RecordView::endBusy() {
+    if (!busy_) return;
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+}
 
 bool RecordView::loaded() const { return document_->loaded(); }
 
@@ -418,7 +453,8 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event) {
             // Dialogs, alerts and menus are not "outside": they answer for the selection.
             bool inDialog = false;
             for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
-                if (qobject_cast<ModalOverlay*>(w) || qobject_cast<QMenu*>(w) || w->isWindow()) {
+                if (qobject_cast<ModalOverlay*>(w) || qobject_cast<QMenu*>(w) || qobject_cast<PopoverMenu*>(w) ||
+                    w->isWindow()) {
                     inDialog = w != window();
                     if (inDialog || w == window()) break;
                 }

@@ -26,6 +26,7 @@ class LayoutPass;
 class PersonCard;
 class LinkCard;
 class RecordSaver;
+class RecordActionsMenu;
 }  // namespace editor
 
 class RecordView final : public QWidget {
@@ -49,6 +50,8 @@ public:
     QWidget* sidePanel() const { return sidePanel_; }
     editor::PersonCard* personCard() const { return personCard_; }
     editor::LinkCard* linkCard() const { return linkCard_; }
+    // The record bar's "Plus d'actions" menu (its file actions are connected by the owner).
+    editor::RecordActionsMenu* actionsMenu() const { return actions_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +67,7 @@ private:
     int sidePanelWidth() const;
     bool handleEscape();
     void loadFinished();
+    void endBusy();
 
     StorageService& storage_;
     QString id_;
@@ -84,6 +88,8 @@ private:
     QWidget* sidePanel_ = nullptr;
     editor::PersonCard* personCard_ = nullptr;
     editor::LinkCard* linkCard_ = nullptr;
+    editor::RecordActionsMenu* actions_ = nullptr;
+    bool busy_ = false;  // a reorganisation is being laid out
     QPointer<QVariantAnimation> slide_;
     QFrame* history_ = nullptr;
     QToolButton* undo_ = nullptr;

@@ -126,6 +126,30 @@ QPainterPath iconPath(std::string_view data) {
     return primitiveOutline(genogram::notation::path(steps, {}));
 }
 
+void paintLineIcon(QPainter& p, const std::vector<IconStroke>& strokes, const QRectF& box, const QColor& colour,
+                   double strokeWidth) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    for (const auto& s : strokes) {
+        const QPainterPath path = iconPath(s.data);
+        if (s.filled) {
+            p.fillPath(path, colour);
+            continue;
+        }
+        QPen pen(colour, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        if (!s.dash.empty()) {
+            QList<qreal> pattern;
+            for (double d : s.dash) pattern << d / strokeWidth;
+            pen.setDashPattern(pattern);
+            pen.setCapStyle(Qt::FlatCap);
+        }
+        p.strokePath(path, pen);
+    }
+    p.restore();
+}
+
 QIcon lineIcon(const std::vector<IconStroke>& strokes, const QColor& colour, double strokeWidth, int size) {
     QIcon icon;
     for (const int scale : {1, 2}) {
@@ -133,18 +157,7 @@ QIcon lineIcon(const std::vector<IconStroke>& strokes, const QColor& colour, dou
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 24.0, size / 24.0);
-        for (const auto& s : strokes) {
-            QPen pen(colour, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            if (!s.dash.empty()) {
-                QList<qreal> pattern;
-                for (double d : s.dash) pattern << d / strokeWidth;
-                pen.setDashPattern(pattern);
-                pen.setCapStyle(Qt::FlatCap);
-            }
-            p.strokePath(iconPath(s.data), pen);
-        }
+        paintLineIcon(p, strokes, QRectF(0, 0, size, size), colour, strokeWidth);
         p.end();
         icon.addPixmap(pixmap);
     }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_set>
 
 #include "document/kinship.h"
@@ -167,6 +168,7 @@ public:
         bounds_ = drawn.united(hitRect()).adjusted(-4, -4, 4, 4);
         update();
     }
+    const std::vector<Primitive>& visual() const { return visual_; }
     QRectF boundingRect() const override { return bounds_; }
     QPainterPath shape() const override {
         QPainterPath p;
@@ -456,6 +458,11 @@ GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
     focusAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
 
     connect(&document_, &EditorDocument::documentChanged, this, [this] { rebuild(); });
+    // Another anonymisation mode renames everyone; the events flag redraws every symbol.
+    connect(&document_, &EditorDocument::viewChanged, this, [this] {
+        namesDirty_ = true;
+        rebuild();
+    });
     connect(&document_, &EditorDocument::selectionChanged, this, [this] {
         rebuild();
         // A person selected off screen (a relative just added) is brought into view.
@@ -668,6 +675,20 @@ void GenogramCanvas::keyOnNode(const std::string& id, QKeyEvent* e) {
 }
 
 // --- Drawing ------------------------------------------------------------------------------------
+
+QStringList GenogramCanvas::drawnTexts(const std::string& id) const {
+    QStringList out;
+    const auto it = persons_.find(id);
+    if (it == persons_.end()) return out;
+    std::function<void(const std::vector<Primitive>&)> walk = [&](const std::vector<Primitive>& list) {
+        for (const auto& p : list) {
+            if (p.kind == Primitive::Kind::text) out << qs(p.text);
+            walk(p.children);
+        }
+    };
+    walk(it->second->visual());
+    return out;
+}
 
 void GenogramCanvas::rebuild() {
     ++rebuilds_;

@@ -86,6 +86,8 @@ public:
     // Redraws from the document now (normally done on its signals).
     void rebuild();
     int rebuildCount() const { return rebuilds_; }
+    // The texts drawn in a person's symbol (its names, dates, event letters).
+    QStringList drawnTexts(const std::string& id) const;
 
     // Called by the items.
     EditorDocument& document() { return document_; }

@@ -149,6 +149,7 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
         refresh();
     });
     connect(&document_, &EditorDocument::documentChanged, this, [this] { refresh(); });
+    connect(&document_, &EditorDocument::viewChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::panelsChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::linkingChanged, this, [this] { refresh(); });
     connect(&canvas_, &GenogramCanvas::viewChanged, this, [this] { place(); });
@@ -351,7 +352,22 @@ void Halo::buildMenu() {
     };
     if (choice_) {
         addHeading(tx(choice_->choices.prompt));
-        for (const auto& o : choice_->choices.options) {
+        // The options name persons: in an anonymised view, by their anonymous names
+        // (the same question asked of the anonymised copy, whose ids are the real ones).
+        std::vector<doc::ChoiceOption> shown = choice_->choices.options;
+        if (document_.anonymisation() != genogram::storage::AnonymizeMode::aucun) {
+            const auto view = genogram::storage::anonymize(document_.nodes(), document_.edges(),
+                                                           document_.anonymisation());
+            const auto asked = doc::relationGuard(choice_->kind, person_, view.nodes, view.edges);
+            if (asked.choices) {
+                for (auto& o : shown) {
+                    for (const auto& a : asked.choices->options) {
+                        if (a.id == o.id) o.label = a.label;
+                    }
+                }
+            }
+        }
+        for (const auto& o : shown) {
             addEntry(qs(o.label), [this, id = o.id] { chooseOption(id); });
         }
         addEntry(tx("halo.annuler"), [this] { closeMenus(); });

@@ -251,6 +251,13 @@ bool EditorDocument::applyChange(const genogram::Result<Change>& change, IdCount
     return true;
 }
 
+void EditorDocument::commitChange(const Change& change, const IdCounter& ids) {
+    takeSnapshot();
+    GenogramDocument doc = doc_;
+    genogram::document::applyChange(doc, change, ids);
+    setDocument(std::move(doc));
+}
+
 void EditorDocument::restore(Snapshot s) {
     GenogramDocument doc = doc_;
     doc.nodes = std::move(s.nodes);
@@ -937,6 +944,11 @@ bool EditorDocument::applyLayout(const std::string& key, const std::vector<NodeP
 void EditorDocument::setSaveFailing() {
     if (saveFailing_) return;
     saveFailing_ = true;
+    emit saveStateChanged();
+}
+
+void EditorDocument::setLastExportAt(const std::string& isoTime) {
+    record_.lastExportAt = isoTime;
     emit saveStateChanged();
 }
 

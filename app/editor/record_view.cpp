@@ -20,6 +20,7 @@
 #include "editor/canvas/canvas.h"
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
+#include "editor/files/file_actions.h"
 #include "editor/canvas/halo.h"
 #include "editor/cards/link_card.h"
 #include "editor/cards/person_card.h"
@@ -65,7 +66,8 @@ bool typingInText(QWidget* w) {
 }  // namespace
 
 RecordView::RecordView(StorageService& storage, QString recordId, std::function<void()> onBack,
-                       std::function<void(const QString&)> onDisplayError, QWidget* parent)
+                       std::function<void(const QString&)> onDisplayError, QWidget* parent,
+                       std::function<void(const QString&)> onOpenRecord)
     : QWidget(parent), storage_(storage), id_(std::move(recordId)), onBack_(std::move(onBack)),
       onDisplayError_(std::move(onDisplayError)) {
     setObjectName(QStringLiteral("dossier"));
@@ -77,6 +79,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     document_->setAlert([this](const QString& text) { showAlert(window(), text); });
     saver_ = new editor::RecordSaver(*document_, storage_, this);
     layout_ = new editor::LayoutPass(*document_, this);
+    fileActions_ = new editor::FileActions(*document_, *saver_, storage_, this, std::move(onOpenRecord), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -63,6 +63,7 @@ DuplicateDialog::DuplicateDialog(QWidget* host, const QString& firstName, const 
     buttons->addStretch();
     cancel_ = makeButton(card, ButtonKind::secondary);
     cancel_->setObjectName(QStringLiteral("duplicataAnnuler"));
+    cancel_->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #9aa6b2; }"));
     create_ = makeButton(card, ButtonKind::primary);
     create_->setObjectName(QStringLiteral("duplicataCreer"));
     buttons->addWidget(cancel_);
@@ -109,6 +110,10 @@ void DuplicateDialog::setBusy(bool busy) {
     create_->setEnabled(!busy);
     cancel_->setEnabled(!busy);
     if (busy) {
+        // The button keeps its colours, faded, rather than the greyed look of
+        // a button that cannot be pressed at all.
+        create_->setStyleSheet(QStringLiteral(
+            "QPushButton:disabled { background: #446e96; color: white; border: 1px solid #446e96; }"));
         auto* faded = new QGraphicsOpacityEffect(create_);
         faded->setOpacity(0.7);
         create_->setGraphicsEffect(faded);
@@ -116,6 +121,7 @@ void DuplicateDialog::setBusy(bool busy) {
         create_->setCursor(Qt::WaitCursor);
     } else {
         create_->setGraphicsEffect(nullptr);
+        create_->setStyleSheet(QString());
         card()->unsetCursor();
         create_->setCursor(Qt::PointingHandCursor);
         // The focus left the disabled button: it goes back to it.

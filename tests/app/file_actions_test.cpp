@@ -226,6 +226,7 @@ private slots:
         answer_.clear();
         genogram::i18n::setLanguage("fr");
         // An alert of the previous case took the activation with it.
+        window_->activateWindow();
         QApplication::setActiveWindow(window_.get());
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
@@ -309,6 +310,50 @@ private slots:
         QVERIFY(!after->lastExportAt);
         QCOMPARE(after->updatedAt, before->updatedAt);
         if (!answer.isEmpty()) QVERIFY(!QFile::exists(path(answer)));
+    }
+
+    void aSecondPressWhileExportingAsksOnce() {
+        open(storeRecord(newRecordDocument("Lou", "", ""), {"Lou", "", ""}));
+        answer_ = path(QStringLiteral("deux.json"));
+        QSignalSpy finished(&actions(), &FileActions::exportFinished);
+        actions().onExport();
+        actions().onExport();
+        QTRY_COMPARE(finished.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(asked_.size(), 1);
+    }
+
+    void anEditorClosedWhileExportingAsksNothing() {
+        open(storeRecord(newRecordDocument("Lou", "", ""), {"Lou", "", ""}));
+        answer_ = path(QStringLiteral("ferme.json"));
+        actions().onExport();
+        delete view_;
+        // Whatever was queued behind the export has run by now.
+        QVERIFY(onStorage<bool>([](StorageContext&) { return true; }));
+        QCoreApplication::processEvents();
+        QVERIFY(asked_.isEmpty());
+        QVERIFY(!QFile::exists(answer_));
+        QVERIFY(takeAlerts().isEmpty());
+    }
+
+    void aLockedVaultRefusesTheExportBeforeAnyDialog() {
+        open(storeRecord(newRecordDocument("Lou", "", ""), {"Lou", "", ""}));
+        onStorage<bool>([](StorageContext& c) {
+            c.vault->lockVault();
+            return true;
+        });
+        QSignalSpy finished(&actions(), &FileActions::exportFinished);
+        actions().onExport();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QVERIFY(asked_.isEmpty());
+        QCOMPARE(takeAlerts(), QStringList{tx("coffre.err.exportVerrouille")});
+        QVERIFY(!doc().record().lastExportAt);
+        delete view_;
+        QVERIFY(onStorage<bool>(
+            [](StorageContext& c) { auto unlocked = c.vault->unlockWithPassword("correct horse battery");
+                return unlocked.ok() && unlocked.value(); }));
     }
 
     // --- Duplicate ------------------------------------------------------------------------------
@@ -399,6 +444,32 @@ private slots:
         QCOMPARE(qs(storage::recordToJson(*stored(id)).dump()), qs(storage::recordToJson(*original).dump()));
         QCOMPARE(doc().person("patient")->metadata.identity.lastName, std::string("Martin"));
         QVERIFY(takeAlerts().isEmpty());
+    }
+
+    void aFailedCopyIsToldAndTheDialogStaysForAnotherTry() {
+        const std::string id = storeRecord(newRecordDocument("Lou", "", ""), {"Lou", "", ""});
+        open(id);
+        const int records = recordCount();
+        DuplicateDialog* dialog = openDuplicate();
+        onStorage<bool>([](StorageContext& c) {
+            c.store->database().exec("PRAGMA query_only = ON");
+            return true;
+        });
+        QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->busy());
+        QCOMPARE(takeAlerts(), QStringList{tx("dossier.dupliquer.echec")});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->createButton()->isEnabled());
+        QVERIFY(opened_.isEmpty());
+        onStorage<bool>([](StorageContext& c) {
+            c.store->database().exec("PRAGMA query_only = OFF");
+            return true;
+        });
+        QCOMPARE(recordCount(), records);
+        // Once the store writes again, the same dialog makes the copy.
+        QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+        QTRY_COMPARE(opened_.size(), 1);
+        QCOMPARE(recordCount(), records + 1);
     }
 
     void theDuplicateDialogWalksByKeyboard() {

@@ -386,6 +386,13 @@ private slots:
         QTRY_VERIFY(actions().duplicateDialog() == nullptr);
     }
 
+    void theDialogGoesWithTheEditor() {
+        open(storeRecord(newRecordDocument("Lou", "", ""), {"Lou", "", ""}));
+        QPointer<DuplicateDialog> dialog = openDuplicate();
+        delete view_;
+        QTRY_VERIFY(dialog.isNull());
+    }
+
     void aDoublePressMakesOneCopyAndOpensIt() {
         Family f;
         const std::string father = f.add("pere", "patient");

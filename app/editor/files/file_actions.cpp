@@ -65,6 +65,10 @@ FileActions::FileActions(EditorDocument& document, RecordSaver& saver, StorageSe
     : QObject(parent), document_(document), saver_(saver), storage_(storage), host_(host),
       openRecord_(std::move(openRecord)) {}
 
+FileActions::~FileActions() {
+    if (dialog_) dialog_->deleteLater();
+}
+
 DuplicateDialog* FileActions::duplicateDialog() const { return dialog_.data(); }
 
 std::int64_t FileActions::now() const { return clock_ ? clock_() : genogram::support::nowMillis(); }

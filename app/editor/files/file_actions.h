@@ -37,6 +37,8 @@ public:
     // `openRecord` opens another record in its place.
     FileActions(EditorDocument& document, RecordSaver& saver, StorageService& storage, QWidget* host,
                 std::function<void(const QString& id)> openRecord, QObject* parent = nullptr);
+    // The duplicate dialog lives over the window: it goes with the editor.
+    ~FileActions() override;
 
     void setClock(Clock clock) { clock_ = std::move(clock); }
 

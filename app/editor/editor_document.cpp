@@ -261,6 +261,13 @@ bool EditorDocument::applyChange(const genogram::Result<Change>& change, IdCount
     return true;
 }
 
+void EditorDocument::commitChange(const Change& change, const IdCounter& ids) {
+    takeSnapshot();
+    GenogramDocument doc = doc_;
+    genogram::document::applyChange(doc, change, ids);
+    setDocument(std::move(doc));
+}
+
 void EditorDocument::restore(Snapshot s) {
     GenogramDocument doc = doc_;
     doc.nodes = std::move(s.nodes);
@@ -967,6 +974,11 @@ bool EditorDocument::applyReorganize(const std::string& key, const std::vector<N
 void EditorDocument::setSaveFailing() {
     if (saveFailing_) return;
     saveFailing_ = true;
+    emit saveStateChanged();
+}
+
+void EditorDocument::setLastExportAt(const std::string& isoTime) {
+    record_.lastExportAt = isoTime;
     emit saveStateChanged();
 }
 

@@ -104,6 +104,9 @@ public:
     bool saveFailing() const { return saveFailing_; }
     void setSaveFailing();
     bool exportReminder() const;
+    // A backup of the record was written to a file at this ISO time; the
+    // caller then saves the record.
+    void setLastExportAt(const std::string& isoTime);
 
     // --- Undo ------------------------------------------------------------------------------
     bool canUndo() const { return history_.canUndo(); }
@@ -111,6 +114,11 @@ public:
     const UndoHistory& history() const { return history_; }
     void onUndo();
     void onRedo();
+
+    // One undo step for a change of the whole record's links (the half-sibling
+    // connectors): removed links first, then the new elements, the counter
+    // committed.
+    void commitChange(const genogram::document::Change& change, const genogram::document::IdCounter& ids);
 
     // --- Operations on the selected person ----------------------------------------------------
     std::optional<std::string> onAddRelation(const std::string& kind,

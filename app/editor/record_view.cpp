@@ -21,6 +21,7 @@
 #include "editor/canvas/canvas_focus_ring.h"
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
+#include "editor/files/file_actions.h"
 #include "editor/canvas/halo.h"
 #include "editor/cards/link_card.h"
 #include "editor/cards/person_card.h"
@@ -68,7 +69,8 @@ bool typingInText(QWidget* w) {
 }  // namespace
 
 RecordView::RecordView(StorageService& storage, QString recordId, std::function<void()> onBack,
-                       std::function<void(const QString&)> onDisplayError, QWidget* parent)
+                       std::function<void(const QString&)> onDisplayError, QWidget* parent,
+                       std::function<void(const QString&)> onOpenRecord)
     : QWidget(parent), storage_(storage), id_(std::move(recordId)), onBack_(std::move(onBack)),
       onDisplayError_(std::move(onDisplayError)) {
     setObjectName(QStringLiteral("dossier"));
@@ -80,6 +82,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     document_->setAlert([this](const QString& text) { showAlert(window(), text); });
     saver_ = new editor::RecordSaver(*document_, storage_, this);
     layout_ = new editor::LayoutPass(*document_, this);
+    fileActions_ = new editor::FileActions(*document_, *saver_, storage_, this, std::move(onOpenRecord), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -193,8 +196,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
 
     halo_ = new editor::Halo(*document_, *canvas_, region_);
 
-    // The actions menu: what is the editor's own state is wired here; the
-    // record file actions are connected by whoever offers them.
+    // The actions menu: the editor's own state and the record file actions.
     actions_ = new editor::RecordActionsMenu(*document_, bar);
     barSlots_->addWidget(actions_->button());
     // In the keyboard order the bar's controls come before the canvas.
@@ -214,6 +216,11 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     connect(actions_, &editor::RecordActionsMenu::toggleEventsRequested, document_,
             &EditorDocument::onToggleEvenements);
     connect(actions_, &editor::RecordActionsMenu::anonymisationChosen, document_, &EditorDocument::setAnonymisation);
+    connect(actions_, &editor::RecordActionsMenu::exportRequested, fileActions_, &editor::FileActions::onExport);
+    connect(actions_, &editor::RecordActionsMenu::duplicateRequested, fileActions_,
+            &editor::FileActions::onDupliquer);
+    connect(actions_, &editor::RecordActionsMenu::linkSiblingsRequested, fileActions_,
+            &editor::FileActions::onLinkSiblings);
     // The record's title follows the mode (it is anonymised too).
     connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateBar);
 

@@ -20,6 +20,7 @@ class StorageService;
 
 namespace editor {
 class EditorDocument;
+class FileActions;
 class GenogramCanvas;
 class Halo;
 class LayoutPass;
@@ -32,8 +33,10 @@ class RecordActionsMenu;
 class RecordView final : public QWidget {
     Q_OBJECT
 public:
+    // `onOpenRecord` opens another record in this one's place (the copy of a duplicate).
     RecordView(StorageService& storage, QString recordId, std::function<void()> onBack,
-               std::function<void(const QString& message)> onDisplayError, QWidget* parent = nullptr);
+               std::function<void(const QString& message)> onDisplayError, QWidget* parent = nullptr,
+               std::function<void(const QString& id)> onOpenRecord = {});
     ~RecordView() override;
 
     const QString& recordId() const { return id_; }
@@ -43,6 +46,8 @@ public:
     editor::Halo* halo() const { return halo_; }
     editor::RecordSaver* saver() const { return saver_; }
     editor::LayoutPass* layoutPass() const { return layout_; }
+    // The record's file actions: export, duplicate, half-sibling connectors.
+    editor::FileActions* fileActions() const { return fileActions_; }
     // Where the panels of the next features (status badge, layers, analysis,
     // search, actions menu, help) take their place in the record bar.
     QHBoxLayout* barSlots() const { return barSlots_; }
@@ -76,6 +81,7 @@ private:
     editor::EditorDocument* document_ = nullptr;
     editor::RecordSaver* saver_ = nullptr;
     editor::LayoutPass* layout_ = nullptr;
+    editor::FileActions* fileActions_ = nullptr;
     editor::GenogramCanvas* canvas_ = nullptr;
     editor::Halo* halo_ = nullptr;
     QPushButton* back_ = nullptr;

@@ -62,8 +62,10 @@ bool fileDialogOpen() { return openDialogs() > 0; }
 
 QString lastDialogFolder() {
     if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir()) return lastFolder();
+    // A desktop without a documents folder (a fresh account, a minimal
+    // session) would otherwise leave the dialog in the program's working folder.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void setAnswerForTests(std::function<QString(const FileDialogRequest&)> answer) {

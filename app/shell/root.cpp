@@ -181,6 +181,10 @@ QWidget* Root::buildPage() {
                     },
                     [this, view](const QString& message) {
                         if (page_ == *view) showDisplayError(message, QStringLiteral("Root > RecordView"));
+                    },
+                    nullptr,
+                    [this, view](const QString& id) {
+                        if (page_ == *view) openRecord(id);
                     });
                 *view = record;
                 return record;

@@ -32,8 +32,10 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     // The 1016 texts of the interface, the lock screen's unreadable-vault
     // message, the six texts of the canvas's zoom controls, the eleven of
     // the store's faults and safety copies, the command line's unreadable
-    // file, and the 69 spoken descriptions of persons, links and households.
-    ASSERT_EQ(fr.size(), 1104u);
+    // file, the 69 spoken descriptions of persons, links and households, and
+    // the editor's three on the copies it makes (a safety copy not saved, its
+    // dialog's title, a duplicate that failed).
+    ASSERT_EQ(fr.size(), 1107u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;

@@ -53,6 +53,48 @@ TEST(BackupChecksum, StampAndCheck) {
     EXPECT_EQ(checkBackupChecksum(none), ChecksumStatus::absent);
 }
 
+// The members of an export in their order; the names come from the index
+// person when there is one, else from the record's own copies.
+TEST(BackupContent, MembersInOrderAndTheIdentityOfTheIndexPerson) {
+    struct Case {
+        const char* name;
+        bool indexPerson;
+        bool ordre;
+        const char* firstName;
+        std::vector<std::string> members;
+    };
+    const std::vector<std::string> all{"version", "patientId", "firstName", "lastName", "birthDate", "nodes",
+                                       "edges", "nextId", "ordreDisposition", "exportedAt", "checksum"};
+    std::vector<std::string> noOrdre = all;
+    noOrdre.erase(noOrdre.begin() + 8);
+    for (const Case& c : {Case{"index person, layout order", true, true, "Noé", all},
+                          Case{"no index person, no layout order", false, false, "Ana", noOrdre}}) {
+        SCOPED_TRACE(c.name);
+        PatientRecord r;
+        r.id = "patient-1";
+        r.firstName = "Ana";
+        r.lastName = "Lopez";
+        r.birthDate = "1970";
+        r.document = document::newRecordDocument("Noé", "Durand", "vers 1990");
+        if (!c.indexPerson) {
+            document::PersonNode p = *r.document.nodes[0]->person();
+            p.metadata.isPatient = false;
+            r.document.nodes[0] = document::makeNode(std::move(p));
+        }
+        if (c.ordre) r.document.ordreDisposition = std::vector<document::RowOrder>{{"0", {"patient"}}};
+        const Json content = parse(plainBackupText(r, 1'781'524'381'999));
+        std::vector<std::string> members;
+        for (auto it = content.begin(); it != content.end(); ++it) members.push_back(it.key());
+        EXPECT_EQ(members, c.members);
+        EXPECT_EQ(content["version"], 6);
+        EXPECT_EQ(content["patientId"], "patient-1");
+        EXPECT_EQ(content["firstName"], c.firstName);
+        EXPECT_EQ(content["lastName"], c.indexPerson ? "Durand" : "Lopez");
+        EXPECT_EQ(content["birthDate"], c.indexPerson ? "vers 1990" : "1970");
+        EXPECT_EQ(checkBackupChecksum(content), ChecksumStatus::ok);
+    }
+}
+
 TEST(BackupFileNames, Forms) {
     EXPECT_EQ(manualExportFileName(1'781'524'381'999), "vuvezoduzo-2026-06-15.json");
     EXPECT_EQ(siblingSafetyCopyFileName(2026, 3, 5, 9, 7),

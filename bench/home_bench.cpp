@@ -130,12 +130,17 @@ struct Shown {
 
     explicit Shown(Practice& practice) {
         window.resize(1280, 800);
+        QFont font = window.font();
+        font.setPixelSize(18);  // the program window's body text
+        window.setFont(font);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         home = new HomeScreen(*practice.storage, practice.keyValue, *practice.updates, HomeActions{}, &window);
         layout->addWidget(home);
         window.show();
         while (!home->loaded()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The layout pass the listing asked for, as the window runs it before painting.
+        QCoreApplication::processEvents();
     }
     ~Shown() { window.hide(); }
 };
@@ -154,8 +159,21 @@ void BM_UnlockedToFirstCards(benchmark::State& state) {
             const QPixmap frame = shown.window.grab();
             benchmark::DoNotOptimize(frame.cacheKey());
             state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-            if (!shown.home->cardGrid()->isVisible() || int(shown.home->records().size()) != n ||
-                !shown.home->cardGrid()->rowShown(0)) {
+            const bool onScreen = shown.home->cardGrid()->isVisible() && int(shown.home->records().size()) == n &&
+                                  shown.home->cardGrid()->rowShown(0);
+            // DURADOZEDI_SHOTS=folder keeps a picture of the screen.
+            if (const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS"); !dir.isEmpty()) {
+                QDir().mkpath(dir);
+                practice.storage->waitForIdle();  // the vault facts too
+                for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+                const QString name = QStringLiteral("accueil-%1-%2").arg(n).arg(QString::fromStdString(genogram::i18n::currentLanguage()));
+                shown.window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+                auto* bar = shown.home->findChild<QScrollArea*>()->verticalScrollBar();
+                bar->setValue(bar->maximum());
+                QCoreApplication::processEvents();
+                shown.window.grab().save(QDir(dir).filePath(name + QStringLiteral("-fin.png")));
+            }
+            if (!onScreen) {
                 state.SkipWithError("the cards are not on screen");
                 break;
             }
@@ -169,7 +187,7 @@ void BM_UnlockedToFirstCards(benchmark::State& state) {
     state.counters["rss_added_MB"] = after - before;
     state.counters["peak_rss_MB"] = peakMB();
 }
-BENCHMARK(BM_UnlockedToFirstCards)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnlockedToFirstCards)->Arg(12)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One frame: the page moves by a wheel step and the uncovered strip is painted.
 void BM_ScrollFrame(benchmark::State& state) {
@@ -234,6 +252,8 @@ void BM_InitialsToggleFrame(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    if (toggle->isChecked()) toggle->click();  // the next runs show names
+    practice.storage->waitForIdle();
 }
 BENCHMARK(BM_InitialsToggleFrame)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -244,7 +264,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setStyleSheet(applicationStyleSheet());
     genogram::i18n::setLanguageStore(nullptr);
-    genogram::i18n::setLanguage("fr");
+    genogram::i18n::setLanguage(qEnvironmentVariable("DURADOZEDI_SHOTS_LANG", QStringLiteral("fr")).toStdString());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -467,6 +467,14 @@ void HomeCardGrid::currentChanged(const QModelIndex& current, const QModelIndex&
     if (current.isValid() && hasFocus()) announceFocus(current.row());
 }
 
+void HomeCardGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    // New texts (another language) may need other heights for unreadable cards.
+    laidOutWidth_ = -1;
+    updateGeometry();
+    viewport()->update();
+}
+
 void HomeCardGrid::announceFocus(int row) {
     if (!QAccessible::isActive()) return;
     QAccessibleEvent event(this, QAccessible::Focus);

@@ -428,7 +428,6 @@ void HomeScreen::reload() {
             storeDamaged_ = listing.store.damaged;
             // The keyboard stays where it was: on the same record, or on the
             // card that took the place of a deleted one.
-            const bool hadFocus = grid_->hasFocus();
             const QModelIndex before = grid_->currentIndex();
             const std::string currentId = before.isValid() ? model_->record(before.row()).id : std::string();
             if (listing.records.ok()) {
@@ -446,8 +445,6 @@ void HomeScreen::reload() {
                 grid_->setCurrentIndex(model_->index(row));
             }
             retranslate();
-            if (hadFocus && !grid_->isVisible()) focusNextChild();
-            else if (hadFocus) grid_->setFocus(Qt::OtherFocusReason);
             emit listReloaded();
             if (storeDamaged_ && !storeCopyOffered_) {
                 // Told once a session, with the copy to go back to when there is one.

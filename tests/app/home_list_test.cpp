@@ -3,6 +3,8 @@
 // is told of each card.
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -35,6 +37,14 @@ RecordSummary unreadable(std::string id) {
     r.illisible = true;
     r.updatedAt = "2026-01-01T00:00:00.000Z";
     return r;
+}
+
+// DURADOZEDI_SHOTS=folder keeps a picture of the cards.
+void shot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 QString text(const HomeListModel& model, int row, int role) { return model.index(row).data(role).toString(); }
@@ -166,6 +176,15 @@ private slots:
         QVERIFY(h.grid->visualRect(h.model.index(3)).height() > HomeCardDelegate::kCardHeight);
         QCOMPARE(h.grid->visualRect(h.model.index(2)).height(), h.grid->visualRect(h.model.index(3)).height());
         QCOMPARE(h.grid->visualRect(h.model.index(4)).height(), HomeCardDelegate::kCardHeight);
+        // The pointer on a bin shows its border; the focused card its ring.
+        h.grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(h.grid, Qt::Key_Right);
+        const QPoint onBin = h.grid->binRectOf(2).center();
+        QMouseEvent move(QEvent::MouseMove, onBin, h.grid->viewport()->mapToGlobal(onBin), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(h.grid->viewport(), &move);
+        QCOMPARE(h.grid->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        shot(&h.window, QStringLiteral("cartes-illisible-survol"));
     }
 
     void arrowsMoveAmongTheCardsAndEnterOpens() {

@@ -239,6 +239,26 @@ void BM_TypeAheadFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeAheadFrame)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// The worst letter: the cards' texts not made yet (just after a listing or a
+// language change) and no name beginning with it, so every record is read.
+void BM_TypeAheadColdFrame(benchmark::State& state) {
+    Practice& practice = Practice::of(int(state.range(0)));
+    Shown shown(practice);
+    auto* grid = shown.home->cardGrid();
+    grid->setFocus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.home->listModel()->retranslate();
+        QCoreApplication::processEvents();
+        grid->keyboardSearch(QString());
+        state.ResumeTiming();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+        QCoreApplication::sendEvent(grid, &key);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_TypeAheadColdFrame)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 // The initials mode switched: every name is made again, the visible cards repainted.
 void BM_InitialsToggleFrame(benchmark::State& state) {
     Practice& practice = Practice::of(int(state.range(0)));

@@ -37,6 +37,7 @@ void HomeListModel::setRecords(std::vector<RecordSummary> records) {
     for (std::size_t i = 0; i < records_.size(); ++i) rows_.emplace(records_[i].id, int(i));
     today_ = genogram::notation::todayLocal();
     texts_.assign(records_.size(), std::nullopt);
+    names_.assign(records_.size(), std::nullopt);
     endResetModel();
 }
 
@@ -55,6 +56,7 @@ void HomeListModel::retranslate() { forgetTexts(); }
 
 void HomeListModel::forgetTexts() {
     texts_.assign(records_.size(), std::nullopt);
+    names_.assign(records_.size(), std::nullopt);
     if (!records_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
 }
 
@@ -67,15 +69,14 @@ const HomeListModel::Texts& HomeListModel::texts(int row) const {
     if (slot) return *slot;
     const RecordSummary& r = records_[std::size_t(row)];
     Texts t;
+    t.name = name(row);
     if (r.illisible) {
-        t.name = tx("accueil.dossiers.illisible.titre");
         t.age = tx("accueil.dossiers.illisible.detail");
         t.openName = t.name;
         t.deleteName = tx("accueil.dossiers.illisible.supprimer");
         t.description = t.age;
     } else {
-        const std::string name = genogram::screens::recordDisplayName(r, initials_);
-        t.name = qs(name);
+        const std::string name = t.name.toStdString();
         t.badge = qs(genogram::screens::recordBadgeLetter(r));
         t.age = qs(genogram::screens::recordAgeLine(r, today_));
         t.changed = recordChangedLine(r.updatedAt);
@@ -87,13 +88,23 @@ const HomeListModel::Texts& HomeListModel::texts(int row) const {
     return *slot;
 }
 
+const QString& HomeListModel::name(int row) const {
+    auto& slot = names_[std::size_t(row)];
+    if (!slot) {
+        const RecordSummary& r = records_[std::size_t(row)];
+        slot = r.illisible ? tx("accueil.dossiers.illisible.titre")
+                           : qs(genogram::screens::recordDisplayName(r, initials_));
+    }
+    return *slot;
+}
+
 QVariant HomeListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const int row = index.row();
     switch (role) {
         case IdRole: return qs(records_[std::size_t(row)].id);
         case UnreadableRole: return records_[std::size_t(row)].illisible;
-        case Qt::DisplayRole: return texts(row).name;
+        case Qt::DisplayRole: return name(row);
         case BadgeRole: return texts(row).badge;
         case AgeRole: return texts(row).age;
         case ChangedRole: return texts(row).changed;

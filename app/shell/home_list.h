@@ -50,13 +50,16 @@ private:
         QString name, badge, age, changed, openName, deleteName, description;
     };
     // Made when a card is first painted or read, then kept until the
-    // records, the initials mode or the language change.
+    // records, the initials mode or the language change. The names alone
+    // serve type-ahead, which reads every record.
     const Texts& texts(int row) const;
+    const QString& name(int row) const;
     void forgetTexts();
 
     std::vector<genogram::storage::RecordSummary> records_;
     std::unordered_map<std::string, int> rows_;
     mutable std::vector<std::optional<Texts>> texts_;
+    mutable std::vector<std::optional<QString>> names_;
     bool initials_ = false;
     genogram::notation::CalendarDay today_;
 };

@@ -463,6 +463,9 @@ private slots:
             if (b->text() == tx("confirmation.confirmer")) b->click();
         }
         QTRY_COMPARE(home->records().size(), before - 1);
+        // The keyboard is back on the cards, on the one that took the deleted one's place.
+        QTRY_VERIFY(grid->hasFocus());
+        QCOMPARE(grid->currentIndex().row(), 0);
     }
 
     void licenceTextsShowAndClose() {

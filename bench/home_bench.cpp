@@ -29,7 +29,7 @@
 #include "i18n/language.h"
 #include "services/storage_service.h"
 #include "services/update_service.h"
-#include "shell/home_list.h"
+#include "shell/home_list_view.h"
 #include "shell/home_screen.h"
 #include "ui/ui.h"
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWindow>
 
-#include "shell/home_list.h"
+#include "shell/home_list_view.h"
 
 namespace duradozedi {
 

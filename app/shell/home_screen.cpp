@@ -15,7 +15,7 @@
 
 #include "notation/dates.h"
 #include "shell/guide_dialog.h"
-#include "shell/home_list.h"
+#include "shell/home_list_view.h"
 #include "services/journal.h"
 #include "shell/settings_view.h"
 #include "shell/store_recovery.h"

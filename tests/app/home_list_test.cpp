@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "i18n/language.h"
-#include "shell/home_list.h"
+#include "shell/home_list_view.h"
 #include "ui/ui.h"
 
 using namespace duradozedi;

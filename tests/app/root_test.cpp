@@ -28,7 +28,7 @@
 #include "host/main_window.h"
 #include "services/update_service.h"
 #include "i18n/language.h"
-#include "shell/home_list.h"
+#include "shell/home_list_view.h"
 #include "shell/home_screen.h"
 #include "shell/inactivity_lock.h"
 #include "services/journal.h"

@@ -2,9 +2,13 @@
 // the grid's geometry, the keyboard and the mouse, and what a screen reader
 // is told of each card.
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -252,6 +256,38 @@ private slots:
         // Off any card: nothing.
         QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, {}, QPoint(695, g.grid->height() - 5));
         QCOMPARE(opened.count() + deleted.count(), 0);
+        // The bin's hint is its name, shown as plain text.
+        const QPoint bin = g.grid->binRectOf(1).center();
+        QHelpEvent help(QEvent::ToolTip, bin, g.grid->viewport()->mapToGlobal(bin));
+        QCoreApplication::sendEvent(g.grid->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), plainToolTip(QStringLiteral("Supprimer le dossier de Jeanne Martin")));
+        QToolTip::hideText();
+    }
+
+    void theContextMenuOffersOpenAndDelete() {
+        auto records = five();
+        records[1].firstName = "Jean & Marie";
+        Grid g(records, 700);
+        QSignalSpy deleted(g.grid, &HomeCardGrid::deleteRequested);
+        g.grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(g.grid, Qt::Key_Right);
+        QStringList texts;
+        QTimer::singleShot(0, [&texts] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) texts << a->text();
+            menu->actions().last()->trigger();
+            menu->close();
+        });
+        // The menu key on the focused card.
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), g.grid->mapToGlobal(QPoint()));
+        QCoreApplication::sendEvent(g.grid, &event);
+        // An ampersand in a name is written, never taken for a shortcut mark.
+        QCOMPARE(texts, QStringList({QStringLiteral("Ouvrir le dossier de Jean && Marie Martin"),
+                                     QStringLiteral("Supprimer le dossier de Jean && Marie Martin")}));
+        QCOMPARE(deleted.count(), 1);
+        QCOMPARE(deleted.takeFirst().at(0).toString(), QStringLiteral("patient-b"));
     }
 
     void aScreenReaderReadsEachCardAndActsOnIt() {

@@ -15,6 +15,7 @@
 
 #include "notation/dates.h"
 #include "shell/guide_dialog.h"
+#include "shell/home_list_view.h"
 #include "services/journal.h"
 #include "shell/settings_view.h"
 #include "shell/store_recovery.h"
@@ -42,64 +43,6 @@ namespace {
 constexpr qint64 kRestoreLimit = 64LL * 1024 * 1024;
 constexpr std::string_view kWelcomeKey = "vuvezoduzo-bienvenue-vue";
 
-
-// The button covering a record's card: its round badge, its name and its age,
-// painted as plain text.
-class RecordButton final : public QAbstractButton {
-public:
-    RecordButton(QString letter, QString name, QString age, QWidget* parent)
-        : QAbstractButton(parent), letter_(std::move(letter)), name_(std::move(name)), age_(std::move(age)) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setMinimumHeight(50);
-    }
-    QSize sizeHint() const override { return {260, 50}; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (hasFocus()) {
-            p.setPen(QPen(QColor(0x5b, 0x8d, 0xb8), 2));
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        }
-        const QRectF badge(4, (height() - 38) / 2.0, 38, 38);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xea, 0xf1, 0xf7));
-        p.drawEllipse(badge);
-        QFont f = font();
-        f.setPixelSize(17);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(QColor(0x44, 0x6e, 0x96));
-        p.drawText(badge, Qt::AlignCenter, letter_);
-        const int left = 54;
-        f.setPixelSize(15);
-        f.setWeight(QFont::DemiBold);
-        p.setFont(f);
-        p.setPen(QColor(0x1f, 0x29, 0x37));
-        const QFontMetrics nameMetrics(f);
-        p.drawText(QRect(left, height() / 2 - nameMetrics.height(), width() - left, nameMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignBottom, nameMetrics.elidedText(name_, Qt::ElideRight, width() - left));
-        f.setPixelSize(12);
-        f.setWeight(QFont::Normal);
-        p.setFont(f);
-        p.setPen(QColor(0x64, 0x74, 0x8b));
-        const QFontMetrics ageMetrics(f);
-        p.drawText(QRect(left, height() / 2 + 2, width() - left, ageMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                   ageMetrics.elidedText(age_, Qt::ElideRight, width() - left));
-    }
-
-private:
-    QString letter_, name_, age_;
-};
 
 struct RestoreReading {
     genogram::storage::BackupReading reading;
@@ -270,10 +213,10 @@ HomeScreen::HomeScreen(StorageService& storage, genogram::support::KeyValueStore
     restoreErrorLabel_->setObjectName(QStringLiteral("erreurRestauration"));
     listErrorLabel_ = plainLabel(listPart_, QStringLiteral("font-size: 13.5px; color: #c46b6b;"));
     empty_ = emphasisLabel(listPart_, QStringLiteral("font-size: 14px; color: #64748b;"));
-    grid_ = new QWidget(listPart_);
-    gridLayout_ = new QGridLayout(grid_);
-    gridLayout_->setContentsMargins(0, 0, 0, 0);
-    gridLayout_->setSpacing(10);
+    model_ = new HomeListModel(this);
+    grid_ = new HomeCardGrid(listPart_);
+    grid_->setModel(model_);
+    grid_->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{restoreErrorLabel_, listErrorLabel_, empty_, grid_}) list->addWidget(w);
 
     // Notation references.
@@ -331,9 +274,13 @@ HomeScreen::HomeScreen(StorageService& storage, genogram::support::KeyValueStore
             this, [](Result<genogram::Done> r) {
                 if (!r.ok()) journal::reportFailure(QStringLiteral("reglage-initiales"), r.failure());
             });
+        model_->setInitials(initials_);
         retranslate();
-        rebuildCards();
     });
+    connect(grid_, &HomeCardGrid::openRequested, this, [this](const QString& id) {
+        if (actions_.openRecord) actions_.openRecord(id);
+    }, Qt::QueuedConnection);
+    connect(grid_, &HomeCardGrid::deleteRequested, this, [this](const QString& id) { askDelete(id); });
     connect(panelField_, &QLineEdit::textChanged, this, [this](const QString& t) {
         checkResult_.clear();
         panelVerify_->setEnabled(!t.trimmed().isEmpty());
@@ -349,8 +296,8 @@ HomeScreen::HomeScreen(StorageService& storage, genogram::support::KeyValueStore
     panelVerify_->setEnabled(false);
 
     onLanguageChange(this, [this] {
+        model_->retranslate();
         retranslate();
-        rebuildCards();
     });
     retranslate();
     content_->hide();
@@ -393,9 +340,9 @@ HomeScreen::HomeScreen(StorageService& storage, genogram::support::KeyValueStore
             lastCheck_ = f.lastCheck;
             initials_ = f.initials;
             initialsToggle_->setChecked(initials_);
+            model_->setInitials(initials_);
             lock_->setVisible(vaultExists_);
             retranslate();
-            rebuildCards();
             refreshPanel();
         });
 }
@@ -430,8 +377,9 @@ void HomeScreen::retranslate() {
     create_->setText(tx("accueil.form.creer"));
     cancel_->setText(tx("accueil.form.annuler"));
     QString heading = tx("accueil.dossiers.titre");
-    if (!records_.empty()) heading += QStringLiteral(" · ") + QString::number(records_.size());
+    if (!records().empty()) heading += QStringLiteral(" · ") + QString::number(records().size());
     recordsTitle_->setText(heading);
+    grid_->setAccessibleName(tx("accueil.dossiers.titre"));
     restore_->setText(tx("accueil.restaurer"));
     restore_->setToolTip(tx("accueil.restaurer.aide").toHtmlEscaped());
     initialsToggle_->setIcon(lineIcon({{initials_ ? icon::kEyeOff : icon::kEye}}, QColor(theme::kText), 1.7, 16));
@@ -443,7 +391,7 @@ void HomeScreen::retranslate() {
     listErrorLabel_->setText(tx(storeDamaged_ ? std::string(genogram::storage::kStoreDamaged) : std::string("accueil.erreurListe")));
     listErrorLabel_->setVisible(listError_);
     setEmphasisText(empty_, genogram::i18n::translate("accueil.dossiers.vide"));
-    empty_->setVisible(loaded_ && records_.empty() && !form_->isVisible() && !listError_);
+    refreshList();
     notationTitle_->setText(tx("accueil.notation.titre"));
     notationIntro_->setText(tx("accueil.notation.intro"));
     const char* refs[] = {"accueil.notation.mcgoldrick", "accueil.notation.mcgoldrick.detail", "accueil.notation.bowen",
@@ -478,17 +426,25 @@ void HomeScreen::reload() {
             loading_->hide();
             content_->show();
             storeDamaged_ = listing.store.damaged;
+            // The keyboard stays where it was: on the same record, or on the
+            // card that took the place of a deleted one.
+            const QModelIndex before = grid_->currentIndex();
+            const std::string currentId = before.isValid() ? model_->record(before.row()).id : std::string();
             if (listing.records.ok()) {
-                records_ = std::move(listing.records.value());
+                model_->setRecords(std::move(listing.records.value()));
                 listError_ = storeDamaged_;
             } else {
                 qWarning().noquote() << "Lecture de la liste des dossiers impossible :" << qs(listing.records.failure().key);
                 journal::reportFailure(QStringLiteral("liste-dossiers"), listing.records.failure());
-                records_.clear();
+                model_->setRecords({});
                 listError_ = true;
             }
+            if (before.isValid() && model_->rowCount() > 0) {
+                int row = model_->rowOf(currentId);
+                if (row < 0) row = qMin(before.row(), model_->rowCount() - 1);
+                grid_->setCurrentIndex(model_->index(row));
+            }
             retranslate();
-            rebuildCards();
             emit listReloaded();
             if (storeDamaged_ && !storeCopyOffered_) {
                 // Told once a session, with the copy to go back to when there is one.
@@ -502,84 +458,12 @@ void HomeScreen::reload() {
         });
 }
 
-QWidget* HomeScreen::makeCard(const RecordSummary& record, const genogram::notation::CalendarDay& today) {
-    auto* card = new QFrame(grid_);
-    card->setObjectName(QStringLiteral("carte"));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 10, 10);
-    const QString name = qs(genogram::screens::recordDisplayName(record, initials_));
-    auto* bin = makeButton(card, ButtonKind::danger);
-    bin->setIcon(lineIcon({{icon::kTrash}}, QColor(theme::kDanger), 1.8, 18));
-    bin->setIconSize(QSize(18, 18));
-    bin->setObjectName(QStringLiteral("supprimer"));
-    if (record.illisible) {
-        card->setStyleSheet(QStringLiteral("#carte { border: 1px solid #c46b6b; border-radius: 12px; background: white; }"));
-        auto* badge = plainLabel(card, QStringLiteral(
-            "background: #fbeeee; color: #c46b6b; border-radius: 19px; font-size: 17px; font-weight: 700;"), false);
-        badge->setFixedSize(38, 38);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setText(QStringLiteral("⚠"));
-        auto* text = new QVBoxLayout();
-        auto* title = plainLabel(card, QStringLiteral("font-size: 15px; font-weight: 600; color: #c46b6b;"));
-        title->setText(tx("accueil.dossiers.illisible.titre"));
-        auto* detail = plainLabel(card, QStringLiteral("font-size: 12.5px; color: #64748b;"));
-        detail->setText(tx("accueil.dossiers.illisible.detail"));
-        text->addWidget(title);
-        text->addWidget(detail);
-        row->addWidget(badge, 0, Qt::AlignTop);
-        row->addLayout(text, 1);
-        bin->setAccessibleName(tx("accueil.dossiers.illisible.supprimer"));
-        bin->setToolTip(bin->accessibleName().toHtmlEscaped());
-    } else {
-        card->setStyleSheet(QStringLiteral(
-            "#carte { border: 1px solid #d6dee6; border-radius: 12px; background: white; }"
-            "#carte:hover { border-color: #5b8db8; }"));
-        auto* open = new RecordButton(qs(genogram::screens::recordBadgeLetter(record)), name,
-                                      qs(genogram::screens::recordAgeLine(record, today)), card);
-        open->setObjectName(QStringLiteral("ouvrir"));
-        open->setAccessibleName(tx("accueil.dossiers.ouvrir", {{"nom", name.toStdString()}}));
-        row->addWidget(open, 1);
-        const QString id = qs(record.id);
-        connect(open, &QAbstractButton::clicked, this, [this, id] {
-            if (actions_.openRecord) actions_.openRecord(id);
-        });
-        bin->setAccessibleName(tx("accueil.dossiers.supprimer", {{"nom", name.toStdString()}}));
-        bin->setToolTip(bin->accessibleName().toHtmlEscaped());
-        // Reading order: the card, then its bin.
-        QWidget::setTabOrder(open, bin);
-    }
-    row->addWidget(bin, 0, Qt::AlignVCenter);
-    connect(bin, &QPushButton::clicked, this, [this, record] { askDelete(record); });
-    return card;
-}
+const std::vector<RecordSummary>& HomeScreen::records() const { return model_->records(); }
 
-void HomeScreen::rebuildCards() {
-    for (QWidget* c : cards_) {
-        c->hide();
-        c->deleteLater();
-    }
-    cards_.clear();
-    const auto today = genogram::notation::todayLocal();
-    for (const RecordSummary& r : records_) cards_ << makeCard(r, today);
-    columns_ = 0;
-    layoutCards();
-    empty_->setVisible(loaded_ && records_.empty() && !form_->isVisible() && !listError_);
-    grid_->setVisible(!records_.empty());
-}
-
-void HomeScreen::layoutCards() {
-    const int width = qMax(1, grid_->width() > 0 ? grid_->width() : listPart_->width());
-    const int columns = qMax(1, (width + 10) / (320 + 10));
-    if (columns == columns_) return;
-    columns_ = columns;
-    for (QWidget* c : cards_) gridLayout_->removeWidget(c);
-    for (int i = 0; i < cards_.size(); ++i) gridLayout_->addWidget(cards_[i], i / columns, i % columns);
-    for (int c = 0; c < 4; ++c) gridLayout_->setColumnStretch(c, c < columns ? 1 : 0);
-}
-
-void HomeScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutCards();
+void HomeScreen::refreshList() {
+    const bool none = model_->rowCount() == 0;
+    empty_->setVisible(loaded_ && none && !form_->isVisible() && !listError_);
+    grid_->setVisible(!none);
 }
 
 void HomeScreen::refreshPanel() {
@@ -649,7 +533,7 @@ void HomeScreen::toggleForm(bool open) {
     }
     form_->setVisible(open);
     if (open) first_->setFocus();
-    empty_->setVisible(loaded_ && records_.empty() && !form_->isVisible() && !listError_);
+    refreshList();
 }
 
 void HomeScreen::toggleSettings(bool shown) {
@@ -690,7 +574,10 @@ void HomeScreen::submitForm() {
         });
 }
 
-void HomeScreen::askDelete(const RecordSummary& record) {
+void HomeScreen::askDelete(const QString& recordId) {
+    const int row = model_->rowOf(recordId.toStdString());
+    if (row < 0) return;
+    const RecordSummary& record = model_->record(row);
     QString question;
     if (record.illisible) {
         question = tx("accueil.dossiers.illisible.confirme");

@@ -2,7 +2,6 @@
 // The home screen: the records list, the new-record form, restoring a backup
 // as a new record, deleting records, the half-yearly recovery-code check, the
 // lock button and the settings view.
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +20,8 @@ namespace duradozedi {
 class StorageService;
 class SettingsView;
 class UpdateService;
+class HomeListModel;
+class HomeCardGrid;
 
 struct HomeActions {
     std::function<void(const QString& id)> openRecord;
@@ -37,25 +38,24 @@ public:
 
     // For tests and the restore: the file is read, checked and restored.
     void restoreFile(const QString& path);
-    const std::vector<genogram::storage::RecordSummary>& records() const { return records_; }
+    const std::vector<genogram::storage::RecordSummary>& records() const;
     bool loaded() const { return loaded_; }
+    // The cards (for tests): a model of the records and the grid showing it.
+    HomeListModel* listModel() const { return model_; }
+    HomeCardGrid* cardGrid() const { return grid_; }
 
 signals:
     void listReloaded();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void retranslate();
     void reload();
-    void rebuildCards();
-    void layoutCards();
+    void refreshList();
     void refreshPanel();
     void toggleForm(bool open);
     void toggleSettings(bool shown);
     void submitForm();
-    void askDelete(const genogram::storage::RecordSummary& record);
+    void askDelete(const QString& id);
     void chooseRestoreFile();
     void restoreStep(std::shared_ptr<std::string> text, std::optional<std::string> password);
     void finishRestore(const genogram::Json& content);
@@ -63,13 +63,11 @@ private:
     void setRestoring(bool busy);
     void verifyCode();
     void openGuide(bool welcome);
-    QWidget* makeCard(const genogram::storage::RecordSummary& record, const genogram::notation::CalendarDay& today);
 
     StorageService& storage_;
     genogram::support::KeyValueStore& keyValue_;
     UpdateService& updates_;
     HomeActions actions_;
-    std::vector<genogram::storage::RecordSummary> records_;
     bool loaded_ = false;
     bool listError_ = false;
     bool storeDamaged_ = false;
@@ -126,10 +124,8 @@ private:
     QLabel* restoreErrorLabel_ = nullptr;
     QLabel* listErrorLabel_ = nullptr;
     QLabel* empty_ = nullptr;
-    QWidget* grid_ = nullptr;
-    QGridLayout* gridLayout_ = nullptr;
-    QList<QWidget*> cards_;
-    int columns_ = 0;
+    HomeListModel* model_ = nullptr;
+    HomeCardGrid* grid_ = nullptr;
     // references
     QLabel* notationTitle_ = nullptr;
     QLabel* notationIntro_ = nullptr;

@@ -3,6 +3,7 @@
 // unlocking by password and by recovery code, restore and delete. Set
 // DURADOZEDI_SHOTS to a folder to keep a picture of every screen.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include "host/main_window.h"
 #include "services/update_service.h"
 #include "i18n/language.h"
+#include "shell/home_list_view.h"
 #include "shell/home_screen.h"
 #include "shell/inactivity_lock.h"
 #include "services/journal.h"
@@ -318,10 +320,11 @@ private slots:
         click(toggle);
         QVERIFY(toggle->isChecked());
         QCoreApplication::processEvents();
+        // What a screen reader hears of each card.
         QStringList names;
-        for (auto* b : home->findChildren<QAbstractButton*>(QStringLiteral("ouvrir"))) {
-            if (b->isVisibleTo(home)) names << b->accessibleName();
-        }
+        auto* cards = QAccessible::queryAccessibleInterface(home->cardGrid());
+        QVERIFY(cards);
+        for (int i = 0; i < cards->childCount(); ++i) names << cards->child(i)->text(QAccessible::Name);
         QCOMPARE(names, QStringList{tx("accueil.dossiers.ouvrir", {{"nom", "C. E."}})});
         click(toggle);
         QVERIFY(!toggle->isChecked());
@@ -432,28 +435,37 @@ private slots:
 
     void deleteAsksFirst() {
         auto* home = qobject_cast<HomeScreen*>(page());
-        // On a card, the keyboard reaches the card before its bin.
-        auto* card = home->findChildren<QAbstractButton*>(QStringLiteral("ouvrir")).value(0);
-        QVERIFY(card);
-        QCOMPARE(card->nextInFocusChain()->objectName(), QStringLiteral("supprimer"));
+        auto* grid = home->cardGrid();
+        QVERIFY(grid->isVisibleTo(home));
+        // The keyboard reaches the cards right after the list's own buttons;
+        // Delete on a card asks about that card's record.
+        QWidget* next = find<QPushButton>(home, "initiales")->nextInFocusChain();
+        while (next && !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(home))) next = next->nextInFocusChain();
+        QCOMPARE(next, static_cast<QWidget*>(grid));
         const std::size_t before = home->records().size();
-        auto bins = home->findChildren<QPushButton*>(QStringLiteral("supprimer"));
-        QVERIFY(!bins.isEmpty());
-        bins.first()->click();
+        grid->setFocus();
+        QVERIFY(grid->currentIndex().isValid());
+        QTest::keyClick(grid, Qt::Key_Delete);
         auto* question = overlay(window_.get(), "confirmation");
         QVERIFY(question);
         shot(window_.get(), QStringLiteral("13-confirmation-suppression"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // Annuler
         QCoreApplication::processEvents();
         QCOMPARE(home->records().size(), before);
-        home->findChildren<QPushButton*>(QStringLiteral("supprimer")).first()->click();
+        // The bin of the first card, by mouse; the click does not open the record.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->binRectOf(0).center());
         question = overlay(window_.get(), "confirmation");
         QVERIFY(question);
+        QCoreApplication::processEvents();
+        QVERIFY(root()->openRecordId().isEmpty());
         auto buttons = question->card()->findChildren<QPushButton*>();
         for (auto* b : buttons) {
             if (b->text() == tx("confirmation.confirmer")) b->click();
         }
         QTRY_COMPARE(home->records().size(), before - 1);
+        // The keyboard is back on the cards, on the one that took the deleted one's place.
+        QTRY_VERIFY(grid->hasFocus());
+        QCOMPARE(grid->currentIndex().row(), 0);
     }
 
     void licenceTextsShowAndClose() {

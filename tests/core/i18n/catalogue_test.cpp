@@ -29,13 +29,8 @@ std::set<std::string> placeholders(const std::string& text) {
 TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& fr = catalogueFor("fr")->entries();
     const auto& en = catalogueFor("en")->entries();
-    // The 1016 texts of the interface, the lock screen's unreadable-vault
-    // message, the six texts of the canvas's zoom controls, the eleven of
-    // the store's faults and safety copies, the command line's unreadable
-    // file, the 69 spoken descriptions of persons, links and households, and
-    // the editor's three on the copies it makes (a safety copy not saved, its
-    // dialog's title, a duplicate that failed).
-    ASSERT_EQ(fr.size(), 1107u);
+    // Every text of the interface, in the same order in both languages.
+    ASSERT_EQ(fr.size(), 1108u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;

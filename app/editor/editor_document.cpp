@@ -905,6 +905,11 @@ void EditorDocument::moveNode(const std::string& id, double x, double y) {
 
 std::string EditorDocument::currentStructureKey() const { return structureKey(doc_.nodes, doc_.edges); }
 
+void EditorDocument::replaceGenogram(GenogramDocument doc) {
+    takeSnapshot();
+    setDocument(std::move(doc));
+}
+
 bool EditorDocument::applyLayout(const std::string& key, const std::vector<NodePtr>& places,
                                  const std::vector<RowOrder>& ordre) {
     if (key != currentStructureKey()) return false;

@@ -21,6 +21,7 @@ class StorageService;
 namespace editor {
 class EditorDocument;
 class GenogramCanvas;
+class ImportAction;
 class Halo;
 class LayoutPass;
 class PersonCard;
@@ -49,6 +50,8 @@ public:
     QWidget* sidePanel() const { return sidePanel_; }
     editor::PersonCard* personCard() const { return personCard_; }
     editor::LinkCard* linkCard() const { return linkCard_; }
+    // Imports a backup file into this record (the actions menu's "Importer un dossier").
+    editor::ImportAction* importAction() const { return importAction_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,6 +94,7 @@ private:
     QFrame* banner_ = nullptr;
     QLabel* bannerText_ = nullptr;
     QPushButton* bannerCancel_ = nullptr;
+    editor::ImportAction* importAction_ = nullptr;
 };
 
 }  // namespace duradozedi

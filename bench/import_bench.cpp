@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "sealed_family.h"
 #include "storage/backup.h"
 #include "storage/backup_import.h"
 #include "storage/crypto.h"
 #include "storage/vault_config.h"
-#include "sealed_family.h"
 
 using namespace genogram;
 using namespace genogram::storage;
@@ -37,7 +37,8 @@ struct Fixture {
         const std::string plain = bench::largestSealablePlainText(here);
         sealedHere = sealBackupText(plain, here).value();
         sealedElsewhere = sealBackupText(plain, elsewhere).value();
-        file = std::filesystem::temp_directory_path() / ("duradozedi-import-bench-" + std::to_string(getpid()) + ".json");
+        file = std::filesystem::temp_directory_path() /
+               ("duradozedi-import-bench-" + std::to_string(getpid()) + ".json");
         std::ofstream(file, std::ios::binary) << sealedHere;
     }
     ~Fixture() { std::filesystem::remove(file); }
@@ -49,7 +50,8 @@ Fixture& fixture() {
 }
 
 void report(benchmark::State& state, const BackupRead& r, std::size_t bytes) {
-    if (!r.content || !r.steps.empty()) state.SkipWithError("the backup was not read");
+    if (!r.content || !r.steps.empty())
+        state.SkipWithError("the backup was not read");
     state.counters["file_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
     state.counters["persons"] = kPersons;
 }
@@ -59,7 +61,8 @@ void BM_ImportSealedFileWithTheVaultKey(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         BackupImport reading;
-        if (!reading.loadFile(f.file.string())) state.SkipWithError("not loaded");
+        if (!reading.loadFile(f.file.string()))
+            state.SkipWithError("not loaded");
         report(state, reading.read(f.here), f.sealedHere.size());
     }
 }
@@ -69,7 +72,8 @@ BENCHMARK(BM_ImportSealedFileWithTheVaultKey)->Unit(benchmark::kMillisecond)->It
 void BM_ImportSealedTextWithAPassword(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        report(state, readBackup(f.sealedElsewhere, {}, f.here, std::string("mot de passe d'ailleurs")),
+        report(state,
+               readBackup(f.sealedElsewhere, {}, f.here, std::string("mot de passe d'ailleurs")),
                f.sealedElsewhere.size());
     }
 }

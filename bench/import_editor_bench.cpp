@@ -39,8 +39,11 @@ struct Session {
         storage.submit<bool>(
             [&](StorageContext& c) {
                 (void)c.vault->readVaultConfig();
-                if (!c.vault->createVault("correct horse battery", false).ok()) return false;
-                sealed = genogram::storage::sealBackupText(bench::largestSealablePlainText(*c.session), *c.session).value();
+                if (!c.vault->createVault("correct horse battery", false).ok())
+                    return false;
+                sealed = genogram::storage::sealBackupText(
+                             bench::largestSealablePlainText(*c.session), *c.session)
+                             .value();
                 recordId = c.store->createRecord({"Camille", "Martin", "1985"}).value().id;
                 return true;
             },
@@ -51,10 +54,12 @@ struct Session {
         std::ofstream(file.toStdString(), std::ios::binary) << sealed;
         window.setLayout(new QVBoxLayout());
         window.resize(1280, 800);
-        view = new RecordView(storage, QString::fromStdString(recordId), [] {}, [](const QString&) {}, &window);
+        view = new RecordView(
+            storage, QString::fromStdString(recordId), [] {}, [](const QString&) {}, &window);
         window.layout()->addWidget(view);
         window.show();
-        while (!view->loaded()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (!view->loaded())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         settle();
     }
     void settle() {
@@ -86,20 +91,26 @@ void BM_ImportIntoTheOpenRecord(benchmark::State& state) {
         bool imported = false;
         QElapsedTimer gui;
         // The GUI thread's share: from the reading's answer to the replaced genogram.
-        auto started = QObject::connect(&s.view->document(), &editor::EditorDocument::historyChanged,
-                                        [&] { if (!gui.isValid()) gui.start(); });
-        auto done = QObject::connect(s.view->importAction(), &editor::ImportAction::finished, &loop, [&](bool ok) {
-            imported = ok;
-            if (gui.isValid()) replaceMs += static_cast<double>(gui.elapsed());
-            loop.quit();
-        });
+        auto started =
+            QObject::connect(&s.view->document(), &editor::EditorDocument::historyChanged, [&] {
+                if (!gui.isValid())
+                    gui.start();
+            });
+        auto done = QObject::connect(s.view->importAction(), &editor::ImportAction::finished, &loop,
+                                     [&](bool ok) {
+                                         imported = ok;
+                                         if (gui.isValid())
+                                             replaceMs += static_cast<double>(gui.elapsed());
+                                         loop.quit();
+                                     });
         s.view->importAction()->onImportFile(s.file);
         loop.exec();
         QCoreApplication::processEvents();  // the canvas rebuilt
         guiMs += gui.isValid() ? static_cast<double>(gui.elapsed()) : 0;
         QObject::disconnect(started);
         QObject::disconnect(done);
-        if (!imported) state.SkipWithError("not imported");
+        if (!imported)
+            state.SkipWithError("not imported");
         state.PauseTiming();
         s.settle();  // the layout and the save that follow run off the GUI thread
         state.ResumeTiming();

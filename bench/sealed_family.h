@@ -22,20 +22,21 @@ inline genogram::storage::PatientRecord familyWithNotes(std::size_t noteLength) 
     r.document = d::newRecordDocument("Camille", "Martin", "1985");
     std::int64_t next = 2;
     std::string note;
-    while (note.size() < noteLength) note += "Séance du mardi : relation distante avec la fratrie, deuil non élaboré. ";
+    while (note.size() < noteLength)
+        note += "Séance du mardi : relation distante avec la fratrie, deuil non élaboré. ";
     note.resize(noteLength);
     for (int i = 1; i < kNotedPersons; ++i) {
-        auto p = d::newPersonNode(d::makeId("node", next++), "Prénom", "Nom de famille", i % 2 ? "homme" : "femme",
-                                  "vers 1950");
+        auto p = d::newPersonNode(d::makeId("node", next++), "Prénom", "Nom de famille",
+                                  i % 2 ? "homme" : "femme", "vers 1950");
         p.metadata.clinicalNotes = note;
         p.metadata.timeline.push_back({"1980-05-02", "Déménagement", std::string("migration")});
         r.document.nodes.push_back(d::makeNode(std::move(p)));
         const std::string u = d::makeId("union", next++);
         r.document.nodes.push_back(d::makeNode(d::newUnionNode(u)));
-        r.document.edges.push_back(
-            d::makeLink(d::newCoupleLink(d::makeId("edge", next++), "patient", "right", u, "union-left")));
         r.document.edges.push_back(d::makeLink(
-            d::newFiliationLink(d::makeId("edge", next++), u, "union-children", r.document.nodes.back()->id())));
+            d::newCoupleLink(d::makeId("edge", next++), "patient", "right", u, "union-left")));
+        r.document.edges.push_back(d::makeLink(d::newFiliationLink(
+            d::makeId("edge", next++), u, "union-children", r.document.nodes.back()->id())));
     }
     r.document.nextId = next;
     return r;
@@ -47,8 +48,11 @@ inline std::string largestSealablePlainText(const genogram::storage::VaultSessio
     std::size_t low = 0, high = 20'000;
     while (low < high) {
         const std::size_t mid = (low + high + 1) / 2;
-        if (sealBackupText(plainBackupText(familyWithNotes(mid), 0), session).value().size() <= kImportCap) low = mid;
-        else high = mid - 1;
+        if (sealBackupText(plainBackupText(familyWithNotes(mid), 0), session).value().size() <=
+            kImportCap)
+            low = mid;
+        else
+            high = mid - 1;
     }
     return plainBackupText(familyWithNotes(low), 0);
 }

@@ -24,23 +24,28 @@ bool loadBackupInput(storage::BackupImport& reading, const std::string& path) {
             refuse(unreadableFileMessage(path));
             return false;
         }
-        if (reading.loadText(std::move(text))) return true;
+        if (reading.loadText(std::move(text)))
+            return true;
     } else {
         std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())), error)) {
+        if (!std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                                     error)) {
             refuse(unreadableFileMessage(path));
             return false;
         }
-        if (reading.loadFile(path)) return true;
+        if (reading.loadFile(path))
+            return true;
     }
     refuse(refusalText(reading.result()));
     return false;
 }
 
-const storage::BackupRead& readBackupInput(storage::BackupImport& reading, const storage::VaultSession& session,
+const storage::BackupRead& readBackupInput(storage::BackupImport& reading,
+                                           const storage::VaultSession& session,
                                            const std::optional<std::string>& password) {
     const storage::BackupRead& first = reading.read(session);
-    if (!first.needsPassword) return first;
+    if (!first.needsPassword)
+        return first;
     if (!password || password->empty()) {
         reading.result() = storage::passwordRefused(reading.options().reader);
         return reading.result();
@@ -50,9 +55,11 @@ const storage::BackupRead& readBackupInput(storage::BackupImport& reading, const
 
 std::string refusalText(const storage::BackupRead& read) {
     const Failure* refusal = read.refusal();
-    if (refusal == nullptr) return {};
+    if (refusal == nullptr)
+        return {};
     std::string line = failureMessage(*refusal);
-    if (read.reason) line += " (" + failureMessage(*read.reason) + ")";
+    if (read.reason)
+        line += " (" + failureMessage(*read.reason) + ")";
     return line;
 }
 

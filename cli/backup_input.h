@@ -23,7 +23,8 @@ bool loadBackupInput(storage::BackupImport& reading, const std::string& path);
 
 // Reads the loaded file, answering a password question with `password`
 // (none: the question is refused as a cancelled prompt).
-const storage::BackupRead& readBackupInput(storage::BackupImport& reading, const storage::VaultSession& session,
+const storage::BackupRead& readBackupInput(storage::BackupImport& reading,
+                                           const storage::VaultSession& session,
                                            const std::optional<std::string>& password);
 
 // The line printed for a refusal: the reader's message, and the reason

@@ -36,7 +36,7 @@ struct BackupReadingEnd {
 // works and false while the user is asked and at the end; `done` comes once,
 // and neither is called after `host` is gone.
 void readBackupFile(StorageService& storage, QWidget* host, const QString& path,
-                    const genogram::storage::BackupReadOptions& options, std::function<void(bool)> busy,
-                    std::function<void(BackupReadingEnd)> done);
+                    const genogram::storage::BackupReadOptions& options,
+                    std::function<void(bool)> busy, std::function<void(BackupReadingEnd)> done);
 
 }  // namespace duradozedi

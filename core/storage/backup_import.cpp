@@ -19,12 +19,14 @@ namespace genogram::storage {
 namespace {
 
 constexpr BackupReaderWords kRestoreWords{
-    "accueil.restaurer.motDePasse", "accueil.restaurer.sommeFausse", "accueil.restaurer.echec",
-    "detail",                       "accueil.restaurer.illisible",   2,
+    "accueil.restaurer.motDePasse", "accueil.restaurer.sommeFausse",
+    "accueil.restaurer.echec",      "detail",
+    "accueil.restaurer.illisible",  2,
 };
 constexpr BackupReaderWords kImportWords{
-    "imports.motDePasse", "imports.sommeFausse",     "imports.echec",
-    "motif",              "imports.pasUnVuvezoduzo", 1,
+    "imports.motDePasse",      "imports.sommeFausse",
+    "imports.echec",           "motif",
+    "imports.pasUnVuvezoduzo", 1,
 };
 
 // Bounds of the reader itself, just past the content checks' limits: a file
@@ -39,9 +41,12 @@ support::JsonLimits readerLimits() {
     return limits;
 }
 
-std::string text(std::string_view s) { return std::string(s); }
+std::string text(std::string_view s) {
+    return std::string(s);
+}
 
-BackupRead refused(Failure message, std::string detail, std::optional<Failure> reason = std::nullopt) {
+BackupRead refused(Failure message, std::string detail,
+                   std::optional<Failure> reason = std::nullopt) {
     BackupRead out;
     out.steps.push_back({BackupStep::Kind::refuse, std::move(message)});
     out.detail = std::move(detail);
@@ -49,8 +54,10 @@ BackupRead refused(Failure message, std::string detail, std::optional<Failure> r
     return out;
 }
 
-BackupRead unreadable(BackupReader reader, std::string detail, std::optional<Failure> reason = std::nullopt) {
-    return refused(Failure{text(readerWords(reader).unreadable), {}}, std::move(detail), std::move(reason));
+BackupRead unreadable(BackupReader reader, std::string detail,
+                      std::optional<Failure> reason = std::nullopt) {
+    return refused(Failure{text(readerWords(reader).unreadable), {}}, std::move(detail),
+                   std::move(reason));
 }
 
 Failure contentFailure(BackupReader reader, std::string message) {
@@ -60,19 +67,22 @@ Failure contentFailure(BackupReader reader, std::string message) {
 
 // A text the reader stopped at: the content check's message for its limits
 // (deep nesting, too many values), "not readable" for anything else.
-BackupRead parseRefusal(BackupReader reader, const support::JsonParseResult& parsed, std::string_view what) {
+BackupRead parseRefusal(BackupReader reader, const support::JsonParseResult& parsed,
+                        std::string_view what) {
     if (auto limited = document::limitMessage(parsed.limit)) {
         BackupRead out = refused(contentFailure(reader, *limited), {});
         out.invalid = std::move(limited);
         return out;
     }
-    return unreadable(reader, text(what) + " : " + parsed.error + " (octet " + std::to_string(parsed.offset) + ")");
+    return unreadable(reader, text(what) + " : " + parsed.error + " (octet " +
+                                  std::to_string(parsed.offset) + ")");
 }
 
 BackupRead readParsed(Json content, const BackupReadOptions& options, const VaultSession& session,
                       const std::optional<std::string>& password) {
     const BackupReader reader = options.reader;
-    if (isNewerEnvelope(content)) return unreadable(reader, "enveloppe d’une version plus récente");
+    if (isNewerEnvelope(content))
+        return unreadable(reader, "enveloppe d’une version plus récente");
     if (isEncryptedBackup(content)) {
         bool asked = false;
         auto plain = openBackupText(content, session, [&]() -> std::optional<std::string> {
@@ -90,7 +100,8 @@ BackupRead readParsed(Json content, const BackupReadOptions& options, const Vaul
         auto inner = support::parseJson(plain.value(), readerLimits());
         OPENSSL_cleanse(plain.value().data(), plain.value().size());
         if (!inner.value) {
-            if (document::limitMessage(inner.limit)) return parseRefusal(reader, inner, "");
+            if (document::limitMessage(inner.limit))
+                return parseRefusal(reader, inner, "");
             const Failure wrong{"coffre.err.dechiffrement", {}};
             return unreadable(reader, i18n::translate(wrong.key), wrong);
         }
@@ -133,7 +144,8 @@ const BackupReaderWords& readerWords(BackupReader reader) {
 }
 
 const Failure* BackupRead::refusal() const {
-    if (steps.empty() || steps.back().kind != BackupStep::Kind::refuse) return nullptr;
+    if (steps.empty() || steps.back().kind != BackupStep::Kind::refuse)
+        return nullptr;
     return &steps.back().text;
 }
 
@@ -143,9 +155,11 @@ bool BackupRead::unreadable(BackupReader reader) const {
 }
 
 std::optional<Failure> sizeRefusal(std::size_t bytes, std::size_t cap, BackupReader reader) {
-    if (bytes <= cap) return std::nullopt;
+    if (bytes <= cap)
+        return std::nullopt;
     // The home screen tells a file far too large apart from no other unreadable file.
-    if (reader == BackupReader::restore) return Failure{text(kRestoreWords.unreadable), {}};
+    if (reader == BackupReader::restore)
+        return Failure{text(kRestoreWords.unreadable), {}};
     return importSizeRefusal(bytes, cap);
 }
 
@@ -158,16 +172,19 @@ BackupRead unreadableReading(BackupReader reader, std::string detail) {
     return unreadable(reader, std::move(detail));
 }
 
-BackupRead readBackup(std::string_view text, const BackupReadOptions& options, const VaultSession& session,
-                      const std::optional<std::string>& password) {
+BackupRead readBackup(std::string_view text, const BackupReadOptions& options,
+                      const VaultSession& session, const std::optional<std::string>& password) {
     const BackupReader reader = options.reader;
     if (auto tooLarge = sizeRefusal(text.size(), options.maxFileBytes, reader)) {
-        return refused(std::move(*tooLarge), "fichier trop volumineux (" + std::to_string(text.size()) + " octets)");
+        return refused(std::move(*tooLarge),
+                       "fichier trop volumineux (" + std::to_string(text.size()) + " octets)");
     }
-    if (password && password->empty()) return passwordRefused(reader);
+    if (password && password->empty())
+        return passwordRefused(reader);
     try {
         auto parsed = support::parseJson(text, readerLimits());
-        if (!parsed.value) return parseRefusal(reader, parsed, "pas du JSON");
+        if (!parsed.value)
+            return parseRefusal(reader, parsed, "pas du JSON");
         return readParsed(std::move(*parsed.value), options, session, password);
     } catch (const std::bad_alloc&) {
         return unreadable(reader, "mémoire insuffisante");
@@ -176,7 +193,9 @@ BackupRead readBackup(std::string_view text, const BackupReadOptions& options, c
     }
 }
 
-BackupImport::~BackupImport() { OPENSSL_cleanse(text_.data(), text_.size()); }
+BackupImport::~BackupImport() {
+    OPENSSL_cleanse(text_.data(), text_.size());
+}
 
 bool BackupImport::loadFile(const std::string& path) {
     loaded_ = false;
@@ -188,7 +207,8 @@ bool BackupImport::loadFile(const std::string& path) {
         const auto size = std::filesystem::file_size(file, error);
         if (!error) {
             if (auto tooLarge = sizeRefusal(static_cast<std::size_t>(size), cap, options_.reader)) {
-                result_ = refused(std::move(*tooLarge), "fichier trop volumineux (" + std::to_string(size) + " octets)");
+                result_ = refused(std::move(*tooLarge),
+                                  "fichier trop volumineux (" + std::to_string(size) + " octets)");
                 return false;
             }
         }
@@ -203,9 +223,11 @@ bool BackupImport::loadFile(const std::string& path) {
         char buffer[65536];
         // Never more than one byte past the cap, whatever the file does meanwhile.
         while (bytes.size() <= cap && in) {
-            in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, cap + 1 - bytes.size())));
+            in.read(buffer,
+                    static_cast<std::streamsize>(std::min(sizeof buffer, cap + 1 - bytes.size())));
             bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-            if (in.gcount() == 0) break;
+            if (in.gcount() == 0)
+                break;
         }
         if (in.bad()) {
             result_ = unreadable(options_.reader, "lecture du fichier impossible");
@@ -223,7 +245,8 @@ bool BackupImport::loadText(std::string loaded) {
     text_ = std::move(loaded);
     loaded_ = false;
     if (auto tooLarge = sizeRefusal(text_.size(), options_.maxFileBytes, options_.reader)) {
-        result_ = refused(std::move(*tooLarge), "fichier trop volumineux (" + std::to_string(text_.size()) + " octets)");
+        result_ = refused(std::move(*tooLarge),
+                          "fichier trop volumineux (" + std::to_string(text_.size()) + " octets)");
         text_.clear();
         return false;
     }
@@ -231,8 +254,10 @@ bool BackupImport::loadText(std::string loaded) {
     return true;
 }
 
-const BackupRead& BackupImport::read(const VaultSession& session, const std::optional<std::string>& password) {
-    if (!loaded_) return result_;
+const BackupRead& BackupImport::read(const VaultSession& session,
+                                     const std::optional<std::string>& password) {
+    if (!loaded_)
+        return result_;
     result_ = readBackup(text_, options_, session, password);
     return result_;
 }

@@ -47,7 +47,8 @@ inline constexpr std::size_t kMaxRestoreBytes = 64ull * 1024 * 1024;
 
 struct BackupReadOptions {
     BackupReader reader = BackupReader::import;
-    std::size_t maxFileBytes = document::kMaxImportBytes;  // a file this large is read, one byte more is not
+    std::size_t maxFileBytes =
+        document::kMaxImportBytes;    // a file this large is read, one byte more is not
     std::size_t maxContentBytes = 0;  // the content's compact text; 0 = no cap of its own
 };
 
@@ -101,7 +102,8 @@ BackupRead unreadableReading(BackupReader reader, std::string detail);
 // Reads a text already in memory (the caps apply to it as to a file).
 // `password` is the prompt's answer once needsPassword was seen; an empty
 // answer is a cancelled prompt.
-BackupRead readBackup(std::string_view text, const BackupReadOptions& options, const VaultSession& session,
+BackupRead readBackup(std::string_view text, const BackupReadOptions& options,
+                      const VaultSession& session,
                       const std::optional<std::string>& password = std::nullopt);
 
 // The same, staged for a reader that asks its password between two calls:
@@ -120,7 +122,8 @@ public:
     // A text the caller read (standard input): the same cap.
     bool loadText(std::string text);
     // Reads the loaded text; see readBackup.
-    const BackupRead& read(const VaultSession& session, const std::optional<std::string>& password = std::nullopt);
+    const BackupRead& read(const VaultSession& session,
+                           const std::optional<std::string>& password = std::nullopt);
 
     const BackupRead& result() const { return result_; }
     BackupRead& result() { return result_; }

@@ -13,12 +13,14 @@
 namespace genogram::storage {
 
 inline std::optional<Failure> importSizeRefusal(std::size_t bytes, std::size_t cap) {
-    if (bytes <= cap) return std::nullopt;
+    if (bytes <= cap)
+        return std::nullopt;
     constexpr double kMiB = 1024.0 * 1024.0;
     const double size = std::ceil(static_cast<double>(bytes) / kMiB);
     const double max = std::floor(static_cast<double>(cap) / kMiB);
-    return Failure{"imports.tropVolumineux",
-                   {{"taille", support::jsNumberToString(size)}, {"max", support::jsNumberToString(max)}}};
+    return Failure{
+        "imports.tropVolumineux",
+        {{"taille", support::jsNumberToString(size)}, {"max", support::jsNumberToString(max)}}};
 }
 
 }  // namespace genogram::storage

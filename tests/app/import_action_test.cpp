@@ -38,19 +38,25 @@ using namespace genogram;
 namespace {
 
 // Three persons, one link, no counter of their own in some variants.
-const char* kFamily = R"({"version":6,"patientId":"p","firstName":"Léa","lastName":"Martin","nodes":[)"
-                      R"({"id":"patient","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"isPatient":true,"identity":{"firstName":"Léa","lastName":"Martin"}}}},)"
-                      R"({"id":"node-5","type":"genogram","position":{"x":0,"y":-230},"data":{"metadata":{"identity":{"firstName":"Jean"}}}},)"
-                      R"({"id":"node-6","type":"genogram","position":{"x":120,"y":-230},"data":{"metadata":{"identity":{"firstName":"Anne"}}}}],)"
-                      R"("edges":[{"id":"edge-9","source":"node-5","target":"patient","data":{"emotionalType":"proche"}}],"nextId":10})";
+const char* kFamily =
+    R"({"version":6,"patientId":"p","firstName":"Léa","lastName":"Martin","nodes":[)"
+    R"({"id":"patient","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"isPatient":true,"identity":{"firstName":"Léa","lastName":"Martin"}}}},)"
+    R"({"id":"node-5","type":"genogram","position":{"x":0,"y":-230},"data":{"metadata":{"identity":{"firstName":"Jean"}}}},)"
+    R"({"id":"node-6","type":"genogram","position":{"x":120,"y":-230},"data":{"metadata":{"identity":{"firstName":"Anne"}}}}],)"
+    R"("edges":[{"id":"edge-9","source":"node-5","target":"patient","data":{"emotionalType":"proche"}}],"nextId":10})";
 
-Json family() { return support::parseJson(kFamily).value.value(); }
+Json family() {
+    return support::parseJson(kFamily).value.value();
+}
 
-std::string stampedText(Json doc) { return support::toIndentedJsonText(storage::stampBackup(std::move(doc), 1'781'524'381'999)); }
+std::string stampedText(Json doc) {
+    return support::toIndentedJsonText(storage::stampBackup(std::move(doc), 1'781'524'381'999));
+}
 
 void shot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
+    if (dir.isEmpty())
+        return;
     QTest::qWait(60);
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(QStringLiteral("import-") + name + QStringLiteral(".png")));
@@ -58,21 +64,24 @@ void shot(QWidget* w, const QString& name) {
 
 ModalOverlay* openOverlay(QWidget* window) {
     for (auto* o : window->findChildren<ModalOverlay*>()) {
-        if (o->isVisible()) return o;
+        if (o->isVisible())
+            return o;
     }
     return nullptr;
 }
 
 QMessageBox* openAlert() {
     for (auto* w : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
     }
     return nullptr;
 }
 
 QPushButton* buttonWithText(QWidget* in, const QString& text) {
     for (auto* b : in->findChildren<QPushButton*>()) {
-        if (b->text() == text) return b;
+        if (b->text() == text)
+            return b;
     }
     return nullptr;
 }
@@ -99,12 +108,15 @@ class ImportActionTest : public QObject {
     EditorDocument& doc() { return view_->document(); }
 
     void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
+                                 20000);
         QCoreApplication::processEvents();
     }
 
     void open() {
-        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {}, window_.get());
+        view_ = new RecordView(
+            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
+            window_.get());
         window_->layout()->addWidget(view_);
         view_->show();
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
@@ -114,7 +126,8 @@ class ImportActionTest : public QObject {
     QString write(const QString& name, const QByteArray& bytes) {
         const QString path = dir_.filePath(name);
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
         f.write(bytes);
         return path;
     }
@@ -150,8 +163,10 @@ class ImportActionTest : public QObject {
         QVERIFY(!asked.save);
         QVERIFY(asked.filter.contains(QStringLiteral("*.json")));
         for (;;) {
-            QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || openOverlay(window_.get()) != nullptr, 20000);
-            if (ended.count() > 0) break;
+            QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0 || openOverlay(window_.get()) != nullptr,
+                                     20000);
+            if (ended.count() > 0)
+                break;
             QPointer<ModalOverlay> overlay = openOverlay(window_.get());
             // Waiting for the user is not working: no wait cursor meanwhile, and
             // the action stays busy so that a second import waits.
@@ -159,20 +174,23 @@ class ImportActionTest : public QObject {
             QVERIFY(view_->importAction()->busy());
             QVERIFY(!answers.isEmpty());
             const QString answer = answers.takeFirst();
-            const QString shotName = QStringLiteral("%1-%2").arg(QFileInfo(path).baseName()).arg(out.shown.size());
+            const QString shotName =
+                QStringLiteral("%1-%2").arg(QFileInfo(path).baseName()).arg(out.shown.size());
             if (overlay->objectName() == QStringLiteral("confirmation")) {
                 out.shown << overlay->accessibleName();
                 shot(window_.get(), shotName);
                 QVERIFY(answer == QStringLiteral("oui") || answer == QStringLiteral("non"));
-                auto* button = overlay->findChild<QPushButton*>(answer == QStringLiteral("oui") ? QStringLiteral("confirmer")
-                                                                                                : QStringLiteral("confirmationAnnuler"));
+                auto* button = overlay->findChild<QPushButton*>(
+                    answer == QStringLiteral("oui") ? QStringLiteral("confirmer")
+                                                    : QStringLiteral("confirmationAnnuler"));
                 QVERIFY(button);
                 QTest::mouseClick(button, Qt::LeftButton);
             } else {
                 QCOMPARE(overlay->objectName(), QStringLiteral("demandeMotDePasse"));
                 QString message;
                 for (auto* l : overlay->findChildren<QLabel*>()) {
-                    if (l->text() == tx("imports.motDePasse")) message = l->text();
+                    if (l->text() == tx("imports.motDePasse"))
+                        message = l->text();
                 }
                 out.shown << QStringLiteral("mdp: ") + message;
                 auto* field = overlay->findChild<QLineEdit*>();
@@ -181,10 +199,12 @@ class ImportActionTest : public QObject {
                 if (answer.startsWith(QStringLiteral("mdp:"))) {
                     QTest::keyClicks(field, answer.mid(4));
                     shot(window_.get(), shotName);
-                    QTest::mouseClick(buttonWithText(overlay, tx("coffre.demande.valider")), Qt::LeftButton);
+                    QTest::mouseClick(buttonWithText(overlay, tx("coffre.demande.valider")),
+                                      Qt::LeftButton);
                 } else {
                     QCOMPARE(answer, QStringLiteral("annuler"));
-                    QTest::mouseClick(buttonWithText(overlay, tx("coffre.demande.annuler")), Qt::LeftButton);
+                    QTest::mouseClick(buttonWithText(overlay, tx("coffre.demande.annuler")),
+                                      Qt::LeftButton);
                 }
             }
             QTRY_VERIFY(!overlay || !overlay->isVisible());
@@ -217,7 +237,8 @@ private slots:
         storage_->submit<std::string>(
             [plain, &own](StorageContext& c) {
                 (void)c.vault->readVaultConfig();
-                if (!c.vault->createVault("correct horse battery", false).ok()) return std::string();
+                if (!c.vault->createVault("correct horse battery", false).ok())
+                    return std::string();
                 own = storage::sealBackupText(plain, *c.session).value();
                 return c.store->createRecord({"Camille", "Exemple", "vers 1980"}).value().id;
             },
@@ -242,13 +263,17 @@ private slots:
 
         files_ = {
             {"plain", write("simple.json", QByteArray::fromStdString(plain))},
-            {"hand", write("a-la-main.json", QByteArray::fromStdString(support::toIndentedJsonText(family())))},
+            {"hand", write("a-la-main.json",
+                           QByteArray::fromStdString(support::toIndentedJsonText(family())))},
             {"own", write("scelle-ici.json", QByteArray::fromStdString(own))},
             {"foreign", write("scelle-ailleurs.json", QByteArray::fromStdString(foreign))},
-            {"tampered", write("somme-fausse.json", QByteArray::fromStdString(support::toIndentedJsonText(tampered)))},
+            {"tampered", write("somme-fausse.json",
+                               QByteArray::fromStdString(support::toIndentedJsonText(tampered)))},
             {"newer", write("version-7.json", QByteArray::fromStdString(stampedText(newer)))},
-            {"invalid", write("invalide.json", QByteArray::fromStdString(support::toIndentedJsonText(invalid)))},
-            {"noCounter", write("sans-compteur.json", QByteArray::fromStdString(support::toIndentedJsonText(noCounter)))},
+            {"invalid", write("invalide.json",
+                              QByteArray::fromStdString(support::toIndentedJsonText(invalid)))},
+            {"noCounter", write("sans-compteur.json",
+                                QByteArray::fromStdString(support::toIndentedJsonText(noCounter)))},
             {"large", write("9-mo.json", large)},
             {"junk", write("pas-du-json.json", QByteArray("{ ceci n'est pas du JSON"))},
             {"brackets", write("crochets.json", QByteArray(200'000, '['))},
@@ -276,16 +301,21 @@ private slots:
         const QString unreadable = tx("imports.pasUnVuvezoduzo");
         const QString none;
         using L = QStringList;
-        QTest::newRow("plain file, replacement accepted") << "plain" << true << L{"oui"} << L{replaceAll} << none << true;
-        QTest::newRow("hand-edited file without checksum") << "hand" << false << L{} << L{} << none << true;
-        QTest::newRow("only the index person: no question") << "plain" << false << L{} << L{} << none << true;
-        QTest::newRow("sealed with the vault's key") << "own" << false << L{} << L{} << none << true;
+        QTest::newRow("plain file, replacement accepted")
+            << "plain" << true << L{"oui"} << L{replaceAll} << none << true;
+        QTest::newRow("hand-edited file without checksum")
+            << "hand" << false << L{} << L{} << none << true;
+        QTest::newRow("only the index person: no question")
+            << "plain" << false << L{} << L{} << none << true;
+        QTest::newRow("sealed with the vault's key")
+            << "own" << false << L{} << L{} << none << true;
         QTest::newRow("sealed elsewhere, password given")
             << "foreign" << false << L{"mdp:autre mot de passe"} << L{password} << none << true;
         QTest::newRow("sealed elsewhere, prompt cancelled")
             << "foreign" << true << L{"annuler"} << L{password} << unreadable << false;
         QTest::newRow("sealed elsewhere, wrong password")
-            << "foreign" << true << L{"mdp:correct horse battery"} << L{password} << unreadable << false;
+            << "foreign" << true << L{"mdp:correct horse battery"} << L{password} << unreadable
+            << false;
         QTest::newRow("checksum mismatch accepted")
             << "tampered" << false << L{"oui"} << L{tx("imports.sommeFausse")} << none << true;
         QTest::newRow("checksum mismatch declined")
@@ -293,21 +323,26 @@ private slots:
         QTest::newRow("version 7 asked before the replacement")
             << "newer" << true << L{"oui", "oui"}
             << L{tx("imports.versionPlusRecente", {{"version", "7"}}), replaceAll} << none << true;
-        QTest::newRow("version 7 declined") << "newer" << true << L{"non"}
-                                            << L{tx("imports.versionPlusRecente", {{"version", "7"}})} << none << false;
-        QTest::newRow("replacement declined") << "plain" << true << L{"non"} << L{replaceAll} << none << false;
-        QTest::newRow("9 MB file") << "large" << true << L{} << L{}
-                                   << tx("imports.tropVolumineux", {{"taille", "9"}, {"max", "8"}}) << false;
+        QTest::newRow("version 7 declined")
+            << "newer" << true << L{"non"}
+            << L{tx("imports.versionPlusRecente", {{"version", "7"}})} << none << false;
+        QTest::newRow("replacement declined")
+            << "plain" << true << L{"non"} << L{replaceAll} << none << false;
+        QTest::newRow("9 MB file")
+            << "large" << true << L{} << L{}
+            << tx("imports.tropVolumineux", {{"taille", "9"}, {"max", "8"}}) << false;
         QTest::newRow("not JSON") << "junk" << true << L{} << L{} << unreadable << false;
         QTest::newRow("200,000 nested brackets")
-            << "brackets" << true << L{} << L{} << tx("imports.echec", {{"motif", tx("imports.tropProfond").toStdString()}})
-            << false;
+            << "brackets" << true << L{} << L{}
+            << tx("imports.echec", {{"motif", tx("imports.tropProfond").toStdString()}}) << false;
         QTest::newRow("invalid content")
             << "invalid" << true << L{} << L{}
             << tx("imports.echec",
-                  {{"motif", i18n::translate("imports.avecEndroit",
-                                             {{"ou", i18n::translate("imports.ou.membreNomme", {{"n", 2.0}, {"id", "node-5"}})},
-                                              {"motif", i18n::translate("imports.membresMalFormes")}})}})
+                  {{"motif",
+                    i18n::translate("imports.avecEndroit",
+                                    {{"ou", i18n::translate("imports.ou.membreNomme",
+                                                            {{"n", 2.0}, {"id", "node-5"}})},
+                                     {"motif", i18n::translate("imports.membresMalFormes")}})}})
             << false;
     }
 
@@ -324,7 +359,8 @@ private slots:
         const std::size_t steps = doc().history().undoCount();
         Outcome out;
         runImport(files_.at(file), answers, out);
-        if (QTest::currentTestFailed()) return;
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(out.shown, expectedShown);
         QCOMPARE(out.alert, expectedAlert);
         QCOMPARE(out.imported, imported);
@@ -339,6 +375,7 @@ private slots:
         QVERIFY(doc().person("node-6") != nullptr);
         QCOMPARE(doc().record().id, recordId_);
         settle();
+        shot(window_.get(), QFileInfo(files_.at(file)).baseName() + QStringLiteral("-importe"));
         doc().onUndo();
         QVERIFY(doc().person("node-6") == nullptr);
         QCOMPARE(doc().personCount(), withFamily ? 2 : 1);
@@ -367,7 +404,8 @@ private slots:
         settle();
         delete view_;
         if (question) {
-            QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirmer")), Qt::LeftButton);
+            QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirmer")),
+                              Qt::LeftButton);
         }
         QCoreApplication::processEvents();
         QVERIFY(openAlert() == nullptr);

@@ -23,15 +23,17 @@ namespace {
 constexpr std::size_t kCap = 8'388'608;
 
 // A small family: the index person, a father, their descent link.
-const char* kFamily = R"({"version":6,"patientId":"p","firstName":"Léa","lastName":"Martin","nodes":[)"
-                      R"({"id":"patient","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"isPatient":true,"identity":{"firstName":"Léa"}}}},)"
-                      R"({"id":"node-5","type":"genogram","position":{"x":0,"y":-230},"data":{"metadata":{"identity":{"firstName":"Jean"}}}}],)"
-                      R"("edges":[{"id":"edge-9","source":"node-5","target":"patient"}],"nextId":10})";
+const char* kFamily =
+    R"({"version":6,"patientId":"p","firstName":"Léa","lastName":"Martin","nodes":[)"
+    R"({"id":"patient","type":"genogram","position":{"x":0,"y":0},"data":{"metadata":{"isPatient":true,"identity":{"firstName":"Léa"}}}},)"
+    R"({"id":"node-5","type":"genogram","position":{"x":0,"y":-230},"data":{"metadata":{"identity":{"firstName":"Jean"}}}}],)"
+    R"("edges":[{"id":"edge-9","source":"node-5","target":"patient"}],"nextId":10})";
 
 // The family, stamped as an export is (checksum last), after `edit`.
 std::string stamped(const std::function<void(Json&)>& edit = {}) {
     Json doc = parse(kFamily);
-    if (edit) edit(doc);
+    if (edit)
+        edit(doc);
     return support::toIndentedJsonText(stampBackup(doc, 1'781'524'381'999));
 }
 
@@ -55,34 +57,42 @@ std::string paddedTo(std::size_t size) {
     return text;
 }
 
-std::string tr(const char* key) { return i18n::translate(key); }
+std::string tr(const char* key) {
+    return i18n::translate(key);
+}
 
 struct Expected {
     std::vector<std::pair<Kind, Failure>> steps;
     bool content = false;
 };
 
-Expected accepted(std::vector<std::pair<Kind, Failure>> asks = {}) { return {std::move(asks), true}; }
+Expected accepted(std::vector<std::pair<Kind, Failure>> asks = {}) {
+    return {std::move(asks), true};
+}
 Expected refusedWith(Failure f, std::vector<std::pair<Kind, Failure>> before = {}) {
     before.emplace_back(Kind::refuse, std::move(f));
     return {std::move(before), false};
 }
 std::vector<std::pair<Kind, Failure>> asks(std::initializer_list<Failure> questions) {
     std::vector<std::pair<Kind, Failure>> out;
-    for (const auto& q : questions) out.emplace_back(Kind::ask, q);
+    for (const auto& q : questions)
+        out.emplace_back(Kind::ask, q);
     return out;
 }
 
 const Failure kChecksumQuestion{"imports.sommeFausse", {}};
 const Failure kVersion7{"imports.versionPlusRecente", {{"version", "7"}}};
 const Failure kUnreadable{"imports.pasUnVuvezoduzo", {}};
-Failure importFailure(const std::string& motif) { return {"imports.echec", {{"motif", motif}}}; }
+Failure importFailure(const std::string& motif) {
+    return {"imports.echec", {{"motif", motif}}};
+}
 
 void expectReading(const BackupRead& r, const Expected& e) {
     ASSERT_EQ(r.steps.size(), e.steps.size());
     for (std::size_t i = 0; i < e.steps.size(); ++i) {
         EXPECT_EQ(r.steps[i].kind, e.steps[i].first) << "step " << i;
-        EXPECT_EQ(r.steps[i].text, e.steps[i].second) << "step " << i << ": " << r.steps[i].text.key;
+        EXPECT_EQ(r.steps[i].text, e.steps[i].second)
+            << "step " << i << ": " << r.steps[i].text.key;
     }
     EXPECT_EQ(r.content.has_value(), e.content);
     EXPECT_EQ(r.document.has_value(), e.content);
@@ -157,9 +167,11 @@ TEST(BackupImport, RestoreSpeaksItsOwnWords) {
         EXPECT_EQ(*r.refusal(), f) << r.refusal()->key;
     };
     expect("{ pas du json", {"accueil.restaurer.illisible", {}});
-    expect(std::string(500, '['), {"accueil.restaurer.echec", {{"detail", tr("imports.tropProfond")}}});
+    expect(std::string(500, '['),
+           {"accueil.restaurer.echec", {{"detail", tr("imports.tropProfond")}}});
     expect(std::string(1001, ' '), {"accueil.restaurer.illisible", {}});
-    EXPECT_EQ(readBackup(tampered(), restore, none).steps.front().text.key, "accueil.restaurer.sommeFausse");
+    EXPECT_EQ(readBackup(tampered(), restore, none).steps.front().text.key,
+              "accueil.restaurer.sommeFausse");
     EXPECT_TRUE(readBackup(stamped(), restore, none).content);
 }
 
@@ -182,15 +194,18 @@ TEST(BackupImport, IdCounterAboveEveryIdInTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text = plain([&](Json& d) {
-            if (c.nextId.is_null()) d.erase("nextId");
-            else d["nextId"] = c.nextId;
+            if (c.nextId.is_null())
+                d.erase("nextId");
+            else
+                d["nextId"] = c.nextId;
         });
         const BackupRead r = readBackup(text, {c.reader, kCap, 0}, none);
         ASSERT_TRUE(r.document);
         EXPECT_EQ(r.document->nextId, c.expected);
     }
     // A document with no numbered id at all starts at the reader's default.
-    const std::string bare = R"({"nodes":[{"id":"patient","type":"genogram","position":{"x":0,"y":0}}],"edges":[]})";
+    const std::string bare =
+        R"({"nodes":[{"id":"patient","type":"genogram","position":{"x":0,"y":0}}],"edges":[]})";
     EXPECT_EQ(readBackup(bare, {}, none).document->nextId, 1);
     EXPECT_EQ(readBackup(bare, {BackupReader::restore, kCap, 0}, none).document->nextId, 2);
 }
@@ -233,7 +248,8 @@ TEST(BackupImport, SealedFiles) {
     };
     const std::vector<Case> cases = {
         {"the right password", "autre mot de passe", accepted(), nullptr},
-        {"a wrong password", "mon mot de passe", refusedWith(kUnreadable), "coffre.err.dechiffrement"},
+        {"a wrong password", "mon mot de passe", refusedWith(kUnreadable),
+         "coffre.err.dechiffrement"},
         {"a cancelled prompt", "", refusedWith(kUnreadable), "coffre.err.importChiffre"},
     };
     for (const auto& c : cases) {
@@ -249,12 +265,14 @@ TEST(BackupImport, SealedFiles) {
 
     // Sealed content that is itself hostile gets the content's message, not a password question.
     const std::string sealedDeep = sealBackupText(std::string(5000, '['), here).value();
-    expectReading(readBackup(sealedDeep, {}, here), refusedWith(importFailure(tr("imports.tropProfond"))));
+    expectReading(readBackup(sealedDeep, {}, here),
+                  refusedWith(importFailure(tr("imports.tropProfond"))));
 }
 
 // Loading a file: the size before any byte, and never more than the cap read.
 TEST(BackupImport, LoadingFiles) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / ("duradozedi-import-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::path(::testing::TempDir()) /
+                     ("duradozedi-import-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto write = [&](const char* name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;

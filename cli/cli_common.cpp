@@ -10,6 +10,7 @@
 #include "document/validation.h"
 #include "i18n/language.h"
 #include "i18n/translate.h"
+#include "storage/import_size.h"
 
 namespace genogram::cli {
 
@@ -119,11 +120,15 @@ void writeOutputExact(const Arguments& args, const std::string& text) {
 }
 
 std::optional<std::string> sizeRefusal(std::size_t bytes) {
-    if (bytes <= document::kMaxImportBytes) return std::nullopt;
-    // Sizes in MiB, rounded up so the size shown always exceeds the maximum.
-    const double size = std::ceil(static_cast<double>(bytes) / (1024.0 * 1024.0));
-    return i18n::translate("imports.tropVolumineux",
-                           {{"taille", size}, {"max", static_cast<double>(document::kMaxImportBytes / (1024 * 1024))}});
+    const auto refusal = storage::importSizeRefusal(bytes, document::kMaxImportBytes);
+    if (!refusal) return std::nullopt;
+    return failureMessage(*refusal);
+}
+
+std::string failureMessage(const Failure& failure) {
+    i18n::Params params;
+    for (const auto& [name, value] : failure.params) params.emplace_back(name, value);
+    return i18n::translate(failure.key, params);
 }
 
 int refuse(const std::string& message) {

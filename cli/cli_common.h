@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/json.h"
+#include "support/result.h"
 
 namespace genogram::cli {
 
@@ -54,9 +55,8 @@ void writeOutputExact(const Arguments& args, const std::string& text);
 // The refusal message for content larger than an import allows, if it is.
 std::optional<std::string> sizeRefusal(std::size_t bytes);
 
-// A backup file may exceed the content's limit by its envelope: the document
-// is written inside it again, escaped or sealed and encoded.
-inline constexpr std::size_t kMaxBackupFileBytes = 3 * document::kMaxImportBytes;
+// A failure's catalogue text with its parameters, in the current language.
+std::string failureMessage(const Failure& failure);
 
 // Prints one line on standard error and returns the "refused" status.
 int refuse(const std::string& message);

@@ -4,9 +4,10 @@
 #include <iostream>
 
 #include "cli_common.h"
+#include "backup_input.h"
+#include "document_io.h"
 #include "password_file.h"
 #include "commands.h"
-#include "document_io.h"
 #include "document/validation.h"
 #include "i18n/translate.h"
 #include "storage/backup.h"
@@ -33,11 +34,10 @@ constexpr const char* kOpenHelp =
     "Usage: duradozedi-cli open FILE --password-file P [-o OUT] [--lang fr|en]\n"
     "Writes the plain text of an encrypted backup, byte for byte as it was sealed.\n";
 
-storage::PasswordPrompt promptFrom(const Arguments& args) {
+std::optional<std::string> passwordFrom(const Arguments& args) {
     const auto path = args.get("--password-file");
-    if (!path) return [] { return std::optional<std::string>(); };
-    const std::string password = readPasswordFile(*path);
-    return [password] { return std::optional<std::string>(password); };
+    if (!path) return std::nullopt;
+    return readPasswordFile(*path);
 }
 
 std::string failureText(const Failure& f) {
@@ -55,23 +55,19 @@ int runCheck(int argc, char** argv) {
     }
     if (args.positional.size() != 1) throw UsageError("check takes exactly one FILE");
     applyLanguage(args);
-    auto text = readBackupFile(args.positional[0]);
-    if (!text) return kRefused;
+    // Read as the import into an open record reads it.
+    storage::BackupImport reading(commandLineReading(storage::BackupReader::import));
+    if (!loadBackupInput(reading, args.positional[0])) return kRefused;
     const storage::VaultSession noVault;
-    const auto reading = storage::readBackupText(*text, noVault, promptFrom(args));
-    if (reading.failure) return refuse(failureText(*reading.failure));
-    // The limit is the content's, whatever its envelope weighs.
-    if (reading.content) {
-        if (auto tooLarge = sizeRefusal(support::toJsonText(*reading.content).size())) return refuse(*tooLarge);
+    std::optional<std::string> password = passwordFrom(args);
+    const storage::BackupRead& read = readBackupInput(reading, noVault, password);
+    if (password) OPENSSL_cleanse(password->data(), password->size());
+    // A file stopped before its checks has no checksum to speak of.
+    if (read.checked) std::cout << "checksum: " << storage::checksumWord(read.checksum) << '\n';
+    if (read.newerVersion) {
+        std::cout << "version: " << support::jsNumberToString(*read.newerVersion) << '\n';
     }
-    // A file stopped at a reader's limit has no checksum to speak of.
-    if (reading.content) std::cout << "checksum: " << storage::checksumWord(reading.checksum) << '\n';
-    if (reading.newerVersion) {
-        std::cout << "version: " << support::jsNumberToString(*reading.newerVersion) << '\n';
-    }
-    if (reading.invalid) {
-        return refuse(i18n::translate("imports.echec", {{"motif", *reading.invalid}}));
-    }
+    if (read.refusal()) return refuse(refusalText(read));
     std::cout << "validation: ok\n";
     return kDone;
 }
@@ -113,15 +109,19 @@ int runOpen(int argc, char** argv) {
     if (args.positional.size() != 1) throw UsageError("open takes exactly one FILE");
     if (!args.get("--password-file")) throw UsageError("--password-file is required");
     applyLanguage(args);
-    auto text = readBackupFile(args.positional[0]);
-    if (!text) return kRefused;
-    const auto parsed = support::parseJson(*text);
+    storage::BackupImport reading(commandLineReading(storage::BackupReader::import));
+    if (!loadBackupInput(reading, args.positional[0])) return kRefused;
+    const auto parsed = support::parseJson(reading.loadedText());
     if (!parsed.value || !storage::isEncryptedBackup(*parsed.value)) {
         return refuse(i18n::translate("imports.pasUnVuvezoduzo"));
     }
     const storage::VaultSession noVault;
-    auto plain = storage::openBackupText(*parsed.value, noVault, promptFrom(args));
+    std::optional<std::string> password = passwordFrom(args);
+    auto plain = storage::openBackupText(*parsed.value, noVault, [&] { return password; });
+    if (password) OPENSSL_cleanse(password->data(), password->size());
     if (!plain.ok()) return refuse(failureText(plain.failure()));
+    // What opens must be a document: anything else was altered.
+    if (!support::parseJson(plain.value()).value) return refuse(failureText(Failure{"coffre.err.dechiffrement", {}}));
     if (auto tooLarge = sizeRefusal(plain.value().size())) return refuse(*tooLarge);
     writeOutputExact(args, plain.value());
     return kDone;

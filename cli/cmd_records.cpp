@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli_common.h"
+#include "backup_input.h"
 #include "password_file.h"
 #include "commands.h"
 #include "i18n/translate.h"
@@ -51,6 +52,24 @@ int storageRefusal(const Failure& f) {
     std::string detail;
     for (const auto& [k, v] : f.params) detail += v;
     return refuse(i18n::translate("accueil.erreurListe") + " (" + detail + ")");
+}
+
+// Restores a backup file as a new record, as the home screen does; the
+// questions it would ask are refused unless forced.
+int importRecord(storage::RecordStore& store, const storage::VaultSession& session, const std::string& path,
+                 const std::string& password, bool force) {
+    storage::BackupImport reading(commandLineReading(storage::BackupReader::restore));
+    if (!loadBackupInput(reading, path)) return kRefused;
+    readBackupInput(reading, session, password);
+    storage::BackupRead& read = reading.result();
+    for (const auto& step : read.steps) {
+        if (step.kind == storage::BackupStep::Kind::refuse) return refuse(refusalText(read));
+        if (!force) return refuse(failureMessage(step.text) + " (--force)");
+    }
+    auto restored = store.insertNewRecord(storage::recordFromBackup(*read.content, std::move(*read.document)));
+    if (!restored.ok()) return storageRefusal(restored.failure());
+    std::cout << restored.value().id << '\n';
+    return kDone;
 }
 
 }  // namespace
@@ -108,30 +127,7 @@ int runRecords(int argc, char** argv) {
         if (!sealed.ok()) return storageRefusal(sealed.failure());
         writeOutputExact(args, sealed.value());
     } else {
-        std::string text;
-        try {
-            text = readInput(args.positional[1], kMaxBackupFileBytes);
-        } catch (const std::exception&) {
-            return refuse(i18n::translate("accueil.restaurer.illisible"));
-        }
-        if (text.size() > kMaxBackupFileBytes) return refuse(*sizeRefusal(text.size()));
-        const std::string typed = password;
-        const auto reading = storage::readBackupText(text, session, [typed] { return std::optional<std::string>(typed); });
-        const bool force = args.has("--force");
-        // The limit is the content's: the envelope around it may be larger.
-        const std::size_t contentBytes = reading.content ? support::toJsonText(*reading.content).size() : 0;
-        if (reading.failure) status = refuse(i18n::translate("accueil.restaurer.illisible"));
-        else if (reading.invalid) status = refuse(i18n::translate("accueil.restaurer.echec", {{"detail", *reading.invalid}}));
-        else if (auto tooLarge = sizeRefusal(contentBytes)) status = refuse(*tooLarge);
-        else if (reading.checksum == storage::ChecksumStatus::mismatch && !force) {
-            status = refuse(i18n::translate("accueil.restaurer.sommeFausse") + " (--force)");
-        } else if (reading.newerVersion && !force) {
-            status = refuse(i18n::translate("imports.versionPlusRecente", {{"version", *reading.newerVersion}}) + " (--force)");
-        } else {
-            auto restored = store.insertNewRecord(storage::recordFromBackup(*reading.content));
-            if (!restored.ok()) status = storageRefusal(restored.failure());
-            else std::cout << restored.value().id << '\n';
-        }
+        status = importRecord(store, session, args.positional[1], password, args.has("--force"));
     }
     OPENSSL_cleanse(password.data(), password.size());
     vault.lockVault();

@@ -9,41 +9,20 @@
 
 namespace genogram::cli {
 
-namespace {
-
-// A file that is missing or cannot be read is not refused as a bad genogram:
-// the message names the file.
-std::string unreadable(const std::string& path) {
+std::string unreadableFileMessage(const std::string& path) {
     return i18n::translate("imports.fichierIllisible", {{"fichier", path == "-" ? "stdin" : path}});
 }
-
-}  // namespace
 
 std::optional<std::string> readImportFile(const std::string& path) {
     std::string text;
     try {
         text = readInput(path, document::kMaxImportBytes);
     } catch (const std::exception&) {
-        refuse(unreadable(path));
+        refuse(unreadableFileMessage(path));
         return std::nullopt;
     }
     if (auto refusal = sizeRefusal(text.size())) {
         refuse(*refusal);
-        return std::nullopt;
-    }
-    return text;
-}
-
-std::optional<std::string> readBackupFile(const std::string& path) {
-    std::string text;
-    try {
-        text = readInput(path, kMaxBackupFileBytes);
-    } catch (const std::exception&) {
-        refuse(unreadable(path));
-        return std::nullopt;
-    }
-    if (text.size() > kMaxBackupFileBytes) {
-        refuse(*sizeRefusal(text.size()));
         return std::nullopt;
     }
     return text;

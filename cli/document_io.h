@@ -20,10 +20,9 @@ struct LoadedDocument {
 // printed, when it cannot be read or is too large.
 std::optional<std::string> readImportFile(const std::string& path);
 
-// A backup file's text: the envelope may exceed the content's limit (the
-// caller checks the content once it is read); nothing, with the refusal
-// printed, when it cannot be read or is larger than any backup.
-std::optional<std::string> readBackupFile(const std::string& path);
+// A file that is missing or cannot be read is not refused as a bad genogram:
+// the message names the file.
+std::string unreadableFileMessage(const std::string& path);
 
 // Prints the refusal and returns nothing when the file cannot be used.
 std::optional<LoadedDocument> loadDocument(const std::string& path);

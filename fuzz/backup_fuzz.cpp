@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "storage/backup.h"
+#include "storage/backup_import.h"
 #include "storage/restore.h"
 #include "storage/vault_session.h"
 
@@ -33,14 +34,15 @@ const VaultSession& session() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     // The user cancels the password question: only the open vault's key is tried.
-    const BackupReading reading = readBackupText(text, session(), [] { return std::optional<std::string>(); });
-    if (!reading.content || reading.invalid) return 0;
-    const PatientRecord record = recordFromBackup(*reading.content);
+    const BackupReadOptions restore{BackupReader::restore, kMaxRestoreBytes, 0};
+    BackupRead reading = readBackup(text, restore, session());
+    if (!reading.content) return 0;
+    const PatientRecord record = recordFromBackup(*reading.content, std::move(*reading.document));
 
     // What the program writes of that record, sealed, opens again as a sound backup.
     const auto sealed = sealBackupText(plainBackupText(record, 1'700'000'000'000), session());
     if (!sealed.ok()) std::abort();
-    const BackupReading back = readBackupText(sealed.value(), session(), [] { return std::optional<std::string>(); });
-    if (!back.content || back.invalid || back.failure || back.checksum != ChecksumStatus::ok) std::abort();
+    const BackupRead back = readBackup(sealed.value(), restore, session());
+    if (!back.content || back.needsPassword || !back.steps.empty() || back.checksum != ChecksumStatus::ok) std::abort();
     return 0;
 }

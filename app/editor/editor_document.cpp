@@ -922,6 +922,11 @@ void EditorDocument::moveNode(const std::string& id, double x, double y) {
 
 std::string EditorDocument::currentStructureKey() const { return structureKey(doc_.nodes, doc_.edges); }
 
+void EditorDocument::replaceGenogram(GenogramDocument doc) {
+    takeSnapshot();
+    setDocument(std::move(doc));
+}
+
 namespace {
 
 // The document with the order and every position a layout run returned, and

@@ -199,6 +199,11 @@ public:
     void beginDrag();
     void moveNode(const std::string& id, double x, double y);
 
+    // --- Import ---------------------------------------------------------------------------
+    // Replaces the genogram (nodes, links, id counter, layout order) by an
+    // imported one, in one undo step; the record's own fields stay.
+    void replaceGenogram(genogram::document::GenogramDocument doc);
+
     // --- Layout pass ---------------------------------------------------------------------------
     // Applies what a layout run over `key` returned: nothing when the
     // structure changed since (the caller runs it again).

@@ -27,6 +27,7 @@
 #include "editor/cards/person_card.h"
 #include "editor/files/actions_menu.h"
 #include "ui/popover_menu.h"
+#include "editor/files/import_action.h"
 #include "ui/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -83,6 +84,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     saver_ = new editor::RecordSaver(*document_, storage_, this);
     layout_ = new editor::LayoutPass(*document_, this);
     fileActions_ = new editor::FileActions(*document_, *saver_, storage_, this, std::move(onOpenRecord), this);
+    importAction_ = new editor::ImportAction(*document_, storage_, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -221,6 +223,10 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
             &editor::FileActions::onDupliquer);
     connect(actions_, &editor::RecordActionsMenu::linkSiblingsRequested, fileActions_,
             &editor::FileActions::onLinkSiblings);
+    connect(actions_, &editor::RecordActionsMenu::importRequested, importAction_, &editor::ImportAction::onImport);
+    // One import at a time: the entry waits while a file is being read.
+    connect(importAction_, &editor::ImportAction::busyChanged, this,
+            [this](bool busy) { actions_->entry("importer")->setEnabled(!busy); });
     // The record's title follows the mode (it is anonymised too).
     connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateBar);
 

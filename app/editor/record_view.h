@@ -22,6 +22,7 @@ namespace editor {
 class EditorDocument;
 class FileActions;
 class GenogramCanvas;
+class ImportAction;
 class Halo;
 class LayoutPass;
 class PersonCard;
@@ -55,8 +56,10 @@ public:
     QWidget* sidePanel() const { return sidePanel_; }
     editor::PersonCard* personCard() const { return personCard_; }
     editor::LinkCard* linkCard() const { return linkCard_; }
-    // The record bar's "Plus d'actions" menu (its file actions are connected by the owner).
+    // The record bar's "Plus d'actions" menu.
     editor::RecordActionsMenu* actionsMenu() const { return actions_; }
+    // Imports a backup file into this record (the actions menu's "Importer un dossier").
+    editor::ImportAction* importAction() const { return importAction_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,6 +106,7 @@ private:
     QFrame* banner_ = nullptr;
     QLabel* bannerText_ = nullptr;
     QPushButton* bannerCancel_ = nullptr;
+    editor::ImportAction* importAction_ = nullptr;
 };
 
 }  // namespace duradozedi

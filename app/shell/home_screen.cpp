@@ -20,6 +20,8 @@
 #include "shell/settings_view.h"
 #include "shell/store_recovery.h"
 #include "storage/storage_errors.h"
+#include "services/backup_reading.h"
+#include "services/file_dialogs.h"
 #include "services/storage_service.h"
 #include "ui/icons.h"
 #include "ui/ui.h"
@@ -38,17 +40,7 @@ using genogram::storage::RecordSummary;
 
 namespace {
 
-// Backups of the largest records are a few megabytes; anything far larger is
-// not one of ours, and reading it whole could exhaust the machine.
-constexpr qint64 kRestoreLimit = 64LL * 1024 * 1024;
 constexpr std::string_view kWelcomeKey = "vuvezoduzo-bienvenue-vue";
-
-
-struct RestoreReading {
-    genogram::storage::BackupReading reading;
-    bool askedPassword = false;
-    bool unreadable = false;
-};
 
 }  // namespace
 
@@ -608,8 +600,7 @@ void HomeScreen::askDelete(const QString& recordId) {
 
 void HomeScreen::chooseRestoreFile() {
     QPointer<HomeScreen> self(this);
-    const QString path = QFileDialog::getOpenFileName(window(), tx("accueil.restaurer"), QString(),
-                                                      QStringLiteral("JSON (*.json);;* (*)"));
+    const QString path = askOpenPath(window(), tx("accueil.restaurer"), QStringLiteral("JSON (*.json);;* (*)"));
     if (!self || path.isEmpty()) return;
     restoreFile(path);
 }
@@ -625,114 +616,40 @@ void HomeScreen::restoreFile(const QString& path) {
     setRestoring(true);
     restoreError_.clear();
     retranslate();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        restoreFailed(file.errorString());
-        return;
-    }
-    if (file.size() > kRestoreLimit) {
-        restoreFailed(QStringLiteral("fichier trop volumineux"));
-        return;
-    }
-    auto text = std::make_shared<std::string>();
-    try {
-        const QByteArray bytes = file.read(kRestoreLimit + 1);
-        if (bytes.size() > kRestoreLimit) {
-            restoreFailed(QStringLiteral("fichier trop volumineux"));
-            return;
-        }
-        text->assign(bytes.constData(), std::size_t(bytes.size()));
-    } catch (const std::bad_alloc&) {
-        restoreFailed(QStringLiteral("mémoire insuffisante"));
-        return;
-    }
-    restoreStep(text, std::nullopt);
+    restoreStep(path);
 }
 
-void HomeScreen::restoreStep(std::shared_ptr<std::string> text, std::optional<std::string> password) {
-    storage_.submit<RestoreReading>(
-        [text, password](StorageContext& c) mutable {
-            RestoreReading out;
-            if (!c.session) {
-                out.unreadable = true;
-                return out;
-            }
-            try {
-                out.reading = genogram::storage::readBackupText(*text, *c.session, [&] {
-                    out.askedPassword = true;
-                    return password;
-                });
-            } catch (...) {
-                out.unreadable = true;
-            }
-            if (password) OPENSSL_cleanse(password->data(), password->size());
-            return out;
-        },
-        this, [this, text, tried = password.has_value()](RestoreReading r) {
-            if (r.unreadable) return restoreFailed(QStringLiteral("lecture impossible"));
-            const auto& reading = r.reading;
-            if (reading.failure) {
-                if (r.askedPassword && !tried) {
-                    QPointer<HomeScreen> self(this);
-                    askPassword(window(), tx("accueil.restaurer.motDePasse"), [self, text](std::optional<QString> pw) {
-                        if (!self) return;
-                        if (!pw) return self->restoreFailed(QStringLiteral("mot de passe non fourni"));
-                        self->restoreStep(text, pw->toStdString());
-                    });
-                    return;
-                }
-                // The console gets the sentence, never a catalogue key.
-                return restoreFailed(reading.failure->key.empty() ? QStringLiteral("fichier illisible")
-                                                                  : tx(reading.failure->key));
-            }
-            if (!reading.content && reading.invalid) {
-                // Stopped at a reader's limit: the import's own message.
-                setRestoring(false);
-                showAlert(window(), tx("accueil.restaurer.echec", {{"detail", *reading.invalid}}));
-                return;
-            }
-            if (!reading.content) return restoreFailed(QStringLiteral("contenu absent"));
-            const Json content = *reading.content;
-            const auto afterChecksum = [this, reading, content] {
-                if (reading.invalid) {
+void HomeScreen::restoreStep(const QString& path) {
+    using genogram::storage::BackupReader;
+    // The home screen's own cap: larger than any backup of ours, small enough
+    // never to exhaust the machine.
+    const genogram::storage::BackupReadOptions options{BackupReader::restore, genogram::storage::kMaxRestoreBytes, 0};
+    readBackupFile(
+        storage_, this, path, options,
+        // The wait cursor while the file is read, not while the user is asked.
+        [this](bool busy) { setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor); },
+        [this](BackupReadingEnd end) {
+            switch (end.kind) {
+                case BackupReadingEnd::Kind::accepted: return finishRestore(end.reading);
+                case BackupReadingEnd::Kind::declined: return setRestoring(false);
+                case BackupReadingEnd::Kind::refused:
+                    if (end.unreadable) return restoreFailed(end.detail);
                     setRestoring(false);
-                    showAlert(window(), tx("accueil.restaurer.echec", {{"detail", *reading.invalid}}));
+                    showAlert(window(), end.message);
                     return;
-                }
-                if (reading.newerVersion) {
-                    QPointer<HomeScreen> self(this);
-                    askConfirmation(window(),
-                                    tx("imports.versionPlusRecente",
-                                       {{"version", genogram::support::jsNumberToString(*reading.newerVersion)}}),
-                                    [self, content](bool yes) {
-                                        if (!self) return;
-                                        if (yes) self->finishRestore(content);
-                                        else self->setRestoring(false);
-                                    });
-                    return;
-                }
-                finishRestore(content);
-            };
-            if (reading.checksum == genogram::storage::ChecksumStatus::mismatch) {
-                QPointer<HomeScreen> self(this);
-                askConfirmation(window(), tx("accueil.restaurer.sommeFausse"), [self, afterChecksum](bool yes) {
-                    if (!self) return;
-                    if (yes) afterChecksum();
-                    else self->setRestoring(false);
-                });
-                return;
             }
-            afterChecksum();
         });
 }
 
-void HomeScreen::finishRestore(const Json& content) {
+void HomeScreen::finishRestore(std::shared_ptr<genogram::storage::BackupImport> reading) {
     using Restored = Result<genogram::storage::PatientRecord>;
     storage_.submit<Restored>(
-        [content](StorageContext& c) -> Restored {
+        [reading](StorageContext& c) -> Restored {
             if (!c.store) return Failure{c.openError.toStdString(), {}};
+            auto& read = reading->result();
             // The whole record is built first and written once, under a new id.
-            return c.store->insertNewRecord(genogram::storage::recordFromBackup(content));
+            return c.store->insertNewRecord(
+                genogram::storage::recordFromBackup(*read.content, std::move(*read.document)));
         },
         this, [this](Restored restored) {
             if (!restored.ok()) return restoreFailed(tx(restored.failure().key));

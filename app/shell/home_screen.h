@@ -8,10 +8,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "notation/dates.h"
+#include "storage/backup_import.h"
 #include "storage/patient_record.h"
 #include "support/key_value_store.h"
 
@@ -57,8 +59,8 @@ private:
     void submitForm();
     void askDelete(const QString& id);
     void chooseRestoreFile();
-    void restoreStep(std::shared_ptr<std::string> text, std::optional<std::string> password);
-    void finishRestore(const genogram::Json& content);
+    void restoreStep(const QString& path);
+    void finishRestore(std::shared_ptr<genogram::storage::BackupImport> reading);
     void restoreFailed(const QString& why);
     void setRestoring(bool busy);
     void verifyCode();

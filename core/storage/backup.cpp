@@ -13,18 +13,6 @@
 
 namespace genogram::storage {
 
-namespace {
-
-// Limits on reading a backup: the content checks come later, these only keep
-// a hostile file from exhausting the reader.
-support::JsonLimits readerLimits() {
-    support::JsonLimits limits;
-    limits.maxDepth = document::ValidationLimits::depth + 8;
-    limits.maxValues = 4 * document::ValidationLimits::values;
-    return limits;
-}
-
-}  // namespace
 
 Json backupDocument(const PatientRecord& r) {
     Json j = Json::object();
@@ -137,9 +125,8 @@ Result<std::string> openBackupText(const Json& envelope, const VaultSession& ses
     const Failure wrong{"coffre.err.dechiffrement", {}};
     const SealedText body{envelope.value("iv", std::string()), envelope.value("data", std::string())};
     if (session.hasKey()) {
-        if (auto text = open(session.key(), body)) {
-            if (support::parseJson(*text).value) return std::move(*text);
-        }
+        // The tag proves the key: what the text holds is its reader's concern.
+        if (auto text = open(session.key(), body)) return std::move(*text);
     }
     std::optional<std::string> password = askPassword ? askPassword() : std::nullopt;
     if (!password || password->empty()) return Failure{"coffre.err.importChiffre", {}};
@@ -166,7 +153,7 @@ Result<std::string> openBackupText(const Json& envelope, const VaultSession& ses
         const auto salt = support::base64Decode(kdf.value("salt", std::string()));
         if (salt) text = open(deriveKey(*password, *salt, *iterations), body);
     }
-    if (!text || !support::parseJson(*text, readerLimits()).value) return wrong;
+    if (!text) return wrong;
     return std::move(*text);
 }
 
@@ -179,48 +166,6 @@ std::string siblingSafetyCopyFileName(int year, int month, int day, int hour, in
     std::snprintf(buf, sizeof buf, "vuvezoduzo-avant-migration-fratrie-%04d-%02d-%02d-%02dh%02d.json",
                   year, month, day, hour, minute);
     return buf;
-}
-
-BackupReading readBackupText(std::string_view text, const VaultSession& session,
-                             const PasswordPrompt& askPassword) {
-    BackupReading out;
-    auto parsed = support::parseJson(text, readerLimits());
-    if (!parsed.value) {
-        // A file the reader stopped at a limit gets the import's own message.
-        if (auto limited = document::limitMessage(parsed.limit)) {
-            out.invalid = std::move(limited);
-        } else {
-            out.failure = technicalFailure("not JSON");
-        }
-        return out;
-    }
-    Json content = std::move(*parsed.value);
-    if (isNewerEnvelope(content)) {
-        out.failure = technicalFailure("envelope of a newer version");
-        return out;
-    }
-    if (isEncryptedBackup(content)) {
-        auto plain = openBackupText(content, session, askPassword);
-        if (!plain.ok()) {
-            out.failure = plain.failure();
-            return out;
-        }
-        auto inner = support::parseJson(plain.value(), readerLimits());
-        if (!inner.value) {
-            if (auto limited = document::limitMessage(inner.limit)) {
-                out.invalid = std::move(limited);
-            } else {
-                out.failure = Failure{"coffre.err.dechiffrement", {}};
-            }
-            return out;
-        }
-        content = std::move(*inner.value);
-    }
-    out.checksum = checkBackupChecksum(content);
-    out.invalid = document::validateGenogram(content);
-    out.newerVersion = document::newerVersion(content);
-    out.content = std::move(content);
-    return out;
 }
 
 }  // namespace genogram::storage

@@ -48,25 +48,12 @@ using PasswordPrompt = std::function<std::optional<std::string>()>;
 // session first (a backup of this vault opens without a question), then asks
 // for the password; a typed recovery code opens the envelope's recovery slot.
 // Fails with coffre.err.importChiffre (no password) or coffre.err.dechiffrement.
+// The text is not parsed here: its reader does that once, with its limits.
 Result<std::string> openBackupText(const Json& envelope, const VaultSession& session,
                                    const PasswordPrompt& askPassword);
 
 // File names.
 std::string manualExportFileName(support::Millis now);                  // UTC date
 std::string siblingSafetyCopyFileName(int year, int month, int day, int hour, int minute);
-
-// What a reader learns from a backup file before using it.
-struct BackupReading {
-    std::optional<Json> content;            // the plain document, when it could be read
-    ChecksumStatus checksum = ChecksumStatus::absent;
-    std::optional<std::string> invalid;     // the content check's message
-    std::optional<double> newerVersion;
-    std::optional<Failure> failure;         // could not be read or decrypted
-};
-// Parses (with the reader's limits), decrypts when needed, and runs the
-// checksum, content and version checks, in that order; the caller asks its
-// questions from the result.
-BackupReading readBackupText(std::string_view text, const VaultSession& session,
-                             const PasswordPrompt& askPassword);
 
 }  // namespace genogram::storage

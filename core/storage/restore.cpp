@@ -5,11 +5,15 @@
 namespace genogram::storage {
 
 PatientRecord recordFromBackup(const Json& content) {
+    return recordFromBackup(content, document::readDocument(content, {2}));
+}
+
+PatientRecord recordFromBackup(const Json& content, document::GenogramDocument document) {
     PatientRecord r;
     r.firstName = textMember(content, "firstName");
     r.lastName = textMember(content, "lastName");
     r.birthDate = textMember(content, "birthDate");
-    r.document = document::readDocument(content, {2});
+    r.document = std::move(document);
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include "../test_json.h"
 #include "i18n/translate.h"
 #include "storage/backup.h"
+#include "storage/backup_import.h"
 #include "support/base64.h"
 #include "storage_fixture.h"
 #include "support/json_text.h"
@@ -155,11 +156,10 @@ TEST_F(BackupTest, SealedBackupOpensByteForByteAndAfterAPasswordChange) {
     // The recovery code typed at the prompt opens the file's recovery slot.
     EXPECT_EQ(openBackupText(envelope, other, answer(code)).value(), plain);
 
-    const BackupReading reading = readBackupText(sealed, other, answer("first password"));
+    const BackupRead reading = readBackup(sealed, {}, other, std::string("first password"));
     ASSERT_TRUE(reading.content);
+    EXPECT_TRUE(reading.steps.empty());
     EXPECT_EQ(reading.checksum, ChecksumStatus::ok);
-    EXPECT_FALSE(reading.invalid);
-    EXPECT_FALSE(reading.newerVersion);
 }
 
 TEST_F(BackupTest, IterationCountsOutOfRangeAreRefusedBeforeDerivation) {
@@ -191,28 +191,12 @@ TEST_F(BackupTest, OlderEnvelopeAndNewerVersions) {
                          {"iv", s.iv},
                          {"data", s.data}};
     VaultSession none;
-    const auto reading = readBackupText(support::toJsonText(v1), none, [] { return std::optional<std::string>("old"); });
+    const auto reading = readBackup(support::toJsonText(v1), {}, none, std::string("old"));
     ASSERT_TRUE(reading.content);
     EXPECT_EQ(reading.newerVersion, 7);
     EXPECT_EQ(reading.checksum, ChecksumStatus::absent);
 
-    const auto stringVersion = readBackupText(R"({"version":"7","nodes":[],"edges":[]})", none, {});
-    EXPECT_FALSE(stringVersion.newerVersion);
-    const auto newerEnvelope = readBackupText(R"({"app":"vuvezoduzo","vault":3,"data":"x"})", none, {});
-    EXPECT_TRUE(newerEnvelope.failure);
-    const auto list = readBackupText("[1]", none, {});
-    EXPECT_TRUE(list.invalid);
-    EXPECT_EQ(readBackupText(std::string(100000, '['), none, {}).invalid.value_or(""), genogram::i18n::translate("imports.tropProfond"));
-}
-
-// A file the backup reader stops at one of its limits gets the import's own
-// message, as a direct import does, not "not a valid genogram".
-TEST_F(BackupTest, LimitsGiveTheImportsOwnMessage) {
-    const std::string deep = "{\"nodes\":" + std::string(40, '[') + std::string(40, ']') + ",\"edges\":[]}";
-    const auto reading = readBackupText(deep, *session, [] { return std::optional<std::string>(); });
-    EXPECT_FALSE(reading.failure);
-    ASSERT_TRUE(reading.invalid);
-    EXPECT_EQ(*reading.invalid, genogram::i18n::translate("imports.tropProfond"));
-    // Text that is not JSON at all stays a failure to read.
-    EXPECT_TRUE(readBackupText("{ pas du json", *session, [] { return std::optional<std::string>(); }).failure);
+    EXPECT_FALSE(readBackup(R"({"version":"7","nodes":[],"edges":[]})", {}, none).newerVersion);
+    // An envelope of a newer release is not read as a plain document.
+    EXPECT_TRUE(readBackup(R"({"app":"vuvezoduzo","vault":3,"data":"x"})", {}, none).unreadable(BackupReader::import));
 }

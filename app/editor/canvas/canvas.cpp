@@ -539,6 +539,11 @@ void GenogramCanvas::fitAll() {
     emit viewChanged();
 }
 
+void GenogramCanvas::panBy(int dx, int dy) {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+}
+
 void GenogramCanvas::setLocked(bool locked) {
     locked_ = locked;
     lockButton_->blockSignals(true);
@@ -944,9 +949,14 @@ void GenogramCanvas::updateRenaming() {
     if (nameField_ && (!renaming || *renaming != nameFieldFor_)) {
         auto* old = nameField_.data();
         nameField_ = nullptr;
+        // Named with Enter or left with Escape, the person keeps the focus
+        // (a click elsewhere has already moved it where the user wanted).
+        const bool hadFocus = old->hasFocus();
+        const std::string named = nameFieldFor_;
         old->blockSignals(true);
         old->hide();
         old->deleteLater();
+        if (hadFocus && !renaming && persons_.count(named)) focusNode(named);
     }
     if (!renaming || nameField_) return;
     const auto* person = document_.person(*renaming);

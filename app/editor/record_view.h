@@ -49,6 +49,7 @@ public:
     QWidget* sidePanel() const { return sidePanel_; }
     editor::PersonCard* personCard() const { return personCard_; }
     editor::LinkCard* linkCard() const { return linkCard_; }
+    QFrame* linkingBanner() const { return banner_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +61,7 @@ private:
     void updateHistory();
     void updateBanner();
     void placeOverlays();
+    void placeBanner();
     void updateSidePanel();
     int sidePanelWidth() const;
     bool handleEscape();
@@ -91,6 +93,7 @@ private:
     QFrame* banner_ = nullptr;
     QLabel* bannerText_ = nullptr;
     QPushButton* bannerCancel_ = nullptr;
+    bool bannerFresh_ = false;  // just shown: may still move the drawing out of its way
 };
 
 }  // namespace duradozedi

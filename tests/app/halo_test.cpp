@@ -276,6 +276,256 @@ private slots:
         canvas()->fitAll();
     }
 
+
+    // The focus goes where the next action is.
+    void theFocusFollowsTheNextAction() {
+        // "Fiche": the card's first field.
+        select("patient");
+        QTest::mouseClick(halo()->toolbarButton("haloFiche"), Qt::LeftButton);
+        QVERIFY(doc().cardOpen());
+        QTRY_VERIFY(view_->personCard()->firstName()->hasFocus());
+        doc().closeCard();
+        QCoreApplication::processEvents();
+
+        // A quality in the link menu: the start person, ready for the second one.
+        select("patient");
+        QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+        QTest::mouseClick(entry(tx("lien.qualite.proche")), Qt::LeftButton);
+        QVERIFY(doc().pendingLink());
+        QVERIFY(canvas()->hasFocus());
+        QCOMPARE(canvas()->focusedId().value_or(""), std::string("patient"));
+        doc().cancelLinking();
+
+        // A halo choice that asks another: its first option; "Annuler": the person.
+        QTest::mouseClick(halo()->parentsPill(), Qt::LeftButton);
+        QTest::mouseClick(entry(tx("lien.type.demi-soeur")), Qt::LeftButton);
+        QVERIFY(halo()->pendingChoice());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(halo()->menuEntries().front()));
+        QTest::mouseClick(entry(tx("halo.annuler")), Qt::LeftButton);
+        QVERIFY(!halo()->pendingChoice());
+        QCOMPARE(canvas()->focusedId().value_or(""), std::string("patient"));
+        QVERIFY(canvas()->hasFocus());
+
+        // Escape in a menu: the person.
+        QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!halo()->menuFrame()->isVisible());
+        QVERIFY(canvas()->hasFocus());
+        QCOMPARE(canvas()->focusedId().value_or(""), std::string("patient"));
+
+        // Escape in the on-canvas rename: the person.
+        QTest::mouseClick(halo()->toolbarButton("haloRenommer"), Qt::LeftButton);
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = canvas()->findChild<QLineEdit*>(QStringLiteral("saisiePrenom"))) != nullptr &&
+                    field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!doc().renaming());
+        QVERIFY(canvas()->hasFocus());
+        QCOMPARE(canvas()->focusedId().value_or(""), std::string("patient"));
+        // And after naming with Enter.
+        QTest::mouseClick(halo()->toolbarButton("haloRenommer"), Qt::LeftButton);
+        QTRY_VERIFY((field = canvas()->findChild<QLineEdit*>(QStringLiteral("saisiePrenom"))) != nullptr &&
+                    field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!doc().renaming());
+        QCOMPARE(canvas()->focusedId().value_or(""), std::string("patient"));
+        QVERIFY(canvas()->hasFocus());
+        settle();
+    }
+
+    // A pill that appears under a still pointer ignores the press that comes
+    // at once at that spot: the second press of a quick double click.
+    void aPillThatAppearsUnderTheStillPointerIgnoresThePress() {
+        halo()->setClock([] { return std::int64_t(1000); });  // every press comes "at once"
+        select("patient");
+        QPushButton* pill = halo()->partnerPill();
+        const QPoint at = pill->mapToGlobal(pill->rect().center());
+        doc().clickEmpty();
+        QCoreApplication::processEvents();
+        QVERIFY(!pill->isVisible());
+        QCursor::setPos(at);
+        select("patient");  // the halo comes back, its pill under the pointer
+        QCOMPARE(pill->mapToGlobal(pill->rect().center()), at);
+        const int before = doc().personCount();
+        QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
+        QCOMPARE(doc().personCount(), before);
+        QTest::mouseDClick(pill, Qt::LeftButton, {}, pill->rect().center());
+        QCOMPARE(doc().personCount(), before);
+        // Once the pointer has moved, the pill answers.
+        const QPoint moved = pill->rect().center() + QPoint(6, 0);
+        QCursor::setPos(pill->mapToGlobal(moved));
+        QTest::mouseClick(pill, Qt::LeftButton, {}, moved);
+        QCOMPARE(doc().personCount(), before + 1);
+        // The new partner's halo now stands under the pointer that clicked:
+        // whatever stands there ignores a second press at that spot.
+        QVERIFY(doc().renaming());
+        const QPoint there = window_->mapFromGlobal(pill->mapToGlobal(moved));
+        auto* under = qobject_cast<QPushButton*>(window_->childAt(there));
+        QVERIFY(under != nullptr);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window_.get(), there));
+        QCOMPARE(doc().personCount(), before + 1);
+        doc().onCancelName();
+        doc().onUndo();
+        settle();
+        QCOMPARE(doc().personCount(), before);
+        halo()->setClock({});
+        QCursor::setPos(0, 0);
+    }
+
+    // A person near the top of the canvas: the view moves so that the
+    // toolbar above it is not under the record bar.
+    void theViewScrollsToShowTheHalo() {
+        const std::string father = idOf("Jean-Marc");
+        doc().clickEmpty();
+        QCoreApplication::processEvents();
+        const auto r = canvas()->nodeViewRect(father);
+        QVERIFY(r);
+        canvas()->panBy(0, int(r->top()) - 12);
+        QCoreApplication::processEvents();
+        QVERIFY(canvas()->nodeViewRect(father)->top() < 20);
+        select(father);
+        shot(window_.get(), QStringLiteral("haut"));
+        for (auto* b : halo()->toolbar()->findChildren<QPushButton*>()) {
+            if (!b->isVisible()) continue;
+            const QString why = unreachable(b, window_.get());
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        for (QWidget* pill : {static_cast<QWidget*>(halo()->parentsPill()), static_cast<QWidget*>(halo()->partnerPill()),
+                              static_cast<QWidget*>(halo()->linkPill()), static_cast<QWidget*>(halo()->childPill())}) {
+            const QString why = unreachable(pill, window_.get());
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        doc().clickEmpty();
+        canvas()->fitAll();
+    }
+
+    // The linking banner speaks of clicking and never covers a person, even
+    // one standing where it would go.
+    void theLinkingBannerClicksAndCoversNoOne() {
+        const std::string emma = idOf("Emma");
+        auto* banner = view_->linkingBanner();
+        auto* region = banner->parentWidget();
+        const auto r = canvas()->nodeViewRect(emma);
+        QVERIFY(r);
+        // Emma where the banner would be, at the bottom centre.
+        canvas()->panBy(int(r->center().x()) - canvas()->viewport()->width() / 2,
+                        int(r->bottom()) - (canvas()->viewport()->height() - 24));
+        QCoreApplication::processEvents();
+        for (const char* language : {"fr", "en"}) {
+            genogram::i18n::setLanguage(language);
+            QCoreApplication::processEvents();
+            select("patient");
+            QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+            QTest::mouseClick(entry(tx("lien.qualite.proche")), Qt::LeftButton);
+            QVERIFY(doc().pendingLink());
+            QCoreApplication::processEvents();
+            QVERIFY(banner->isVisible());
+            const QString text = banner->accessibleName();
+            QVERIFY2(text.startsWith(std::string(language) == "fr" ? QStringLiteral("Cliquez") : QStringLiteral("Click")),
+                     qPrintable(text));
+            shot(window_.get(), QStringLiteral("banniere-") + QString::fromLatin1(language));
+            for (const auto& e : canvas()->entries()) {
+                if (!e.person) continue;
+                const QRect p = canvas()->nodeViewRect(e.id)->toAlignedRect().translated(
+                    canvas()->viewport()->mapTo(region, QPoint(0, 0)));
+                QVERIFY2(!banner->geometry().intersects(p), qPrintable(e.name));
+            }
+            QVERIFY2(unreachable(banner->findChild<QPushButton*>(), window_.get()).isEmpty(), language);
+            doc().cancelLinking();
+        }
+        genogram::i18n::setLanguage("fr");
+        doc().clickEmpty();
+        canvas()->fitAll();
+        QCoreApplication::processEvents();
+    }
+
+    // A perinatal loss from the new-member form carries no last name unless
+    // one is typed.
+    void aPerinatalLossTakesNoFamilyNameUnlessTyped() {
+        struct Case {
+            const char* symbol;
+            const char* typed;  // the last name typed, or none
+            const char* stored;
+        };
+        const Case cases[] = {
+            {"fausse-couche", nullptr, ""}, {"mort-ne", nullptr, ""}, {"ivg", nullptr, ""},
+            {"grossesse", nullptr, "Exemple"}, {"", nullptr, "Exemple"}, {"fausse-couche", "Durand", "Durand"},
+        };
+        for (const auto& c : cases) {
+            doc().clickPerson("patient");
+            RelationMenu menu(doc(), "patient");
+            menu.chooseKind("frere");
+            QCOMPARE(menu.lastName()->text(), QStringLiteral("Exemple"));
+            if (c.typed != nullptr) {
+                menu.lastName()->selectAll();
+                QTest::keyClicks(menu.lastName(), QString::fromLatin1(c.typed));
+            }
+            menu.lifeSymbol()->setCurrentIndex(menu.lifeSymbol()->findData(QString::fromLatin1(c.symbol)));
+            if (c.typed == nullptr && std::string(c.stored).empty()) QVERIFY(menu.lastName()->text().isEmpty());
+            if (std::string(c.symbol).empty()) QTest::keyClicks(menu.firstName(), QStringLiteral("Leo"));
+            QVERIFY(menu.createButton()->isEnabled());
+            const auto before = doc().nodes();
+            menu.submit();
+            const PersonNode* made = nullptr;
+            for (const auto& n : doc().nodes()) {
+                if (std::find(before.begin(), before.end(), n) == before.end() && n->person()) made = n->person();
+            }
+            QVERIFY2(made != nullptr, c.symbol);
+            QCOMPARE(made->metadata.identity.lifeSymbol, std::string(c.symbol));
+            QCOMPARE(made->metadata.identity.lastName, std::string(c.stored));
+            doc().onUndo();
+        }
+        // Back from a loss to no symbol, the prefilled name returns.
+        RelationMenu menu(doc(), "patient");
+        menu.chooseKind("soeur");
+        menu.lifeSymbol()->setCurrentIndex(menu.lifeSymbol()->findData(QStringLiteral("mort-ne")));
+        QVERIFY(menu.lastName()->text().isEmpty());
+        menu.lifeSymbol()->setCurrentIndex(0);
+        QCOMPARE(menu.lastName()->text(), QStringLiteral("Exemple"));
+        settle();
+    }
+
+    // Positions are stored to two decimals: a drag, a layout's results and
+    // the places of new relatives.
+    void positionsAreStoredToTwoDecimals() {
+        auto twoDecimals = [](double v) { return std::abs(v * 100 - std::round(v * 100)) < 1e-6; };
+        const std::string luc = idOf("Luc");
+        doc().clickPerson(luc);
+        doc().beginDrag();
+        doc().moveNode(luc, 215.06500424691362, 100.123456);
+        QCOMPARE(nodePosition(*doc().nodes()[std::size_t(std::find_if(doc().nodes().begin(), doc().nodes().end(),
+                                                                       [&](const NodePtr& n) { return n->id() == luc; }) -
+                                                          doc().nodes().begin())]),
+                 (Position{215.07, 100.12}));
+        doc().onUndo();
+        // A drag with the mouse at a zoom that turns screen pixels into thirds of units.
+        canvas()->setZoom(1.37);
+        QCoreApplication::processEvents();
+        const auto r = canvas()->nodeViewRect(luc);
+        QVERIFY(r);
+        const QPoint from = r->center().toPoint() + QPoint(0, -20);
+        QTest::mousePress(canvas()->viewport(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 5; ++i) QTest::mouseMove(canvas()->viewport(), from + QPoint(7 * i, 3 * i));
+        QTest::mouseRelease(canvas()->viewport(), Qt::LeftButton, {}, from + QPoint(35, 15));
+        settle();
+        // A layout's results, however computed.
+        std::vector<NodePtr> places;
+        for (const auto& n : doc().nodes()) {
+            const Position p = nodePosition(*n);
+            places.push_back(withPosition(n, {p.x + 40.123456789, p.y + 0.987654321}));
+        }
+        QVERIFY(doc().applyLayout(doc().currentStructureKey(), places, doc().ordre().value_or(std::vector<RowOrder>{})));
+        add("patient", "frere", "Théo");
+        for (const auto& n : doc().nodes()) {
+            const Position p = nodePosition(*n);
+            QVERIFY2(twoDecimals(p.x) && twoDecimals(p.y),
+                     qPrintable(QStringLiteral("%1 at %2, %3").arg(QString::fromStdString(n->id())).arg(p.x, 0, 'g', 17).arg(p.y, 0, 'g', 17)));
+        }
+        doc().onUndo();
+        settle();
+        canvas()->fitAll();
+    }
+
     void cleanupTestCase() {
         if (view_) {
             settle();

@@ -939,6 +939,9 @@ protected:
             return;
         }
         QLineEdit::keyPressEvent(e);
+        // Enter names the person and ends there: passed on, it would reach
+        // the person and act as a click on it.
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) e->accept();
     }
 };
 

@@ -611,6 +611,7 @@ void Halo::refresh() {
     }
     menuFrame_->raise();
     place();
+    notePlaced();
 }
 
 void Halo::retranslate() {
@@ -676,15 +677,20 @@ void Halo::place() {
     linkPill_->move(int(r.right() + kPillGap), int(r.center().y() - linkPill_->height() / 2.0));
     childPill_->move(centreX(childPill_), int(r.bottom() + kPillGap));
     if (menuFrame_->isVisible()) placeMenu(QPoint(int(r.center().x()), int(r.center().y())));
+    notePlaced();
+}
 
+void Halo::notePlaced() {
     // Whatever moved or appeared now stands under a pointer that did not move.
     std::vector<QRect> placed;
     for (QWidget* w : std::initializer_list<QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_, toolbar_,
                                                       menuFrame_}) {
         placed.push_back(w->isVisible() ? QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) : QRect());
     }
-    if (placed != placed_) {
+    // A halo that now acts for another person has moved, wherever it stands.
+    if (placed != placed_ || placedFor_ != person_) {
         placed_ = std::move(placed);
+        placedFor_ = person_;
         movedAt_ = now();
         pointerAtMove_ = QCursor::pos();
     }

@@ -104,6 +104,7 @@ private:
     void settleFocus(bool hadFocus);
     bool holdsFocus() const;
     void placeMenu(const QPoint& centre);
+    void notePlaced();
     void guard(QWidget* w);
     std::int64_t now() const;
 
@@ -129,6 +130,7 @@ private:
     // pointer position they last moved: a press that comes at once, at that
     // same position, was meant for what stood there before.
     std::vector<QRect> placed_;
+    std::string placedFor_;
     std::int64_t movedAt_ = -1;
     QPoint pointerAtMove_;
     bool swallowRelease_ = false;

@@ -11,6 +11,7 @@
 #include "editor/editor_document.h"
 #include "i18n/collation.h"
 #include "i18n/language.h"
+#include "notation/life_notation.h"
 #include "notation/link_style.h"
 #include "ui/forms.h"
 #include "ui/ui.h"
@@ -145,6 +146,14 @@ RelationMenu::RelationMenu(EditorDocument& document, std::string personId, QWidg
 
     connect(firstName_, &QLineEdit::textChanged, this, &RelationMenu::updateCreate);
     connect(symbol_, &QComboBox::currentIndexChanged, this, &RelationMenu::updateCreate);
+    // A perinatal loss carries no family name unless one is typed: the
+    // prefilled name goes while such a symbol is chosen.
+    connect(lastName_, &QLineEdit::textEdited, this, [this] { lastNameTyped_ = true; });
+    connect(symbol_, &QComboBox::currentIndexChanged, this, [this] {
+        if (lastNameTyped_ || stage_ != Stage::form) return;
+        const bool loss = asksSymbol() && genogram::notation::isNonPerson(symbol_->currentData().toString().toStdString());
+        lastName_->setText(loss ? QString() : prefilledLastName_);
+    });
     for (auto* field : {firstName_, lastName_, birth_->edit()}) {
         connect(field, &QLineEdit::returnPressed, this, &RelationMenu::submit);
     }
@@ -174,7 +183,9 @@ void RelationMenu::chooseKind(const std::string& kind) {
     pending_.reset();
     const auto* p = document_.person(person_);
     firstName_->clear();
-    lastName_->setText(kind == "conjoint" || p == nullptr ? QString() : qs(p->metadata.identity.lastName));
+    prefilledLastName_ = kind == "conjoint" || p == nullptr ? QString() : qs(p->metadata.identity.lastName);
+    lastNameTyped_ = false;
+    lastName_->setText(prefilledLastName_);
     const int g = gender_->findData(QString::fromStdString(doc::genderOfKind(kind)));
     gender_->setCurrentIndex(std::max(g, 0));
     symbol_->setCurrentIndex(0);
@@ -200,6 +211,9 @@ void RelationMenu::submit() {
     doc::RelationRequest request;
     request.firstName = firstName_->text().toStdString();
     request.lastName = lastName_->text().toStdString();
+    if (!lastNameTyped_ && genogram::notation::isNonPerson(asksSymbol() ? symbol_->currentData().toString().toStdString() : "")) {
+        request.lastName.clear();
+    }
     request.gender = asksGender() ? gender_->currentData().toString().toStdString() : doc::genderOfKind(kind_);
     request.birthDate = birth_->text().toStdString();
     request.lifeSymbol = asksSymbol() ? symbol_->currentData().toString().toStdString() : std::string();

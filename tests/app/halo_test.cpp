@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStyleOptionGraphicsItem>
@@ -522,6 +523,98 @@ private slots:
                      qPrintable(QStringLiteral("%1 at %2, %3").arg(QString::fromStdString(n->id())).arg(p.x, 0, 'g', 17).arg(p.y, 0, 'g', 17)));
         }
         doc().onUndo();
+        settle();
+        canvas()->fitAll();
+    }
+
+    // Every item of the canvas paints inside its bounding rectangle, so that
+    // what moves leaves nothing behind: names, dates, badges, marks and
+    // arrows included, selected and focused.
+    void everyItemPaintsInsideItsBounds() {
+        // Persons with long names, raised dates, a death, events and markers,
+        // a household, a divorce and an abuse arrow.
+        const std::string father = idOf("Jean-Marc");
+        doc().clickPerson(father);
+        doc().onUpdateMetadata("identity", "lastName", QStringLiteral("Dupont-Lefebvre de Montmorency"));
+        doc().onUpdateMetadata("identity", "birthDate", QStringLiteral("vers 1950"));
+        doc().onUpdateMetadata("identity", "deathDate", QStringLiteral("après 2010"));
+        doc().onUpdateMetadata("identity", "isDeceased", true);
+        doc().onUpdateMetadata("identity", "clinical", QStringList{QStringLiteral("addiction"), QStringLiteral("depression")});
+        doc().onUpdateMetadata("household", "", QStringLiteral("Foyer paternel très étendu"));
+        doc().onAddTimelineEvent();
+        doc().clickPerson("patient");
+        doc().onUpdateMetadata("household", "", QStringLiteral("Foyer paternel très étendu"));
+        doc().onAddTransversalRelation(idOf("Luc"), "violence-physique", "normal", "aToB");
+        doc().clickPerson(idOf("Emma"));
+        doc().onUpdateMetadata("identity", "lifeSymbol", QStringLiteral("mort-ne"));
+        settle();
+        canvas()->focusNode(father);
+        QCoreApplication::processEvents();
+        auto* scene = canvas()->scene();
+        int checked = 0;
+        for (QGraphicsItem* item : scene->items()) {
+            const QRectF bounds = item->boundingRect();
+            if (bounds.isEmpty()) continue;
+            const double scale = 2;
+            const QRectF around = bounds.adjusted(-80, -80, 80, 80);
+            QImage image((around.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                painter.scale(scale, scale);
+                painter.translate(-around.topLeft());
+                QStyleOptionGraphicsItem option;
+                option.exposedRect = around;
+                item->paint(&painter, &option, nullptr);
+            }
+            // One unit of slack for antialiasing.
+            const QRectF allowed = bounds.adjusted(-1, -1, 1, 1);
+            QRectF painted;
+            for (int y = 0; y < image.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(line[x]) < 24) continue;
+                    const QPointF at = around.topLeft() + QPointF(x / scale, y / scale);
+                    painted |= QRectF(at, QSizeF(1 / scale, 1 / scale));
+                }
+            }
+            ++checked;
+            QVERIFY2(painted.isNull() || allowed.contains(painted),
+                     qPrintable(QStringLiteral("%1 at %2,%3 paints %4,%5 %6×%7 outside %8,%9 %10×%11")
+                                    .arg(item->data(0).toString().isEmpty() ? QString::number(item->type()) : item->data(0).toString())
+                                    .arg(item->scenePos().x()).arg(item->scenePos().y())
+                                    .arg(painted.x()).arg(painted.y()).arg(painted.width()).arg(painted.height())
+                                    .arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height())));
+        }
+        QVERIFY(checked > 10);
+    }
+
+    // What the window shows after a layout moved people is what a full
+    // repaint shows: nothing is left behind at the old places.
+    void aLayoutMoveLeavesNothingBehind() {
+        auto screenImage = [this] {
+            QCoreApplication::processEvents();
+            QTest::qWait(50);  // the window paints what changed
+            return window_->screen()->grabWindow(window_->winId()).toImage();
+        };
+        canvas()->setZoom(0.83);
+        screenImage();
+        int differences = 0;
+        for (const char* kind : {"frere", "soeur", "pere"}) {
+            const std::string from = std::string(kind) == "pere" ? idOf("Alex") : idOf("Jean-Marc");
+            add(from, kind, std::string("Nouveau ") + kind);
+            settle();
+            const QImage shown = screenImage();
+            canvas()->viewport()->update();
+            const QImage whole = screenImage();
+            QCOMPARE(shown.size(), whole.size());
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) differences += shown.pixel(x, y) != whole.pixel(x, y);
+            }
+            if (differences > 0) shot(window_.get(), QStringLiteral("reste"));
+            QCOMPARE(differences, 0);
+        }
+        for (int i = 0; i < 3; ++i) doc().onUndo();
         settle();
         canvas()->fitAll();
     }

@@ -14,7 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStyleOptionGraphicsItem>
@@ -29,6 +32,7 @@
 #include "editor/canvas/halo.h"
 #include "editor/cards/person_card.h"
 #include "editor/cards/relation_menus.h"
+#include "ui/forms.h"
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
 #include "editor/record_view.h"
@@ -95,6 +99,64 @@ std::vector<QWidget*> tabWalk(QWidget* start, int limit) {
     return seen;
 }
 
+
+
+// Layouts settle level by level, each one asking its parent in turn.
+void settleLayouts() {
+    for (int i = 0; i < 12; ++i) QCoreApplication::processEvents();
+}
+
+// What of `w`'s text does not show in full: a label or button narrower than
+// its text on one line (unless it wraps), a wrapping label shorter than its
+// lines, a list entry wider than the list's field.
+QString cutText(QWidget* w) {
+    if (!w->isVisible()) return {};
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty()) return {};
+        const int room = l->contentsRect().width() - 2 * l->margin() - 2 * std::max(0, l->indent());
+        if (l->wordWrap()) {
+            if (l->heightForWidth(l->width()) > l->height()) return l->text() + QStringLiteral(" (lines cut)");
+            return {};
+        }
+        const int need = l->fontMetrics().horizontalAdvance(l->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
+        return need > room ? QStringLiteral("%1 (%2 > %3)").arg(l->text()).arg(need).arg(room) : QString();
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (b->text().isEmpty()) return {};
+        if (b->hasHeightForWidth()) {
+            if (b->heightForWidth(b->width()) > b->height() || b->minimumSizeHint().width() > b->width()) {
+                return b->text() + QStringLiteral(" (wrapped lines cut)");
+            }
+            return {};
+        }
+        return b->sizeHint().width() > b->width()
+                   ? QStringLiteral("%1 (%2 > %3)").arg(b->text()).arg(b->sizeHint().width()).arg(b->width())
+                   : QString();
+    }
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        // Every entry, as the list shows it once chosen.
+        const int keep = c->currentIndex();
+        QString cut;
+        for (int i = 0; i < c->count() && cut.isEmpty(); ++i) {
+            c->setCurrentIndex(i);
+            settleLayouts();
+            if (c->hasHeightForWidth()) {
+                if (c->heightForWidth(c->width()) > c->height()) cut = c->itemText(i) + QStringLiteral(" (lines cut)");
+                continue;
+            }
+            QStyleOptionComboBox option;
+            option.initFrom(c);
+            option.currentText = c->itemText(i);
+            const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
+            const int need = c->fontMetrics().horizontalAdvance(c->itemText(i));
+            if (need > field.width()) cut = QStringLiteral("%1 (%2 > %3)").arg(c->itemText(i)).arg(need).arg(field.width());
+        }
+        c->setCurrentIndex(keep);
+        settleLayouts();
+        return cut;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -617,6 +679,77 @@ private slots:
         for (int i = 0; i < 3; ++i) doc().onUndo();
         settle();
         canvas()->fitAll();
+    }
+
+    // Every text of the relation menu, the cross menu and the halo menus
+    // shows whole (wrapped where it must) in the card at its narrowest, in
+    // French and in English.
+    void everyMenuTextFitsInBothLanguages() {
+        QStringList cut;
+        auto walk = [&](QWidget* root, const QString& where) {
+            settleLayouts();
+            QList<QWidget*> all = root->findChildren<QWidget*>();
+            all.prepend(root);
+            for (QWidget* w : all) {
+                if (const QString c = cutText(w); !c.isEmpty()) cut << where + QStringLiteral(": ") + c;
+            }
+        };
+        for (const char* language : {"fr", "en"}) {
+            genogram::i18n::setLanguage(language);
+            const QString lang = QString::fromLatin1(language);
+            QCoreApplication::processEvents();
+            // The card at its narrowest, its "add" section open.
+            select("patient");
+            doc().openCard();
+            QTRY_COMPARE(view_->sidePanel()->width(), 360);
+            auto* card = view_->personCard();
+            card->section(PersonCard::Section::ajouter)->setExpanded(true);
+            QCoreApplication::processEvents();
+            auto* relation = card->relationMenu();
+            auto* cross = card->crossMenu();
+            walk(relation, lang + QStringLiteral(" kinds"));
+            walk(cross, lang + QStringLiteral(" cross closed"));
+            for (const auto k : kRelationKinds) {
+                const std::string kind(k);
+                if (!relation->kindButton(kind)->isEnabled()) continue;
+                relation->chooseKind(kind);
+                walk(relation, lang + QStringLiteral(" ") + QString::fromStdString(kind));
+                shot(window_.get(), QStringLiteral("carte-") + lang + QStringLiteral("-") + QString::fromStdString(kind));
+                if (relation->stage() == RelationMenu::Stage::choice) {
+                    relation->chooseOption(relationGuard(kind, "patient", doc().nodes(), doc().edges()).choices->options.back().id);
+                    walk(relation, lang + QStringLiteral(" form ") + QString::fromStdString(kind));
+                }
+                relation->backToKinds();
+            }
+            cross->openForm();
+            for (const char* nature : {"normal", "union", "enfant-de", "parent-de", "jumeaux", "jumeaux-mono"}) {
+                for (const std::string& other : {idOf("Alex"), idOf("Emma"), idOf("Luc"), idOf("Jean-Marc")}) {
+                    cross->choose(other, nature);
+                    walk(cross, lang + QStringLiteral(" cross ") + QString::fromLatin1(nature));
+                }
+            }
+            cross->cancel();
+            doc().closeCard();
+            QCoreApplication::processEvents();
+            // The halo's menus.
+            select("patient");
+            QTest::mouseClick(halo()->parentsPill(), Qt::LeftButton);
+            walk(halo()->menuFrame(), lang + QStringLiteral(" halo parents"));
+            QTest::mouseClick(entry(tx("lien.type.demi-soeur")), Qt::LeftButton);
+            walk(halo()->menuFrame(), lang + QStringLiteral(" halo du côté"));
+            halo()->closeMenus();
+            QTest::mouseClick(halo()->childPill(), Qt::LeftButton);
+            walk(halo()->menuFrame(), lang + QStringLiteral(" halo avec qui"));
+            halo()->closeMenus();
+            QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+            walk(halo()->menuFrame(), lang + QStringLiteral(" halo lien"));
+            QTest::mouseClick(entry(tx("lien.maltraitance.violence-psychologique")), Qt::LeftButton);
+            walk(halo()->menuFrame(), lang + QStringLiteral(" halo rôle"));
+            halo()->closeMenus();
+        }
+        genogram::i18n::setLanguage("fr");
+        doc().clickEmpty();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     void cleanupTestCase() {

@@ -448,16 +448,32 @@ private slots:
         QVERIFY(canvas()->nodeViewRect(father)->top() < 20);
         select(father);
         shot(window_.get(), QStringLiteral("haut"));
-        for (auto* b : halo()->toolbar()->findChildren<QPushButton*>()) {
-            if (!b->isVisible()) continue;
-            const QString why = unreachable(b, window_.get());
-            QVERIFY2(why.isEmpty(), qPrintable(why));
-        }
-        for (QWidget* pill : {static_cast<QWidget*>(halo()->parentsPill()), static_cast<QWidget*>(halo()->partnerPill()),
-                              static_cast<QWidget*>(halo()->linkPill()), static_cast<QWidget*>(halo()->childPill())}) {
-            const QString why = unreachable(pill, window_.get());
-            QVERIFY2(why.isEmpty(), qPrintable(why));
-        }
+        auto haloInView = [&](const char* when) {
+            for (auto* b : halo()->toolbar()->findChildren<QPushButton*>()) {
+                if (!b->isVisible()) continue;
+                const QString why = unreachable(b, window_.get());
+                QVERIFY2(why.isEmpty(), qPrintable(QString::fromLatin1(when) + QStringLiteral(": ") + why));
+            }
+            for (QWidget* pill : {static_cast<QWidget*>(halo()->parentsPill()), static_cast<QWidget*>(halo()->partnerPill()),
+                                  static_cast<QWidget*>(halo()->linkPill()), static_cast<QWidget*>(halo()->childPill())}) {
+                const QString why = unreachable(pill, window_.get());
+                QVERIFY2(why.isEmpty(), qPrintable(QString::fromLatin1(when) + QStringLiteral(": ") + why));
+            }
+        };
+        haloInView("selected");
+        // A father added above him: the layout puts him higher still, and
+        // his halo follows into view.
+        QTest::mouseClick(halo()->parentsPill(), Qt::LeftButton);
+        QTest::mouseClick(entry(tx("lien.type.pere")), Qt::LeftButton);
+        QVERIFY(doc().renaming());
+        const std::string grandfather = *doc().selectedPerson();
+        doc().onCancelName();
+        settle();
+        QCOMPARE(doc().selectedPerson().value_or(""), grandfather);
+        shot(window_.get(), QStringLiteral("haut-ajoute"));
+        haloInView("added");
+        doc().onUndo();
+        settle();
         doc().clickEmpty();
         canvas()->fitAll();
     }

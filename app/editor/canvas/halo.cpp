@@ -180,9 +180,18 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
             reset();
         }
         refresh();
-        if (another) reveal();
+        if (another) {
+            revealing_ = true;
+            reveal();
+        }
     });
-    connect(&document_, &EditorDocument::documentChanged, this, [this] { refresh(); });
+    // A person just selected (a relative just added) stays in view while the
+    // layout moves it, until the user takes the canvas in hand.
+    connect(&document_, &EditorDocument::documentChanged, this, [this] {
+        refresh();
+        if (revealing_) reveal();
+    });
+    canvas_.viewport()->installEventFilter(this);
     connect(&document_, &EditorDocument::panelsChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::linkingChanged, this, [this] { refresh(); });
     connect(&canvas_, &GenogramCanvas::viewChanged, this, [this] { place(); });
@@ -203,6 +212,10 @@ std::int64_t Halo::now() const {
 void Halo::guard(QWidget* w) { w->installEventFilter(this); }
 
 bool Halo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvas_.viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel) revealing_ = false;
+        return QObject::eventFilter(watched, event);
+    }
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
@@ -691,6 +704,7 @@ void Halo::notePlaced() {
     if (placed != placed_ || placedFor_ != person_) {
         placed_ = std::move(placed);
         placedFor_ = person_;
+
         movedAt_ = now();
         pointerAtMove_ = QCursor::pos();
     }

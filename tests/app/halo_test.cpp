@@ -221,9 +221,15 @@ class HaloTest : public QObject {
             if (e->isEnabled()) enabled.push_back(e);
         }
         const auto walk = tabWalk(enabled.front(), int(entries.size()) + 12);
-        for (auto* e : enabled) {
-            QVERIFY2(std::find(walk.begin(), walk.end(), e) != walk.end(),
-                     qPrintable(QString::fromLatin1(what) + QStringLiteral(": Tab skips ") + e->text()));
+        // Tab goes from entry to entry, through nothing unnamed.
+        for (std::size_t i = 0; i < enabled.size(); ++i) {
+            QVERIFY2(i < walk.size() && walk[i] == enabled[i],
+                     qPrintable(QString::fromLatin1(what) + QStringLiteral(": Tab step %1 reaches %2").arg(i).arg(
+                                    i < walk.size() ? walk[i]->metaObject()->className() : "nothing")));
+        }
+        if (walk.size() > enabled.size()) {
+            QVERIFY2(qobject_cast<QScrollArea*>(walk[enabled.size()]) == nullptr,
+                     qPrintable(QString::fromLatin1(what) + QStringLiteral(": Tab stops on the menu's scroller")));
         }
     }
 

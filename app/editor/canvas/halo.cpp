@@ -164,6 +164,7 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     menuScroll_->setWidgetResizable(true);
     menuScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     menuScroll_->setFrameShape(QFrame::NoFrame);
+    menuScroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes from entry to entry, not to the scroller
     menuScroll_->viewport()->setAutoFillBackground(false);
     menuScroll_->setAutoFillBackground(false);
     frameLayout->addWidget(menuScroll_);

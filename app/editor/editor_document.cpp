@@ -13,6 +13,7 @@
 #include "notation/dates.h"
 #include "notation/life_notation.h"
 #include "support/iso_time.h"
+#include "support/js_number.h"
 #include "support/text.h"
 #include "ui/ui.h"
 
@@ -22,6 +23,15 @@ using namespace genogram::document;
 namespace storage = genogram::storage;
 
 namespace {
+
+// A position as computed geometry is stored: to two decimals.
+Position rounded(Position p) { return {genogram::support::roundTo2(p.x), genogram::support::roundTo2(p.y)}; }
+
+NodePtr withRoundedPosition(const NodePtr& node) {
+    const Position at = nodePosition(*node);
+    const Position r = rounded(at);
+    return r == at ? node : withPosition(node, r);
+}
 
 
 std::string todayUtc(std::int64_t nowMs) { return genogram::support::formatIsoTime(nowMs).substr(0, 10); }
@@ -256,7 +266,9 @@ bool EditorDocument::applyChange(const genogram::Result<Change>& change, IdCount
     }
     takeSnapshot();
     GenogramDocument doc = doc_;
-    genogram::document::applyChange(doc, change.value(), ids);
+    Change c = change.value();
+    for (auto& n : c.newNodes) n = withRoundedPosition(n);
+    genogram::document::applyChange(doc, c, ids);
     setDocument(std::move(doc));
     return true;
 }
@@ -911,7 +923,7 @@ void EditorDocument::beginDrag() { takeSnapshot(); }
 void EditorDocument::moveNode(const std::string& id, double x, double y) {
     for (const auto& n : doc_.nodes) {
         if (n->id() != id) continue;
-        const auto moved = withPosition(n, Position{x, y});
+        const auto moved = withPosition(n, rounded(Position{x, y}));
         if (moved == n) return;
         replaceNode(moved);
         return;
@@ -934,7 +946,7 @@ namespace {
 std::pair<GenogramDocument, bool> laidOut(const GenogramDocument& current, const std::vector<NodePtr>& places,
                                           const std::vector<RowOrder>& ordre, double threshold) {
     std::unordered_map<std::string_view, Position> placed;
-    for (const auto& n : places) placed.emplace(n->id(), nodePosition(*n));
+    for (const auto& n : places) placed.emplace(n->id(), rounded(nodePosition(*n)));
     GenogramDocument doc = current;
     doc.ordreDisposition = ordre;
     bool moved = false;

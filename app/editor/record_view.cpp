@@ -15,7 +15,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "editor/canvas/canvas.h"
 #include "editor/canvas/canvas_focus_ring.h"
@@ -197,6 +199,12 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     banner_->hide();
 
     halo_ = new editor::Halo(*document_, *canvas_, region_);
+    // The card opened from the halo: its first field is where typing goes.
+    connect(halo_, &editor::Halo::cardOpened, this, [this] {
+        if (personCard_->isVisible() && personCard_->firstName() != nullptr) {
+            personCard_->firstName()->setFocus(Qt::OtherFocusReason);
+        }
+    });
 
     // The actions menu: the editor's own state and the record file actions.
     actions_ = new editor::RecordActionsMenu(*document_, bar);
@@ -360,6 +368,7 @@ void RecordView::updateBanner() {
                                               " border: 1px solid #E2E8F0; border-radius: 20px; }"));
     }
     banner_->setAccessibleName(bannerText_->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
+    if (banner_->isHidden()) bannerFresh_ = true;
     banner_->show();
     banner_->raise();
     placeOverlays();
@@ -416,13 +425,54 @@ void RecordView::placeOverlays() {
     history_->adjustSize();
     history_->move(10, 10);
     history_->raise();
-    if (banner_->isVisible()) {
-        const int width = std::min(560, region_->width() - 32);
-        banner_->setFixedWidth(std::max(120, width));
-        banner_->adjustSize();
-        banner_->move((region_->width() - banner_->width()) / 2, region_->height() - 18 - banner_->height());
-        banner_->raise();
+    if (banner_->isVisible()) placeBanner();
+}
+
+void RecordView::placeBanner() {
+    const int width = std::min(560, region_->width() - 32);
+    banner_->setFixedWidth(std::max(120, width));
+    banner_->adjustSize();
+    // The banner never hides a person: at the bottom centre when no one is
+    // there, else at the top centre, else in a bottom corner; when every
+    // place is taken, the drawing moves up out of its way (once, as the
+    // banner opens, so that it never fights the user's own panning).
+    std::vector<QRect> persons;
+    const QPoint offset = canvas_->viewport()->mapTo(region_, QPoint(0, 0));
+    for (const auto& e : canvas_->entries()) {
+        if (!e.person) continue;
+        if (const auto r = canvas_->nodeViewRect(e.id)) persons.push_back(r->toAlignedRect().translated(offset));
     }
+    const QSize size = banner_->size();
+    const QRect history = history_->geometry();
+    auto clear = [&](const QRect& r) {
+        if (r.intersects(history)) return false;
+        for (const auto& p : persons) {
+            if (r.intersects(p)) return false;
+        }
+        return true;
+    };
+    const int bottom = region_->height() - 18 - size.height();
+    const int centre = (region_->width() - size.width()) / 2;
+    const int right = region_->width() - 16 - size.width();
+    const std::vector<QPoint> places{{centre, bottom}, {centre, 10}, {right, bottom}, {60, bottom}, {right, 10}};
+    for (const auto& at : places) {
+        if (clear(QRect(at, size))) {
+            banner_->move(at);
+            banner_->raise();
+            bannerFresh_ = false;
+            return;
+        }
+    }
+    const QRect spot(QPoint(centre, bottom), size);
+    banner_->move(spot.topLeft());
+    banner_->raise();
+    if (!bannerFresh_) return;
+    bannerFresh_ = false;
+    int lift = 0;
+    for (const auto& p : persons) {
+        if (p.intersects(spot)) lift = std::max(lift, p.bottom() - spot.top() + 8);
+    }
+    if (lift > 0) canvas_->panBy(0, lift);
 }
 
 void RecordView::resizeEvent(QResizeEvent* event) {

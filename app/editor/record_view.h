@@ -60,6 +60,7 @@ public:
     editor::RecordActionsMenu* actionsMenu() const { return actions_; }
     // Imports a backup file into this record (the actions menu's "Importer un dossier").
     editor::ImportAction* importAction() const { return importAction_; }
+    QFrame* linkingBanner() const { return banner_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +72,7 @@ private:
     void updateHistory();
     void updateBanner();
     void placeOverlays();
+    void placeBanner();
     void updateSidePanel();
     int sidePanelWidth() const;
     bool handleEscape();
@@ -107,6 +109,7 @@ private:
     QLabel* bannerText_ = nullptr;
     QPushButton* bannerCancel_ = nullptr;
     editor::ImportAction* importAction_ = nullptr;
+    bool bannerFresh_ = false;  // just shown: may still move the drawing out of its way
 };
 
 }  // namespace duradozedi

@@ -53,6 +53,21 @@ constexpr qreal kFramesZ = -10, kLinksZ = 0, kUnionsZ = 1, kPersonsZ = 2, kTexts
 
 QColor accent() { return QColor(theme::kAccent); }
 
+// Repaints the area an item covers now, before it moves, changes shape or
+// goes. The view's own record of where it last painted an item can be
+// stale (an item drawn and moved between two paints, as a new relative is
+// placed and then laid out): that left pieces of old drawings behind.
+void exposeOld(QGraphicsItem* item) {
+    if (auto* scene = item->scene()) scene->update(item->sceneBoundingRect());
+}
+
+void moveItem(QGraphicsItem* item, const QPointF& to) {
+    if (item->pos() == to) return;
+    exposeOld(item);
+    item->setPos(to);
+    item->update();
+}
+
 // What every focusable item of the canvas shares: its id, the keys it hands
 // to the canvas and the focus it reports.
 class CanvasItem : public QGraphicsItem {
@@ -164,6 +179,7 @@ public:
         visual.translate.reset();
         visual_.push_back(std::move(visual));
         const QRectF drawn = primitivesBounds(visual_);
+        exposeOld(this);
         prepareGeometryChange();
         bounds_ = drawn.united(hitRect()).adjusted(-4, -4, 4, 4);
         update();
@@ -236,6 +252,7 @@ public:
         outline_ = QPainterPath();
         for (const auto& p : content_) outline_.addPath(primitiveOutline(p));
         hit_.reset();
+        exposeOld(this);
         prepareGeometryChange();
         // The click area reaches 10 units on each side of the line.
         bounds_ = primitivesBounds(content_).united(outline_.boundingRect().adjusted(-10, -10, 10, 10)).adjusted(-6, -6, 6, 6);
@@ -303,6 +320,7 @@ public:
     void setTexts(std::vector<Primitive> texts) {
         if (texts == texts_) return;
         texts_ = std::move(texts);
+        exposeOld(this);
         prepareGeometryChange();
         bounds_ = primitivesBounds(texts_);
         update();
@@ -398,6 +416,7 @@ void sweep(std::unordered_map<std::string, Item*>& pool, unsigned generation, Dr
             continue;
         }
         drop(it->first);
+        exposeOld(it->second);
         delete it->second;
         it = pool.erase(it);
     }
@@ -547,6 +566,11 @@ void GenogramCanvas::fitAll() {
     centerOn(padded.center());
     emit zoomChanged(z);
     emit viewChanged();
+}
+
+void GenogramCanvas::panBy(int dx, int dy) {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
 }
 
 void GenogramCanvas::setLocked(bool locked) {
@@ -758,7 +782,10 @@ void GenogramCanvas::rebuild() {
     const nt::PartnerLinks& partnerLinks = *partnerLinks_;
 
     // 3. Household frames, beneath everything.
-    for (auto* f : frames_) delete f;
+    for (auto* f : frames_) {
+        exposeOld(f);
+        delete f;
+    }
     frames_.clear();
     std::vector<CanvasHousehold> households;
     std::vector<std::string> frameLabels;
@@ -846,7 +873,7 @@ void GenogramCanvas::rebuild() {
             }
             item->remember(n, display);
             const QPointF at(p->position.x, p->position.y);
-            if (item->pos() != at) item->setPos(at);
+            moveItem(item, at);
             if (namesChanged) entries.push_back({p->id, true, item->data(0).toString(), item->data(1).toString()});
         } else if (const auto* u = n->unionPoint()) {
             auto* item = take(unions_, u->id, generation, [&] {
@@ -856,7 +883,7 @@ void GenogramCanvas::rebuild() {
                 return made;
             });
             const QPointF at(u->position.x, u->position.y);
-            if (item->pos() != at) item->setPos(at);
+            moveItem(item, at);
         }
     }
     sweep(persons_, generation, [this](const std::string& id) { stacked_.erase(id); });
@@ -1005,6 +1032,9 @@ protected:
             return;
         }
         QLineEdit::keyPressEvent(e);
+        // Enter names the person and ends there: passed on, it would reach
+        // the person and act as a click on it.
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) e->accept();
     }
 };
 
@@ -1015,9 +1045,14 @@ void GenogramCanvas::updateRenaming() {
     if (nameField_ && (!renaming || *renaming != nameFieldFor_)) {
         auto* old = nameField_.data();
         nameField_ = nullptr;
+        // Named with Enter or left with Escape, the person keeps the focus
+        // (a click elsewhere has already moved it where the user wanted).
+        const bool hadFocus = old->hasFocus();
+        const std::string named = nameFieldFor_;
         old->blockSignals(true);
         old->hide();
         old->deleteLater();
+        if (hadFocus && !renaming && persons_.count(named)) focusNode(named);
     }
     if (!renaming || nameField_) return;
     const auto* person = document_.person(*renaming);

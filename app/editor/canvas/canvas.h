@@ -63,6 +63,8 @@ public:
     void zoomIn();
     void zoomOut();
     void fitAll();
+    // Moves the view by so many screen pixels (the drawing goes the other way).
+    void panBy(int dx, int dy);
     // Locked: no dragging; selection and keyboard still work.
     void setLocked(bool locked);
     bool locked() const { return locked_; }

@@ -1,10 +1,18 @@
 #include "editor/canvas/halo.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "document/queries.h"
 #include "editor/canvas/canvas.h"
@@ -25,6 +33,12 @@ namespace {
 constexpr int kPillGap = 14;      // screen pixels between the node's edge and a pill
 constexpr int kToolbarGap = 52;   // above the node
 constexpr int kStackedLift = 12;  // times the zoom, when the birth label is raised
+constexpr int kMenuGap = 4;       // between a pill and the menu it opened
+constexpr int kMenuMargin = 8;    // a menu keeps this far from the canvas's edges
+constexpr int kMenuMinWidth = 168;
+// How far the pointer may have moved and still be "where it was" when the
+// halo moved under it.
+constexpr int kStillPointer = 2;
 
 using icon::kChain;
 using icon::kList;
@@ -54,7 +68,8 @@ const QString kToolStyle = QStringLiteral(
 const QString kMenuStyle = QStringLiteral(
     "QFrame#haloMenu { background: white; border: 1px solid #E7ECF1; border-radius: 11px; }"
     "QLabel[role=\"heading\"] { font-size: 10.5px; color: #64748b; padding: 4px 9px 2px 9px; }"
-    "QPushButton { text-align: left; min-height: 30px; padding: 7px 9px; font-size: 13px; border: none;"
+    // The height counts the padding in: 16 + 2 × 7 is the 30 px hit size.
+    "QPushButton { text-align: left; min-height: 16px; padding: 7px 9px; font-size: 13px; border: none;"
     " border-radius: 7px; background: transparent; color: #33414f; font-weight: 400; }"
     "QPushButton:hover, QPushButton:focus { background: #eaf1f7; }"
     "QPushButton[blocked=\"true\"], QPushButton:disabled { color: #9AA6B2; background: transparent; }"
@@ -125,7 +140,10 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     card->setProperty("visite", QStringLiteral("halo-fiche"));
     card->setIcon(lineIcon({{kList}}, QColor(theme::kText), 1.9));
     card->setStyleSheet(QStringLiteral("QPushButton { font-size: 12.5px; padding: 0 8px; }"));
-    connect(card, &QPushButton::clicked, this, [this] { document_.openCard(); });
+    connect(card, &QPushButton::clicked, this, [this] {
+        document_.openCard();
+        if (document_.cardOpen()) emit cardOpened();
+    });
     divider2_ = divider();
     auto* remove = makeTool("haloSupprimer");
     remove->setIcon(lineIcon({{kTrash}}, QColor(theme::kDanger), 1.8));
@@ -137,18 +155,44 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     menuFrame_ = new QFrame(host);
     menuFrame_->setObjectName(QStringLiteral("haloMenu"));
     menuFrame_->setStyleSheet(kMenuStyle);
-    menuFrame_->setMinimumWidth(168);
+    auto* frameLayout = new QVBoxLayout(menuFrame_);
+    frameLayout->setContentsMargins(6, 6, 6, 6);
+    frameLayout->setSpacing(0);
+    // A menu taller than the canvas scrolls rather than running off it.
+    menuScroll_ = new QScrollArea(menuFrame_);
+    menuScroll_->setObjectName(QStringLiteral("haloMenuDefilement"));
+    menuScroll_->setWidgetResizable(true);
+    menuScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    menuScroll_->setFrameShape(QFrame::NoFrame);
+    menuScroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes from entry to entry, not to the scroller
+    menuScroll_->viewport()->setAutoFillBackground(false);
+    menuScroll_->setAutoFillBackground(false);
+    frameLayout->addWidget(menuScroll_);
     menuFrame_->hide();
+
+    for (QWidget* w : std::initializer_list<QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_}) guard(w);
+    for (auto* b : tools_) guard(b);
 
     connect(&document_, &EditorDocument::selectionChanged, this, [this] {
         const std::string now = document_.selectedPerson().value_or("");
-        if (now != person_) {
+        const bool another = now != person_;
+        if (another) {
             person_ = now;
             reset();
         }
         refresh();
+        if (another) {
+            revealing_ = true;
+            reveal();
+        }
     });
-    connect(&document_, &EditorDocument::documentChanged, this, [this] { refresh(); });
+    // A person just selected (a relative just added) stays in view while the
+    // layout moves it, until the user takes the canvas in hand.
+    connect(&document_, &EditorDocument::documentChanged, this, [this] {
+        refresh();
+        if (revealing_) reveal();
+    });
+    canvas_.viewport()->installEventFilter(this);
     connect(&document_, &EditorDocument::viewChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::panelsChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::linkingChanged, this, [this] { refresh(); });
@@ -159,6 +203,102 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
 }
 
 Halo::~Halo() = default;
+
+std::int64_t Halo::now() const {
+    if (clock_) return clock_();
+    static QElapsedTimer since;
+    if (!since.isValid()) since.start();
+    return since.elapsed();
+}
+
+void Halo::guard(QWidget* w) { w->installEventFilter(this); }
+
+bool Halo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvas_.viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel) revealing_ = false;
+        return QObject::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            // The second press of a quick double click lands on whatever the
+            // first one made appear under the still pointer (the new person's
+            // own pill): it is not a press on that.
+            const auto* me = static_cast<QMouseEvent*>(event);
+            if (movedAt_ >= 0 && now() - movedAt_ < QApplication::doubleClickInterval() &&
+                (me->globalPosition().toPoint() - pointerAtMove_).manhattanLength() <= kStillPointer) {
+                swallowRelease_ = true;
+                return true;
+            }
+            swallowRelease_ = false;
+            break;
+        }
+        case QEvent::FocusIn:
+            // Tab through a menu that scrolls brings each entry into view.
+            if (auto* w = qobject_cast<QWidget*>(watched); w != nullptr && menuContent_ != nullptr &&
+                                                          menuContent_->isAncestorOf(w)) {
+                menuScroll_->ensureWidgetVisible(w, 0, 4);
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (swallowRelease_) {
+                swallowRelease_ = false;
+                return true;
+            }
+            break;
+        default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+std::vector<QPushButton*> Halo::menuEntries() const {
+    if (!menuFrame_->isVisible()) return {};
+    return entries_;
+}
+
+bool Halo::holdsFocus() const {
+    const QWidget* f = QApplication::focusWidget();
+    if (f == nullptr) return false;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_,
+                                                                  toolbar_, menuFrame_}) {
+        if (w == f || w->isAncestorOf(f)) return true;
+    }
+    return false;
+}
+
+void Halo::settleFocus(bool hadFocus) {
+    if (!hadFocus) return;
+    if (menuFrame_->isVisible()) {
+        for (auto* e : entries_) {
+            if (e->isEnabled()) {
+                e->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+    // A relative just added is being named: the name field takes the focus.
+    if (document_.renaming()) return;
+    if (const auto& selected = document_.selectedPerson()) canvas_.focusNode(*selected);
+}
+
+void Halo::reveal() {
+    if (!host_ || person_.empty()) return;
+    QRect want;
+    for (QWidget* w : std::initializer_list<QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_, toolbar_}) {
+        if (w->isVisible()) want |= w->geometry();
+    }
+    if (want.isNull()) return;
+    const QRect area = QRect(canvas_.viewport()->mapTo(host_, QPoint(0, 0)), canvas_.viewport()->size())
+                           .adjusted(kMenuMargin, kMenuMargin, -kMenuMargin, -kMenuMargin);
+    auto shift = [](int low, int high, int areaLow, int areaHigh) {
+        if (high - low > areaHigh - areaLow || low < areaLow) return low - areaLow;
+        if (high > areaHigh) return high - areaHigh;
+        return 0;
+    };
+    const int dx = shift(want.left(), want.right(), area.left(), area.right());
+    const int dy = shift(want.top(), want.bottom(), area.top(), area.bottom());
+    if (dx != 0 || dy != 0) canvas_.panBy(dx, dy);
+}
 
 QPushButton* Halo::makePill(const char* name) {
     auto* b = new QPushButton(host_);
@@ -194,8 +334,10 @@ void Halo::reset() {
 
 bool Halo::closeMenus() {
     if (menu_ == Menu::none && !choice_ && !abuse_) return false;
+    const bool hadFocus = holdsFocus();
     reset();
     refresh();
+    settleFocus(hadFocus);
     return true;
 }
 
@@ -233,37 +375,45 @@ doc::RelationRequest Halo::quickRequest(const std::string& kind) const {
 }
 
 void Halo::pressParents() {
+    const bool hadFocus = holdsFocus();
     choice_.reset();
     abuse_.reset();
     menu_ = menu_ == Menu::parents ? Menu::none : Menu::parents;
     refresh();
+    if (menu_ != Menu::none) settleFocus(hadFocus);
 }
 
 void Halo::pressLink() {
+    const bool hadFocus = holdsFocus();
     choice_.reset();
     abuse_.reset();
     menu_ = menu_ == Menu::link ? Menu::none : Menu::link;
     refresh();
+    if (menu_ != Menu::none) settleFocus(hadFocus);
 }
 
 void Halo::chooseKind(const std::string& kind) {
     if (person_.empty()) return;
     const auto guard = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
     if (guard.blocked) return;
+    const bool hadFocus = holdsFocus();
     if (guard.choices) {
         menu_ = Menu::none;
         choice_ = PendingChoice{kind, *guard.choices};
         refresh();
+        settleFocus(hadFocus);
         return;
     }
     const std::string keep = person_;
     reset();
     document_.onQuickAdd(kind, quickRequest(kind));
     if (person_ == keep) refresh();
+    settleFocus(hadFocus);
 }
 
 void Halo::chooseOption(const std::string& optionId) {
     if (!choice_) return;
+    const bool hadFocus = holdsFocus();
     const PendingChoice c = *choice_;
     auto request = quickRequest(c.kind);
     if (c.choices.key == "sharedParentId") request.sharedParentId = optionId;
@@ -272,16 +422,20 @@ void Halo::chooseOption(const std::string& optionId) {
     reset();
     document_.onQuickAdd(c.kind, request);
     if (person_ == keep) refresh();
+    settleFocus(hadFocus);
 }
 
 void Halo::chooseAbuse(const std::string& quality) {
+    const bool hadFocus = holdsFocus();
     abuse_ = quality;
     menu_ = Menu::link;
     refresh();
+    settleFocus(hadFocus);
 }
 
 void Halo::chooseRole(const std::string& direction) {
     if (!abuse_) return;
+    const bool hadFocus = holdsFocus();
     LinkingRequest request;
     request.value = *abuse_;
     request.directional = true;
@@ -290,23 +444,32 @@ void Halo::chooseRole(const std::string& direction) {
     reset();
     document_.onStartLink(request);
     refresh();
+    settleFocus(hadFocus);
+}
+
+void Halo::startLink(const LinkingRequest& request) {
+    const bool hadFocus = holdsFocus();
+    reset();
+    document_.onStartLink(request);
+    refresh();
+    settleFocus(hadFocus);
 }
 
 // --- Menus -----------------------------------------------------------------------------------
 
 void Halo::addHeading(const QString& text) {
-    auto* l = plainLabel(menuFrame_, {}, false);
+    auto* l = plainLabel(menuContent_, {}, false);
     l->setProperty("role", QStringLiteral("heading"));
     l->setText(text.toUpper());
     QFont f = l->font();
     f.setLetterSpacing(QFont::PercentageSpacing, 105);
     l->setFont(f);
-    menuFrame_->layout()->addWidget(l);
+    menuLayout_->addWidget(l);
 }
 
 QPushButton* Halo::addEntry(const QString& text, std::function<void()> action,
                             const std::optional<QString>& blockedReason) {
-    auto* b = new QPushButton(text, menuFrame_);
+    auto* b = new QPushButton(text, menuContent_);
     b->setCursor(blockedReason ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
     b->setAccessibleName(text);
     if (blockedReason) {
@@ -319,32 +482,48 @@ QPushButton* Halo::addEntry(const QString& text, std::function<void()> action,
     } else {
         connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     }
-    menuFrame_->layout()->addWidget(b);
+    guard(b);
+    menuLayout_->addWidget(b);
+    entries_.push_back(b);
     return b;
 }
 
 void Halo::addSeparator() {
-    auto* s = new QFrame(menuFrame_);
+    auto* s = new QFrame(menuContent_);
     s->setObjectName(QStringLiteral("haloSeparateur"));
-    menuFrame_->layout()->addWidget(s);
+    menuLayout_->addWidget(s);
 }
 
 void Halo::buildMenu() {
     // Rebuilt from scratch: entries depend on the person and the language.
-    if (auto* old = menuFrame_->layout()) {
-        QLayoutItem* item = nullptr;
-        while ((item = old->takeAt(0)) != nullptr) {
-            if (auto* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-        delete old;
+    // The old entries go later: one of them may be the button being clicked.
+    if (QWidget* old = menuScroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
     }
-    auto* layout = new QVBoxLayout(menuFrame_);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(0);
+    entries_.clear();
+    menuContent_ = new QWidget();
+    menuContent_->setObjectName(QStringLiteral("haloMenuEntrees"));
+    menuLayout_ = new QVBoxLayout(menuContent_);
+    menuLayout_->setContentsMargins(0, 0, 0, 0);
+    menuLayout_->setSpacing(0);
+    fillMenu();
+    // Set once filled, so that every entry shows with the content (children
+    // added to a widget already shown would stay hidden, and the menu would
+    // be measured without them).
+    menuScroll_->setWidget(menuContent_);
+    menuContent_->setAutoFillBackground(false);
+    // Tab goes from the pill that opened the menu through its entries.
+    QWidget* from = (menu_ == Menu::link || abuse_) ? static_cast<QWidget*>(linkPill_)
+                    : (choice_ && choice_->kind == "enfant") ? static_cast<QWidget*>(childPill_)
+                                                             : static_cast<QWidget*>(parentsPill_);
+    for (auto* e : entries_) {
+        QWidget::setTabOrder(from, e);
+        from = e;
+    }
+}
+
+void Halo::fillMenu() {
     auto blocked = [this](const std::string& kind) -> std::optional<QString> {
         const auto g = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
         if (g.blocked) return failureText(*g.blocked);
@@ -404,8 +583,10 @@ void Halo::buildMenu() {
         addEntry(tx("lien.sens.victime"), [this] { chooseRole("bToA"); });
         addEntry(tx("lien.sens.reciproque"), [this] { chooseRole("mutuelle"); });
         addEntry(tx("lien.sens.retour"), [this] {
+            const bool hadFocus = holdsFocus();
             abuse_.reset();
             refresh();
+            settleFocus(hadFocus);
         });
         return;
     }
@@ -415,9 +596,7 @@ void Halo::buildMenu() {
             LinkingRequest r;
             r.couple = true;
             r.label = genogram::i18n::translate("lien.union.enCours");
-            reset();
-            document_.onStartLink(r);
-            refresh();
+            startLink(r);
         });
         addSeparator();
         addHeading(tx("fiche.lien.qualite"));
@@ -428,9 +607,7 @@ void Halo::buildMenu() {
                 LinkingRequest r;
                 r.value = quality;
                 r.label = genogram::i18n::translate("lien.qualite." + quality);
-                reset();
-                document_.onStartLink(r);
-                refresh();
+                startLink(r);
             });
         }
         addSeparator();
@@ -458,12 +635,13 @@ void Halo::refresh() {
     const bool menuOpen = shown && (menu_ != Menu::none || choice_ || abuse_);
     if (menuOpen) buildMenu();
     menuFrame_->setVisible(menuOpen);
-    for (QWidget* w : std::initializer_list<QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_, toolbar_,
-                                                      menuFrame_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_, toolbar_}) {
         w->adjustSize();
         w->raise();
     }
+    menuFrame_->raise();
     place();
+    notePlaced();
 }
 
 void Halo::retranslate() {
@@ -528,16 +706,73 @@ void Halo::place() {
     partnerPill_->move(int(r.left() - kPillGap - partnerPill_->width()), int(r.center().y() - partnerPill_->height() / 2.0));
     linkPill_->move(int(r.right() + kPillGap), int(r.center().y() - linkPill_->height() / 2.0));
     childPill_->move(centreX(childPill_), int(r.bottom() + kPillGap));
-    if (menuFrame_->isVisible()) {
-        menuFrame_->adjustSize();
-        if (menu_ == Menu::link || abuse_) {
-            menuFrame_->move(linkPill_->geometry().right() - menuFrame_->width(), linkPill_->geometry().bottom() + 4);
-        } else if (choice_ && choice_->kind == "enfant") {
-            menuFrame_->move(centreX(menuFrame_), childPill_->geometry().top() - 4 - menuFrame_->height());
+    if (menuFrame_->isVisible()) placeMenu(QPoint(int(r.center().x()), int(r.center().y())));
+    notePlaced();
+}
+
+void Halo::notePlaced() {
+    // Whatever moved or appeared now stands under a pointer that did not move.
+    std::vector<QRect> placed;
+    for (QWidget* w : std::initializer_list<QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_, toolbar_,
+                                                      menuFrame_}) {
+        placed.push_back(w->isVisible() ? QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) : QRect());
+    }
+    // A halo that now acts for another person has moved, wherever it stands.
+    if (placed != placed_ || placedFor_ != person_) {
+        placed_ = std::move(placed);
+        placedFor_ = person_;
+
+        movedAt_ = now();
+        pointerAtMove_ = QCursor::pos();
+    }
+}
+
+void Halo::placeMenu(const QPoint& centre) {
+    // The menu at its natural size, as wide as its widest entry.
+    menuContent_->adjustSize();
+    QSize content = menuContent_->sizeHint();
+    menuScroll_->setFixedSize(content);
+    menuFrame_->adjustSize();
+    const QSize chrome = menuFrame_->size() - content;
+    content.setWidth(std::max(content.width(), kMenuMinWidth - chrome.width()));
+    // It always fits the canvas: taller than the canvas, it scrolls.
+    const QRect area = host_->rect().adjusted(kMenuMargin, kMenuMargin, -kMenuMargin, -kMenuMargin);
+    if (content.height() + chrome.height() > area.height()) {
+        content.setHeight(std::max(40, area.height() - chrome.height()));
+        content.setWidth(content.width() + menuScroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    }
+    menuScroll_->setFixedSize(content);
+    menuFrame_->adjustSize();
+    const QSize size = menuFrame_->size();
+
+    // Where it opens: below "Lien" aligned to its right edge, up from
+    // "Enfant", down from the upper pill; the other way when there is no room.
+    const bool link = menu_ == Menu::link || abuse_.has_value();
+    const bool fromChild = !link && choice_ && choice_->kind == "enfant";
+    const QRect anchor = link ? linkPill_->geometry() : fromChild ? childPill_->geometry() : parentsPill_->geometry();
+    int x = link ? anchor.right() + 1 - size.width() : centre.x() - size.width() / 2;
+    const int below = anchor.bottom() + 1 + kMenuGap;
+    const int above = anchor.top() - kMenuGap - size.height();
+    auto fits = [&](int y) { return y >= area.top() && y + size.height() - 1 <= area.bottom(); };
+    int y = fromChild ? above : below;
+    const int other = fromChild ? below : above;
+    if (!fits(y)) {
+        if (fits(other)) {
+            y = other;
         } else {
-            menuFrame_->move(centreX(menuFrame_), parentsPill_->geometry().bottom() + 4);
+            // Neither way: kept inside the canvas, beside the pill it came from.
+            y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+            if (QRect(QPoint(x, y), size).intersects(anchor)) {
+                if (anchor.right() + kMenuGap + size.width() <= area.right()) {
+                    x = anchor.right() + 1 + kMenuGap;
+                } else if (anchor.left() - kMenuGap - size.width() >= area.left()) {
+                    x = anchor.left() - kMenuGap - size.width();
+                }
+            }
         }
     }
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    menuFrame_->move(x, y);
 }
 
 }  // namespace duradozedi::editor

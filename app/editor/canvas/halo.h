@@ -6,8 +6,12 @@
 #include <QFrame>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,7 +60,13 @@ public:
     QPushButton* childPill() const { return childPill_; }
     QFrame* toolbar() const { return toolbar_; }
     QFrame* menuFrame() const { return menuFrame_; }
+    // The menu's entries, in order (headings and separators left out).
+    std::vector<QPushButton*> menuEntries() const;
     QPushButton* toolbarButton(const char* name) const;
+    // The clock that tells a press just after the halo moved (tests freeze it).
+    void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+    // Scrolls the canvas so that the pills and the toolbar are in view.
+    void reveal();
 
     // Runs a kind as the menus do: a choice to make, or the quick add.
     void chooseKind(const std::string& kind);
@@ -67,12 +77,21 @@ public:
     void chooseAbuse(const std::string& quality);
     void chooseRole(const std::string& direction);
 
+signals:
+    // "Fiche" opened the person card: its first field takes the focus.
+    void cardOpened();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void reset();
+    void startLink(const LinkingRequest& request);
     void refresh();
     void place();
     void retranslate();
     void buildMenu();
+    void fillMenu();
     genogram::document::RelationRequest quickRequest(const std::string& kind) const;
     QPushButton* makePill(const char* name);
     QPushButton* makeTool(const char* name);
@@ -80,6 +99,14 @@ private:
     QPushButton* addEntry(const QString& text, std::function<void()> action,
                           const std::optional<QString>& blockedReason = std::nullopt);
     void addSeparator();
+    // Where the user's next action is once a choice is made: the first entry
+    // of a menu that opened, else the person (renaming takes its own focus).
+    void settleFocus(bool hadFocus);
+    bool holdsFocus() const;
+    void placeMenu(const QPoint& centre);
+    void notePlaced();
+    void guard(QWidget* w);
+    std::int64_t now() const;
 
     EditorDocument& document_;
     GenogramCanvas& canvas_;
@@ -94,7 +121,21 @@ private:
     QPushButton* childPill_ = nullptr;
     QFrame* toolbar_ = nullptr;
     QFrame* menuFrame_ = nullptr;
+    QScrollArea* menuScroll_ = nullptr;
+    QWidget* menuContent_ = nullptr;
+    QVBoxLayout* menuLayout_ = nullptr;
+    std::vector<QPushButton*> entries_;
     std::vector<QPushButton*> tools_;
+    // Where the halo's parts stood when last placed, and when and under which
+    // pointer position they last moved: a press that comes at once, at that
+    // same position, was meant for what stood there before.
+    std::vector<QRect> placed_;
+    std::string placedFor_;
+    std::int64_t movedAt_ = -1;
+    QPoint pointerAtMove_;
+    bool swallowRelease_ = false;
+    bool revealing_ = false;  // the halo is kept in view until the user pans or presses
+    std::function<std::int64_t()> clock_;
     QWidget* divider1_ = nullptr;
     QWidget* divider2_ = nullptr;
 };

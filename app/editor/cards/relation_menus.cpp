@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include "editor/editor_document.h"
 #include "i18n/collation.h"
 #include "i18n/language.h"
+#include "notation/life_notation.h"
 #include "notation/link_style.h"
 #include "ui/forms.h"
 #include "ui/ui.h"
@@ -44,11 +48,93 @@ const QString kSubmitStyle = QStringLiteral(
     "QPushButton:disabled { background: #e5e7eb; color: #9ca3af; }");
 const QString kFieldLabel = QStringLiteral("font-size: 12.5px; color: #64748b;");
 
-QComboBox* narrowCombo(QWidget* parent) {
-    auto* combo = new QComboBox(parent);
-    fitComboWidth(combo);
-    return combo;
+constexpr int kUnbounded = 100000;
+
+// How much taller than one line a text grows when wrapped to `width`.
+int extraLines(const QFontMetrics& fm, int width, const QString& text) {
+    const auto high = [&](int w) {
+        return fm.boundingRect(QRect(0, 0, std::max(1, w), kUnbounded), Qt::TextWordWrap, text).height();
+    };
+    return std::max(0, high(width) - high(kUnbounded));
 }
+
+// The menus live in a narrow card: their long texts (an option "with another
+// partner (outside the genogram)", a life symbol with its explanation, a
+// long name) wrap onto more lines instead of being cut.
+class WrappingButton final : public QPushButton {
+public:
+    WrappingButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return QPushButton::sizeHint().height() + extraLines(fontMetrics(), width - chromeWidth(), text());
+    }
+    QSize minimumSizeHint() const override {
+        int word = 0;
+        for (const auto& part : text().split(QLatin1Char(' '))) word = std::max(word, fontMetrics().horizontalAdvance(part));
+        const int width = word + chromeWidth();
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        painter.drawItemText(contents, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, palette(), isEnabled(),
+                             text(), QPalette::ButtonText);
+    }
+
+private:
+    // What the button adds around its text, across.
+    int chromeWidth() const { return QPushButton::sizeHint().width() - fontMetrics().horizontalAdvance(text()); }
+};
+
+class WrappingCombo final : public QComboBox {
+public:
+    explicit WrappingCombo(QWidget* parent) : QComboBox(parent) {
+        fitComboWidth(this);
+        // Taller than one line when its text wraps.
+        QSizePolicy policy = sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        connect(this, &QComboBox::currentIndexChanged, this, [this] { updateGeometry(); });
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int one = QComboBox::sizeHint().height();
+        return one + extraLines(fontMetrics(), field(width, one).width(), currentText());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QString text = option.currentText;
+        option.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawItemText(field(width(), height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, palette(),
+                             isEnabled(), text, QPalette::Text);
+    }
+
+private:
+    QRect field(int width, int height) const {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.rect = QRect(0, 0, width, height);
+        return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    }
+};
+
+QComboBox* narrowCombo(QWidget* parent) { return new WrappingCombo(parent); }
 
 QFrame* makeBox(QWidget* parent) {
     auto* box = new QFrame(parent);
@@ -145,6 +231,14 @@ RelationMenu::RelationMenu(EditorDocument& document, std::string personId, QWidg
 
     connect(firstName_, &QLineEdit::textChanged, this, &RelationMenu::updateCreate);
     connect(symbol_, &QComboBox::currentIndexChanged, this, &RelationMenu::updateCreate);
+    // A perinatal loss carries no family name unless one is typed: the
+    // prefilled name goes while such a symbol is chosen.
+    connect(lastName_, &QLineEdit::textEdited, this, [this] { lastNameTyped_ = true; });
+    connect(symbol_, &QComboBox::currentIndexChanged, this, [this] {
+        if (lastNameTyped_ || stage_ != Stage::form) return;
+        const bool loss = asksSymbol() && genogram::notation::isNonPerson(symbol_->currentData().toString().toStdString());
+        lastName_->setText(loss ? QString() : prefilledLastName_);
+    });
     for (auto* field : {firstName_, lastName_, birth_->edit()}) {
         connect(field, &QLineEdit::returnPressed, this, &RelationMenu::submit);
     }
@@ -174,7 +268,9 @@ void RelationMenu::chooseKind(const std::string& kind) {
     pending_.reset();
     const auto* p = document_.person(person_);
     firstName_->clear();
-    lastName_->setText(kind == "conjoint" || p == nullptr ? QString() : qs(p->metadata.identity.lastName));
+    prefilledLastName_ = kind == "conjoint" || p == nullptr ? QString() : qs(p->metadata.identity.lastName);
+    lastNameTyped_ = false;
+    lastName_->setText(prefilledLastName_);
     const int g = gender_->findData(QString::fromStdString(doc::genderOfKind(kind)));
     gender_->setCurrentIndex(std::max(g, 0));
     symbol_->setCurrentIndex(0);
@@ -200,6 +296,9 @@ void RelationMenu::submit() {
     doc::RelationRequest request;
     request.firstName = firstName_->text().toStdString();
     request.lastName = lastName_->text().toStdString();
+    if (!lastNameTyped_ && genogram::notation::isNonPerson(asksSymbol() ? symbol_->currentData().toString().toStdString() : "")) {
+        request.lastName.clear();
+    }
     request.gender = asksGender() ? gender_->currentData().toString().toStdString() : doc::genderOfKind(kind_);
     request.birthDate = birth_->text().toStdString();
     request.lifeSymbol = asksSymbol() ? symbol_->currentData().toString().toStdString() : std::string();
@@ -262,7 +361,7 @@ void RelationMenu::showStage() {
     if (stage_ == Stage::choice && pending_) {
         prompt_->setText(tx(pending_->prompt));
         for (const auto& o : pending_->options) {
-            auto* b = new QPushButton(qs(o.label), options_);
+            auto* b = new WrappingButton(qs(o.label), options_);
             b->setStyleSheet(kOptionStyle);
             b->setCursor(Qt::PointingHandCursor);
             const std::string id = o.id;

@@ -63,6 +63,9 @@ private:
     std::string kind_;
     std::optional<std::pair<std::string, std::string>> choice_;  // key, option id
     std::optional<genogram::document::GuardChoices> pending_;
+    // The last name the form starts with, and whether the user typed another.
+    QString prefilledLastName_;
+    bool lastNameTyped_ = false;
     // What the kind buttons' guards were last read for.
     std::vector<genogram::document::LinkPtr> guardedLinks_;
     std::size_t guardedNodes_ = 0;

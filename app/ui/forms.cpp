@@ -66,15 +66,19 @@ DateField::DateField(QWidget* parent) : QWidget(parent) {
     warning_ = plainLabel(this, QStringLiteral("font-size: 12px; color: #92400e;"));
     warning_->hide();
     layout->addWidget(warning_);
-    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Changed, not edited: a text set through the accessibility interface
+    // (voice dictation) is the user's too.
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
         updateWarning();
-        emit edited(text);
+        if (!settingText_) emit edited(text);
     });
     retranslate();
 }
 
 void DateField::setText(const QString& text) {
+    settingText_ = true;
     showText(edit_, text);
+    settingText_ = false;
     updateWarning();
 }
 
@@ -196,6 +200,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
 void fitComboWidth(QComboBox* combo) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);
+    guardWheel(combo);
 }
 
 void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>& entries) {

@@ -52,6 +52,8 @@ public:
     bool warningShown() const { return !warning_->isHidden(); }
 
 signals:
+    // The user changed the text: typed, pasted or set by an accessibility
+    // action (never by setText).
     void edited(const QString& text);
 
 private:
@@ -59,6 +61,7 @@ private:
 
     QLineEdit* edit_ = nullptr;
     QLabel* warning_ = nullptr;
+    bool settingText_ = false;
 };
 
 // A multi-line field with a grip under it that makes it taller or shorter
@@ -109,7 +112,8 @@ private:
     int gap_;
 };
 
-// A list as narrow as its container allows, however long its entries.
+// A list as narrow as its container allows, however long its entries; a
+// wheel over it while it is not focused scrolls the card (guardWheel).
 void fitComboWidth(QComboBox* combo);
 
 // Fills a list with (stored value, label) entries, keeping the value shown

@@ -4,6 +4,8 @@
 #include <QCompleter>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -45,6 +47,17 @@ PersonCard::PersonCard(EditorDocument& document, QWidget* parent) : QFrame(paren
     build();
     onLanguageChange(this, [this] { retranslate(); });
     retranslate();
+    // Opened (by the halo's button or a double click): the focus goes to the
+    // first field once the panel shows the card.
+    connect(&document_, &EditorDocument::panelsChanged, this, [this] {
+        const bool open = document_.cardOpen();
+        if (open && !wasOpen_) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (document_.cardOpen() && isVisible()) focusFirstField();
+            }, Qt::QueuedConnection);
+        }
+        wasOpen_ = open;
+    });
 }
 
 CollapsibleSection* PersonCard::section(Section s) const {
@@ -62,6 +75,7 @@ void PersonCard::build() {
     const CardFrame frame = buildCardFrame(this);
     title_ = frame.title;
     delete_ = frame.remove;
+    scroll_ = frame.scroll;
     delete_->setObjectName(QStringLiteral("supprimerMembre"));
     close_ = new QPushButton(this);
     close_->setObjectName(QStringLiteral("fermerFiche"));
@@ -167,7 +181,9 @@ void PersonCard::build() {
         group->addLayout(row);
         conditions_[i] = box;
         const int index = static_cast<int>(i);
-        connect(box, &QCheckBox::clicked, this, [this, index](bool on) { toggleCondition(index, on); });
+        connect(box, &QCheckBox::toggled, this, [this, index](bool on) {
+            if (!refreshing_) toggleCondition(index, on);
+        });
     }
     conditionsSection_->body()->addWidget(conditionsGroup_);
     layout->addWidget(conditionsSection_);
@@ -227,22 +243,27 @@ void PersonCard::build() {
     // Every control writes through at once.
     connect(close_, &QPushButton::clicked, &document_, &EditorDocument::closeCard);
     connect(delete_, &QPushButton::clicked, &document_, &EditorDocument::onDeletePerson);
-    connect(patient_, &QCheckBox::clicked, &document_, &EditorDocument::onSetAsPatient);
-    connect(firstName_, &QLineEdit::textEdited, this,
+    // Each control reacts to its change, not to a click: a key, a click and
+    // an accessibility action (voice control, switch access) act the same;
+    // the card's own refresh writes nothing back.
+    connect(patient_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!refreshing_ && !person_.empty() && document_.selectedPerson() == person_) document_.onSetAsPatient(on);
+    });
+    connect(firstName_, &QLineEdit::textChanged, this,
             [this](const QString& t) { write("identity", "firstName", t); });
-    connect(lastName_, &QLineEdit::textEdited, this, [this](const QString& t) { write("identity", "lastName", t); });
-    connect(gender_, &QComboBox::activated, this,
+    connect(lastName_, &QLineEdit::textChanged, this, [this](const QString& t) { write("identity", "lastName", t); });
+    connect(gender_, &QComboBox::currentIndexChanged, this,
             [this] { write("identity", "gender", gender_->currentData().toString()); });
-    connect(genderHistory_, &QComboBox::activated, this,
+    connect(genderHistory_, &QComboBox::currentIndexChanged, this,
             [this] { write("identity", "genderHistory", genderHistory_->currentData().toString()); });
-    connect(symbol_, &QComboBox::activated, this,
+    connect(symbol_, &QComboBox::currentIndexChanged, this,
             [this] { write("identity", "lifeSymbol", symbol_->currentData().toString()); });
     connect(birth_, &DateField::edited, this, [this](const QString& t) { write("identity", "birthDate", t); });
-    connect(deceased_, &QCheckBox::clicked, this, [this](bool on) { write("identity", "isDeceased", on); });
+    connect(deceased_, &QCheckBox::toggled, this, [this](bool on) { write("identity", "isDeceased", on); });
     connect(death_, &DateField::edited, this, [this](const QString& t) { write("identity", "deathDate", t); });
-    connect(manualAge_, &QLineEdit::textEdited, this,
+    connect(manualAge_, &QLineEdit::textChanged, this,
             [this](const QString& t) { write("identity", "manualAge", t); });
-    connect(household_, &QLineEdit::textEdited, this, [this](const QString& t) { write("household", "", t); });
+    connect(household_, &QLineEdit::textChanged, this, [this](const QString& t) { write("household", "", t); });
     connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
             [this](const QString& t) { write("household", "", t); });
     connect(notes_, &ResizableTextEdit::edited, this, [this](const QString& t) { write("clinicalNotes", "", t); });
@@ -250,7 +271,7 @@ void PersonCard::build() {
 }
 
 void PersonCard::write(const char* section, const char* field, const QVariant& value) {
-    if (person_.empty() || document_.selectedPerson() != person_) return;
+    if (refreshing_ || person_.empty() || document_.selectedPerson() != person_) return;
     document_.onUpdateMetadata(section, field, value);
 }
 
@@ -272,6 +293,8 @@ void PersonCard::sync() {
     if (p == nullptr) return;
     if (person_ != *selected || relationMenu_ == nullptr) {
         person_ = *selected;
+        // Another person is read from the top, not where the last one was left.
+        scroll_->verticalScrollBar()->setValue(0);
         // Fresh forms for each person: a half-filled form is dropped.
         dropForms();
         relationMenu_ = new RelationMenu(document_, person_, addSection_->content());
@@ -285,7 +308,13 @@ void PersonCard::sync() {
     readPerson();
 }
 
+void PersonCard::focusFirstField() {
+    scroll_->verticalScrollBar()->setValue(0);
+    firstName_->setFocus(Qt::OtherFocusReason);
+}
+
 void PersonCard::closed() {
+    scroll_->verticalScrollBar()->setValue(0);
     userSections_.clear();
     person_.clear();
     dropForms();
@@ -306,6 +335,7 @@ void PersonCard::dropForms() {
 void PersonCard::readPerson() {
     const auto* p = document_.person(person_);
     if (p == nullptr) return;
+    const QScopedValueRollback refreshing(refreshing_, true);
     const auto& m = p->metadata;
     const auto& i = m.identity;
     const bool perinatal = notation::hasLifeSymbol(i);
@@ -387,13 +417,16 @@ void PersonCard::rebuildEvents(int count) {
         EventBox e = makeEventBox(eventsHost_, true);
         fillEventTypes(e.type);
         layout->addWidget(e.box);
-        connect(e.date, &DateField::edited, this,
-                [this, k](const QString& t) { document_.onUpdateTimelineEvent(k, "date", t); });
+        connect(e.date, &DateField::edited, this, [this, k](const QString& t) {
+            if (!refreshing_) document_.onUpdateTimelineEvent(k, "date", t);
+        });
         QComboBox* type = e.type;
-        connect(e.type, &QComboBox::activated, this,
-                [this, k, type] { document_.onUpdateTimelineEvent(k, "type", type->currentData().toString()); });
-        connect(e.description, &QLineEdit::textEdited, this,
-                [this, k](const QString& t) { document_.onUpdateTimelineEvent(k, "description", t); });
+        connect(e.type, &QComboBox::currentIndexChanged, this, [this, k, type] {
+            if (!refreshing_) document_.onUpdateTimelineEvent(k, "type", type->currentData().toString());
+        });
+        connect(e.description, &QLineEdit::textChanged, this, [this, k](const QString& t) {
+            if (!refreshing_) document_.onUpdateTimelineEvent(k, "description", t);
+        });
         connect(e.remove, &QPushButton::clicked, this, [this, k] { document_.onDeleteTimelineEvent(k); });
         events_.push_back(e);
     }

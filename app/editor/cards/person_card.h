@@ -46,7 +46,12 @@ public:
     // The card was closed: sections start over the next time.
     void closed();
 
+    // Puts the focus on the card's first field, its top in view: the card
+    // was just opened.
+    void focusFirstField();
+
     // The controls, for the tests and the guided tour.
+    QScrollArea* scrollArea() const { return scroll_; }
     QPushButton* closeButton() const { return close_; }
     QPushButton* deleteButton() const { return delete_; }
     QCheckBox* patient() const { return patient_; }
@@ -94,11 +99,14 @@ private:
 
     EditorDocument& document_;
     std::string person_;
-    std::map<Section, bool> userSections_;  // what the user opened or closed while the card stays open
+    std::map<Section, bool> userSections_;
+    bool refreshing_ = false;
+    bool wasOpen_ = false;  // the card is showing the record: its controls write nothing back  // what the user opened or closed while the card stays open
 
     QLabel* title_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* close_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QFrame* patientBox_ = nullptr;
     QCheckBox* patient_ = nullptr;
     CollapsibleSection* addSection_ = nullptr;

@@ -1,0 +1,336 @@
+// The person and link cards as a clinician reaches them without the mouse's
+// precision: a wheel turned to read down the card, the keyboard alone, and
+// the accessibility interface that voice control and switch access drive.
+// The cards sit in a side panel as wide as the narrowest window gives it.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <functional>
+
+#include "document/queries.h"
+#include "editor/cards/link_card.h"
+#include "editor/cards/person_card.h"
+#include "editor/editor_document.h"
+#include "editor_fixture.h"
+#include "i18n/language.h"
+#include "i18n/translate.h"
+#include "ui/forms.h"
+#include "ui/ui.h"
+
+using namespace duradozedi;
+using namespace duradozedi::editor;
+using namespace genogram::document;
+
+namespace {
+
+// The narrowest window the program allows, and the side panel it leaves.
+constexpr int kWindowWidth = 900;
+constexpr int kWindowHeight = 600;
+constexpr int kPanelWidth = std::min(360, int(kWindowWidth * 0.92));
+
+// Both cards in a side panel, kept in step with the document as the record
+// view keeps them.
+struct Panel {
+    EditorDocument doc;
+    QWidget window;
+    PersonCard* person = nullptr;
+    LinkCard* link = nullptr;
+    std::int64_t clock = 1'800'000'000'000;
+
+    Panel() {
+        doc.setClock([this] { return clock; });
+        doc.setAlert([](const QString&) {});
+        doc.setConfirm([](const QString&, std::function<void(bool)> reply) { reply(true); });
+        doc.load(recordWith(newRecordDocument("Léa", "Martin", "1990")));
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        person = new PersonCard(doc, &window);
+        link = new LinkCard(doc, &window);
+        person->setFixedWidth(kPanelWidth);
+        link->setFixedWidth(kPanelWidth);
+        layout->addWidget(person);
+        layout->addWidget(link);
+        link->hide();
+        auto update = [this] {
+            const bool card = doc.cardOpen() && doc.selectedPerson();
+            if (!card && !person->isHidden()) person->closed();
+            person->setVisible(card);
+            link->setVisible(!card && doc.selectedLink());
+            if (card) person->sync();
+            if (doc.selectedLink()) link->sync();
+        };
+        QObject::connect(&doc, &EditorDocument::documentChanged, &window, update);
+        QObject::connect(&doc, &EditorDocument::selectionChanged, &window, update);
+        QObject::connect(&doc, &EditorDocument::panelsChanged, &window, update);
+        window.resize(kPanelWidth, kWindowHeight);
+        window.show();
+        window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window);
+        open("patient");
+    }
+    void open(const std::string& id) {
+        doc.clickPerson(id);
+        doc.openCard();
+        QCoreApplication::processEvents();
+    }
+    std::string add(const std::string& from, const std::string& kind, const std::string& firstName) {
+        doc.clickPerson(from);
+        RelationRequest r;
+        r.firstName = firstName;
+        const auto id = doc.onAddRelation(kind, r).value_or("");
+        doc.clickPerson(from);
+        return id;
+    }
+    std::string linkBetween(const std::string& a, const std::string& b) const {
+        for (const auto& l : doc.edges()) {
+            if ((l->source == a && l->target == b) || (l->source == b && l->target == a)) return l->id;
+        }
+        return {};
+    }
+    const PersonNode& personNode(const std::string& id) { return *doc.person(id); }
+    std::size_t steps() const { return doc.history().undoCount(); }
+};
+
+QAccessibleInterface* access(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
+
+void wheelOver(QWidget* w, int steps) {
+    const QPointF local(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent wheel(local, w->mapToGlobal(local), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &wheel);
+}
+
+}  // namespace
+
+class CardAccessTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        genogram::i18n::setLanguage("fr");
+        QAccessible::setActive(true);
+    }
+    void cleanup() { genogram::i18n::setLanguage("fr"); }
+
+    // Turning the wheel over a list of the card reads on down the card; the
+    // list keeps its value and the record its data.
+    void aWheelOverAnUnfocusedListScrollsTheCard_data() {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("Symbole clinique") << QStringLiteral("ficheSymbole");
+        QTest::newRow("Genre") << QStringLiteral("ficheGenre");
+        QTest::newRow("Historique de genre") << QStringLiteral("ficheGenreHistorique");
+    }
+    void aWheelOverAnUnfocusedListScrollsTheCard() {
+        QFETCH(QString, list);
+        Panel p;
+        auto* combo = p.person->findChild<QComboBox*>(list);
+        QVERIFY(combo != nullptr);
+        QVERIFY(!combo->hasFocus());
+        QVERIFY2(!(combo->focusPolicy() & Qt::WheelFocus & ~Qt::StrongFocus), "the wheel would give it the focus");
+        const int index = combo->currentIndex();
+        const auto before = p.personNode("patient").metadata;
+        const std::size_t steps = p.steps();
+        QScrollBar* bar = p.person->scrollArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        wheelOver(combo, 1);
+        QCOMPARE(combo->currentIndex(), index);
+        QVERIFY(p.personNode("patient").metadata == before);
+        QCOMPARE(p.steps(), steps);
+        QVERIFY2(bar->value() > 0, "the card did not scroll");
+    }
+
+    // Over the link card's lists as well.
+    void aWheelOverTheLinkCardsListsScrollsIt() {
+        Panel p;
+        const std::string mother = p.add("patient", "mere", "Anne");
+        p.doc.clickLink(p.linkBetween(mother, "patient").empty() ? p.doc.edges().back()->id
+                                                                  : p.linkBetween(mother, "patient"));
+        QCoreApplication::processEvents();
+        QVERIFY(p.link->isVisible());
+        const auto before = p.doc.edges();
+        for (QComboBox* combo : {p.link->structuralType(), p.link->quality()}) {
+            const int index = combo->currentIndex();
+            wheelOver(combo, -1);
+            wheelOver(combo, 1);
+            QCOMPARE(combo->currentIndex(), index);
+        }
+        QVERIFY(p.doc.edges() == before);
+    }
+
+    // Ticking, pressing and typing through the accessibility interface reach
+    // the record as a click or a key would.
+    void accessibilityActionsReachTheRecord() {
+        Panel p;
+        p.person->section(PersonCard::Section::foyer)->setExpanded(true);
+        const std::size_t start = p.steps();
+
+        // "Décédé(e)": ticked, recorded, and its date field appears.
+        QVERIFY(!p.person->deathDate()->isVisibleTo(p.person));
+        auto* deceased = access(p.person->deceased());
+        QVERIFY(deceased->actionInterface() != nullptr);
+        deceased->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(p.personNode("patient").metadata.identity.isDeceased);
+        QVERIFY(p.person->deathDate()->isVisibleTo(p.person));
+
+        // Every text field, through setText(Value) or the editable text interface.
+        struct Field {
+            QWidget* widget;
+            QString text;
+            std::function<std::string()> stored;
+        };
+        const auto& who = [&p]() -> const PersonNode& { return p.personNode("patient"); };
+        const std::vector<Field> fields{
+            {p.person->lastName(), QStringLiteral("Dupont"), [&] { return who().metadata.identity.lastName; }},
+            {p.person->firstName(), QStringLiteral("Léonie"), [&] { return who().metadata.identity.firstName; }},
+            {p.person->birthDate()->edit(), QStringLiteral("vers 1991"), [&] { return who().metadata.identity.birthDate; }},
+            {p.person->deathDate()->edit(), QStringLiteral("2020"), [&] { return who().metadata.identity.deathDate; }},
+            {p.person->manualAge(), QStringLiteral("30"), [&] { return who().metadata.identity.manualAge; }},
+            {p.person->household(), QStringLiteral("Foyer maternel"), [&] { return who().metadata.household; }},
+        };
+        for (const auto& f : fields) {
+            access(f.widget)->setText(QAccessible::Value, f.text);
+            QCOMPARE(QString::fromStdString(f.stored()), f.text);
+        }
+        auto* notes = access(p.person->notes()->edit());
+        QVERIFY(notes->editableTextInterface() != nullptr);
+        notes->editableTextInterface()->insertText(0, QStringLiteral("Suivi"));
+        QCOMPARE(who().metadata.clinicalNotes, std::string("Suivi"));
+
+        // The index person flag and a condition, toggled.
+        p.doc.clickPerson("patient");
+        access(p.person->patient())->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!who().metadata.isPatient);
+        access(p.person->condition(1))->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(who().metadata.identity.clinical, std::vector<std::string>{"illnessPhysical"});
+
+        // A timeline event's description, and the add button pressed.
+        p.person->section(PersonCard::Section::chronologie)->setExpanded(true);
+        access(p.person->addEventButton())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(p.person->eventBoxCount(), 1);
+        access(p.person->eventDescription(0))->setText(QAccessible::Value, QStringLiteral("Déménagement"));
+        QCOMPARE(who().metadata.timeline.at(0).description, std::string("Déménagement"));
+        QVERIFY(p.steps() > start);
+    }
+
+    // The card's own reading of another person writes nothing back.
+    void showingAnotherPersonChangesNothingInTheRecord() {
+        Panel p;
+        const std::string father = p.add("patient", "pere", "Paul");
+        p.doc.clickPerson(father);
+        p.doc.onUpdateMetadata("identity", "isDeceased", true);
+        p.doc.onUpdateMetadata("identity", "lifeSymbol", QStringLiteral("mort-ne"));
+        p.doc.onUpdateMetadata("identity", "clinical", QStringList{QStringLiteral("recovery")});
+        p.doc.onUpdateMetadata("household", "", QStringLiteral("Foyer "));
+        p.doc.onAddTimelineEvent();
+        p.doc.onUpdateTimelineEvent(0, "type", QStringLiteral("inconnu"));
+        p.clock += 5000;
+        p.open("patient");
+        const auto document = p.doc.document();
+        const std::size_t steps = p.steps();
+        for (int round = 0; round < 2; ++round) {
+            p.doc.clickPerson(father);
+            QCoreApplication::processEvents();
+            p.doc.clickPerson("patient");
+            QCoreApplication::processEvents();
+        }
+        genogram::i18n::setLanguage("en");
+        QCoreApplication::processEvents();
+        QCOMPARE(p.steps(), steps);
+        // Not one node replaced, not even by an equal copy.
+        QVERIFY(p.doc.document().nodes == document.nodes);
+        QVERIFY(p.doc.document().edges == document.edges);
+    }
+
+    // The same for the link card moving from one relation to another.
+    void showingAnotherLinkChangesNothingInTheRecord() {
+        Panel p;
+        const std::string partner = p.add("patient", "conjoint", "Sam");
+        const std::string sister = p.add("patient", "soeur", "Inès");
+        QVERIFY(!partner.empty() && !sister.empty());
+        std::vector<std::string> links;
+        for (const auto& l : p.doc.edges()) links.push_back(l->id);
+        p.doc.clickLink(links.front());
+        p.doc.onUpdateEmotionalType("violence-sexuelle");
+        p.doc.onUpdateEventLabel(QStringLiteral("m 87"));
+        p.clock += 5000;
+        const std::size_t steps = p.steps();
+        const auto edges = p.doc.document().edges;
+        for (const auto& id : links) {
+            p.doc.clickLink(id);
+            QCoreApplication::processEvents();
+        }
+        p.doc.clickLink(links.front());
+        QCoreApplication::processEvents();
+        QCOMPARE(p.steps(), steps);
+        QVERIFY(p.doc.document().edges == edges);
+    }
+
+    // Opened, the card has the focus on its first field; the halo calls the
+    // same method.
+    void openingTheCardFocusesItsFirstField() {
+        Panel p;
+        const std::string father = p.add("patient", "pere", "Paul");
+        p.doc.closeCard();
+        QCoreApplication::processEvents();
+        p.window.setFocus();
+        p.doc.clickPerson(father);
+        p.doc.openCard();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.person->firstName()));
+        // A double click on another person while the card is closed: the same.
+        p.doc.closeCard();
+        QCoreApplication::processEvents();
+        p.window.setFocus();
+        p.doc.doubleClickPerson("patient");
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.person->firstName()));
+        QCOMPARE(p.person->personId(), std::string("patient"));
+        // Called directly, from anywhere in the card.
+        p.person->addEventButton()->setFocus();
+        p.person->focusFirstField();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.person->firstName()));
+    }
+
+    // Each person, and each relation, is read from the top of its card.
+    void theCardOpensAtItsTop() {
+        Panel p;
+        const std::string father = p.add("patient", "pere", "Paul");
+        const std::string mother = p.add("patient", "mere", "Anne");
+        QScrollBar* bar = p.person->scrollArea()->verticalScrollBar();
+        p.open("patient");
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        // Another person while the card stays open.
+        p.doc.clickPerson(father);
+        QCoreApplication::processEvents();
+        QCOMPARE(p.person->personId(), father);
+        QCOMPARE(bar->value(), 0);
+        // Closed, then opened on someone else.
+        bar->setValue(bar->maximum());
+        p.doc.closeCard();
+        QCoreApplication::processEvents();
+        p.open(mother);
+        QCOMPARE(bar->value(), 0);
+        // The link card, from one relation to another.
+        std::vector<std::string> links;
+        for (const auto& l : p.doc.edges()) links.push_back(l->id);
+        QVERIFY(links.size() >= 2);
+        p.doc.clickLink(links[0]);
+        QCoreApplication::processEvents();
+        QScrollBar* linkBar = p.link->scrollArea()->verticalScrollBar();
+        QVERIFY(linkBar->maximum() > 0);
+        linkBar->setValue(linkBar->maximum());
+        p.doc.clickLink(links[1]);
+        QCoreApplication::processEvents();
+        QCOMPARE(linkBar->value(), 0);
+    }
+};
+
+QTEST_MAIN(CardAccessTest)
+#include "card_access_test.moc"

@@ -1,5 +1,7 @@
 #include "ui/forms.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -90,6 +92,152 @@ void DateField::updateWarning() {
     warning_->setVisible(unreadable);
     edit_->setProperty("invalid", unreadable);
     edit_->setAccessibleDescription(unreadable ? warning_->text() : QString());
+}
+
+// --- Text field with suggestions ------------------------------------------------------------
+
+SuggestionField::SuggestionField(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    edit_ = new QLineEdit(this);
+    layout->addWidget(edit_);
+    model_ = new QStringListModel(this);
+    list_ = new QListView(this);
+    list_->setModel(model_);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setWordWrap(true);
+    list_->setUniformItemSizes(false);
+    // Reached by Down from the field, not by Tab: the next Tab stop stays
+    // the control after the field.
+    list_->setFocusPolicy(Qt::ClickFocus);
+    list_->setStyleSheet(QStringLiteral(
+        "QListView { border: 1px solid #d1d5db; border-radius: 6px; background: white; font-size: 14px;"
+        " color: #1f2937; padding: 2px; }"
+        "QListView::item { padding: 4px 6px; }"
+        "QListView::item:selected, QListView::item:hover { background: #eaf1f7; color: #1f2937; }"
+        "QListView:focus { border: 2px solid #5b8db8; }"));
+    list_->hide();
+    layout->addWidget(list_);
+    edit_->installEventFilter(this);
+    list_->installEventFilter(this);
+    connect(edit_, &QLineEdit::textChanged, this, [this] { refilter(); });
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { apply(index); });
+    connect(model_, &QStringListModel::modelReset, this, [this] { refilter(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != edit_ && now != list_) list_->hide();
+        else refilter();
+    });
+}
+
+void SuggestionField::setSuggestions(const QStringList& values) {
+    if (model_->stringList() != values) model_->setStringList(values);
+}
+
+void SuggestionField::refilter() {
+    const QString typed = edit_->text().trimmed();
+    int shown = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QString value = model_->index(row).data().toString();
+        // What is already typed in full is not offered again.
+        const bool offered = value.contains(typed, Qt::CaseInsensitive) && value != typed;
+        list_->setRowHidden(row, !offered);
+        shown += offered ? 1 : 0;
+    }
+    const bool focused = edit_->hasFocus() || list_->hasFocus();
+    if (shown == 0 || !focused) {
+        if (list_->hasFocus()) edit_->setFocus(Qt::OtherFocusReason);
+        list_->hide();
+        return;
+    }
+    // As tall as five entries at most; wrapped entries get their lines.
+    int height = 0;
+    int rows = 0;
+    for (int row = 0; row < model_->rowCount() && rows < 5; ++row) {
+        if (list_->isRowHidden(row)) continue;
+        height += list_->sizeHintForRow(row);
+        ++rows;
+    }
+    list_->setFixedHeight(height + 2 * list_->frameWidth() + 6);
+    list_->show();
+}
+
+void SuggestionField::focusList(bool fromTop) {
+    int row = -1;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        const int candidate = fromTop ? r : model_->rowCount() - 1 - r;
+        if (!list_->isRowHidden(candidate)) {
+            row = candidate;
+            break;
+        }
+    }
+    if (row < 0) return;
+    list_->setCurrentIndex(model_->index(row));
+    list_->setFocus(Qt::OtherFocusReason);
+}
+
+void SuggestionField::apply(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const QString value = index.data().toString();
+    edit_->setFocus(Qt::OtherFocusReason);
+    // Set as one change (textChanged), as typing it would be.
+    edit_->setText(value);
+    list_->hide();
+}
+
+bool SuggestionField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Back from the list is not a new visit.
+        if (reason != Qt::PopupFocusReason && QApplication::focusWidget() == edit_ && !list_->isVisible()) {
+            emit aboutToSuggest();
+        }
+        refilter();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == edit_ && list_->isVisible() && key->modifiers() == Qt::NoModifier &&
+        (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+        focusList(key->key() == Qt::Key_Down);
+        return true;
+    }
+    if (watched == list_) {
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+                apply(list_->currentIndex());
+                return true;
+            case Qt::Key_Up: {
+                // Up from the first entry goes back to the field.
+                int first = -1;
+                for (int r = 0; r < model_->rowCount() && first < 0; ++r) {
+                    if (!list_->isRowHidden(r)) first = r;
+                }
+                if (list_->currentIndex().row() == first) {
+                    edit_->setFocus(Qt::OtherFocusReason);
+                    return true;
+                }
+                return false;
+            }
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                return false;
+            default:
+                // Typing goes on in the field.
+                if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+                    edit_->setFocus(Qt::OtherFocusReason);
+                    QCoreApplication::sendEvent(edit_, event);
+                    return true;
+                }
+                return false;
+        }
+    }
+    return false;
 }
 
 // --- Resizable multi-line field ------------------------------------------------------------

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QStringListModel>
 #include <QToolButton>
 #include <QWidget>
 
@@ -62,6 +64,37 @@ private:
     QLineEdit* edit_ = nullptr;
     QLabel* warning_ = nullptr;
     bool settingText_ = false;
+};
+
+// A text field with the values already in use listed under it while it has
+// the focus, filtered by what is typed. The list is part of the window (in
+// the accessibility tree, unlike a pop-up): Down moves into it, Up from its
+// first entry back to the field, Enter or a click applies an entry.
+class SuggestionField final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SuggestionField(QWidget* parent = nullptr);
+    QLineEdit* edit() const { return edit_; }
+    QListView* list() const { return list_; }
+    QStringListModel* suggestions() const { return model_; }
+    // Sets the values offered (nothing happens when they are already these).
+    void setSuggestions(const QStringList& values);
+
+signals:
+    // The field's focus arrives from outside: time to gather the values.
+    void aboutToSuggest();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refilter();
+    void apply(const QModelIndex& index);
+    void focusList(bool fromTop);
+
+    QLineEdit* edit_ = nullptr;
+    QListView* list_ = nullptr;
+    QStringListModel* model_ = nullptr;
 };
 
 // A multi-line field with a grip under it that makes it taller or shorter

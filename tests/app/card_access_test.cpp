@@ -169,7 +169,7 @@ private slots:
     // the record as a click or a key would.
     void accessibilityActionsReachTheRecord() {
         Panel p;
-        p.person->section(PersonCard::Section::foyer)->setExpanded(true);
+        QTest::mouseClick(p.person->section(PersonCard::Section::foyer)->header(), Qt::LeftButton);
         const std::size_t start = p.steps();
 
         // "Décédé(e)": ticked, recorded, and its date field appears.
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(who().metadata.identity.clinical, std::vector<std::string>{"illnessPhysical"});
 
         // A timeline event's description, and the add button pressed.
-        p.person->section(PersonCard::Section::chronologie)->setExpanded(true);
+        QTest::mouseClick(p.person->section(PersonCard::Section::chronologie)->header(), Qt::LeftButton);
         access(p.person->addEventButton())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(p.person->eventBoxCount(), 1);
         access(p.person->eventDescription(0))->setText(QAccessible::Value, QStringLiteral("Déménagement"));
@@ -329,6 +329,65 @@ private slots:
         p.doc.clickLink(links[1]);
         QCoreApplication::processEvents();
         QCOMPARE(linkBar->value(), 0);
+    }
+
+    // The household labels already in use, offered under the field: reached
+    // by Down, applied by Enter, and present in the accessibility tree.
+    void theHouseholdSuggestionWorksByKeyboardAndIsInTheTree() {
+        Panel p;
+        const std::string father = p.add("patient", "pere", "Paul");
+        const std::string mother = p.add("patient", "mere", "Anne");
+        p.doc.clickPerson(mother);
+        p.doc.onUpdateMetadata("household", "", QStringLiteral("Foyer maternel"));
+        p.doc.clickPerson(father);
+        p.doc.onUpdateMetadata("household", "", QStringLiteral("Foyer paternel "));
+        p.open("patient");
+        QTest::mouseClick(p.person->section(PersonCard::Section::foyer)->header(), Qt::LeftButton);
+        QLineEdit* field = p.person->household();
+        QListView* list = p.person->householdSuggestionList();
+        field->setFocus();
+        QTRY_VERIFY(list->isVisible());
+        QTest::keyClicks(field, QStringLiteral("mat"));
+        QVERIFY(list->isVisible());
+        QVERIFY(!list->isRowHidden(0));  // "Foyer maternel"
+        QVERIFY(list->isRowHidden(1));   // "Foyer paternel" does not match
+
+        // In the tree under the card, named, with its entries.
+        std::function<QAccessibleInterface*(QAccessibleInterface*)> findList = [&](QAccessibleInterface* node) -> QAccessibleInterface* {
+            if (node->role() == QAccessible::List &&
+                node->text(QAccessible::Name) == QString::fromStdString(genogram::i18n::translate("fiche.membre.foyerSuggestions"))) {
+                return node;
+            }
+            for (int i = 0; i < node->childCount(); ++i) {
+                if (auto* found = findList(node->child(i))) return found;
+            }
+            return nullptr;
+        };
+        QAccessibleInterface* tree = findList(access(p.person));
+        QVERIFY2(tree != nullptr, "the suggestions are not in the accessibility tree");
+        QStringList entries;
+        for (int i = 0; i < tree->childCount(); ++i) entries << tree->child(i)->text(QAccessible::Name);
+        QVERIFY2(entries.contains(QStringLiteral("Foyer maternel")), qPrintable(entries.join(QLatin1Char('|'))));
+
+        // Down, then Enter, as a keyboard user does.
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("Foyer maternel"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(field->text(), QStringLiteral("Foyer maternel"));
+        QCOMPARE(p.personNode("patient").metadata.household, std::string("Foyer maternel"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        QVERIFY(!list->isVisible());
+
+        // Up from the first entry goes back to the field; typing there goes on.
+        field->clear();
+        QTRY_VERIFY(list->isVisible());
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        // Tab passes it by: the next Tab stop is the control after the field.
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != list);
     }
 };
 

@@ -1,7 +1,6 @@
 #include "editor/cards/person_card.h"
 
 #include <QAccessible>
-#include <QCompleter>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
@@ -59,6 +58,8 @@ PersonCard::PersonCard(EditorDocument& document, QWidget* parent) : QFrame(paren
         wasOpen_ = open;
     });
 }
+
+QListView* PersonCard::householdSuggestionList() const { return householdField_->list(); }
 
 CollapsibleSection* PersonCard::section(Section s) const {
     switch (s) {
@@ -191,15 +192,14 @@ void PersonCard::build() {
     // Household.
     householdSection_ = new CollapsibleSection(body);
     householdSection_->setObjectName(QStringLiteral("sectionFoyer"));
-    household_ = new QLineEdit(householdSection_->content());
+    householdField_ = new SuggestionField(householdSection_->content());
+    household_ = householdField_->edit();
     household_->setObjectName(QStringLiteral("ficheFoyer"));
-    suggestions_ = new QStringListModel(this);
-    auto* completer = new QCompleter(suggestions_, household_);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    household_->setCompleter(completer);
-    household_->installEventFilter(this);
-    householdSection_->body()->addWidget(household_);
+    householdField_->list()->setObjectName(QStringLiteral("ficheFoyerSuggestions"));
+    suggestions_ = householdField_->suggestions();
+    // The labels are gathered afresh each time the field is entered.
+    connect(householdField_, &SuggestionField::aboutToSuggest, this, &PersonCard::updateSuggestions);
+    householdSection_->body()->addWidget(householdField_);
     householdHelp_ = plainLabel(householdSection_->content(), kHelpStyle);
     householdSection_->body()->addWidget(householdHelp_);
     layout->addWidget(householdSection_);
@@ -264,8 +264,6 @@ void PersonCard::build() {
     connect(manualAge_, &QLineEdit::textChanged, this,
             [this](const QString& t) { write("identity", "manualAge", t); });
     connect(household_, &QLineEdit::textChanged, this, [this](const QString& t) { write("household", "", t); });
-    connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
-            [this](const QString& t) { write("household", "", t); });
     connect(notes_, &ResizableTextEdit::edited, this, [this](const QString& t) { write("clinicalNotes", "", t); });
     connect(addEvent_, &QPushButton::clicked, &document_, &EditorDocument::onAddTimelineEvent);
 }
@@ -449,12 +447,7 @@ void PersonCard::updateSuggestions() {
     });
     QStringList list;
     for (const auto& l : labels) list << qs(l);
-    suggestions_->setStringList(list);
-}
-
-bool PersonCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == household_ && event->type() == QEvent::FocusIn) updateSuggestions();
-    return QFrame::eventFilter(watched, event);
+    householdField_->setSuggestions(list);
 }
 
 void PersonCard::retranslate() {
@@ -511,6 +504,7 @@ void PersonCard::retranslate() {
     householdSection_->setTitle(tx("fiche.membre.foyer"));
     household_->setPlaceholderText(tx("fiche.membre.foyerExemple"));
     household_->setAccessibleName(tx("fiche.membre.foyer"));
+    householdField_->list()->setAccessibleName(tx("fiche.membre.foyerSuggestions"));
     householdHelp_->setText(tx("fiche.membre.foyerAide"));
     notesSection_->setTitle(tx("fiche.notes"));
     notes_->edit()->setAccessibleName(tx("fiche.notes"));

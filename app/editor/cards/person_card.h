@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,6 +26,7 @@ namespace duradozedi {
 class CollapsibleSection;
 class DateField;
 class ResizableTextEdit;
+class SuggestionField;
 }  // namespace duradozedi
 
 namespace duradozedi::editor {
@@ -72,6 +74,8 @@ public:
     QCheckBox* condition(int index) const { return conditions_[static_cast<std::size_t>(index)]; }
     QLineEdit* household() const { return household_; }
     QStringListModel* householdSuggestions() const { return suggestions_; }
+    // The labels offered under the household field while it has the focus.
+    QListView* householdSuggestionList() const;
     ResizableTextEdit* notes() const { return notes_; }
     CollapsibleSection* section(Section s) const;
     RelationMenu* relationMenu() const { return relationMenu_; }
@@ -82,9 +86,6 @@ public:
     QComboBox* eventType(int i) const { return events_.at(static_cast<std::size_t>(i)).type; }
     QLineEdit* eventDescription(int i) const { return events_.at(static_cast<std::size_t>(i)).description; }
     QPushButton* eventDelete(int i) const { return events_.at(static_cast<std::size_t>(i)).remove; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -137,6 +138,7 @@ private:
     QWidget* conditionsGroup_ = nullptr;
     std::array<QCheckBox*, 4> conditions_{};
     CollapsibleSection* householdSection_ = nullptr;
+    SuggestionField* householdField_ = nullptr;
     QLineEdit* household_ = nullptr;
     QStringListModel* suggestions_ = nullptr;
     QLabel* householdHelp_ = nullptr;

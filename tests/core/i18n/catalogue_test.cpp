@@ -31,9 +31,9 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& en = catalogueFor("en")->entries();
     // The 1016 texts of the interface, the lock screen's unreadable-vault
     // message, the six texts of the canvas's zoom controls, the eleven of
-    // the store's faults and safety copies, and the command line's unreadable
-    // file.
-    ASSERT_EQ(fr.size(), 1035u);
+    // the store's faults and safety copies, the command line's unreadable
+    // file, and the name of the person card's list of household labels.
+    ASSERT_EQ(fr.size(), 1036u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;

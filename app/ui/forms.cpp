@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QAbstractButton>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -13,21 +17,82 @@ namespace duradozedi {
 
 // --- Disclosure section ------------------------------------------------------------------
 
+namespace {
+
+// A section's title with its arrow; a long title wraps onto more lines
+// instead of being cut.
+class DisclosureButton final : public QAbstractButton {
+public:
+    explicit DisclosureButton(QWidget* parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(QFont::Bold);
+        setFont(f);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int textWidth = std::max(1, width - kTextLeft - kPad);
+        const QRect r = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text());
+        return std::max(r.height(), fontMetrics().height()) + 2 * kPadV;
+    }
+    QSize sizeHint() const override {
+        const int w = kTextLeft + fontMetrics().horizontalAdvance(text()) + kPad;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override {
+        // The longest word on a line of its own.
+        int word = 0;
+        for (const QString& part : text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            word = std::max(word, fontMetrics().horizontalAdvance(part));
+        }
+        const int w = kTextLeft + word + kPad;
+        return {w, heightForWidth(w)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink(underMouse() ? "#446e96" : "#1f2937");
+        // The arrow: right when closed, down when open, on the first line.
+        const qreal cy = kPadV + fontMetrics().height() / 2.0;
+        QPolygonF arrow;
+        if (isChecked()) arrow << QPointF(3, cy - 3) << QPointF(11, cy - 3) << QPointF(7, cy + 2);
+        else arrow << QPointF(5, cy - 4) << QPointF(10, cy) << QPointF(5, cy + 4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawPolygon(arrow);
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(QRect(kTextLeft, kPadV, width() - kTextLeft - kPad, height() - 2 * kPadV),
+                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+        if (hasFocus()) {
+            painter.setPen(QPen(QColor("#446e96"), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        }
+    }
+
+private:
+    static constexpr int kTextLeft = 18;
+    static constexpr int kPad = 4;
+    static constexpr int kPadV = 6;
+};
+
+}  // namespace
+
 CollapsibleSection::CollapsibleSection(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    header_ = new QToolButton(this);
-    header_->setCheckable(true);
-    header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header_->setArrowType(Qt::RightArrow);
-    header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    header_->setCursor(Qt::PointingHandCursor);
-    header_->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; background: transparent; font-size: 14px; font-weight: 700;"
-        " color: #1f2937; padding: 6px 2px; text-align: left; }"
-        "QToolButton:hover { color: #446e96; }"
-        "QToolButton:focus { border: 2px solid #446e96; border-radius: 6px; }"));
+    header_ = new DisclosureButton(this);
     layout->addWidget(header_);
     content_ = new QWidget(this);
     bodyLayout_ = new QVBoxLayout(content_);
@@ -36,9 +101,9 @@ CollapsibleSection::CollapsibleSection(QWidget* parent) : QWidget(parent) {
     layout->addWidget(content_);
     content_->hide();
     // Toggled, not clicked: a screen reader's toggle action opens it too.
-    connect(header_, &QToolButton::toggled, this, [this](bool open) {
-        header_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    connect(header_, &QAbstractButton::toggled, this, [this](bool open) {
         content_->setVisible(open);
+        header_->update();
         if (!settingState_) emit toggledByUser(open);
     });
 }
@@ -52,7 +117,6 @@ void CollapsibleSection::setExpanded(bool open) {
     settingState_ = true;
     header_->setChecked(open);
     settingState_ = false;
-    header_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     content_->setVisible(open);
 }
 
@@ -286,6 +350,61 @@ bool ResizableTextEdit::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// --- Wrapping button ------------------------------------------------------------------------
+
+WrappingButton::WrappingButton(const char* kind, QWidget* parent) : QPushButton(parent) {
+    setProperty("kind", QString::fromLatin1(kind));
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize WrappingButton::chrome() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    const QSize empty = style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(0, 0), this);
+    return {empty.width(), empty.height()};
+}
+
+int WrappingButton::heightForWidth(int width) const {
+    const QSize frame = chrome();
+    const int room = std::max(1, width - frame.width());
+    const QRect text = fontMetrics().boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, this->text());
+    return std::max({minimumHeight(), frame.height() + text.height(), frame.height() + fontMetrics().height()});
+}
+
+QSize WrappingButton::sizeHint() const {
+    const int w = chrome().width() + fontMetrics().horizontalAdvance(text()) + 2;
+    return {w, heightForWidth(w)};
+}
+
+QSize WrappingButton::minimumSizeHint() const {
+    int word = 0;
+    for (const QString& part : text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        word = std::max(word, fontMetrics().horizontalAdvance(part));
+    }
+    const int w = chrome().width() + word + 2;
+    return {w, heightForWidth(w)};
+}
+
+void WrappingButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString label = option.text;
+    option.text.clear();
+    // The frame as the style draws it, then the text wrapped inside.
+    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+    const QSize frame = chrome();
+    const QRect inside = rect().adjusted(frame.width() / 2, 0, -(frame.width() - frame.width() / 2), 0);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.setFont(font());
+    painter.drawText(inside, Qt::TextWordWrap | Qt::AlignCenter, label);
 }
 
 // --- Wrapping row --------------------------------------------------------------------------

@@ -8,8 +8,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringListModel>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <vector>
@@ -24,7 +25,7 @@ public:
     void setTitle(const QString& title);
     QVBoxLayout* body() const { return bodyLayout_; }
     QWidget* content() const { return content_; }
-    QToolButton* header() const { return header_; }
+    QAbstractButton* header() const { return header_; }
     bool expanded() const { return header_->isChecked(); }
     // Opens or closes without telling `toggledByUser`.
     void setExpanded(bool open);
@@ -33,7 +34,7 @@ signals:
     void toggledByUser(bool open);
 
 private:
-    QToolButton* header_ = nullptr;
+    QAbstractButton* header_ = nullptr;
     QWidget* content_ = nullptr;
     QVBoxLayout* bodyLayout_ = nullptr;
     bool settingState_ = false;
@@ -120,6 +121,25 @@ private:
     int pressY_ = 0;
     int pressHeight_ = 0;
     bool settingText_ = false;
+};
+
+// A push button whose text wraps onto more lines rather than being cut,
+// in the theme's style of that kind ("secondary", "primary", …).
+class WrappingButton final : public QPushButton {
+    Q_OBJECT
+public:
+    explicit WrappingButton(const char* kind, QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What the frame and padding take around the text.
+    QSize chrome() const;
 };
 
 // Lays its items out left to right and wraps them onto new rows.

@@ -147,9 +147,10 @@ void LinkCard::build() {
     confusionText_ = emphasisLabel(confusionBox_, QStringLiteral("font-size: 12.5px; color: #8A5A16;"));
     confusionText_->setWordWrap(true);
     confusion->addWidget(confusionText_);
-    createBond_ = makeButton(confusionBox_, ButtonKind::secondary);
+    // Its text holds a quality's label, long in some languages: it wraps.
+    createBond_ = new WrappingButton("secondary", confusionBox_);
     createBond_->setObjectName(QStringLiteral("creerLienAffectif"));
-    confusion->addWidget(createBond_, 0, Qt::AlignLeft);
+    confusion->addWidget(createBond_);
     qualityGroup_->layout()->addWidget(confusionBox_);
     direction_ = new QComboBox();
     fitComboWidth(direction_);

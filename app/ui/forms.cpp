@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -14,6 +15,123 @@
 #include "ui/ui.h"
 
 namespace duradozedi {
+
+// --- Placeholders -------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kSilentPlaceholder = "duradozedi-silent-placeholder";
+
+// A line edit as assistive technology sees it, but for its placeholder.
+class FieldAccessible final : public QAccessibleWidget,
+                              public QAccessibleTextInterface,
+                              public QAccessibleEditableTextInterface {
+public:
+    explicit FieldAccessible(QLineEdit* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text which) const override {
+        if (which == QAccessible::Value) return shown();
+        // The description and tooltip the program gave, never the placeholder.
+        return QAccessibleWidget::text(which);
+    }
+    void setText(QAccessible::Text which, const QString& text) override {
+        if (which == QAccessible::Value) field()->setText(text);
+        else QAccessibleWidget::setText(which, text);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !field()->isReadOnly();
+        s.readOnly = field()->isReadOnly();
+        s.selectableText = true;
+        s.passwordEdit = field()->echoMode() != QLineEdit::Normal;
+        return s;
+    }
+
+    // Text.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && field()->hasSelectedText()) {
+            *start = field()->selectionStart();
+            *end = *start + int(field()->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { field()->deselect(); }
+    void setSelection(int, int start, int end) override { field()->setSelection(start, end - start); }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return shown().mid(start, end - start); }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int offset) const override {
+        const QFontMetrics fm(field()->font());
+        const QString t = shown();
+        const QRect inside = field()->contentsRect();
+        const int x = inside.left() + fm.horizontalAdvance(t.left(offset));
+        const int w = offset < t.size() ? fm.horizontalAdvance(t.at(offset)) : 1;
+        const QRect local(x, inside.top() + (inside.height() - fm.height()) / 2, w, fm.height());
+        return QRect(field()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return field()->cursorPositionAt(field()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int end) override { field()->setCursorPosition(end); }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+    // Editing.
+    void deleteText(int start, int end) override { field()->setText(field()->text().remove(start, end - start)); }
+    void insertText(int offset, const QString& text) override { field()->setText(field()->text().insert(offset, text)); }
+    void replaceText(int start, int end, const QString& text) override {
+        field()->setText(field()->text().replace(start, end - start, text));
+    }
+
+private:
+    QLineEdit* field() const { return static_cast<QLineEdit*>(widget()); }
+    QString shown() const {
+        const QLineEdit* f = field();
+        if (f->echoMode() == QLineEdit::Normal) return f->text();
+        if (f->echoMode() == QLineEdit::NoEcho) return {};
+        return QString(f->text().size(), QLatin1Char('*'));
+    }
+};
+
+QAccessibleInterface* silentPlaceholderFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLineEdit") && object != nullptr && object->property(kSilentPlaceholder).toBool()) {
+        return new FieldAccessible(static_cast<QLineEdit*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void keepPlaceholderSilent(QLineEdit* field) {
+    static const bool installed = [] {
+        QAccessible::installFactory(silentPlaceholderFactory);
+        return true;
+    }();
+    (void)installed;
+    if (field->property(kSilentPlaceholder).toBool()) return;
+    field->setProperty(kSilentPlaceholder, true);
+    // An interface made before (setting a name makes one) is made again,
+    // this time as ours.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(field);
+    if (made != nullptr && dynamic_cast<FieldAccessible*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+void setPlaceholder(QLineEdit* field, const QString& text) {
+    keepPlaceholderSilent(field);
+    field->setPlaceholderText(text);
+}
 
 // --- Disclosure section ------------------------------------------------------------------
 
@@ -128,6 +246,7 @@ DateField::DateField(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(3);
     edit_ = new QLineEdit(this);
     edit_->setInputMethodHints(Qt::ImhPreferNumbers);
+    keepPlaceholderSilent(edit_);
     layout->addWidget(edit_);
     warning_ = plainLabel(this, QStringLiteral("font-size: 12px; color: #92400e;"));
     warning_->hide();
@@ -165,6 +284,7 @@ SuggestionField::SuggestionField(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     edit_ = new QLineEdit(this);
+    keepPlaceholderSilent(edit_);
     layout->addWidget(edit_);
     model_ = new QStringListModel(this);
     list_ = new QListView(this);

@@ -176,6 +176,14 @@ void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>&
 // signalling a change.
 void showComboValue(QComboBox* combo, const QString& value);
 
+// Gives a field its placeholder, a hint shown in the empty field and
+// nothing else: assistive technology is never told it as the field's
+// description (Qt's own line edits are) nor as its value, so an example such
+// as "1998" is not heard as if it were typed.
+void setPlaceholder(QLineEdit* field, const QString& text);
+// The same rule for a field whose placeholder is set later.
+void keepPlaceholderSilent(QLineEdit* field);
+
 // Sets a line edit's text only when it differs, so the cursor stays put.
 void showText(QLineEdit* edit, const QString& text);
 

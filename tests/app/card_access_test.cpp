@@ -550,6 +550,61 @@ private slots:
         QEXPECT_FAIL("", "the relation menu's choice buttons are cut", Continue);
         QVERIFY2(menuProblems.isEmpty(), qPrintable(menuProblems.join(QLatin1Char('\n'))));
     }
+
+    // A placeholder shows in the empty field and is nothing else: never the
+    // field's accessible description, never its value.
+    void aPlaceholderIsNeitherDescriptionNorValue() {
+        Panel p;
+        const std::string partner = p.add("patient", "conjoint", "Sam");
+        const std::string mother = p.add("patient", "mere", "Anne");
+        p.doc.clickPerson(mother);
+        QVERIFY(p.doc.onAddTransversalRelation("patient", "conflictuelle"));
+        std::string couple;
+        for (const auto& l : p.doc.edges()) {
+            if (isPartnerLink(*l) && l->source == partner) couple = l->id;
+        }
+        int seen = 0;
+        auto check = [&](QWidget* card) {
+            QCoreApplication::processEvents();
+            for (QLineEdit* field : card->findChildren<QLineEdit*>()) {
+                if (!field->isVisibleTo(card) || field->placeholderText().isEmpty()) continue;
+                ++seen;
+                QAccessibleInterface* a = access(field);
+                const QString what = field->accessibleName() + QStringLiteral(" / ") + field->placeholderText();
+                QVERIFY2(!a->text(QAccessible::Name).isEmpty(), qPrintable(what));
+                QVERIFY2(a->text(QAccessible::Description) != field->placeholderText(), qPrintable(what));
+                QVERIFY2(!a->text(QAccessible::Name).contains(field->placeholderText()) ||
+                             field->accessibleName().contains(field->placeholderText()),
+                         qPrintable(what));
+                QCOMPARE(a->text(QAccessible::Value), field->text());
+                QVERIFY(a->textInterface() != nullptr);
+                QCOMPARE(a->textInterface()->characterCount(), int(field->text().size()));
+            }
+        };
+        for (const auto& id : {couple, p.doc.edges().back()->id}) {
+            p.doc.clickLink(id);
+            p.doc.onAddLinkTimelineEvent();
+            p.doc.onUpdateLinkTimelineEvent(0, "description", QString());
+            p.doc.onUpdateLinkTimelineEvent(0, "date", QString());
+            check(p.link);
+        }
+        p.open("patient");
+        QTest::mouseClick(p.person->section(PersonCard::Section::foyer)->header(), Qt::LeftButton);
+        QTest::mouseClick(p.person->section(PersonCard::Section::chronologie)->header(), Qt::LeftButton);
+        p.doc.onUpdateMetadata("identity", "birthDate", QString());
+        p.doc.onAddTimelineEvent();
+        p.doc.onUpdateTimelineEvent(0, "description", QString());
+        check(p.person);
+        // The couple's three dates, the bond's period and label, two event
+        // fields each; the person's birth date, household and event fields.
+        QVERIFY2(seen >= 12, qPrintable(QString::number(seen)));
+        // A year typed in a field is its value, as before.
+        p.doc.clickLink(couple);
+        QCoreApplication::processEvents();
+        access(p.link->unionDate(0))->editableTextInterface()->insertText(0, QStringLiteral("1985"));
+        QCOMPARE(p.doc.link(couple)->data.dateUnion.value_or(""), std::string("1985"));
+        QCOMPARE(access(p.link->unionDate(0))->text(QAccessible::Value), QStringLiteral("1985"));
+    }
 };
 
 QTEST_MAIN(CardAccessTest)

@@ -127,11 +127,11 @@ EventBox makeEventBox(QWidget* host, bool withType) {
 void nameEventBox(const EventBox& e, int position) {
     e.remove->setAccessibleName(tx("fiche.chrono.supprimer", {{"n", std::to_string(position)}}));
     e.remove->setToolTip(e.remove->accessibleName());
-    e.date->edit()->setPlaceholderText(tx("dates.exemple.evenement"));
+    setPlaceholder(e.date->edit(), tx("dates.exemple.evenement"));
     e.date->edit()->setAccessibleName(tx("fiche.chrono.date"));
     e.date->retranslate();
     if (e.type != nullptr) e.type->setAccessibleName(tx("fiche.chrono.type"));
-    e.description->setPlaceholderText(tx("fiche.chrono.descriptionChamp"));
+    setPlaceholder(e.description, tx("fiche.chrono.descriptionChamp"));
     e.description->setAccessibleName(tx("fiche.chrono.description"));
 }
 

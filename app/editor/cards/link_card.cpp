@@ -66,7 +66,7 @@ QHBoxLayout* yearRow(QWidget* parent, std::initializer_list<std::pair<QLabel**, 
         *label = fieldLabel(parent);
         *field = new QLineEdit(parent);
         (*field)->setInputMethodHints(Qt::ImhPreferNumbers);
-        (*field)->setPlaceholderText(placeholder);
+        setPlaceholder(*field, placeholder);
         (*label)->setBuddy(*field);
         col->addWidget(*label);
         col->addWidget(*field);
@@ -446,6 +446,7 @@ void LinkCard::readLink() {
         const std::string line = notation::unionLabelText(d);
         lineLabel_->setText(line.empty() ? tx("fiche.lien.anneeSuffit")
                                          : tx("fiche.lien.surLeTrait", {{"libelle", line}}));
+        for (QLineEdit* date : unionDates_) date->setAccessibleDescription(lineLabel_->text());
         legacyGroup_->setVisible(!d.eventLabel.value_or("").empty());
         showText(legacyLabel_, qs(d.eventLabel.value_or("")));
     }
@@ -507,6 +508,9 @@ void LinkCard::retranslate() {
     periodEndLabel_->setText(tx("fiche.lien.date.fin"));
     periodEnd_->setAccessibleName(tx("fiche.lien.periode") + QStringLiteral(" — ") + tx("fiche.lien.date.fin"));
     periodHelp_->setText(tx("fiche.lien.periodeAide"));
+    // What the help under a field says is its description.
+    periodStart_->setAccessibleDescription(periodHelp_->text());
+    periodEnd_->setAccessibleDescription(periodHelp_->text());
     unionLabel_->setText(tx("fiche.lien.dates"));
     separationLabel_->setText(tx("fiche.lien.date.separation"));
     unionDates_[1]->setAccessibleName(tx("fiche.lien.date.separation"));
@@ -515,9 +519,10 @@ void LinkCard::retranslate() {
     legacyLabelTitle_->setText(tx("fiche.lien.libelleLibre"));
     legacyLabel_->setAccessibleName(tx("fiche.lien.libelleLibre"));
     legacyHelp_->setText(tx("fiche.lien.libelleRemplace"));
+    legacyLabel_->setAccessibleDescription(legacyHelp_->text());
     labelTitle_->setText(tx("fiche.lien.libelleTrait"));
     label_->setAccessibleName(tx("fiche.lien.libelleTrait"));
-    label_->setPlaceholderText(tx("fiche.lien.libelleExemple"));
+    setPlaceholder(label_, tx("fiche.lien.libelleExemple"));
     notesLabel_->setText(tx("fiche.notes"));
     notes_->edit()->setAccessibleName(tx("fiche.notes"));
     timelineLabel_->setText(tx("fiche.chronologie"));

@@ -483,12 +483,12 @@ void PersonCard::retranslate() {
     }
     fillCombo(symbol_, symbols);
     pregnancyHelp_->setText(tx("fiche.membre.grossesseAide"));
-    birth_->edit()->setPlaceholderText(tx("dates.exemple.naissance"));
+    setPlaceholder(birth_->edit(), tx("dates.exemple.naissance"));
     birth_->retranslate();
     deceased_->setText(tx("fiche.membre.decede"));
     deathLabel_->setText(tx("fiche.membre.deces"));
     death_->edit()->setAccessibleName(tx("fiche.membre.deces"));
-    death_->edit()->setPlaceholderText(tx("dates.exemple.deces"));
+    setPlaceholder(death_->edit(), tx("dates.exemple.deces"));
     death_->retranslate();
     computedAgeLabel_->setText(tx("fiche.membre.ageCalcule"));
     computedAge_->setAccessibleName(tx("fiche.membre.ageCalcule"));
@@ -502,10 +502,11 @@ void PersonCard::retranslate() {
         }
     }
     householdSection_->setTitle(tx("fiche.membre.foyer"));
-    household_->setPlaceholderText(tx("fiche.membre.foyerExemple"));
+    setPlaceholder(household_, tx("fiche.membre.foyerExemple"));
     household_->setAccessibleName(tx("fiche.membre.foyer"));
     householdField_->list()->setAccessibleName(tx("fiche.membre.foyerSuggestions"));
     householdHelp_->setText(tx("fiche.membre.foyerAide"));
+    household_->setAccessibleDescription(householdHelp_->text());
     notesSection_->setTitle(tx("fiche.notes"));
     notes_->edit()->setAccessibleName(tx("fiche.notes"));
     timelineSection_->setTitle(tx("fiche.chronologie"));

@@ -154,7 +154,7 @@ protected:
         if (widget->hasFocus()) return false;
         auto* wheel = static_cast<QWheelEvent*>(event);
         // The nearest scroll area around scrolls instead.
-        for (QWidget* w = widget->parentWidget(); w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        for (QWidget* w = widget->parentWidget(); w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
             auto* area = qobject_cast<QAbstractScrollArea*>(w);
             if (area == nullptr || !area->viewport()->isAncestorOf(widget)) continue;
             QWidget* viewport = area->viewport();

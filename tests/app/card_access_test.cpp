@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -212,6 +214,68 @@ private slots:
         QVERIFY(p.personNode("patient").metadata == before);
         QCOMPARE(p.steps(), steps);
         QVERIFY2(bar->value() > 0, "the card did not scroll");
+    }
+
+    // Any form of the program: lists, spin boxes and sliders the guard
+    // meets as they are shown keep their value under the wheel until
+    // focused; a scroll bar still scrolls.
+    void theGuardKeepsEveryValueWidgetOfAFormFromTheWheel_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("list") << QStringLiteral("QComboBox");
+        QTest::newRow("spin box") << QStringLiteral("QSpinBox");
+        QTest::newRow("slider") << QStringLiteral("QSlider");
+    }
+    void theGuardKeepsEveryValueWidgetOfAFormFromTheWheel() {
+        QFETCH(QString, kind);
+        QObject owner;
+        guardWheelEverywhere(&owner);
+        QScrollArea area;
+        auto* form = new QWidget();
+        auto* layout = new QVBoxLayout(form);
+        QWidget* value = nullptr;
+        std::function<int()> read;
+        if (kind == QLatin1String("QComboBox")) {
+            auto* combo = new QComboBox(form);
+            combo->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+            combo->setCurrentIndex(1);
+            value = combo;
+            read = [combo] { return combo->currentIndex(); };
+        } else if (kind == QLatin1String("QSpinBox")) {
+            auto* spin = new QSpinBox(form);
+            spin->setValue(5);
+            value = spin;
+            read = [spin] { return spin->value(); };
+        } else {
+            auto* slider = new QSlider(Qt::Horizontal, form);
+            slider->setValue(50);
+            value = slider;
+            read = [slider] { return slider->value(); };
+        }
+        auto* focused = new QLineEdit(form);  // where the focus is
+        layout->addWidget(focused);
+        layout->addWidget(value);
+        layout->addSpacing(2000);
+        area.setWidgetResizable(true);
+        area.setWidget(form);
+        area.resize(300, 200);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        focused->setFocus();
+        QTRY_VERIFY(focused->hasFocus());
+        QCOMPARE(value->focusPolicy(), Qt::StrongFocus);
+        const int before = read();
+        wheelOver(value, 1);
+        QCOMPARE(read(), before);
+        QVERIFY(area.verticalScrollBar()->value() > 0);
+        // Focused, it turns: the wheel is the user's to use on purpose.
+        area.verticalScrollBar()->setValue(0);
+        value->setFocus();
+        QTRY_VERIFY(value->hasFocus());
+        wheelOver(value, kind == QLatin1String("QComboBox") ? -1 : 1);
+        QVERIFY(read() != before);
+        // A scroll bar is no value widget: the wheel over it scrolls.
+        wheelOver(area.verticalScrollBar(), 1);
+        QVERIFY(area.verticalScrollBar()->value() > 0);
     }
 
     // Over the link card's lists as well.

@@ -6,6 +6,8 @@
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QSignalBlocker>
@@ -346,7 +348,18 @@ void SuggestionField::refilter() {
         ++rows;
     }
     list_->setFixedHeight(height + 2 * list_->frameWidth() + 6);
-    list_->show();
+    if (list_->isHidden()) {
+        list_->show();
+        // Shown under a field near the bottom of a scrolled card: brought into view.
+        QTimer::singleShot(0, list_, [this] {
+            for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    area->ensureWidgetVisible(list_, 0, 10);
+                    break;
+                }
+            }
+        });
+    }
 }
 
 void SuggestionField::focusList(bool fromTop) {

@@ -428,6 +428,25 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.person->firstName()));
     }
 
+    // The focus given through the accessibility interface brings the control
+    // into view, as Tab does.
+    void aControlFocusedThroughTheTreeIsScrolledIntoView() {
+        Panel p;
+        QTest::mouseClick(p.person->section(PersonCard::Section::notes)->header(), Qt::LeftButton);
+        QTest::mouseClick(p.person->section(PersonCard::Section::chronologie)->header(), Qt::LeftButton);
+        QScrollArea* scroll = p.person->scrollArea();
+        scroll->verticalScrollBar()->setValue(0);
+        QWidget* target = p.person->addEventButton();
+        auto inView = [&] {
+            const QRect r(target->mapTo(scroll->viewport(), QPoint(0, 0)), target->size());
+            return scroll->viewport()->rect().contains(r);
+        };
+        QVERIFY(!inView());
+        access(target)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        QTRY_VERIFY(target->hasFocus());
+        QVERIFY(inView());
+    }
+
     // Each person, and each relation, is read from the top of its card.
     void theCardOpensAtItsTop() {
         Panel p;
@@ -503,6 +522,8 @@ private slots:
         // Down, then Enter, as a keyboard user does.
         QTest::keyClick(field, Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QScrollArea* scroll = p.person->scrollArea();
+        QVERIFY(scroll->viewport()->rect().contains(QRect(list->mapTo(scroll->viewport(), QPoint(0, 0)), list->size())));
         QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("Foyer maternel"));
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(field->text(), QStringLiteral("Foyer maternel"));

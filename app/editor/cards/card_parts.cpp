@@ -1,5 +1,6 @@
 #include "editor/cards/card_parts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 
@@ -79,6 +80,11 @@ CardFrame buildCardFrame(QFrame* card) {
     f.scroll->setWidget(f.body);
     seeThrough(f.scroll);
     new WidthFollower(f.scroll, f.body);
+    // Whatever gives a control the focus (Tab, a click, an accessibility
+    // action, the card opening), the body scrolls so that it shows.
+    QObject::connect(qApp, &QApplication::focusChanged, f.scroll, [scroll = f.scroll, body = f.body](QWidget*, QWidget* now) {
+        if (now != nullptr && body->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 20, 20);
+    });
     outer->addWidget(f.scroll, 1);
     return f;
 }

@@ -118,6 +118,7 @@ EventBox makeEventBox(QWidget* host, bool withType) {
         box->addWidget(e.type);
     }
     e.description = new QLineEdit(e.box);
+    keepPlaceholderSilent(e.description);
     box->addWidget(e.description);
     // Reading order: date, type, description, then the event's delete button.
     QWidget* last = e.date->edit();

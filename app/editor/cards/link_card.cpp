@@ -211,6 +211,7 @@ void LinkCard::build() {
     layout->addWidget(unionGroup_);
 
     label_ = new QLineEdit();
+    keepPlaceholderSilent(label_);
     labelGroup_ = group(labelTitle_, label_);
 
     notesLabel_ = fieldLabel(body_);

@@ -1,6 +1,15 @@
 #include "ui/forms.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -9,23 +18,201 @@
 
 namespace duradozedi {
 
+// --- Placeholders -------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kSilentPlaceholder = "duradozedi-silent-placeholder";
+
+// A line edit as assistive technology sees it, but for its placeholder.
+class FieldAccessible final : public QAccessibleWidget,
+                              public QAccessibleTextInterface,
+                              public QAccessibleEditableTextInterface {
+public:
+    explicit FieldAccessible(QLineEdit* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text which) const override {
+        if (which == QAccessible::Value) return shown();
+        // The description and tooltip the program gave, never the placeholder.
+        return QAccessibleWidget::text(which);
+    }
+    void setText(QAccessible::Text which, const QString& text) override {
+        if (which == QAccessible::Value) field()->setText(text);
+        else QAccessibleWidget::setText(which, text);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !field()->isReadOnly();
+        s.readOnly = field()->isReadOnly();
+        s.selectableText = true;
+        s.passwordEdit = field()->echoMode() != QLineEdit::Normal;
+        return s;
+    }
+
+    // Text.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && field()->hasSelectedText()) {
+            *start = field()->selectionStart();
+            *end = *start + int(field()->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { field()->deselect(); }
+    void setSelection(int, int start, int end) override { field()->setSelection(start, end - start); }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return shown().mid(start, end - start); }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int offset) const override {
+        const QFontMetrics fm(field()->font());
+        const QString t = shown();
+        const QRect inside = field()->contentsRect();
+        const int x = inside.left() + fm.horizontalAdvance(t.left(offset));
+        const int w = offset < t.size() ? fm.horizontalAdvance(t.at(offset)) : 1;
+        const QRect local(x, inside.top() + (inside.height() - fm.height()) / 2, w, fm.height());
+        return QRect(field()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return field()->cursorPositionAt(field()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int end) override { field()->setCursorPosition(end); }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+    // Editing.
+    void deleteText(int start, int end) override { field()->setText(field()->text().remove(start, end - start)); }
+    void insertText(int offset, const QString& text) override { field()->setText(field()->text().insert(offset, text)); }
+    void replaceText(int start, int end, const QString& text) override {
+        field()->setText(field()->text().replace(start, end - start, text));
+    }
+
+private:
+    QLineEdit* field() const { return static_cast<QLineEdit*>(widget()); }
+    QString shown() const {
+        const QLineEdit* f = field();
+        if (f->echoMode() == QLineEdit::Normal) return f->text();
+        if (f->echoMode() == QLineEdit::NoEcho) return {};
+        return QString(f->text().size(), QLatin1Char('*'));
+    }
+};
+
+QAccessibleInterface* silentPlaceholderFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLineEdit") && object != nullptr && object->property(kSilentPlaceholder).toBool()) {
+        return new FieldAccessible(static_cast<QLineEdit*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void keepPlaceholderSilent(QLineEdit* field) {
+    static const bool installed = [] {
+        QAccessible::installFactory(silentPlaceholderFactory);
+        return true;
+    }();
+    (void)installed;
+    if (field->property(kSilentPlaceholder).toBool()) return;
+    field->setProperty(kSilentPlaceholder, true);
+    // An interface made before (setting a name makes one) is made again,
+    // this time as ours.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(field);
+    if (made != nullptr && dynamic_cast<FieldAccessible*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+void setPlaceholder(QLineEdit* field, const QString& text) {
+    keepPlaceholderSilent(field);
+    field->setPlaceholderText(text);
+}
+
 // --- Disclosure section ------------------------------------------------------------------
+
+namespace {
+
+// A section's title with its arrow; a long title wraps onto more lines
+// instead of being cut.
+class DisclosureButton final : public QAbstractButton {
+public:
+    explicit DisclosureButton(QWidget* parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(QFont::Bold);
+        setFont(f);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int textWidth = std::max(1, width - kTextLeft - kPad);
+        const QRect r = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text());
+        return std::max(r.height(), fontMetrics().height()) + 2 * kPadV;
+    }
+    QSize sizeHint() const override {
+        const int w = kTextLeft + fontMetrics().horizontalAdvance(text()) + kPad;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override {
+        // The longest word on a line of its own.
+        int word = 0;
+        for (const QString& part : text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            word = std::max(word, fontMetrics().horizontalAdvance(part));
+        }
+        const int w = kTextLeft + word + kPad;
+        return {w, heightForWidth(w)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink(underMouse() ? "#446e96" : "#1f2937");
+        // The arrow: right when closed, down when open, on the first line.
+        const qreal cy = kPadV + fontMetrics().height() / 2.0;
+        QPolygonF arrow;
+        if (isChecked()) arrow << QPointF(3, cy - 3) << QPointF(11, cy - 3) << QPointF(7, cy + 2);
+        else arrow << QPointF(5, cy - 4) << QPointF(10, cy) << QPointF(5, cy + 4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawPolygon(arrow);
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(QRect(kTextLeft, kPadV, width() - kTextLeft - kPad, height() - 2 * kPadV),
+                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+        if (hasFocus()) {
+            painter.setPen(QPen(QColor("#446e96"), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        }
+    }
+
+private:
+    static constexpr int kTextLeft = 18;
+    static constexpr int kPad = 4;
+    static constexpr int kPadV = 6;
+};
+
+}  // namespace
 
 CollapsibleSection::CollapsibleSection(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    header_ = new QToolButton(this);
-    header_->setCheckable(true);
-    header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header_->setArrowType(Qt::RightArrow);
-    header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    header_->setCursor(Qt::PointingHandCursor);
-    header_->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; background: transparent; font-size: 14px; font-weight: 700;"
-        " color: #1f2937; padding: 6px 2px; text-align: left; }"
-        "QToolButton:hover { color: #446e96; }"
-        "QToolButton:focus { border: 2px solid #446e96; border-radius: 6px; }"));
+    header_ = new DisclosureButton(this);
     layout->addWidget(header_);
     content_ = new QWidget(this);
     bodyLayout_ = new QVBoxLayout(content_);
@@ -34,9 +221,9 @@ CollapsibleSection::CollapsibleSection(QWidget* parent) : QWidget(parent) {
     layout->addWidget(content_);
     content_->hide();
     // Toggled, not clicked: a screen reader's toggle action opens it too.
-    connect(header_, &QToolButton::toggled, this, [this](bool open) {
-        header_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    connect(header_, &QAbstractButton::toggled, this, [this](bool open) {
         content_->setVisible(open);
+        header_->update();
         if (!settingState_) emit toggledByUser(open);
     });
 }
@@ -50,7 +237,6 @@ void CollapsibleSection::setExpanded(bool open) {
     settingState_ = true;
     header_->setChecked(open);
     settingState_ = false;
-    header_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     content_->setVisible(open);
 }
 
@@ -62,19 +248,24 @@ DateField::DateField(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(3);
     edit_ = new QLineEdit(this);
     edit_->setInputMethodHints(Qt::ImhPreferNumbers);
+    keepPlaceholderSilent(edit_);
     layout->addWidget(edit_);
     warning_ = plainLabel(this, QStringLiteral("font-size: 12px; color: #92400e;"));
     warning_->hide();
     layout->addWidget(warning_);
-    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Changed, not edited: a text set through the accessibility interface
+    // (voice dictation) is the user's too.
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
         updateWarning();
-        emit edited(text);
+        if (!settingText_) emit edited(text);
     });
     retranslate();
 }
 
 void DateField::setText(const QString& text) {
+    settingText_ = true;
     showText(edit_, text);
+    settingText_ = false;
     updateWarning();
 }
 
@@ -86,6 +277,164 @@ void DateField::updateWarning() {
     warning_->setVisible(unreadable);
     edit_->setProperty("invalid", unreadable);
     edit_->setAccessibleDescription(unreadable ? warning_->text() : QString());
+}
+
+// --- Text field with suggestions ------------------------------------------------------------
+
+SuggestionField::SuggestionField(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    edit_ = new QLineEdit(this);
+    keepPlaceholderSilent(edit_);
+    layout->addWidget(edit_);
+    model_ = new QStringListModel(this);
+    list_ = new QListView(this);
+    list_->setModel(model_);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setWordWrap(true);
+    list_->setUniformItemSizes(false);
+    // Reached by Down from the field, not by Tab: the next Tab stop stays
+    // the control after the field.
+    list_->setFocusPolicy(Qt::ClickFocus);
+    list_->setStyleSheet(QStringLiteral(
+        "QListView { border: 1px solid #d1d5db; border-radius: 6px; background: white; font-size: 14px;"
+        " color: #1f2937; padding: 2px; }"
+        "QListView::item { padding: 4px 6px; }"
+        "QListView::item:selected, QListView::item:hover { background: #eaf1f7; color: #1f2937; }"
+        "QListView:focus { border: 2px solid #5b8db8; }"));
+    list_->hide();
+    layout->addWidget(list_);
+    edit_->installEventFilter(this);
+    list_->installEventFilter(this);
+    connect(edit_, &QLineEdit::textChanged, this, [this] { refilter(); });
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { apply(index); });
+    connect(model_, &QStringListModel::modelReset, this, [this] { refilter(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != edit_ && now != list_) list_->hide();
+        else refilter();
+    });
+}
+
+void SuggestionField::setSuggestions(const QStringList& values) {
+    if (model_->stringList() != values) model_->setStringList(values);
+}
+
+void SuggestionField::refilter() {
+    const QString typed = edit_->text().trimmed();
+    int shown = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QString value = model_->index(row).data().toString();
+        // What is already typed in full is not offered again.
+        const bool offered = value.contains(typed, Qt::CaseInsensitive) && value != typed;
+        list_->setRowHidden(row, !offered);
+        shown += offered ? 1 : 0;
+    }
+    const bool focused = edit_->hasFocus() || list_->hasFocus();
+    if (shown == 0 || !focused) {
+        if (list_->hasFocus()) edit_->setFocus(Qt::OtherFocusReason);
+        list_->hide();
+        return;
+    }
+    // As tall as five entries at most; wrapped entries get their lines.
+    int height = 0;
+    int rows = 0;
+    for (int row = 0; row < model_->rowCount() && rows < 5; ++row) {
+        if (list_->isRowHidden(row)) continue;
+        height += list_->sizeHintForRow(row);
+        ++rows;
+    }
+    list_->setFixedHeight(height + 2 * list_->frameWidth() + 6);
+    if (list_->isHidden()) {
+        list_->show();
+        // Shown under a field near the bottom of a scrolled card: brought into view.
+        QTimer::singleShot(0, list_, [this] {
+            for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    area->ensureWidgetVisible(list_, 0, 10);
+                    break;
+                }
+            }
+        });
+    }
+}
+
+void SuggestionField::focusList(bool fromTop) {
+    int row = -1;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        const int candidate = fromTop ? r : model_->rowCount() - 1 - r;
+        if (!list_->isRowHidden(candidate)) {
+            row = candidate;
+            break;
+        }
+    }
+    if (row < 0) return;
+    list_->setCurrentIndex(model_->index(row));
+    list_->setFocus(Qt::OtherFocusReason);
+}
+
+void SuggestionField::apply(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const QString value = index.data().toString();
+    edit_->setFocus(Qt::OtherFocusReason);
+    // Set as one change (textChanged), as typing it would be.
+    edit_->setText(value);
+    list_->hide();
+}
+
+bool SuggestionField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Back from the list is not a new visit.
+        if (reason != Qt::PopupFocusReason && QApplication::focusWidget() == edit_ && !list_->isVisible()) {
+            emit aboutToSuggest();
+        }
+        refilter();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == edit_ && list_->isVisible() && key->modifiers() == Qt::NoModifier &&
+        (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+        focusList(key->key() == Qt::Key_Down);
+        return true;
+    }
+    if (watched == list_) {
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+                apply(list_->currentIndex());
+                return true;
+            case Qt::Key_Up: {
+                // Up from the first entry goes back to the field.
+                int first = -1;
+                for (int r = 0; r < model_->rowCount() && first < 0; ++r) {
+                    if (!list_->isRowHidden(r)) first = r;
+                }
+                if (list_->currentIndex().row() == first) {
+                    edit_->setFocus(Qt::OtherFocusReason);
+                    return true;
+                }
+                return false;
+            }
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                return false;
+            default:
+                // Typing goes on in the field.
+                if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+                    edit_->setFocus(Qt::OtherFocusReason);
+                    QCoreApplication::sendEvent(edit_, event);
+                    return true;
+                }
+                return false;
+        }
+    }
+    return false;
 }
 
 // --- Resizable multi-line field ------------------------------------------------------------
@@ -134,6 +483,61 @@ bool ResizableTextEdit::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// --- Wrapping button ------------------------------------------------------------------------
+
+WrappingButton::WrappingButton(const char* kind, QWidget* parent) : QPushButton(parent) {
+    setProperty("kind", QString::fromLatin1(kind));
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize WrappingButton::chrome() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    const QSize empty = style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(0, 0), this);
+    return {empty.width(), empty.height()};
+}
+
+int WrappingButton::heightForWidth(int width) const {
+    const QSize frame = chrome();
+    const int room = std::max(1, width - frame.width());
+    const QRect text = fontMetrics().boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, this->text());
+    return std::max({minimumHeight(), frame.height() + text.height(), frame.height() + fontMetrics().height()});
+}
+
+QSize WrappingButton::sizeHint() const {
+    const int w = chrome().width() + fontMetrics().horizontalAdvance(text()) + 2;
+    return {w, heightForWidth(w)};
+}
+
+QSize WrappingButton::minimumSizeHint() const {
+    int word = 0;
+    for (const QString& part : text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        word = std::max(word, fontMetrics().horizontalAdvance(part));
+    }
+    const int w = chrome().width() + word + 2;
+    return {w, heightForWidth(w)};
+}
+
+void WrappingButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString label = option.text;
+    option.text.clear();
+    // The frame as the style draws it, then the text wrapped inside.
+    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+    const QSize frame = chrome();
+    const QRect inside = rect().adjusted(frame.width() / 2, 0, -(frame.width() - frame.width() / 2), 0);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.setFont(font());
+    painter.drawText(inside, Qt::TextWordWrap | Qt::AlignCenter, label);
 }
 
 // --- Wrapping row --------------------------------------------------------------------------
@@ -196,6 +600,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
 void fitComboWidth(QComboBox* combo) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);
+    guardWheel(combo);
 }
 
 void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>& entries) {

@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
-#include <QToolButton>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <vector>
@@ -22,7 +25,7 @@ public:
     void setTitle(const QString& title);
     QVBoxLayout* body() const { return bodyLayout_; }
     QWidget* content() const { return content_; }
-    QToolButton* header() const { return header_; }
+    QAbstractButton* header() const { return header_; }
     bool expanded() const { return header_->isChecked(); }
     // Opens or closes without telling `toggledByUser`.
     void setExpanded(bool open);
@@ -31,7 +34,7 @@ signals:
     void toggledByUser(bool open);
 
 private:
-    QToolButton* header_ = nullptr;
+    QAbstractButton* header_ = nullptr;
     QWidget* content_ = nullptr;
     QVBoxLayout* bodyLayout_ = nullptr;
     bool settingState_ = false;
@@ -52,6 +55,8 @@ public:
     bool warningShown() const { return !warning_->isHidden(); }
 
 signals:
+    // The user changed the text: typed, pasted or set by an accessibility
+    // action (never by setText).
     void edited(const QString& text);
 
 private:
@@ -59,6 +64,38 @@ private:
 
     QLineEdit* edit_ = nullptr;
     QLabel* warning_ = nullptr;
+    bool settingText_ = false;
+};
+
+// A text field with the values already in use listed under it while it has
+// the focus, filtered by what is typed. The list is part of the window (in
+// the accessibility tree, unlike a pop-up): Down moves into it, Up from its
+// first entry back to the field, Enter or a click applies an entry.
+class SuggestionField final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SuggestionField(QWidget* parent = nullptr);
+    QLineEdit* edit() const { return edit_; }
+    QListView* list() const { return list_; }
+    QStringListModel* suggestions() const { return model_; }
+    // Sets the values offered (nothing happens when they are already these).
+    void setSuggestions(const QStringList& values);
+
+signals:
+    // The field's focus arrives from outside: time to gather the values.
+    void aboutToSuggest();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refilter();
+    void apply(const QModelIndex& index);
+    void focusList(bool fromTop);
+
+    QLineEdit* edit_ = nullptr;
+    QListView* list_ = nullptr;
+    QStringListModel* model_ = nullptr;
 };
 
 // A multi-line field with a grip under it that makes it taller or shorter
@@ -86,6 +123,25 @@ private:
     bool settingText_ = false;
 };
 
+// A push button whose text wraps onto more lines rather than being cut,
+// in the theme's style of that kind ("secondary", "primary", …).
+class WrappingButton final : public QPushButton {
+    Q_OBJECT
+public:
+    explicit WrappingButton(const char* kind, QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What the frame and padding take around the text.
+    QSize chrome() const;
+};
+
 // Lays its items out left to right and wraps them onto new rows.
 class FlowLayout final : public QLayout {
 public:
@@ -109,7 +165,8 @@ private:
     int gap_;
 };
 
-// A list as narrow as its container allows, however long its entries.
+// A list as narrow as its container allows, however long its entries; a
+// wheel over it while it is not focused scrolls the card (guardWheel).
 void fitComboWidth(QComboBox* combo);
 
 // Fills a list with (stored value, label) entries, keeping the value shown
@@ -118,6 +175,14 @@ void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>&
 // Shows the entry holding `value` (the first when none does) without
 // signalling a change.
 void showComboValue(QComboBox* combo, const QString& value);
+
+// Gives a field its placeholder, a hint shown in the empty field and
+// nothing else: assistive technology is never told it as the field's
+// description (Qt's own line edits are) nor as its value, so an example such
+// as "1998" is not heard as if it were typed.
+void setPlaceholder(QLineEdit* field, const QString& text);
+// The same rule for a field whose placeholder is set later.
+void keepPlaceholderSilent(QLineEdit* field);
 
 // Sets a line edit's text only when it differs, so the cursor stays put.
 void showText(QLineEdit* edit, const QString& text);

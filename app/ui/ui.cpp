@@ -7,6 +7,12 @@
 #include <QCheckBox>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -114,6 +120,76 @@ protected:
 
 void activateButtonsWithEnter(QObject* owner) {
     qApp->installEventFilter(new EnterPressesButtons(owner));
+}
+
+namespace {
+
+// The widgets whose value a wheel turns (scroll bars excepted: turning the
+// wheel over them is scrolling).
+bool turnsWithWheel(const QObject* object) {
+    if (qobject_cast<const QComboBox*>(object) != nullptr || qobject_cast<const QAbstractSpinBox*>(object) != nullptr) {
+        return true;
+    }
+    return qobject_cast<const QAbstractSlider*>(object) != nullptr && qobject_cast<const QScrollBar*>(object) == nullptr;
+}
+
+void dropWheelFocus(QWidget* widget) {
+    // The wheel would give the focus before any filter hears it, and a
+    // focused list turns with the wheel.
+    if ((widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+}
+
+class WheelGuard final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            if (turnsWithWheel(watched)) dropWheelFocus(static_cast<QWidget*>(watched));
+            return false;
+        }
+        if (event->type() != QEvent::Wheel || !turnsWithWheel(watched)) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->hasFocus()) return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        // The nearest scroll area around scrolls instead.
+        for (QWidget* w = widget->parentWidget(); w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(w);
+            if (area == nullptr || !area->viewport()->isAncestorOf(widget)) continue;
+            QWidget* viewport = area->viewport();
+            QWheelEvent scroll(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                               wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                               wheel->phase(), wheel->inverted(), wheel->source());
+            QCoreApplication::sendEvent(viewport, &scroll);
+            if (scroll.isAccepted()) {
+                event->accept();
+                return true;
+            }
+            break;
+        }
+        // Nothing took it here (the area is at its end): it goes on to what
+        // holds the widget, never to the widget itself.
+        event->ignore();
+        return true;
+    }
+};
+
+WheelGuard* sharedWheelGuard() {
+    static QPointer<WheelGuard> guard;
+    if (!guard) guard = new WheelGuard(qApp);
+    return guard;
+}
+
+}  // namespace
+
+void guardWheel(QWidget* valueWidget) {
+    dropWheelFocus(valueWidget);
+    valueWidget->installEventFilter(sharedWheelGuard());
+}
+
+void guardWheelEverywhere(QObject* owner) {
+    qApp->installEventFilter(new WheelGuard(owner));
 }
 
 QString tx(std::string_view key) { return QString::fromStdString(genogram::i18n::translate(key)); }

@@ -68,6 +68,15 @@ QString plainToolTip(const QString& text);
 // Space does, in every window of the program, for as long as `owner` lives.
 void activateButtonsWithEnter(QObject* owner);
 
+// A wheel over a list, a spin box or a slider that does not have the focus
+// scrolls whatever holds it and never changes its value: turning the wheel
+// to read down a card must not change what is recorded. The widget then
+// takes the focus by a click or Tab only, never by the wheel.
+void guardWheel(QWidget* valueWidget);
+// The same for every list, spin box and slider of the program as each is
+// shown, for as long as `owner` lives.
+void guardWheelEverywhere(QObject* owner);
+
 // An alert in a native message box, not waited for.
 void showAlert(QWidget* parent, const QString& text);
 

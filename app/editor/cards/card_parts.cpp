@@ -1,5 +1,6 @@
 #include "editor/cards/card_parts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 
@@ -79,6 +80,11 @@ CardFrame buildCardFrame(QFrame* card) {
     f.scroll->setWidget(f.body);
     seeThrough(f.scroll);
     new WidthFollower(f.scroll, f.body);
+    // Whatever gives a control the focus (Tab, a click, an accessibility
+    // action, the card opening), the body scrolls so that it shows.
+    QObject::connect(qApp, &QApplication::focusChanged, f.scroll, [scroll = f.scroll, body = f.body](QWidget*, QWidget* now) {
+        if (now != nullptr && body->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 20, 20);
+    });
     outer->addWidget(f.scroll, 1);
     return f;
 }
@@ -112,6 +118,7 @@ EventBox makeEventBox(QWidget* host, bool withType) {
         box->addWidget(e.type);
     }
     e.description = new QLineEdit(e.box);
+    keepPlaceholderSilent(e.description);
     box->addWidget(e.description);
     // Reading order: date, type, description, then the event's delete button.
     QWidget* last = e.date->edit();
@@ -127,11 +134,11 @@ EventBox makeEventBox(QWidget* host, bool withType) {
 void nameEventBox(const EventBox& e, int position) {
     e.remove->setAccessibleName(tx("fiche.chrono.supprimer", {{"n", std::to_string(position)}}));
     e.remove->setToolTip(e.remove->accessibleName());
-    e.date->edit()->setPlaceholderText(tx("dates.exemple.evenement"));
+    setPlaceholder(e.date->edit(), tx("dates.exemple.evenement"));
     e.date->edit()->setAccessibleName(tx("fiche.chrono.date"));
     e.date->retranslate();
     if (e.type != nullptr) e.type->setAccessibleName(tx("fiche.chrono.type"));
-    e.description->setPlaceholderText(tx("fiche.chrono.descriptionChamp"));
+    setPlaceholder(e.description, tx("fiche.chrono.descriptionChamp"));
     e.description->setAccessibleName(tx("fiche.chrono.description"));
 }
 

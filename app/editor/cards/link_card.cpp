@@ -2,11 +2,14 @@
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "document/kinship.h"
 #include "document/queries.h"
@@ -63,7 +66,7 @@ QHBoxLayout* yearRow(QWidget* parent, std::initializer_list<std::pair<QLabel**, 
         *label = fieldLabel(parent);
         *field = new QLineEdit(parent);
         (*field)->setInputMethodHints(Qt::ImhPreferNumbers);
-        (*field)->setPlaceholderText(placeholder);
+        setPlaceholder(*field, placeholder);
         (*label)->setBuddy(*field);
         col->addWidget(*label);
         col->addWidget(*field);
@@ -100,6 +103,7 @@ void LinkCard::build() {
     delete_ = frame.remove;
     delete_->setObjectName(QStringLiteral("supprimerLien"));
     body_ = frame.body;
+    scroll_ = frame.scroll;
     auto* layout = frame.layout;
 
     summary_ = plainLabel(body_, QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(theme::kAccentDeep));
@@ -143,9 +147,10 @@ void LinkCard::build() {
     confusionText_ = emphasisLabel(confusionBox_, QStringLiteral("font-size: 12.5px; color: #8A5A16;"));
     confusionText_->setWordWrap(true);
     confusion->addWidget(confusionText_);
-    createBond_ = makeButton(confusionBox_, ButtonKind::secondary);
+    // Its text holds a quality's label, long in some languages: it wraps.
+    createBond_ = new WrappingButton("secondary", confusionBox_);
     createBond_->setObjectName(QStringLiteral("creerLienAffectif"));
-    confusion->addWidget(createBond_, 0, Qt::AlignLeft);
+    confusion->addWidget(createBond_);
     qualityGroup_->layout()->addWidget(confusionBox_);
     direction_ = new QComboBox();
     fitComboWidth(direction_);
@@ -206,6 +211,7 @@ void LinkCard::build() {
     layout->addWidget(unionGroup_);
 
     label_ = new QLineEdit();
+    keepPlaceholderSilent(label_);
     labelGroup_ = group(labelTitle_, label_);
 
     notesLabel_ = fieldLabel(body_);
@@ -226,39 +232,51 @@ void LinkCard::build() {
     layout->addWidget(addEvent_, 0, Qt::AlignLeft);
     layout->addStretch(1);
 
-    // Every control writes through at once.
+    // Every control writes through at once. Each reacts to its change, not
+    // to a click: a key, a click and an accessibility action act the same;
+    // the card's own refresh writes nothing back.
     connect(delete_, &QPushButton::clicked, &document_, &EditorDocument::onDeleteLink);
-    connect(structural_, &QComboBox::activated, this,
-            [this] { document_.onUpdateStructuralType(structural_->currentData().toString().toStdString()); });
-    connect(filiation_, &QComboBox::activated, this,
-            [this] { document_.onUpdateFiliationKind(filiation_->currentData().toString().toStdString()); });
-    connect(consanguinity_, &QComboBox::activated, this,
-            [this] { document_.onUpdateConsanguinity(consanguinity_->currentData().toString().toStdString()); });
-    connect(quality_, &QComboBox::activated, this, [this] {
+    auto onChoice = [this](QComboBox* combo, void (EditorDocument::*write)(const std::string&)) {
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, write] {
+            const QString value = combo->currentData().toString();
+            if (!refreshing_) (document_.*write)(value.toStdString());
+        });
+    };
+    onChoice(structural_, &EditorDocument::onUpdateStructuralType);
+    onChoice(filiation_, &EditorDocument::onUpdateFiliationKind);
+    onChoice(consanguinity_, &EditorDocument::onUpdateConsanguinity);
+    onChoice(direction_, &EditorDocument::onUpdateDirection);
+    connect(quality_, &QComboBox::currentIndexChanged, this, [this] {
         const QString q = quality_->currentData().toString();
-        if (!q.isEmpty()) document_.onUpdateEmotionalType(q.toStdString());
+        if (!refreshing_ && !q.isEmpty()) document_.onUpdateEmotionalType(q.toStdString());
     });
-    connect(direction_, &QComboBox::activated, this,
-            [this] { document_.onUpdateDirection(direction_->currentData().toString().toStdString()); });
     connect(createBond_, &QPushButton::clicked, this, [this] {
         if (pair_) document_.onCreerLienAffectif(pair_->first, pair_->second, quality_value_);
     });
-    connect(periodStart_, &QLineEdit::textEdited, this, [this](const QString& t) { document_.onUpdateDateCouple("dateDebut", t); });
-    connect(periodEnd_, &QLineEdit::textEdited, this, [this](const QString& t) { document_.onUpdateDateCouple("dateFin", t); });
+    auto onText = [this](QLineEdit* field, std::function<void(const QString&)> write) {
+        connect(field, &QLineEdit::textChanged, this, [this, write = std::move(write)](const QString& t) {
+            if (!refreshing_) write(t);
+        });
+    };
+    onText(periodStart_, [this](const QString& t) { document_.onUpdateDateCouple("dateDebut", t); });
+    onText(periodEnd_, [this](const QString& t) { document_.onUpdateDateCouple("dateFin", t); });
     for (std::size_t i = 0; i < 3; ++i) {
         const std::string field = kUnionDateFields[i];
-        connect(unionDates_[i], &QLineEdit::textEdited, this,
-                [this, field](const QString& t) { document_.onUpdateDateCouple(field, t); });
+        onText(unionDates_[i], [this, field](const QString& t) { document_.onUpdateDateCouple(field, t); });
     }
-    connect(legacyLabel_, &QLineEdit::textEdited, &document_, &EditorDocument::onUpdateEventLabel);
-    connect(label_, &QLineEdit::textEdited, &document_, &EditorDocument::onUpdateEventLabel);
-    connect(notes_, &ResizableTextEdit::edited, &document_, &EditorDocument::onUpdateLinkNotes);
+    onText(legacyLabel_, [this](const QString& t) { document_.onUpdateEventLabel(t); });
+    onText(label_, [this](const QString& t) { document_.onUpdateEventLabel(t); });
+    connect(notes_, &ResizableTextEdit::edited, this, [this](const QString& t) {
+        if (!refreshing_) document_.onUpdateLinkNotes(t);
+    });
     connect(addEvent_, &QPushButton::clicked, &document_, &EditorDocument::onAddLinkTimelineEvent);
 }
 
 void LinkCard::sync() {
     const auto& selected = document_.selectedLink();
     if (!selected || document_.link(*selected) == nullptr) return;
+    // Another relation is read from its top.
+    if (link_ != *selected) scroll_->verticalScrollBar()->setValue(0);
     link_ = *selected;
     readLink();
 }
@@ -266,6 +284,7 @@ void LinkCard::sync() {
 void LinkCard::readLink() {
     const doc::Link* raw = document_.link(link_);
     if (raw == nullptr) return;
+    const QScopedValueRollback refreshing(refreshing_, true);
     const auto& nodes = document_.nodes();
     const auto& links = document_.edges();
     const doc::NodeIndex index(nodes);
@@ -428,6 +447,7 @@ void LinkCard::readLink() {
         const std::string line = notation::unionLabelText(d);
         lineLabel_->setText(line.empty() ? tx("fiche.lien.anneeSuffit")
                                          : tx("fiche.lien.surLeTrait", {{"libelle", line}}));
+        for (QLineEdit* date : unionDates_) date->setAccessibleDescription(lineLabel_->text());
         legacyGroup_->setVisible(!d.eventLabel.value_or("").empty());
         showText(legacyLabel_, qs(d.eventLabel.value_or("")));
     }
@@ -449,10 +469,12 @@ void LinkCard::rebuildEvents(int count) {
     for (int k = 0; k < count; ++k) {
         const EventBox e = makeEventBox(eventsHost_, false);
         layout->addWidget(e.box);
-        connect(e.date, &DateField::edited, this,
-                [this, k](const QString& t) { document_.onUpdateLinkTimelineEvent(k, "date", t); });
-        connect(e.description, &QLineEdit::textEdited, this,
-                [this, k](const QString& t) { document_.onUpdateLinkTimelineEvent(k, "description", t); });
+        connect(e.date, &DateField::edited, this, [this, k](const QString& t) {
+            if (!refreshing_) document_.onUpdateLinkTimelineEvent(k, "date", t);
+        });
+        connect(e.description, &QLineEdit::textChanged, this, [this, k](const QString& t) {
+            if (!refreshing_) document_.onUpdateLinkTimelineEvent(k, "description", t);
+        });
         connect(e.remove, &QPushButton::clicked, this, [this, k] { document_.onDeleteLinkTimelineEvent(k); });
         events_.push_back(e);
         nameEventBox(e, k + 1);
@@ -487,6 +509,9 @@ void LinkCard::retranslate() {
     periodEndLabel_->setText(tx("fiche.lien.date.fin"));
     periodEnd_->setAccessibleName(tx("fiche.lien.periode") + QStringLiteral(" — ") + tx("fiche.lien.date.fin"));
     periodHelp_->setText(tx("fiche.lien.periodeAide"));
+    // What the help under a field says is its description.
+    periodStart_->setAccessibleDescription(periodHelp_->text());
+    periodEnd_->setAccessibleDescription(periodHelp_->text());
     unionLabel_->setText(tx("fiche.lien.dates"));
     separationLabel_->setText(tx("fiche.lien.date.separation"));
     unionDates_[1]->setAccessibleName(tx("fiche.lien.date.separation"));
@@ -495,9 +520,10 @@ void LinkCard::retranslate() {
     legacyLabelTitle_->setText(tx("fiche.lien.libelleLibre"));
     legacyLabel_->setAccessibleName(tx("fiche.lien.libelleLibre"));
     legacyHelp_->setText(tx("fiche.lien.libelleRemplace"));
+    legacyLabel_->setAccessibleDescription(legacyHelp_->text());
     labelTitle_->setText(tx("fiche.lien.libelleTrait"));
     label_->setAccessibleName(tx("fiche.lien.libelleTrait"));
-    label_->setPlaceholderText(tx("fiche.lien.libelleExemple"));
+    setPlaceholder(label_, tx("fiche.lien.libelleExemple"));
     notesLabel_->setText(tx("fiche.notes"));
     notes_->edit()->setAccessibleName(tx("fiche.notes"));
     timelineLabel_->setText(tx("fiche.chronologie"));

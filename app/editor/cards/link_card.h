@@ -35,6 +35,7 @@ public:
     // Shows the selected link and reads every field again.
     void sync();
 
+    QScrollArea* scrollArea() const { return scroll_; }
     QPushButton* deleteButton() const { return delete_; }
     QLabel* summary() const { return summary_; }
     QComboBox* structuralType() const { return structural_; }
@@ -74,10 +75,12 @@ private:
     std::string link_;
     std::optional<std::pair<std::string, std::string>> pair_;  // the joined pair, for the bond button
     std::string quality_value_;
+    bool refreshing_ = false;  // the card is showing the record: its controls write nothing back
 
     QLabel* title_ = nullptr;
     QPushButton* delete_ = nullptr;
     QWidget* body_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* structuralLabel_ = nullptr;
     QComboBox* structural_ = nullptr;

@@ -1,9 +1,10 @@
 #include "editor/cards/person_card.h"
 
 #include <QAccessible>
-#include <QCompleter>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -45,7 +46,20 @@ PersonCard::PersonCard(EditorDocument& document, QWidget* parent) : QFrame(paren
     build();
     onLanguageChange(this, [this] { retranslate(); });
     retranslate();
+    // Opened (by the halo's button or a double click): the focus goes to the
+    // first field once the panel shows the card.
+    connect(&document_, &EditorDocument::panelsChanged, this, [this] {
+        const bool open = document_.cardOpen();
+        if (open && !wasOpen_) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (document_.cardOpen() && isVisible()) focusFirstField();
+            }, Qt::QueuedConnection);
+        }
+        wasOpen_ = open;
+    });
 }
+
+QListView* PersonCard::householdSuggestionList() const { return householdField_->list(); }
 
 CollapsibleSection* PersonCard::section(Section s) const {
     switch (s) {
@@ -62,6 +76,7 @@ void PersonCard::build() {
     const CardFrame frame = buildCardFrame(this);
     title_ = frame.title;
     delete_ = frame.remove;
+    scroll_ = frame.scroll;
     delete_->setObjectName(QStringLiteral("supprimerMembre"));
     close_ = new QPushButton(this);
     close_->setObjectName(QStringLiteral("fermerFiche"));
@@ -167,7 +182,9 @@ void PersonCard::build() {
         group->addLayout(row);
         conditions_[i] = box;
         const int index = static_cast<int>(i);
-        connect(box, &QCheckBox::clicked, this, [this, index](bool on) { toggleCondition(index, on); });
+        connect(box, &QCheckBox::toggled, this, [this, index](bool on) {
+            if (!refreshing_) toggleCondition(index, on);
+        });
     }
     conditionsSection_->body()->addWidget(conditionsGroup_);
     layout->addWidget(conditionsSection_);
@@ -175,15 +192,14 @@ void PersonCard::build() {
     // Household.
     householdSection_ = new CollapsibleSection(body);
     householdSection_->setObjectName(QStringLiteral("sectionFoyer"));
-    household_ = new QLineEdit(householdSection_->content());
+    householdField_ = new SuggestionField(householdSection_->content());
+    household_ = householdField_->edit();
     household_->setObjectName(QStringLiteral("ficheFoyer"));
-    suggestions_ = new QStringListModel(this);
-    auto* completer = new QCompleter(suggestions_, household_);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    household_->setCompleter(completer);
-    household_->installEventFilter(this);
-    householdSection_->body()->addWidget(household_);
+    householdField_->list()->setObjectName(QStringLiteral("ficheFoyerSuggestions"));
+    suggestions_ = householdField_->suggestions();
+    // The labels are gathered afresh each time the field is entered.
+    connect(householdField_, &SuggestionField::aboutToSuggest, this, &PersonCard::updateSuggestions);
+    householdSection_->body()->addWidget(householdField_);
     householdHelp_ = plainLabel(householdSection_->content(), kHelpStyle);
     householdSection_->body()->addWidget(householdHelp_);
     layout->addWidget(householdSection_);
@@ -227,30 +243,33 @@ void PersonCard::build() {
     // Every control writes through at once.
     connect(close_, &QPushButton::clicked, &document_, &EditorDocument::closeCard);
     connect(delete_, &QPushButton::clicked, &document_, &EditorDocument::onDeletePerson);
-    connect(patient_, &QCheckBox::clicked, &document_, &EditorDocument::onSetAsPatient);
-    connect(firstName_, &QLineEdit::textEdited, this,
+    // Each control reacts to its change, not to a click: a key, a click and
+    // an accessibility action (voice control, switch access) act the same;
+    // the card's own refresh writes nothing back.
+    connect(patient_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!refreshing_ && !person_.empty() && document_.selectedPerson() == person_) document_.onSetAsPatient(on);
+    });
+    connect(firstName_, &QLineEdit::textChanged, this,
             [this](const QString& t) { write("identity", "firstName", t); });
-    connect(lastName_, &QLineEdit::textEdited, this, [this](const QString& t) { write("identity", "lastName", t); });
-    connect(gender_, &QComboBox::activated, this,
+    connect(lastName_, &QLineEdit::textChanged, this, [this](const QString& t) { write("identity", "lastName", t); });
+    connect(gender_, &QComboBox::currentIndexChanged, this,
             [this] { write("identity", "gender", gender_->currentData().toString()); });
-    connect(genderHistory_, &QComboBox::activated, this,
+    connect(genderHistory_, &QComboBox::currentIndexChanged, this,
             [this] { write("identity", "genderHistory", genderHistory_->currentData().toString()); });
-    connect(symbol_, &QComboBox::activated, this,
+    connect(symbol_, &QComboBox::currentIndexChanged, this,
             [this] { write("identity", "lifeSymbol", symbol_->currentData().toString()); });
     connect(birth_, &DateField::edited, this, [this](const QString& t) { write("identity", "birthDate", t); });
-    connect(deceased_, &QCheckBox::clicked, this, [this](bool on) { write("identity", "isDeceased", on); });
+    connect(deceased_, &QCheckBox::toggled, this, [this](bool on) { write("identity", "isDeceased", on); });
     connect(death_, &DateField::edited, this, [this](const QString& t) { write("identity", "deathDate", t); });
-    connect(manualAge_, &QLineEdit::textEdited, this,
+    connect(manualAge_, &QLineEdit::textChanged, this,
             [this](const QString& t) { write("identity", "manualAge", t); });
-    connect(household_, &QLineEdit::textEdited, this, [this](const QString& t) { write("household", "", t); });
-    connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
-            [this](const QString& t) { write("household", "", t); });
+    connect(household_, &QLineEdit::textChanged, this, [this](const QString& t) { write("household", "", t); });
     connect(notes_, &ResizableTextEdit::edited, this, [this](const QString& t) { write("clinicalNotes", "", t); });
     connect(addEvent_, &QPushButton::clicked, &document_, &EditorDocument::onAddTimelineEvent);
 }
 
 void PersonCard::write(const char* section, const char* field, const QVariant& value) {
-    if (person_.empty() || document_.selectedPerson() != person_) return;
+    if (refreshing_ || person_.empty() || document_.selectedPerson() != person_) return;
     document_.onUpdateMetadata(section, field, value);
 }
 
@@ -272,6 +291,8 @@ void PersonCard::sync() {
     if (p == nullptr) return;
     if (person_ != *selected || relationMenu_ == nullptr) {
         person_ = *selected;
+        // Another person is read from the top, not where the last one was left.
+        scroll_->verticalScrollBar()->setValue(0);
         // Fresh forms for each person: a half-filled form is dropped.
         dropForms();
         relationMenu_ = new RelationMenu(document_, person_, addSection_->content());
@@ -285,7 +306,13 @@ void PersonCard::sync() {
     readPerson();
 }
 
+void PersonCard::focusFirstField() {
+    scroll_->verticalScrollBar()->setValue(0);
+    firstName_->setFocus(Qt::OtherFocusReason);
+}
+
 void PersonCard::closed() {
+    scroll_->verticalScrollBar()->setValue(0);
     userSections_.clear();
     person_.clear();
     dropForms();
@@ -306,6 +333,7 @@ void PersonCard::dropForms() {
 void PersonCard::readPerson() {
     const auto* p = document_.person(person_);
     if (p == nullptr) return;
+    const QScopedValueRollback refreshing(refreshing_, true);
     const auto& m = p->metadata;
     const auto& i = m.identity;
     const bool perinatal = notation::hasLifeSymbol(i);
@@ -387,13 +415,16 @@ void PersonCard::rebuildEvents(int count) {
         EventBox e = makeEventBox(eventsHost_, true);
         fillEventTypes(e.type);
         layout->addWidget(e.box);
-        connect(e.date, &DateField::edited, this,
-                [this, k](const QString& t) { document_.onUpdateTimelineEvent(k, "date", t); });
+        connect(e.date, &DateField::edited, this, [this, k](const QString& t) {
+            if (!refreshing_) document_.onUpdateTimelineEvent(k, "date", t);
+        });
         QComboBox* type = e.type;
-        connect(e.type, &QComboBox::activated, this,
-                [this, k, type] { document_.onUpdateTimelineEvent(k, "type", type->currentData().toString()); });
-        connect(e.description, &QLineEdit::textEdited, this,
-                [this, k](const QString& t) { document_.onUpdateTimelineEvent(k, "description", t); });
+        connect(e.type, &QComboBox::currentIndexChanged, this, [this, k, type] {
+            if (!refreshing_) document_.onUpdateTimelineEvent(k, "type", type->currentData().toString());
+        });
+        connect(e.description, &QLineEdit::textChanged, this, [this, k](const QString& t) {
+            if (!refreshing_) document_.onUpdateTimelineEvent(k, "description", t);
+        });
         connect(e.remove, &QPushButton::clicked, this, [this, k] { document_.onDeleteTimelineEvent(k); });
         events_.push_back(e);
     }
@@ -416,12 +447,7 @@ void PersonCard::updateSuggestions() {
     });
     QStringList list;
     for (const auto& l : labels) list << qs(l);
-    suggestions_->setStringList(list);
-}
-
-bool PersonCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == household_ && event->type() == QEvent::FocusIn) updateSuggestions();
-    return QFrame::eventFilter(watched, event);
+    householdField_->setSuggestions(list);
 }
 
 void PersonCard::retranslate() {
@@ -457,12 +483,12 @@ void PersonCard::retranslate() {
     }
     fillCombo(symbol_, symbols);
     pregnancyHelp_->setText(tx("fiche.membre.grossesseAide"));
-    birth_->edit()->setPlaceholderText(tx("dates.exemple.naissance"));
+    setPlaceholder(birth_->edit(), tx("dates.exemple.naissance"));
     birth_->retranslate();
     deceased_->setText(tx("fiche.membre.decede"));
     deathLabel_->setText(tx("fiche.membre.deces"));
     death_->edit()->setAccessibleName(tx("fiche.membre.deces"));
-    death_->edit()->setPlaceholderText(tx("dates.exemple.deces"));
+    setPlaceholder(death_->edit(), tx("dates.exemple.deces"));
     death_->retranslate();
     computedAgeLabel_->setText(tx("fiche.membre.ageCalcule"));
     computedAge_->setAccessibleName(tx("fiche.membre.ageCalcule"));
@@ -476,9 +502,11 @@ void PersonCard::retranslate() {
         }
     }
     householdSection_->setTitle(tx("fiche.membre.foyer"));
-    household_->setPlaceholderText(tx("fiche.membre.foyerExemple"));
+    setPlaceholder(household_, tx("fiche.membre.foyerExemple"));
     household_->setAccessibleName(tx("fiche.membre.foyer"));
+    householdField_->list()->setAccessibleName(tx("fiche.membre.foyerSuggestions"));
     householdHelp_->setText(tx("fiche.membre.foyerAide"));
+    household_->setAccessibleDescription(householdHelp_->text());
     notesSection_->setTitle(tx("fiche.notes"));
     notes_->edit()->setAccessibleName(tx("fiche.notes"));
     timelineSection_->setTitle(tx("fiche.chronologie"));

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,6 +26,7 @@ namespace duradozedi {
 class CollapsibleSection;
 class DateField;
 class ResizableTextEdit;
+class SuggestionField;
 }  // namespace duradozedi
 
 namespace duradozedi::editor {
@@ -46,7 +48,12 @@ public:
     // The card was closed: sections start over the next time.
     void closed();
 
+    // Puts the focus on the card's first field, its top in view: the card
+    // was just opened.
+    void focusFirstField();
+
     // The controls, for the tests and the guided tour.
+    QScrollArea* scrollArea() const { return scroll_; }
     QPushButton* closeButton() const { return close_; }
     QPushButton* deleteButton() const { return delete_; }
     QCheckBox* patient() const { return patient_; }
@@ -67,6 +74,8 @@ public:
     QCheckBox* condition(int index) const { return conditions_[static_cast<std::size_t>(index)]; }
     QLineEdit* household() const { return household_; }
     QStringListModel* householdSuggestions() const { return suggestions_; }
+    // The labels offered under the household field while it has the focus.
+    QListView* householdSuggestionList() const;
     ResizableTextEdit* notes() const { return notes_; }
     CollapsibleSection* section(Section s) const;
     RelationMenu* relationMenu() const { return relationMenu_; }
@@ -77,9 +86,6 @@ public:
     QComboBox* eventType(int i) const { return events_.at(static_cast<std::size_t>(i)).type; }
     QLineEdit* eventDescription(int i) const { return events_.at(static_cast<std::size_t>(i)).description; }
     QPushButton* eventDelete(int i) const { return events_.at(static_cast<std::size_t>(i)).remove; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -94,11 +100,14 @@ private:
 
     EditorDocument& document_;
     std::string person_;
-    std::map<Section, bool> userSections_;  // what the user opened or closed while the card stays open
+    std::map<Section, bool> userSections_;
+    bool refreshing_ = false;
+    bool wasOpen_ = false;  // the card is showing the record: its controls write nothing back  // what the user opened or closed while the card stays open
 
     QLabel* title_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* close_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QFrame* patientBox_ = nullptr;
     QCheckBox* patient_ = nullptr;
     CollapsibleSection* addSection_ = nullptr;
@@ -129,6 +138,7 @@ private:
     QWidget* conditionsGroup_ = nullptr;
     std::array<QCheckBox*, 4> conditions_{};
     CollapsibleSection* householdSection_ = nullptr;
+    SuggestionField* householdField_ = nullptr;
     QLineEdit* household_ = nullptr;
     QStringListModel* suggestions_ = nullptr;
     QLabel* householdHelp_ = nullptr;

@@ -23,6 +23,7 @@
 #include "editor/canvas/halo.h"
 #include "editor/cards/link_card.h"
 #include "editor/cards/person_card.h"
+#include "editor/files/image_export.h"
 #include "ui/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -77,6 +78,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     document_->setAlert([this](const QString& text) { showAlert(window(), text); });
     saver_ = new editor::RecordSaver(*document_, storage_, this);
     layout_ = new editor::LayoutPass(*document_, this);
+    imageExport_ = new editor::ImageExport(*document_, this, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -22,6 +22,7 @@ namespace editor {
 class EditorDocument;
 class GenogramCanvas;
 class Halo;
+class ImageExport;
 class LayoutPass;
 class PersonCard;
 class LinkCard;
@@ -49,6 +50,8 @@ public:
     QWidget* sidePanel() const { return sidePanel_; }
     editor::PersonCard* personCard() const { return personCard_; }
     editor::LinkCard* linkCard() const { return linkCard_; }
+    // "Exporter en image" (the actions menu calls its onExportImage).
+    editor::ImageExport* imageExport() const { return imageExport_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +87,7 @@ private:
     QWidget* sidePanel_ = nullptr;
     editor::PersonCard* personCard_ = nullptr;
     editor::LinkCard* linkCard_ = nullptr;
+    editor::ImageExport* imageExport_ = nullptr;
     QPointer<QVariantAnimation> slide_;
     QFrame* history_ = nullptr;
     QToolButton* undo_ = nullptr;

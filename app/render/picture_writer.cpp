@@ -61,6 +61,7 @@ private:
 struct PngSink {
     QIODevice* out = nullptr;
     QString error;
+    bool writing = false;
 };
 
 void onPngError(png_structp png, png_const_charp message) {
@@ -76,6 +77,7 @@ void onPngWrite(png_structp png, png_bytep data, png_size_t length) {
     if (sink->out->write(reinterpret_cast<const char*>(data), static_cast<qint64>(length)) !=
         static_cast<qint64>(length)) {
         sink->error = sink->out->errorString();
+        sink->writing = true;
         png_error(png, "write");
     }
 }
@@ -145,19 +147,20 @@ void paintStrip(QImage& strip, const Drawing& drawing, double scale, int firstRo
     StripPainter(drawing, scale).paint(strip, firstRow);
 }
 
-std::optional<QString> writePicture(const Drawing& drawing, const PictureSize& size, QIODevice& out, int stripRows) {
-    if (size.width <= 0 || size.height <= 0) return QStringLiteral("image vide");
+std::optional<PictureFailure> writePicture(const Drawing& drawing, const PictureSize& size, QIODevice& out,
+                                           int stripRows) {
+    if (size.width <= 0 || size.height <= 0) return PictureFailure{false, QStringLiteral("image vide")};
     if (stripRows <= 0) {
         stripRows = static_cast<int>(std::clamp<qint64>(kStripBytes / (4 * qint64(size.width)), 16, 1024));
     }
     stripRows = std::min(stripRows, size.height);
-    PngSink sink{&out, {}};
+    PngSink sink{&out, {}, false};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
-    if (png == nullptr) return QStringLiteral("encodeur PNG indisponible");
+    if (png == nullptr) return PictureFailure{false, QStringLiteral("encodeur PNG indisponible")};
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        return QStringLiteral("encodeur PNG indisponible");
+        return PictureFailure{false, QStringLiteral("encodeur PNG indisponible")};
     }
     png_set_write_fn(png, &sink, onPngWrite, onPngFlush);
     bool done = false;
@@ -174,7 +177,7 @@ std::optional<QString> writePicture(const Drawing& drawing, const PictureSize& s
     }
     png_destroy_write_struct(&png, &info);
     if (done) return std::nullopt;
-    return sink.error.isEmpty() ? QStringLiteral("encodage PNG impossible") : sink.error;
+    return PictureFailure{sink.writing, sink.error.isEmpty() ? QStringLiteral("encodage PNG impossible") : sink.error};
 }
 
 }  // namespace duradozedi

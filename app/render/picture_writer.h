@@ -35,9 +35,16 @@ std::optional<PictureSize> pictureSize(const genogram::notation::Drawing& drawin
 // picture's width), on white.
 void paintStrip(QImage& strip, const genogram::notation::Drawing& drawing, double scale, int firstRow);
 
+struct PictureFailure {
+    bool writing = false;  // the device refused the bytes (else painting or encoding failed)
+    QString text;
+};
+
 // Paints the drawing strip by strip and writes it as PNG to `out`. Nothing
-// on success, else the error. `stripRows` 0 chooses the strip height.
-[[nodiscard]] std::optional<QString> writePicture(const genogram::notation::Drawing& drawing,
-                                                  const PictureSize& size, QIODevice& out, int stripRows = 0);
+// on success. `stripRows` 0 chooses the strip height. Callable from any
+// thread (QImage and QPainter only).
+[[nodiscard]] std::optional<PictureFailure> writePicture(const genogram::notation::Drawing& drawing,
+                                                         const PictureSize& size, QIODevice& out,
+                                                         int stripRows = 0);
 
 }  // namespace duradozedi

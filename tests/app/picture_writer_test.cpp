@@ -52,7 +52,7 @@ QByteArray encoded(const notation::Drawing& d, const PictureSize& size, int stri
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     const auto error = duradozedi::writePicture(d, size, buffer, stripRows);
-    if (error) qWarning() << *error;
+    if (error) qWarning() << error->text;
     return error ? QByteArray() : buffer.data();
 }
 
@@ -204,7 +204,8 @@ private slots:
             FullDevice device(room);
             const auto error = duradozedi::writePicture(d, *size, device);
             QVERIFY2(error.has_value(), qPrintable(QString::number(room)));
-            QCOMPARE(*error, QStringLiteral("No space left on device"));
+            QVERIFY(error->writing);
+            QCOMPARE(error->text, QStringLiteral("No space left on device"));
         }
     }
 };

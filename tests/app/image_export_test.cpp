@@ -1,6 +1,7 @@
 // "Exporter en image" through the dialog seam: what is proposed, what is
 // written, and what the user is told when it cannot be.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include "i18n/language.h"
 #include "i18n/translate.h"
 #include "notation/export_drawing.h"
+#include "render/picture_writer.h"
 #include "services/file_dialogs.h"
 #include "storage/anonymize.h"
 #include "support/iso_time.h"
@@ -71,14 +73,34 @@ class ImageExportTest final : public QObject {
 
     QStringList filesInDir() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
 
-    QSize drawingSize(storage::AnonymizeMode mode) const {
+    notation::Drawing drawingOf(storage::AnonymizeMode mode) const {
         auto view = storage::anonymize(doc_->nodes(), doc_->edges(), mode);
         notation::ExportOptions options;
         options.legende = true;
         options.evenements = doc_->eventsShown();
         if (mode != storage::AnonymizeMode::aucun) options.mention = i18n::translate("notation.mentionAnonyme");
-        const auto d = notation::exportDrawing(view.nodes, view.edges, options);
-        return {int(std::lround(d->drawing.width)), int(std::lround(d->drawing.height))};
+        return notation::exportDrawing(view.nodes, view.edges, options)->drawing;
+    }
+
+    QSize drawingSize(storage::AnonymizeMode mode) const {
+        const auto d = drawingOf(mode);
+        return {int(std::lround(d.width)), int(std::lround(d.height))};
+    }
+
+    // The picture of that view as the writer encodes it (the same bytes
+    // every time).
+    QByteArray pictureOf(storage::AnonymizeMode mode) const {
+        const auto d = drawingOf(mode);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        if (writePicture(d, *pictureSize(d, 2), buffer)) return {};
+        return buffer.data();
+    }
+
+    static QByteArray contentOf(const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
     }
 
 private slots:
@@ -126,20 +148,31 @@ private slots:
         QImageReader reader(path);
         QCOMPARE(reader.format(), QByteArray("png"));
         QCOMPARE(reader.size(), drawingSize(storage::AnonymizeMode::aucun) * 2);
+        QCOMPARE(contentOf(path), pictureOf(storage::AnonymizeMode::aucun));
         const QImage image(path);
         QCOMPARE(image.pixel(0, 0), qRgb(255, 255, 255));
         QCOMPARE(image.pixel(image.width() - 1, image.height() - 1), qRgb(255, 255, 255));
     }
 
+    void anonymisedViewIsNamedAnonyme_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("codes") << int(storage::AnonymizeMode::codes);
+        QTest::newRow("initiales") << int(storage::AnonymizeMode::initiales);
+    }
     void anonymisedViewIsNamedAnonyme() {
-        doc_->setAnonymisation(storage::AnonymizeMode::codes);
+        QFETCH(int, mode);
+        const auto m = storage::AnonymizeMode(mode);
+        doc_->setAnonymisation(m);
         const QString path = QDir(dir_.path()).filePath(QStringLiteral("anonyme.png"));
         QVERIFY(exportTo(path));
         QCOMPARE(asked_[0].suggestedName, QStringLiteral("vuvezoduzo-anonyme-2026-03-09.png"));
         // The mention makes the picture taller than the named one.
-        const QSize anonymous = drawingSize(storage::AnonymizeMode::codes);
+        const QSize anonymous = drawingSize(m);
         QVERIFY(anonymous.height() > drawingSize(storage::AnonymizeMode::aucun).height());
         QCOMPARE(QImageReader(path).size(), anonymous * 2);
+        // Painted from the anonymised view, not from the names.
+        const QByteArray written = contentOf(path);
+        QCOMPARE(written, pictureOf(m));
     }
 
     void failedWriteIsReported_data() {

@@ -3,6 +3,7 @@
 // runs in its place for `png`: the other subcommands then start without
 // loading Qt's graphics libraries.
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <cmath>
 #include <iostream>
 
@@ -11,7 +12,7 @@
 #include "document_io.h"
 #include "i18n/translate.h"
 #include "notation/export_drawing.h"
-#include "render/painter.h"
+#include "render/picture_writer.h"
 
 namespace genogram::cli {
 
@@ -20,7 +21,8 @@ namespace {
 constexpr const char* kPngHelp =
     "Usage: duradozedi-cli png FILE [--legend] [--events] [--scale S] [--anonymize initiales|codes]\n"
     "         [--lang fr|en] -o OUT\n"
-    "The same drawing as a PNG picture (S device pixels per unit, default 2).\n";
+    "The same drawing as a PNG picture (S device pixels per unit, default 2; a side\n"
+    "longer than 32768 pixels is drawn at the largest scale that fits).\n";
 
 }  // namespace
 
@@ -46,18 +48,22 @@ int runPng(int argc, char** argv) {
     applyLanguage(args);
     const auto result = drawingOfFile(args);
     if (!result) return kRefused;
-    // A picture larger than 100 megapixels, or wider or taller than 16,384
-    // pixels (what PNG readers and the painter take), is drawn smaller.
-    const double w = std::max(1.0, result->drawing.width);
-    const double h = std::max(1.0, result->drawing.height);
-    if (w * h * scale * scale > 1e8) scale *= std::sqrt(1e8 / (w * h * scale * scale));
-    if (std::max(w, h) * scale > 16384) scale = 16384 / std::max(w, h);
+    // Kept at the scale asked for up to 32,768 pixels a side, the largest
+    // scale that fits past it; a family so wide that its symbols would shrink
+    // to a few pixels is refused rather than drawn as an unreadable strip.
+    const auto size = duradozedi::pictureSize(result->drawing, scale);
+    if (!size) return refuse(i18n::translate("canevas.err.image"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
-    const QImage image = duradozedi::renderDrawing(result->drawing, scale);
-    if (!image.save(QString::fromStdString(*out), "PNG")) return refuse(i18n::translate("canevas.err.image"));
+    QSaveFile file(QString::fromStdString(*out));
+    if (!file.open(QIODevice::WriteOnly)) return refuse(i18n::translate("canevas.err.image"));
+    if (duradozedi::writePicture(result->drawing, *size, file)) {
+        file.cancelWriting();
+        return refuse(i18n::translate("canevas.err.image"));
+    }
+    if (!file.commit()) return refuse(i18n::translate("canevas.err.image"));
     return kDone;
 }
 

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools qt6-translations-l10n libqt6svg6 libgl-dev libxkbcommon-dev
-  libssl-dev libsqlite3-dev libicu-dev nlohmann-json3-dev
+  libssl-dev libsqlite3-dev libicu-dev nlohmann-json3-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth librsvg2-bin fonts-noto-color-emoji
 )

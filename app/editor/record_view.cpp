@@ -30,6 +30,7 @@
 #include "editor/files/actions_menu.h"
 #include "ui/popover_menu.h"
 #include "editor/files/import_action.h"
+#include "editor/files/image_export.h"
 #include "ui/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -87,6 +88,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     layout_ = new editor::LayoutPass(*document_, this);
     fileActions_ = new editor::FileActions(*document_, *saver_, storage_, this, std::move(onOpenRecord), this);
     importAction_ = new editor::ImportAction(*document_, storage_, this);
+    imageExport_ = new editor::ImageExport(*document_, this, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -232,6 +234,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     connect(actions_, &editor::RecordActionsMenu::linkSiblingsRequested, fileActions_,
             &editor::FileActions::onLinkSiblings);
     connect(actions_, &editor::RecordActionsMenu::importRequested, importAction_, &editor::ImportAction::onImport);
+    connect(actions_, &editor::RecordActionsMenu::imageRequested, imageExport_, &editor::ImageExport::onExportImage);
+    connect(imageExport_, &editor::ImageExport::busyChanged, this,
+            [this](bool busy) { actions_->entry("image")->setEnabled(!busy); });
     // One import at a time: the entry waits while a file is being read.
     connect(importAction_, &editor::ImportAction::busyChanged, this,
             [this](bool busy) { actions_->entry("importer")->setEnabled(!busy); });

@@ -24,6 +24,7 @@ class FileActions;
 class GenogramCanvas;
 class ImportAction;
 class Halo;
+class ImageExport;
 class LayoutPass;
 class PersonCard;
 class LinkCard;
@@ -61,6 +62,8 @@ public:
     // Imports a backup file into this record (the actions menu's "Importer un dossier").
     editor::ImportAction* importAction() const { return importAction_; }
     QFrame* linkingBanner() const { return banner_; }
+    // "Exporter en image".
+    editor::ImageExport* imageExport() const { return imageExport_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,6 +104,7 @@ private:
     editor::LinkCard* linkCard_ = nullptr;
     editor::RecordActionsMenu* actions_ = nullptr;
     bool busy_ = false;  // a reorganisation is being laid out
+    editor::ImageExport* imageExport_ = nullptr;
     QPointer<QVariantAnimation> slide_;
     QFrame* history_ = nullptr;
     QToolButton* undo_ = nullptr;

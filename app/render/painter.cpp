@@ -1,5 +1,7 @@
 #include "render/painter.h"
 
+#include "render/picture_writer.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -196,7 +198,15 @@ void paint(QPainter& painter, const Primitive& p) {
     if (p.style.opacity) painter.setOpacity(painter.opacity() * *p.style.opacity);
     if (p.style.fill) painter.fillPath(path, colourOf(*p.style.fill));
     const QPen pen = penOf(p.style);
-    if (pen.style() != Qt::NoPen) painter.strokePath(path, pen);
+    if (pen.style() == Qt::CustomDashLine) {
+        // Dashes cut along the path itself: the device's dasher starts its
+        // pattern afresh at the edge of what it paints, so a picture painted
+        // in strips would shift the dots of a long dotted line at each strip.
+        QPainterPathStroker stroker(pen);
+        painter.fillPath(stroker.createStroke(path), pen.color());
+    } else if (pen.style() != Qt::NoPen) {
+        painter.strokePath(path, pen);
+    }
     if (p.points.size() >= 2) {
         if (p.style.markerEnd) arrowhead(painter, qp(p.points.back()), qp(p.points[p.points.size() - 2]), p.style);
         if (p.style.markerStart) arrowhead(painter, qp(p.points.front()), qp(p.points[1]), p.style);
@@ -205,6 +215,8 @@ void paint(QPainter& painter, const Primitive& p) {
 }
 
 }  // namespace
+
+void paintPrimitive(QPainter& painter, const Primitive& primitive) { paint(painter, primitive); }
 
 void paintPrimitives(QPainter& painter, const std::vector<Primitive>& content) {
     for (const auto& p : content) paint(painter, p);
@@ -225,43 +237,32 @@ QPainterPath primitiveOutline(const Primitive& p) {
     return out;
 }
 
+QRectF primitiveBounds(const Primitive& p) {
+    QRectF r;
+    if (p.kind == Primitive::Kind::text) {
+        const double w = textShape(p.style, p.text).width;
+        double x = p.x;
+        if (p.style.anchor == Style::Anchor::middle) x -= w / 2;
+        if (p.style.anchor == Style::Anchor::end) x -= w;
+        r = QRectF(x, p.y - p.style.fontSize, w, p.style.fontSize * 1.4);
+    } else if (p.kind == Primitive::Kind::group) {
+        r = primitivesBounds(p.children);
+        if (p.scale) r = QRectF(r.topLeft() * *p.scale, r.size() * *p.scale);
+        if (p.translate) r.translate(p.translate->x, p.translate->y);
+    } else {
+        r = shapePath(p).boundingRect();
+    }
+    const double pad = p.style.strokeWidth / 2 + p.style.haloWidth + (p.style.markerEnd || p.style.markerStart ? 8 : 0);
+    return r.adjusted(-pad, -pad, pad, pad);
+}
+
 QRectF primitivesBounds(const std::vector<Primitive>& content) {
     QRectF out;
     for (const auto& p : content) {
-        QRectF r;
-        if (p.kind == Primitive::Kind::text) {
-            const double w = textShape(p.style, p.text).width;
-            double x = p.x;
-            if (p.style.anchor == Style::Anchor::middle) x -= w / 2;
-            if (p.style.anchor == Style::Anchor::end) x -= w;
-            r = QRectF(x, p.y - p.style.fontSize, w, p.style.fontSize * 1.4);
-        } else if (p.kind == Primitive::Kind::group) {
-            r = primitivesBounds(p.children);
-            if (p.scale) r = QRectF(r.topLeft() * *p.scale, r.size() * *p.scale);
-            if (p.translate) r.translate(p.translate->x, p.translate->y);
-        } else {
-            r = shapePath(p).boundingRect();
-        }
-        const double pad = p.style.strokeWidth / 2 + p.style.haloWidth + (p.style.markerEnd || p.style.markerStart ? 8 : 0);
-        r.adjust(-pad, -pad, pad, pad);
+        const QRectF r = primitiveBounds(p);
         out = out.isNull() ? r : out.united(r);
     }
     return out;
-}
-
-QImage renderDrawing(const genogram::notation::Drawing& drawing, double scale) {
-    const int w = std::max(1, static_cast<int>(std::ceil(drawing.width * scale)));
-    const int h = std::max(1, static_cast<int>(std::ceil(drawing.height * scale)));
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(scale, scale);
-    painter.translate(-drawing.left, -drawing.top);
-    paintPrimitives(painter, drawing.content);
-    painter.end();
-    return image;
 }
 
 }  // namespace duradozedi

@@ -19,12 +19,12 @@ void paintPrimitives(QPainter& painter, const std::vector<genogram::notation::Pr
 // (a far zoom of a large family, where names cannot be read anyway).
 void paintPrimitives(QPainter& painter, const std::vector<genogram::notation::Primitive>& content,
                      double minimumTextPixels);
+// One primitive (with a group's children).
+void paintPrimitive(QPainter& painter, const genogram::notation::Primitive& primitive);
 // The geometry of a primitive (a group's children together), for hit areas.
 QPainterPath primitiveOutline(const genogram::notation::Primitive& primitive);
 // What the primitives cover once painted, strokes and halos included.
 QRectF primitivesBounds(const std::vector<genogram::notation::Primitive>& content);
-
-// The whole drawing on a white picture, `scale` device pixels per unit.
-QImage renderDrawing(const genogram::notation::Drawing& drawing, double scale);
+QRectF primitiveBounds(const genogram::notation::Primitive& primitive);
 
 }  // namespace duradozedi

@@ -39,18 +39,26 @@ std::optional<QString> finalTarget(const QString& path) {
 
 // Checks the path and every hop's end again, then writes to the end of the
 // chain as it is now: a link changed since an earlier check is seen here.
-std::optional<QString> writeChecked(const QString& path, const QStringList& allowed, const QByteArray& bytes);
+std::optional<QString> writeChecked(const QString& path, const QStringList& allowed, const FileWriter& write);
 
-std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) {
+// Beside the target, then renamed over it once everything is written: the
+// previous file stays whole until then.
+std::optional<QString> writeThroughSaveFile(const QString& path, const FileWriter& write) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
+    if (auto error = write(file)) {
         file.cancelWriting();
         return error;
     }
     if (!file.commit()) return file.errorString();
     return std::nullopt;
+}
+
+FileWriter bytesWriter(const QByteArray& bytes) {
+    return [&bytes](QIODevice& device) -> std::optional<QString> {
+        if (device.write(bytes) != bytes.size()) return device.errorString();
+        return std::nullopt;
+    };
 }
 
 }  // namespace
@@ -71,22 +79,26 @@ bool cheminExiste(const QString& path) {
 
 namespace {
 
-std::optional<QString> writeChecked(const QString& path, const QStringList& allowed, const QByteArray& bytes) {
+std::optional<QString> writeChecked(const QString& path, const QStringList& allowed, const FileWriter& write) {
     if (!cheminAutorise(path, allowed)) return kRefusedExtension;
     const auto target = finalTarget(path);
     if (!target) return kRefusedExtension;
-    return writeWhole(*target, bytes);
+    return writeThroughSaveFile(*target, write);
 }
 
 }  // namespace
 
 std::optional<QString> ecrireFichierTexte(const QString& path, const QString& contenu) {
-    return writeChecked(path, kTextExtensions, contenu.toUtf8());
+    const QByteArray bytes = contenu.toUtf8();
+    return writeChecked(path, kTextExtensions, bytesWriter(bytes));
 }
 
 std::optional<QString> ecrireFichierBinaire(const QString& path, const QByteArray& data) {
-    return writeChecked(path, {QStringLiteral("png"), QStringLiteral("pdf")}, data);
+    return writeChecked(path, kBinaryExtensions, bytesWriter(data));
 }
 
+std::optional<QString> ecrireFichierBinaireEnFlux(const QString& path, const FileWriter& write) {
+    return writeChecked(path, kBinaryExtensions, write);
+}
 
 }  // namespace duradozedi

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QIODevice;
 
 namespace duradozedi {
 
@@ -17,6 +20,11 @@ inline const QString kRefusedExtension =
 
 inline const QStringList kTextExtensions = {QStringLiteral("txt"), QStringLiteral("svg"), QStringLiteral("csv"),
                                             QStringLiteral("json")};
+inline const QStringList kBinaryExtensions = {QStringLiteral("png"), QStringLiteral("pdf")};
+
+// Writes a file's content to the device it is given; nothing on success,
+// else the error text.
+using FileWriter = std::function<std::optional<QString>(QIODevice&)>;
 
 // The extension of the path's last part (after its last dot; none when the
 // name has no dot or starts with its only dot), lower-cased, is one of
@@ -31,5 +39,9 @@ bool cheminExiste(const QString& path);
 [[nodiscard]] std::optional<QString> ecrireFichierTexte(const QString& path, const QString& contenu);
 // The same for the PNG picture and the PDF sheet.
 [[nodiscard]] std::optional<QString> ecrireFichierBinaire(const QString& path, const QByteArray& data);
+// The same rule for a picture too large to hold whole: `write` streams it
+// into the temporary file beside the target, which replaces the target only
+// once `write` succeeded. Callable from any thread.
+[[nodiscard]] std::optional<QString> ecrireFichierBinaireEnFlux(const QString& path, const FileWriter& write);
 
 }  // namespace duradozedi

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,11 @@
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
 #include "editor/files/actions_menu.h"
+#include "editor/files/duplicate_dialog.h"
+#include "editor/files/file_actions.h"
+#include "editor/files/image_export.h"
+#include "editor/files/import_action.h"
+#include "services/file_dialogs.h"
 #include "editor/record_view.h"
 #include "i18n/language.h"
 #include "services/journal.h"
@@ -569,6 +575,75 @@ private slots:
         QCOMPARE(view_->canvas()->drawnTexts("patient"), shown);
         settle();
         QCOMPARE(view_->saver()->written(), written);
+    }
+
+    // Every record file entry reaches its action whichever way it is pressed:
+    // the dialogs they open are answered "cancel", so nothing is written.
+    void everyFileEntryReachesItsAction_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("byAccessibility");
+        for (const bool a11y : {false, true}) {
+            const char* how = a11y ? "accessibility" : "keyboard";
+            for (const char* e : {"exporter", "importer", "image", "dupliquer", "demiFratries"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 by %2").arg(QLatin1String(e), QLatin1String(how))))
+                    << QString::fromLatin1(e) << a11y;
+            }
+        }
+    }
+    void everyFileEntryReachesItsAction() {
+        QFETCH(QString, entry);
+        QFETCH(bool, byAccessibility);
+        resetView();
+        QList<FileDialogRequest> asked;
+        setAnswerForTests([&](const FileDialogRequest& r) {
+            asked << r;
+            return QString();
+        });
+        QSignalSpy exported(view_->fileActions(), &FileActions::exportFinished);
+        openMenu();
+        auto* target = actions()->entry(entry.toStdString());
+        QVERIFY(target != nullptr && target->isVisible() && target->isEnabled());
+        if (byAccessibility) {
+            QAccessible::queryAccessibleInterface(target)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+        } else {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+        }
+        QVERIFY(!menu()->isOpen());
+        if (entry == QLatin1String("exporter")) {
+            QTRY_COMPARE(exported.size(), 1);
+            QCOMPARE(asked.size(), 1);
+            QVERIFY(asked[0].save && asked[0].suggestedName.startsWith(QStringLiteral("vuvezoduzo-")) &&
+                    asked[0].suggestedName.endsWith(QStringLiteral(".json")));
+        } else if (entry == QLatin1String("importer")) {
+            QTRY_COMPARE(asked.size(), 1);
+            QVERIFY(!asked[0].save);
+        } else if (entry == QLatin1String("image")) {
+            QTRY_COMPARE(asked.size(), 1);
+            QVERIFY(asked[0].save && asked[0].suggestedName.endsWith(QStringLiteral(".png")));
+            QTRY_VERIFY(target->isEnabled());
+        } else if (entry == QLatin1String("dupliquer")) {
+            auto* dialog = view_->fileActions()->duplicateDialog();
+            QVERIFY(dialog != nullptr && dialog->isVisible());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(!dialog->isVisible());
+        } else {
+            // A family with no half-siblings has nothing to connect: the user is told so.
+            const auto shownAlert = [] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<QMessageBox*>(w);
+                    if (box != nullptr && box->isVisible()) return box;
+                }
+                return static_cast<QMessageBox*>(nullptr);
+            };
+            QTRY_VERIFY(shownAlert() != nullptr);
+            const QString text = shownAlert()->text();
+            shownAlert()->close();
+            QCOMPARE(text, tx("canevas.info.aucuneDemiFratrie"));
+        }
+        setAnswerForTests({});
+        settle();
     }
 
     void closingTheRecordWithTheMenuOpen() {

@@ -239,6 +239,40 @@ private slots:
         QVERIFY(!cheminExiste(dir.filePath(QStringLiteral("absent"))));
     }
 
+    void streamedPictureWriteKeepsTheEarlierFileUntilItSucceeds() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("image.png"));
+        QVERIFY(!ecrireFichierBinaire(path, QByteArray("avant")));
+        // A writer that fails half way: the earlier picture stays whole and
+        // no temporary file is left beside it.
+        const auto failed = ecrireFichierBinaireEnFlux(path, [](QIODevice& device) -> std::optional<QString> {
+            device.write("moit");
+            return QStringLiteral("bande impossible");
+        });
+        QCOMPARE(failed.value_or(QString()), QStringLiteral("bande impossible"));
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        QCOMPARE(before.readAll(), QByteArray("avant"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("image.png")});
+        // Written in pieces, it replaces the file once done.
+        QVERIFY(!ecrireFichierBinaireEnFlux(path, [](QIODevice& device) -> std::optional<QString> {
+            for (const char* piece : {"ap", "r", "ès"}) device.write(piece);
+            return std::nullopt;
+        }));
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), QByteArray("après"));
+        // The same rule as the whole write: pictures and sheets only, the
+        // writer never called for another name.
+        bool called = false;
+        const auto refused = ecrireFichierBinaireEnFlux(dir.filePath(QStringLiteral("image.sh")), [&](QIODevice&) {
+            called = true;
+            return std::optional<QString>();
+        });
+        QCOMPARE(refused.value_or(QString()), kRefusedExtension);
+        QVERIFY(!called);
+    }
+
     void inactivityLockFollowsTheClocks() {
         qint64 steady = 1'000'000;
         qint64 wall = 2'000'000'000;

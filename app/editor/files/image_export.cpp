@@ -1,0 +1,125 @@
+#include "editor/files/image_export.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThreadPool>
+
+#include "editor/editor_document.h"
+#include "i18n/translate.h"
+#include "notation/export_drawing.h"
+#include "notation/picture_name.h"
+#include "render/picture_writer.h"
+#include "services/file_commands.h"
+#include "services/file_dialogs.h"
+#include "services/journal.h"
+#include "storage/anonymize.h"
+#include "support/iso_time.h"
+#include "ui/ui.h"
+
+namespace duradozedi::editor {
+
+namespace {
+
+QString text(const char* key) { return QString::fromStdString(genogram::i18n::translate(key)); }
+
+}  // namespace
+
+struct ImageExport::Outcome {
+    std::optional<QString> error;
+    bool painting = false;  // the picture could not be painted (else the file could not be written)
+};
+
+ImageExport::ImageExport(EditorDocument& document, QWidget* dialogs, QObject* parent)
+    : QObject(parent), document_(document), dialogs_(dialogs) {}
+
+void ImageExport::alert(const QString& message) const {
+    if (alert_) {
+        alert_(message);
+    } else if (dialogs_) {
+        showAlert(dialogs_->window(), message);
+    }
+}
+
+void ImageExport::setBusy(bool busy) {
+    busy_ = busy;
+    if (dialogs_) {
+        if (busy) {
+            dialogs_->setCursor(Qt::BusyCursor);
+        } else {
+            dialogs_->unsetCursor();
+        }
+    }
+    emit busyChanged(busy);
+}
+
+void ImageExport::onExportImage() {
+    if (busy_ || !document_.loaded()) return;
+    // The clean drawing: the anonymised view when a mode is chosen, never the
+    // analysis' dimming.
+    const auto mode = document_.anonymisation();
+    const bool anonymised = mode == genogram::storage::AnonymizeMode::initiales ||
+                            mode == genogram::storage::AnonymizeMode::codes;
+    auto view = genogram::storage::anonymize(document_.nodes(), document_.edges(), mode);
+    if (view.nodes.empty()) return;
+    genogram::notation::ExportOptions options;
+    options.legende = true;
+    options.evenements = document_.eventsShown();
+    if (anonymised) options.mention = genogram::i18n::translate("notation.mentionAnonyme");
+    auto drawing = genogram::notation::exportDrawing(view.nodes, view.edges, options);
+    if (!drawing) return;
+    const auto size = pictureSize(drawing->drawing, 2);
+    if (!size || !genogram::notation::writableDrawing(drawing->drawing)) {
+        qWarning().noquote() << "Génération de l'image impossible :"
+                             << QStringLiteral("dessin de %1 × %2 unités illisible à la taille permise")
+                                    .arg(drawing->width)
+                                    .arg(drawing->height);
+        alert(text("canevas.err.image"));
+        return;
+    }
+    const std::int64_t now = clock_ ? clock_() : genogram::support::nowMillis();
+    const QString name = QString::fromStdString(genogram::notation::pictureFileName(document_.nodes(), anonymised, now));
+    QPointer<ImageExport> self(this);
+    const QString path = askSavePath(dialogs_, text("actions.image"), name, QStringLiteral("*.png"));
+    if (!self || path.isEmpty()) return;
+
+    setBusy(true);
+    QThreadPool::globalInstance()->start(
+        [self, path, size = *size, picture = std::move(drawing->drawing)] {
+            auto outcome = std::make_shared<Outcome>();
+            try {
+                outcome->error = ecrireFichierBinaireEnFlux(path, [&](QIODevice& device) -> std::optional<QString> {
+                    const auto failure = writePicture(picture, size, device);
+                    if (!failure) return std::nullopt;
+                    outcome->painting = !failure->writing;
+                    return failure->text;
+                });
+            } catch (const std::exception& e) {
+                outcome->error = journal::describeException(e);
+                outcome->painting = true;
+            }
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, outcome] {
+                    // The editor may have been closed (or locked) meanwhile.
+                    if (self) self->done(*outcome);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void ImageExport::done(const Outcome& outcome) {
+    setBusy(false);
+    if (outcome.error) {
+        if (outcome.painting) {
+            qWarning().noquote() << "Génération de l'image impossible :" << *outcome.error;
+            journal::report(QStringLiteral("image"), *outcome.error);
+            alert(text("canevas.err.image"));
+        } else {
+            qWarning().noquote() << "Enregistrement de l'image impossible :" << *outcome.error;
+            alert(text("canevas.err.enregistrement"));
+        }
+    }
+    emit finished(!outcome.error);
+}
+
+}  // namespace duradozedi::editor

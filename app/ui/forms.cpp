@@ -424,6 +424,11 @@ bool SuggestionField::eventFilter(QObject* watched, QEvent* event) {
             case Qt::Key_Tab:
             case Qt::Key_Backtab:
                 return false;
+            case Qt::Key_Backspace:
+                // Correcting what was typed goes on in the field.
+                edit_->setFocus(Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(edit_, event);
+                return true;
             default:
                 // Typing goes on in the field.
                 if (!key->text().isEmpty() && key->text().at(0).isPrint()) {

@@ -531,7 +531,16 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
         QVERIFY(!list->isVisible());
 
-        // Up from the first entry goes back to the field; typing there goes on.
+        // Typing or correcting from the list goes on in the field.
+        field->setText(QStringLiteral("Foyer m"));
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P);
+        QCOMPARE(field->text(), QStringLiteral("Foyer p"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+
+        // Up from the first entry goes back to the field.
         field->clear();
         QTRY_VERIFY(list->isVisible());
         QTest::keyClick(field, Qt::Key_Down);

@@ -96,12 +96,6 @@ struct Panel {
         doc.clickPerson(from);
         return id;
     }
-    std::string linkBetween(const std::string& a, const std::string& b) const {
-        for (const auto& l : doc.edges()) {
-            if ((l->source == a && l->target == b) || (l->source == b && l->target == a)) return l->id;
-        }
-        return {};
-    }
     const PersonNode& personNode(const std::string& id) { return *doc.person(id); }
     std::size_t steps() const { return doc.history().undoCount(); }
 };
@@ -281,9 +275,10 @@ private slots:
     // Over the link card's lists as well.
     void aWheelOverTheLinkCardsListsScrollsIt() {
         Panel p;
-        const std::string mother = p.add("patient", "mere", "Anne");
-        p.doc.clickLink(p.linkBetween(mother, "patient").empty() ? p.doc.edges().back()->id
-                                                                  : p.linkBetween(mother, "patient"));
+        const std::string partner = p.add("patient", "conjoint", "Sam");
+        for (const auto& l : p.doc.edges()) {
+            if (isPartnerLink(*l) && l->source == partner) p.doc.clickLink(l->id);
+        }
         QCoreApplication::processEvents();
         QVERIFY(p.link->isVisible());
         const auto before = p.doc.edges();

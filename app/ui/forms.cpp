@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -113,6 +114,62 @@ QAccessibleInterface* silentPlaceholderFactory(const QString& className, QObject
 }
 
 }  // namespace
+
+FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {
+    keepPlaceholderSilent(this);
+    hideOwnPlaceholder();
+}
+
+void FieldEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    // A style sheet sets the palette again: the placeholder's colour is
+    // kept for our drawing, and Qt's own (elided) drawing stays invisible.
+    if (event->type() == QEvent::PaletteChange && !adjusting_) hideOwnPlaceholder();
+}
+
+void FieldEdit::hideOwnPlaceholder() {
+    const QColor colour = palette().color(QPalette::Active, QPalette::PlaceholderText);
+    if (colour.alpha() != 0) hintColour_ = colour;
+    adjusting_ = true;
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::PlaceholderText, Qt::transparent);
+    }
+    setPalette(p);
+    adjusting_ = false;
+}
+
+QRect FieldEdit::hintRect() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    r = r.marginsRemoved(textMargins());
+    return r.adjusted(2, 0, -2, 0);  // the line edit's own margin around its text
+}
+
+QFont FieldEdit::placeholderFont() const {
+    QFont f = font();
+    const int width = hintRect().width();
+    const QString hint = placeholderText();
+    int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    while (size > 11 && QFontMetrics(f).elidedText(hint, Qt::ElideRight, width) != hint) {
+        f.setPixelSize(--size);
+    }
+    return f;
+}
+
+QString FieldEdit::shownPlaceholder() const {
+    return QFontMetrics(placeholderFont()).elidedText(placeholderText(), Qt::ElideRight, hintRect().width());
+}
+
+void FieldEdit::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!text().isEmpty() || placeholderText().isEmpty()) return;
+    QPainter painter(this);
+    painter.setFont(placeholderFont());
+    painter.setPen(hintColour_.isValid() ? hintColour_ : palette().color(QPalette::Text).lighter(180));
+    painter.drawText(hintRect(), int(Qt::AlignLeft | Qt::AlignVCenter), shownPlaceholder());
+}
 
 void keepPlaceholderSilent(QLineEdit* field) {
     static const bool installed = [] {
@@ -246,9 +303,8 @@ DateField::DateField(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    edit_ = new QLineEdit(this);
+    edit_ = new FieldEdit(this);
     edit_->setInputMethodHints(Qt::ImhPreferNumbers);
-    keepPlaceholderSilent(edit_);
     layout->addWidget(edit_);
     warning_ = plainLabel(this, QStringLiteral("font-size: 12px; color: #92400e;"));
     warning_->hide();
@@ -285,8 +341,7 @@ SuggestionField::SuggestionField(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    edit_ = new QLineEdit(this);
-    keepPlaceholderSilent(edit_);
+    edit_ = new FieldEdit(this);
     layout->addWidget(edit_);
     model_ = new QStringListModel(this);
     list_ = new QListView(this);

@@ -569,6 +569,17 @@ private slots:
             QCoreApplication::processEvents();
             QTest::qWait(20);
             for (const QString& c : clippedTexts(card)) problems << state + QStringLiteral(": ") + c;
+            // The placeholders too, in a type no smaller than 11 px.
+            for (auto* field : card->findChildren<FieldEdit*>()) {
+                if (!field->isVisibleTo(card) || field->placeholderText().isEmpty() || inRelationMenus(field, card)) continue;
+                if (field->shownPlaceholder() != field->placeholderText() || field->placeholderFont().pixelSize() < 11) {
+                    problems << state + QStringLiteral(": placeholder \"%1\" (%2 px wide, shown \"%3\" at %4 px)")
+                                            .arg(field->placeholderText())
+                                            .arg(field->width())
+                                            .arg(field->shownPlaceholder())
+                                            .arg(field->placeholderFont().pixelSize());
+                }
+            }
             for (const QString& c : clippedTexts(card, true)) menuProblems << state + QStringLiteral(": ") + c;
             if (picture && !shots.isEmpty()) {
                 QDir().mkpath(shots);

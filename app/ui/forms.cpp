@@ -263,9 +263,56 @@ private:
     static constexpr int kPadV = 6;
 };
 
+// A section's title as assistive technology sees it: a button that is
+// expanded or not (not a check box that is ticked).
+class DisclosureAccessible final : public QAccessibleWidget {
+public:
+    explicit DisclosureAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text which) const override {
+        QString t = QAccessibleWidget::text(which);
+        if (t.isEmpty() && which == QAccessible::Name) t = button()->text();
+        return t;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = button()->isChecked();
+        s.collapsed = !button()->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (button()->isEnabled()) names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (!button()->isEnabled()) return;
+        if (action == pressAction() || action == toggleAction()) button()->click();
+        else QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// The title has no meta-object of its own: it is met under QAbstractButton's
+// name, before any ancestor class's interface.
+QAccessibleInterface* disclosureFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QAbstractButton")) {
+        if (auto* button = dynamic_cast<DisclosureButton*>(object)) return new DisclosureAccessible(button);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 CollapsibleSection::CollapsibleSection(QWidget* parent) : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(disclosureFactory);
+        return true;
+    }();
+    (void)installed;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -281,6 +328,11 @@ CollapsibleSection::CollapsibleSection(QWidget* parent) : QWidget(parent) {
     connect(header_, &QAbstractButton::toggled, this, [this](bool open) {
         content_->setVisible(open);
         header_->update();
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(header_, changed);
+        QAccessible::updateAccessibility(&event);
         if (!settingState_) emit toggledByUser(open);
     });
 }

@@ -346,6 +346,26 @@ private slots:
         QVERIFY(p.steps() > start);
     }
 
+    // A section's title is a button that is expanded or not, and opens by
+    // an accessibility press as by a click.
+    void aSectionTitleIsAnExpandableButton() {
+        Panel p;
+        for (auto which : {PersonCard::Section::ajouter, PersonCard::Section::conditions, PersonCard::Section::foyer,
+                           PersonCard::Section::notes, PersonCard::Section::chronologie}) {
+            CollapsibleSection* section = p.person->section(which);
+            QAccessibleInterface* title = access(section->header());
+            QCOMPARE(title->role(), QAccessible::Button);
+            QCOMPARE(title->text(QAccessible::Name), section->header()->text());
+            QVERIFY(title->state().expandable);
+            const bool open = section->expanded();
+            QCOMPARE(bool(title->state().expanded), open);
+            title->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QCOMPARE(section->expanded(), !open);
+            QCOMPARE(section->content()->isVisibleTo(p.person), !open);
+            QCOMPARE(bool(title->state().expanded), !open);
+        }
+    }
+
     // The card's own reading of another person writes nothing back.
     void showingAnotherPersonChangesNothingInTheRecord() {
         Panel p;

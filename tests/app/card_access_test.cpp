@@ -437,6 +437,15 @@ private slots:
         p.doc.doubleClickPerson("patient");
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.person->firstName()));
         QCOMPARE(p.person->personId(), std::string("patient"));
+        // Its person deleted, the card closes; opened on someone else, the same.
+        p.doc.clickPerson(father);
+        p.doc.onDeletePerson();
+        QCoreApplication::processEvents();
+        QVERIFY(p.doc.person(father) == nullptr);
+        QVERIFY(!p.doc.cardOpen());
+        p.window.setFocus();
+        p.open("patient");
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.person->firstName()));
         // Called directly, from anywhere in the card.
         p.person->addEventButton()->setFocus();
         p.person->focusFirstField();

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -114,6 +115,62 @@ QAccessibleInterface* silentPlaceholderFactory(const QString& className, QObject
 
 }  // namespace
 
+FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {
+    keepPlaceholderSilent(this);
+    hideOwnPlaceholder();
+}
+
+void FieldEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    // A style sheet sets the palette again: the placeholder's colour is
+    // kept for our drawing, and Qt's own (elided) drawing stays invisible.
+    if (event->type() == QEvent::PaletteChange && !adjusting_) hideOwnPlaceholder();
+}
+
+void FieldEdit::hideOwnPlaceholder() {
+    const QColor colour = palette().color(QPalette::Active, QPalette::PlaceholderText);
+    if (colour.alpha() != 0) hintColour_ = colour;
+    adjusting_ = true;
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::PlaceholderText, Qt::transparent);
+    }
+    setPalette(p);
+    adjusting_ = false;
+}
+
+QRect FieldEdit::hintRect() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    r = r.marginsRemoved(textMargins());
+    return r.adjusted(2, 0, -2, 0);  // the line edit's own margin around its text
+}
+
+QFont FieldEdit::placeholderFont() const {
+    QFont f = font();
+    const int width = hintRect().width();
+    const QString hint = placeholderText();
+    int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    while (size > 11 && QFontMetrics(f).elidedText(hint, Qt::ElideRight, width) != hint) {
+        f.setPixelSize(--size);
+    }
+    return f;
+}
+
+QString FieldEdit::shownPlaceholder() const {
+    return QFontMetrics(placeholderFont()).elidedText(placeholderText(), Qt::ElideRight, hintRect().width());
+}
+
+void FieldEdit::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!text().isEmpty() || placeholderText().isEmpty()) return;
+    QPainter painter(this);
+    painter.setFont(placeholderFont());
+    painter.setPen(hintColour_.isValid() ? hintColour_ : palette().color(QPalette::Text).lighter(180));
+    painter.drawText(hintRect(), int(Qt::AlignLeft | Qt::AlignVCenter), shownPlaceholder());
+}
+
 void keepPlaceholderSilent(QLineEdit* field) {
     static const bool installed = [] {
         QAccessible::installFactory(silentPlaceholderFactory);
@@ -206,9 +263,56 @@ private:
     static constexpr int kPadV = 6;
 };
 
+// A section's title as assistive technology sees it: a button that is
+// expanded or not (not a check box that is ticked).
+class DisclosureAccessible final : public QAccessibleWidget {
+public:
+    explicit DisclosureAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text which) const override {
+        QString t = QAccessibleWidget::text(which);
+        if (t.isEmpty() && which == QAccessible::Name) t = button()->text();
+        return t;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = button()->isChecked();
+        s.collapsed = !button()->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (button()->isEnabled()) names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (!button()->isEnabled()) return;
+        if (action == pressAction() || action == toggleAction()) button()->click();
+        else QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// The title has no meta-object of its own: it is met under QAbstractButton's
+// name, before any ancestor class's interface.
+QAccessibleInterface* disclosureFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QAbstractButton")) {
+        if (auto* button = dynamic_cast<DisclosureButton*>(object)) return new DisclosureAccessible(button);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 CollapsibleSection::CollapsibleSection(QWidget* parent) : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(disclosureFactory);
+        return true;
+    }();
+    (void)installed;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -224,6 +328,11 @@ CollapsibleSection::CollapsibleSection(QWidget* parent) : QWidget(parent) {
     connect(header_, &QAbstractButton::toggled, this, [this](bool open) {
         content_->setVisible(open);
         header_->update();
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(header_, changed);
+        QAccessible::updateAccessibility(&event);
         if (!settingState_) emit toggledByUser(open);
     });
 }
@@ -246,9 +355,8 @@ DateField::DateField(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    edit_ = new QLineEdit(this);
+    edit_ = new FieldEdit(this);
     edit_->setInputMethodHints(Qt::ImhPreferNumbers);
-    keepPlaceholderSilent(edit_);
     layout->addWidget(edit_);
     warning_ = plainLabel(this, QStringLiteral("font-size: 12px; color: #92400e;"));
     warning_->hide();
@@ -285,8 +393,7 @@ SuggestionField::SuggestionField(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    edit_ = new QLineEdit(this);
-    keepPlaceholderSilent(edit_);
+    edit_ = new FieldEdit(this);
     layout->addWidget(edit_);
     model_ = new QStringListModel(this);
     list_ = new QListView(this);
@@ -424,6 +531,11 @@ bool SuggestionField::eventFilter(QObject* watched, QEvent* event) {
             case Qt::Key_Tab:
             case Qt::Key_Backtab:
                 return false;
+            case Qt::Key_Backspace:
+                // Correcting what was typed goes on in the field.
+                edit_->setFocus(Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(edit_, event);
+                return true;
             default:
                 // Typing goes on in the field.
                 if (!key->text().isEmpty() && key->text().at(0).isPrint()) {

@@ -176,6 +176,28 @@ void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>&
 // signalling a change.
 void showComboValue(QComboBox* combo, const QString& value);
 
+// A line edit whose placeholder shows whole: too long for the field, it is
+// drawn in a smaller type (down to 11 px) before it would be cut.
+class FieldEdit final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit FieldEdit(QWidget* parent = nullptr);
+    // The placeholder as it is drawn now, and its type.
+    QString shownPlaceholder() const;
+    QFont placeholderFont() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QRect hintRect() const;
+    void hideOwnPlaceholder();
+
+    QColor hintColour_;
+    bool adjusting_ = false;
+};
+
 // Gives a field its placeholder, a hint shown in the empty field and
 // nothing else: assistive technology is never told it as the field's
 // description (Qt's own line edits are) nor as its value, so an example such

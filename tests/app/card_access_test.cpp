@@ -96,12 +96,6 @@ struct Panel {
         doc.clickPerson(from);
         return id;
     }
-    std::string linkBetween(const std::string& a, const std::string& b) const {
-        for (const auto& l : doc.edges()) {
-            if ((l->source == a && l->target == b) || (l->source == b && l->target == a)) return l->id;
-        }
-        return {};
-    }
     const PersonNode& personNode(const std::string& id) { return *doc.person(id); }
     std::size_t steps() const { return doc.history().undoCount(); }
 };
@@ -281,9 +275,10 @@ private slots:
     // Over the link card's lists as well.
     void aWheelOverTheLinkCardsListsScrollsIt() {
         Panel p;
-        const std::string mother = p.add("patient", "mere", "Anne");
-        p.doc.clickLink(p.linkBetween(mother, "patient").empty() ? p.doc.edges().back()->id
-                                                                  : p.linkBetween(mother, "patient"));
+        const std::string partner = p.add("patient", "conjoint", "Sam");
+        for (const auto& l : p.doc.edges()) {
+            if (isPartnerLink(*l) && l->source == partner) p.doc.clickLink(l->id);
+        }
         QCoreApplication::processEvents();
         QVERIFY(p.link->isVisible());
         const auto before = p.doc.edges();
@@ -349,6 +344,26 @@ private slots:
         access(p.person->eventDescription(0))->setText(QAccessible::Value, QStringLiteral("Déménagement"));
         QCOMPARE(who().metadata.timeline.at(0).description, std::string("Déménagement"));
         QVERIFY(p.steps() > start);
+    }
+
+    // A section's title is a button that is expanded or not, and opens by
+    // an accessibility press as by a click.
+    void aSectionTitleIsAnExpandableButton() {
+        Panel p;
+        for (auto which : {PersonCard::Section::ajouter, PersonCard::Section::conditions, PersonCard::Section::foyer,
+                           PersonCard::Section::notes, PersonCard::Section::chronologie}) {
+            CollapsibleSection* section = p.person->section(which);
+            QAccessibleInterface* title = access(section->header());
+            QCOMPARE(title->role(), QAccessible::Button);
+            QCOMPARE(title->text(QAccessible::Name), section->header()->text());
+            QVERIFY(title->state().expandable);
+            const bool open = section->expanded();
+            QCOMPARE(bool(title->state().expanded), open);
+            title->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QCOMPARE(section->expanded(), !open);
+            QCOMPARE(section->content()->isVisibleTo(p.person), !open);
+            QCOMPARE(bool(title->state().expanded), !open);
+        }
     }
 
     // The card's own reading of another person writes nothing back.
@@ -422,6 +437,15 @@ private slots:
         p.doc.doubleClickPerson("patient");
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.person->firstName()));
         QCOMPARE(p.person->personId(), std::string("patient"));
+        // Its person deleted, the card closes; opened on someone else, the same.
+        p.doc.clickPerson(father);
+        p.doc.onDeletePerson();
+        QCoreApplication::processEvents();
+        QVERIFY(p.doc.person(father) == nullptr);
+        QVERIFY(!p.doc.cardOpen());
+        p.window.setFocus();
+        p.open("patient");
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.person->firstName()));
         // Called directly, from anywhere in the card.
         p.person->addEventButton()->setFocus();
         p.person->focusFirstField();
@@ -531,7 +555,16 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
         QVERIFY(!list->isVisible());
 
-        // Up from the first entry goes back to the field; typing there goes on.
+        // Typing or correcting from the list goes on in the field.
+        field->setText(QStringLiteral("Foyer m"));
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P);
+        QCOMPARE(field->text(), QStringLiteral("Foyer p"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+
+        // Up from the first entry goes back to the field.
         field->clear();
         QTRY_VERIFY(list->isVisible());
         QTest::keyClick(field, Qt::Key_Down);
@@ -565,6 +598,17 @@ private slots:
             QCoreApplication::processEvents();
             QTest::qWait(20);
             for (const QString& c : clippedTexts(card)) problems << state + QStringLiteral(": ") + c;
+            // The placeholders too, in a type no smaller than 11 px.
+            for (auto* field : card->findChildren<FieldEdit*>()) {
+                if (!field->isVisibleTo(card) || field->placeholderText().isEmpty() || inRelationMenus(field, card)) continue;
+                if (field->shownPlaceholder() != field->placeholderText() || field->placeholderFont().pixelSize() < 11) {
+                    problems << state + QStringLiteral(": placeholder \"%1\" (%2 px wide, shown \"%3\" at %4 px)")
+                                            .arg(field->placeholderText())
+                                            .arg(field->width())
+                                            .arg(field->shownPlaceholder())
+                                            .arg(field->placeholderFont().pixelSize());
+                }
+            }
             for (const QString& c : clippedTexts(card, true)) menuProblems << state + QStringLiteral(": ") + c;
             if (picture && !shots.isEmpty()) {
                 QDir().mkpath(shots);

@@ -117,8 +117,7 @@ EventBox makeEventBox(QWidget* host, bool withType) {
         fitComboWidth(e.type);
         box->addWidget(e.type);
     }
-    e.description = new QLineEdit(e.box);
-    keepPlaceholderSilent(e.description);
+    e.description = new FieldEdit(e.box);
     box->addWidget(e.description);
     // Reading order: date, type, description, then the event's delete button.
     QWidget* last = e.date->edit();

@@ -64,7 +64,7 @@ QHBoxLayout* yearRow(QWidget* parent, std::initializer_list<std::pair<QLabel**, 
     for (auto [label, field] : fields) {
         auto* col = new QVBoxLayout();
         *label = fieldLabel(parent);
-        *field = new QLineEdit(parent);
+        *field = new FieldEdit(parent);
         (*field)->setInputMethodHints(Qt::ImhPreferNumbers);
         setPlaceholder(*field, placeholder);
         (*label)->setBuddy(*field);
@@ -210,8 +210,7 @@ void LinkCard::build() {
     }
     layout->addWidget(unionGroup_);
 
-    label_ = new QLineEdit();
-    keepPlaceholderSilent(label_);
+    label_ = new FieldEdit();
     labelGroup_ = group(labelTitle_, label_);
 
     notesLabel_ = fieldLabel(body_);

@@ -48,7 +48,9 @@ PersonCard::PersonCard(EditorDocument& document, QWidget* parent) : QFrame(paren
     retranslate();
     // Opened (by the halo's button or a double click): the focus goes to the
     // first field once the panel shows the card.
-    connect(&document_, &EditorDocument::panelsChanged, this, [this] {
+    // The card also closes with a change of selection or of the record (its
+    // person deleted, a bond created), so all three are watched.
+    auto watchOpening = [this] {
         const bool open = document_.cardOpen();
         if (open && !wasOpen_) {
             QMetaObject::invokeMethod(this, [this] {
@@ -56,7 +58,10 @@ PersonCard::PersonCard(EditorDocument& document, QWidget* parent) : QFrame(paren
             }, Qt::QueuedConnection);
         }
         wasOpen_ = open;
-    });
+    };
+    connect(&document_, &EditorDocument::panelsChanged, this, watchOpening);
+    connect(&document_, &EditorDocument::selectionChanged, this, watchOpening);
+    connect(&document_, &EditorDocument::documentChanged, this, watchOpening);
 }
 
 QListView* PersonCard::householdSuggestionList() const { return householdField_->list(); }

@@ -26,6 +26,7 @@ Root::Root(StorageService& storage, genogram::support::KeyValueStore& keyValue, 
     : QWidget(parent), storage_(storage), keyValue_(keyValue), updates_(updates), inactivity_(inactivity) {
     setObjectName(QStringLiteral("racine"));
     activateButtonsWithEnter(this);
+    guardWheelEverywhere(this);
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     termsNeeded_ = genogram::screens::termsNeeded(keyValue_);

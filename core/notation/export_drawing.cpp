@@ -59,7 +59,7 @@ const std::vector<std::string>& legendOrder() {
                                       "addiction", "illnessPhysical", "illnessMental", "recovery"};
         for (const auto& c : kEventCategories) o.push_back("evt:" + std::string(c.cle));
         for (const char* k : {"union-filiation", "union-libre", "fiancailles", "separation", "divorce", "adoption",
-                              "placement", "jumeaux", "jumeaux-mono", "foyer", "proche", "fusionnelle",
+                              "placement", "fratrie", "relation", "jumeaux", "jumeaux-mono", "foyer", "proche", "fusionnelle",
                               "distante", "conflictuelle", "fusionnelle-conflictuelle", "proche-conflictuelle",
                               "distante-conflictuelle", "rompue", "rompue-reparee", "consanguine",
                               "violence-physique", "violence-psychologique", "violence-sexuelle", "negligence",
@@ -112,6 +112,11 @@ std::vector<std::string> legendEntries(const std::vector<NodePtr>& nodes, const 
             document::unionPartners(l->target, index, marked).size() < 2) {
             // The slashes of a single-partner union are not drawn.
             add("union-filiation");
+        } else if (!document::isPartnerLink(*l) && !document::isDescentLink(*l) &&
+                   (type == "germain" || type == "normal")) {
+            // A sibship's bar and a relation's are signs of their own, told
+            // apart from a union's line.
+            add(type == "germain" ? "fratrie" : "relation");
         } else if (type == "union-libre" || type == "fiancailles" || breakMark || type == "jumeaux" ||
                    type == "jumeaux-mono") {
             add(type);
@@ -246,7 +251,11 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
             }
         } else if (e == "adoption") out.push_back(lineWith({7, 4}));
         else if (e == "placement") out.push_back(lineWith({2, 4}));
-        else if (e == "jumeaux" || e == "jumeaux-mono") {
+        else if (e == "fratrie") {
+            out.push_back(polyline({{4, 22}, {4, 7}, {30, 7}, {30, 22}}, strokeStyle(kInk, 2)));
+        } else if (e == "relation") {
+            out.push_back(polyline({{4, 22}, {4, 14}, {11, 7}, {23, 7}, {30, 14}, {30, 22}}, strokeStyle(kInk, 2)));
+        } else if (e == "jumeaux" || e == "jumeaux-mono") {
             out.push_back(polyline({{4, 22}, {17, 5}, {30, 22}}, strokeStyle(kInk, 2)));
             if (e == "jumeaux-mono") out.push_back(line({10, 13.5}, {24, 13.5}, strokeStyle(kInk, 2)));
         } else if (e == "foyer") {

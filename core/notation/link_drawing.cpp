@@ -16,6 +16,14 @@ using document::Link;
 namespace {
 
 constexpr const char* kArrowId = "abuse-arrow";
+// How far a row's bar of a sibship or relation stands over the top of the
+// row's boxes: clear of the year labels, stacked ones included.
+constexpr double kRowBracketLift = 32;
+// The cut corner of a relation's bar.
+constexpr double kRelationCorner = 8;
+// An arrowhead reaches 0.5 line widths past its line's end, and a little more
+// with the stroke's own width: the line stops this short of the outline.
+constexpr double kArrowClearance = 3;
 double r2(double v) { return support::roundTo2(v); }
 
 Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
@@ -81,6 +89,64 @@ std::vector<Point> couplePath(const GeoNode& person, Point uc, double offset) {
         corner = start.x < uc.x ? uc.x - 12 : uc.x + 12;
     }
     return {start, {r2(corner), start.y}, {r2(corner), end.y}, end};
+}
+
+bool sameRow(const GeoNode& a, const GeoNode& b) { return support::jsRound(a.y) == support::jsRound(b.y); }
+
+// The side point of `from` that faces `to`: right when `to` stands to the
+// right of it (or in the same column), left otherwise.
+Point facingSidePoint(const GeoNode& from, const GeoNode& to) {
+    const char* side = to.x + 30 < from.x + 30 ? "left" : "right";
+    return {sideAttachX(from.x, from.gender, side, 16, from.lifeSymbol), from.y + 46};
+}
+
+// A sibling bond or a relation between two persons of one row: a bar over
+// the row, above the symbols and their year labels, with a drop to the top of
+// each symbol — never the horizontal line at couple height, which reads as a
+// marriage, and never through the persons standing between them. A
+// relation's bar has cut corners, a sibship's square ones. The bar carries
+// the quality's look; the drop into the person a directed link points at
+// carries the arrowhead.
+void drawRowBracket(DrawnLink& out, const Link& link, const GeoNode& a, const GeoNode& b, bool sibling,
+                    double lane, const LinkStyle& style, DrawTarget target, bool withTexts) {
+    const Point ta = topPoint(a.x, a.y, a.lifeSymbol);
+    const Point tb = topPoint(b.x, b.y, b.lifeSymbol);
+    const double bar = r2(std::min(a.y, b.y) - kRowBracketLift - lane);
+    const double dir = tb.x >= ta.x ? 1 : -1;
+    const double corner = sibling ? 0 : kRelationCorner * dir;
+    const Point barA{r2(ta.x + corner), bar}, barB{r2(tb.x - corner), bar};
+    const Point kneeA{ta.x, r2(bar + std::fabs(corner))}, kneeB{tb.x, r2(bar + std::fabs(corner))};
+    LinkStyle barStyle = style;
+    barStyle.arrows = Arrowheads::none;
+    Style drop = lineStyle(style);
+    // An arrowhead's tip stops on the outline rather than inside it.
+    auto dropTo = [&](Point onBar, Point knee, Point top, bool arrow) {
+        Style st = drop;
+        Point end = top;
+        if (arrow) {
+            st.markerEnd = kArrowId;
+            end.y = r2(top.y - kArrowClearance);
+        }
+        std::vector<Point> pts{onBar};
+        if (corner != 0) pts.push_back(knee);
+        pts.push_back(end);
+        return polyline(std::move(pts), st);
+    };
+    const bool toB = style.arrows == Arrowheads::end || style.arrows == Arrowheads::both;
+    const bool toA = style.arrows == Arrowheads::start || style.arrows == Arrowheads::both;
+    out.body.push_back(dropTo(barA, kneeA, ta, toA));
+    out.body.push_back(dropTo(barB, kneeB, tb, toB));
+    for (auto& p : styledSegment(barA, barB, barStyle, target)) out.body.push_back(std::move(p));
+    if (!withTexts) return;
+    const Point mid{(barA.x + barB.x) / 2, bar};
+    const std::string label = unionLabelText(link.data);
+    const double rise = style.bridge ? 20 : style.zigzag != ZigzagMode::none ? 10 : style.strokes == 3 ? 12 : 8;
+    if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - rise}, label));
+    // Over the bar too: below it stand the persons' year labels.
+    if (link.data.members.extras.value("incest", false)) {
+        Primitive t = incestText({mid.x, mid.y - rise - 15 - (label.empty() ? 0 : 13)});
+        out.texts.push_back(std::move(t));
+    }
 }
 
 }  // namespace
@@ -355,9 +421,13 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         if (!label.empty()) out.texts.push_back(textAt({apex.x, (p1.y + p2.y) / 2 - 8}, label));
     } else {
         out.kind = type == "germain" ? "sibling" : "direct";
-        const double stagger = type == "germain" ? deco.siblingStagger : 0;
-        auto [pa, pb] = shifted(handlePoint(*source, link.sourceHandle, stagger),
-                                handlePoint(*dest, link.targetHandle, stagger), deco.deportParallele);
+        if (sameRow(*a, *b)) {
+            drawRowBracket(out, link, *a, *b, type == "germain", deco.siblingStagger, style, target, withTexts);
+            return out;
+        }
+        // Across rows each end leaves from the side that faces the other
+        // person where they stand now, whatever the stored handles say.
+        auto [pa, pb] = shifted(facingSidePoint(*a, *b), facingSidePoint(*b, *a), deco.deportParallele);
         out.body = styledSegment(pa, pb, style, target);
         const Point mid{(pa.x + pb.x) / 2, (pa.y + pb.y) / 2};
         if (withTexts) {

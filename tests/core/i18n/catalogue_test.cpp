@@ -32,8 +32,9 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     // The 1016 texts of the interface, the lock screen's unreadable-vault
     // message, the six texts of the canvas's zoom controls, the eleven of
     // the store's faults and safety copies, the command line's unreadable
-    // file, and the 69 spoken descriptions of persons, links and households.
-    ASSERT_EQ(fr.size(), 1104u);
+    // file, the 69 spoken descriptions of persons, links and households, and
+    // the legend's sibship and relation signs.
+    ASSERT_EQ(fr.size(), 1106u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;

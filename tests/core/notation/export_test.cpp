@@ -208,9 +208,11 @@ TEST_F(ExportTest, HouseholdFramesAndDecorations) {
     EXPECT_EQ(frames[0].width, 340);
     EXPECT_EQ(frames[0].height, 155);
 
-    // Three relations between the same two persons spread at -9, 0, +9.
+    // Three relations between the same two persons spread at -9, 0, +9
+    // (across rows: in one row each takes its own bar over the row).
     std::vector<LinkPtr> links;
     for (const char* id : {"e1", "e2", "e3"}) links.push_back(relation(id));
+    b.position.y = 230;
     const auto deco = computeDecorations({makeNode(a), makeNode(b)}, links);
     EXPECT_EQ(deco.at("e1").deportParallele, -9);
     EXPECT_EQ(deco.count("e2"), 0u);
@@ -246,15 +248,16 @@ TEST_F(ExportTest, SampleWithEverySignDrawsEveryLinkAndLegendEntry) {
         }
         EXPECT_EQ(persons, 33u);
         // Every sign of the notation is used (events: three categories), so
-        // the legend lists all 40 signs and the three event entries.
+        // the legend lists all 42 signs and the three event entries.
         const auto entries = legendEntries(doc.nodes, doc.edges, true);
-        EXPECT_EQ(entries.size(), 43u);
+        EXPECT_EQ(entries.size(), 45u);
         for (const auto& e : entries) {
             EXPECT_NE(r->markup.find(">" + escapeXml(legendLabel(e)) + "</text>"), std::string::npos) << e;
         }
         EXPECT_NE(r->markup.find("clip-path=\"url(#clin-patient)\""), std::string::npos);
-        EXPECT_NE(r->markup.find("marker-start=\"url(#abuse-arrow)\""), std::string::npos);
-        EXPECT_NE(r->markup.find("marker-end=\"url(#abuse-arrow)\""), std::string::npos);
+        // Each arrowhead ends the line into the person it points at: the
+        // sample's five directed relations (one of them mutual) show six.
+        EXPECT_EQ(count(r->markup, "marker-end=\"url(#abuse-arrow)\""), 6u);
         EXPECT_NE(r->markup.find(">m 1975 — d 1990</text>"), std::string::npos);
         EXPECT_NE(r->markup.find(std::string(">") + (lang == std::string("fr") ? "u.l." : "LT") + " 1990</text>"),
                   std::string::npos);
@@ -263,7 +266,7 @@ TEST_F(ExportTest, SampleWithEverySignDrawsEveryLinkAndLegendEntry) {
 }
 
 TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
-    // Two overlapping sibling bars in one row: the shorter one rises by 16.
+    // Two overlapping sibling bars in one row: the shorter one rises by 14.
     std::vector<NodePtr> nodes;
     for (int i = 0; i < 4; ++i) {
         PersonNode p = newPersonNode("s" + std::to_string(i), "S", "");
@@ -283,7 +286,7 @@ TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
     const std::vector<LinkPtr> bars = {bond("wide", "s0", "s3"), bond("short", "s1", "s2")};
     const auto deco = computeDecorations(nodes, bars);
     EXPECT_EQ(deco.count("wide"), 0u);
-    EXPECT_EQ(deco.at("short").siblingStagger, 16);
+    EXPECT_EQ(deco.at("short").siblingStagger, 14);
 
     // Five unions of one band whose buses all overlap: lanes 0 to 3, the
     // fourth and the fifth both at 48.
@@ -541,4 +544,126 @@ TEST_F(ExportTest, AUnionOfOnePartnerShowsItsText) {
     ASSERT_EQ(drawn->texts.size(), 1u);
     EXPECT_EQ(drawn->texts[0].x, 162);
     EXPECT_TRUE(drawn->decor.empty());
+}
+
+namespace {
+
+// Every straight piece of a drawn primitive, in drawing coordinates.
+void collectPieces(const Primitive& p, Point at, std::vector<std::pair<Point, Point>>& out) {
+    const Point here = p.translate ? Point{at.x + p.translate->x, at.y + p.translate->y} : at;
+    auto moved = [&](Point q) { return Point{q.x + here.x, q.y + here.y}; };
+    if (p.kind == Primitive::Kind::line || p.kind == Primitive::Kind::polyline) {
+        for (std::size_t i = 1; i < p.points.size(); ++i) out.emplace_back(moved(p.points[i - 1]), moved(p.points[i]));
+    }
+    for (const auto& c : p.children) collectPieces(c, here, out);
+}
+
+std::vector<std::pair<Point, Point>> pieces(const std::vector<Primitive>& prims) {
+    std::vector<std::pair<Point, Point>> out;
+    for (const auto& p : prims) collectPieces(p, {}, out);
+    return out;
+}
+
+// Whether the segment passes through the open box (Liang–Barsky clipping).
+bool crossesBox(Point a, Point b, double left, double top, double right, double bottom) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+    }
+    return t1 - t0 > 1e-9;
+}
+
+LinkPtr bondBetween(const std::string& id, const std::string& a, const std::string& b, const std::string& type,
+                    const std::string& quality = "normale") {
+    Link l;
+    l.id = id;
+    l.source = a;
+    l.target = b;
+    l.sourceHandle = "right";
+    l.targetHandle = "left";
+    l.data = linkDataFor(type);
+    l.data.emotionalType = quality;
+    return makeLink(l);
+}
+
+}  // namespace
+
+TEST_F(ExportTest, ARowsSiblingBondOrRelationIsNoCoupleLine) {
+    // Four siblings in a row, bonded by the first to the last over the two
+    // between, and a relation between the first two.
+    std::vector<NodePtr> nodes;
+    for (int i = 0; i < 4; ++i) {
+        PersonNode p = newPersonNode("s" + std::to_string(i), "S", "", i % 2 == 0 ? "homme" : "femme");
+        p.position = {i * 120.0, 0};
+        p.metadata.identity.birthDate = "vers 1957";
+        p.metadata.identity.isDeceased = true;
+        p.metadata.identity.deathDate = "avant 2001";
+        nodes.push_back(makeNode(p));
+    }
+    const std::vector<LinkPtr> links = {bondBetween("bond", "s0", "s3", "germain"),
+                                        bondBetween("rel", "s0", "s1", "normal", "violence-physique")};
+    // The couple line of the same two persons, for comparison.
+    UnionNode u = newUnionNode("u");
+    u.position = {168, 34};
+    std::vector<NodePtr> withUnion = nodes;
+    withUnion.push_back(makeNode(u));
+    const std::vector<LinkPtr> couple = {makeLink(newCoupleLink("c", "s0", "right", "u", "union-left"))};
+    const auto coupleDrawn = drawLink(*couple[0], {}, Geometry(withUnion), couple, DrawTarget::exportDrawing);
+    ASSERT_TRUE(coupleDrawn);
+    const double coupleHeight = coupleDrawn->body.front().points.front().y;
+
+    const auto deco = computeDecorations(nodes, links);
+    const Geometry geometry(nodes);
+    for (const auto& l : links) {
+        const auto it = deco.find(l->id);
+        const auto drawn = drawLink(*l, it == deco.end() ? LinkDecoration{} : it->second, geometry, links,
+                                    DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        const auto segs = pieces(drawn->body);
+        ASSERT_FALSE(segs.empty());
+        bool overTheRow = false;
+        for (const auto& [a, b] : segs) {
+            // No piece lies on the couple line's height, none crosses a third
+            // person's box, and none runs through the year labels (the band
+            // 26 over the boxes, where even stacked labels stand).
+            EXPECT_FALSE(a.y == coupleHeight && b.y == coupleHeight) << l->id;
+            for (int i = 0; i < 4; ++i) {
+                const std::string id = "s" + std::to_string(i);
+                const double x = i * 120.0;
+                if (id != l->source && id != l->target) {
+                    EXPECT_FALSE(crossesBox(a, b, x, 0, x + 60, 60)) << l->id << " through " << id;
+                }
+                // Birth label left of the drop, death label right of it.
+                EXPECT_FALSE(crossesBox(a, b, x, -26, x + 27, -2)) << l->id << " over birth of " << id;
+                EXPECT_FALSE(crossesBox(a, b, x + 33, -14, x + 60, -2)) << l->id << " over death of " << id;
+            }
+            if (a.y < -26 && b.y < -26) overTheRow = true;
+        }
+        EXPECT_TRUE(overTheRow) << l->id;
+        // A directed relation's arrowhead ends a drop, short of the outline.
+        for (const auto& p : drawn->body) {
+            if (p.style.markerEnd) {
+                EXPECT_LT(p.points.back().y, 5) << l->id;
+            }
+        }
+    }
+    // The two overlap: the narrower bar takes the next lane up.
+    EXPECT_EQ(deco.at("rel").siblingStagger, 14);
+    // Sibship and relation have their own legend signs, no union's.
+    const auto entries = legendEntries(nodes, links, false);
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "fratrie"), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "relation"), entries.end());
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), "union-filiation"), entries.end());
 }

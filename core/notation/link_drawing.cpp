@@ -377,7 +377,26 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         out.kind = "child";
         const GeoNode* child = dest->isPerson ? dest : nullptr;
         if (child == nullptr) return std::nullopt;
-        const Point start = source->isUnion ? Point{source->x + 12, source->y + 12} : handlePoint(*source, "bottom", 0);
+        const Point from = source->isUnion ? Point{source->x + 12, source->y + 12} : handlePoint(*source, "bottom", 0);
+        Point start = from;
+        if (source->isUnion) {
+            // A union point that stands inside a partner's symbol (a lone
+            // parent's, when a half-sibling was added on one side): the line
+            // starts under the symbol and its name, not inside them.
+            auto lower = [&](const GeoNode* p) {
+                if (p == nullptr || !p->isPerson) return;
+                if (from.x > p->x && from.x < p->x + 60 && from.y > p->y && from.y < p->y + 60) {
+                    start.y = std::max(start.y, p->y + kPersonHeight);
+                }
+            };
+            if (partnerIndex != nullptr) {
+                for (const Link* l : partnerIndex->of(source->id)) lower(nodes.find(l->source));
+            } else {
+                for (const auto& l : links) {
+                    if (document::isPartnerLink(*l) && l->target == source->id) lower(nodes.find(l->source));
+                }
+            }
+        }
         const Point end = topPoint(child->x, child->y, child->lifeSymbol);
         std::vector<Point> pts;
         double textY;
@@ -389,7 +408,8 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         } else {
             // The bus height comes from the row, not from the child's symbol,
             // so siblings with and without a life symbol share one bus.
-            const double bus = r2((start.y + child->y + 5) / 2 + deco.filiationStagger);
+            double bus = r2((from.y + child->y + 5) / 2 + deco.filiationStagger);
+            if (bus < start.y + 10) bus = r2((start.y + end.y) / 2);
             pts = {start, {start.x, bus}, {end.x, bus}, end};
             textY = bus - 8;
         }

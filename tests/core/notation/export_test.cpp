@@ -667,3 +667,38 @@ TEST_F(ExportTest, ARowsSiblingBondOrRelationIsNoCoupleLine) {
     EXPECT_NE(std::find(entries.begin(), entries.end(), "relation"), entries.end());
     EXPECT_EQ(std::find(entries.begin(), entries.end(), "union-filiation"), entries.end());
 }
+
+TEST_F(ExportTest, ALoneParentsChildrenLineStartsUnderTheSymbolAndName) {
+    // A father with two unions of one partner each (a half-brother added on
+    // his side): the layout puts the first union point inside his square.
+    PersonNode father = newPersonNode("p", "Paul", "", "homme");
+    father.position = {44, -230};
+    UnionNode inside = newUnionNode("u1");
+    inside.position = {62, -196};
+    UnionNode beside = newUnionNode("u2");
+    beside.position = {104, -196};
+    PersonNode first = newPersonNode("c1", "Camille", "", "homme");
+    PersonNode second = newPersonNode("c2", "Hugo", "", "homme");
+    second.position.x = 130;
+    const std::vector<NodePtr> nodes{makeNode(father), makeNode(inside), makeNode(beside), makeNode(first),
+                                     makeNode(second)};
+    const std::vector<LinkPtr> links{makeLink(newCoupleLink("m1", "p", "right", "u1", "union-left")),
+                                     makeLink(newCoupleLink("m2", "p", "right", "u2", "union-left")),
+                                     makeLink(newFiliationLink("f1", "u1", "union-children", "c1")),
+                                     makeLink(newFiliationLink("f2", "u2", "union-children", "c2"))};
+    const Geometry geometry(nodes);
+    for (const char* id : {"f1", "f2"}) {
+        const auto& l = *std::find_if(links.begin(), links.end(), [&](const LinkPtr& x) { return x->id == id; });
+        const auto drawn = drawLink(*l, {}, geometry, links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        for (const auto& [a, b] : pieces(drawn->body)) {
+            EXPECT_FALSE(crossesBox(a, b, 44, -230, 104, -170)) << id << " through the symbol";
+            // The name «Paul», 11 px, centred under the symbol.
+            EXPECT_FALSE(crossesBox(a, b, 74 - 12, -230 + 64, 74 + 12, -230 + 78)) << id << " through the name";
+        }
+    }
+    // The union point beside the symbol keeps its line from the union centre.
+    const auto besideLine = drawLink(*links[3], {}, geometry, links, DrawTarget::exportDrawing);
+    ASSERT_TRUE(besideLine);
+    EXPECT_EQ(besideLine->body.front().points.front(), (Point{116, -184}));
+}

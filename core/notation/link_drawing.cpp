@@ -1,5 +1,6 @@
 #include "notation/link_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -146,6 +147,140 @@ void drawRowBracket(DrawnLink& out, const Link& link, const GeoNode& a, const Ge
     if (link.data.members.extras.value("incest", false)) {
         Primitive t = incestText({mid.x, mid.y - rise - 15 - (label.empty() ? 0 : 13)});
         out.texts.push_back(std::move(t));
+    }
+}
+
+// The route of a link between persons of two rows, from a to b: straight
+// between the sides that face each other, or, when that would cross a third
+// person (or the name and year labels around one), an elbow that leaves the
+// upper person at its centre height, runs down a free column and enters the
+// lower one at its shoulder. `styled` is the leg that carries the link's look.
+struct CrossRowRoute {
+    std::vector<Point> points;
+    std::size_t styled = 0;
+};
+
+// Whether the segment passes through the open box.
+bool segmentCrossesBox(Point a, Point b, double left, double top, double right, double bottom) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+    }
+    return t1 - t0 > 1e-9;
+}
+
+// Whether a route runs through a person other than its ends: the symbol, its
+// year labels above and its name below (ends: only their labels and name, the
+// parts of their own box the route does not enter).
+bool routeHits(const std::vector<Point>& pts, const GeoNode& a, const GeoNode& b, const Geometry& nodes) {
+    for (const GeoNode& n : nodes.nodes()) {
+        if (!n.isPerson) continue;
+        const bool end = &n == &a || &n == &b || n.id == a.id || n.id == b.id;
+        for (std::size_t i = 1; i < pts.size(); ++i) {
+            const Point p = pts[i - 1], q = pts[i];
+            if (!end && segmentCrossesBox(p, q, n.x - 6, n.y - 16, n.x + 66, n.y + 80)) return true;
+            if (end && (segmentCrossesBox(p, q, n.x - 6, n.y - 16, n.x + 66, n.y + 1) ||
+                        segmentCrossesBox(p, q, n.x - 6, n.y + 61, n.x + 66, n.y + 80))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+CrossRowRoute crossRowRoute(const GeoNode& a, const GeoNode& b, const Geometry& nodes, double offset) {
+    const bool aUpper = a.y <= b.y;
+    const GeoNode& up = aUpper ? a : b;
+    const GeoNode& low = aUpper ? b : a;
+    auto finish = [&](CrossRowRoute r) {
+        if (!aUpper) {
+            std::reverse(r.points.begin(), r.points.end());
+            r.styled = r.points.size() - 2 - r.styled;
+        }
+        return r;
+    };
+    // Straight, between the facing sides.
+    {
+        auto [p, q] = shifted(facingSidePoint(up, low), facingSidePoint(low, up), offset);
+        CrossRowRoute straight{{p, q}, 0};
+        if (!routeHits(straight.points, up, low, nodes)) return finish(straight);
+    }
+    // Elbows down a column beside the upper person, beside the lower one, or
+    // halfway between them. A column beside a person stands 15 clear of its
+    // box: past a name of usual width, short of a union's trunk (30 or more
+    // beyond the box), whose line of descent it must not follow.
+    const bool lowRight = low.x + 30 >= up.x + 30;
+    std::vector<double> columns;
+    const double far = std::max(up.x, low.x) + 75, near = std::min(up.x, low.x) - 15;
+    if (std::fabs(low.x - up.x) < 60) {
+        columns = {far, near};
+    } else {
+        columns = {lowRight ? up.x + 75 : up.x - 15, lowRight ? low.x - 15 : low.x + 75,
+                   (up.x + low.x) / 2 + 30, far, near};
+    }
+    CrossRowRoute fallback;
+    for (const double c : columns) {
+        const double column = r2(c + offset);
+        const char* upSide = column >= up.x + 30 ? "right" : "left";
+        const char* lowSide = column >= low.x + 30 ? "right" : "left";
+        const Point p{sideAttachX(up.x, up.gender, upSide, 0, up.lifeSymbol), r2(up.y + 30 + offset)};
+        const Point q{sideAttachX(low.x, low.gender, lowSide, -16, low.lifeSymbol), r2(low.y + 14 + offset)};
+        CrossRowRoute elbow{{p, {column, p.y}, {column, q.y}, q}, 1};
+        if (fallback.points.empty()) fallback = elbow;
+        if (!routeHits(elbow.points, up, low, nodes)) return finish(elbow);
+    }
+    return finish(fallback);
+}
+
+// A route in a link's style: the styled leg carries the look (strokes,
+// zigzag, cut-off), the others are plain lines of its colour and dashes; the
+// arrowheads end the first and last legs.
+void drawRoute(DrawnLink& out, const std::vector<Point>& pts, std::size_t styled, const LinkStyle& style,
+               DrawTarget target) {
+    if (pts.size() == 2) {
+        out.body = styledSegment(pts[0], pts[1], style, target);
+        return;
+    }
+    LinkStyle legStyle = style;
+    legStyle.arrows = Arrowheads::none;
+    const bool atEnd = style.arrows == Arrowheads::end || style.arrows == Arrowheads::both;
+    const bool atStart = style.arrows == Arrowheads::start || style.arrows == Arrowheads::both;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        Point from = pts[i], to = pts[i + 1];
+        const bool last = i + 2 == pts.size();
+        Style st = lineStyle(style);
+        // An arrowhead's tip stops on the outline rather than inside it.
+        auto shorten = [](Point& tip, Point tail) {
+            const double len = std::hypot(tip.x - tail.x, tip.y - tail.y);
+            if (len <= kArrowClearance) return;
+            tip = {r2(tip.x - (tip.x - tail.x) / len * kArrowClearance),
+                   r2(tip.y - (tip.y - tail.y) / len * kArrowClearance)};
+        };
+        if (last && atEnd) {
+            st.markerEnd = kArrowId;
+            shorten(to, from);
+        }
+        if (i == 0 && atStart) {
+            st.markerStart = kArrowId;
+            shorten(from, to);
+        }
+        if (i == styled && (i != 0 || !atStart) && (!last || !atEnd)) {
+            for (auto& p : styledSegment(from, to, legStyle, target)) out.body.push_back(std::move(p));
+        } else {
+            out.body.push_back(line(from, to, st));
+        }
     }
 }
 
@@ -445,16 +580,14 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             drawRowBracket(out, link, *a, *b, type == "germain", deco.siblingStagger, style, target, withTexts);
             return out;
         }
-        // Across rows each end leaves from the side that faces the other
-        // person where they stand now, whatever the stored handles say.
-        auto [pa, pb] = shifted(facingSidePoint(*a, *b), facingSidePoint(*b, *a), deco.deportParallele);
-        out.body = styledSegment(pa, pb, style, target);
-        const Point mid{(pa.x + pb.x) / 2, (pa.y + pb.y) / 2};
+        // Across rows: from the side of each person that faces the other where
+        // they stand now (whatever the stored handles say), around the persons
+        // in between.
+        const CrossRowRoute route = crossRowRoute(*a, *b, nodes, deco.deportParallele);
+        drawRoute(out, route.points, route.styled, style, target);
+        const Point mid = lerp(route.points[route.styled], route.points[route.styled + 1], 0.5);
         if (withTexts) {
             const std::string label = unionLabelText(link.data);
-            // Above the repair bridge of a cut-off-then-repaired link, whose
-            // curve rises 9 over the line and would vanish under the text's halo.
-            if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - (style.bridge ? 20 : 8)}, label));
             if (link.data.members.extras.value("incest", false)) out.texts.push_back(incestText(mid));
         }
     }

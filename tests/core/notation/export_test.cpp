@@ -702,3 +702,103 @@ TEST_F(ExportTest, ALoneParentsChildrenLineStartsUnderTheSymbolAndName) {
     ASSERT_TRUE(besideLine);
     EXPECT_EQ(besideLine->body.front().points.front(), (Point{116, -184}));
 }
+
+namespace {
+
+// Whether two axis-parallel or oblique segments lie on one line over a stretch.
+bool overlapOnALine(Point a, Point b, Point c, Point d) {
+    const double cross1 = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    const double cross2 = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+    if (std::fabs(cross1) > 1e-6 || std::fabs(cross2) > 1e-6) return false;
+    const bool alongX = std::fabs(b.x - a.x) >= std::fabs(b.y - a.y);
+    auto at = [&](Point p) { return alongX ? p.x : p.y; };
+    const double lo = std::max(std::min(at(a), at(b)), std::min(at(c), at(d)));
+    const double hi = std::min(std::max(at(a), at(b)), std::max(at(c), at(d)));
+    return hi - lo > 1;
+}
+
+}  // namespace
+
+TEST_F(ExportTest, RelationsAcrossRowsFaceEachOtherAndGoAroundThirdPersons) {
+    // A mother over her daughter, and persons beside them in both rows.
+    struct Case {
+        const char* name;
+        Point from, to;             // the two persons (from is the link's source)
+        std::vector<Point> others;  // third persons
+        const char* sourceHandle;
+        const char* targetHandle;
+    };
+    const Case cases[] = {
+        // Handles stored before a layout swapped the two sides.
+        {"handles point away", {200, 0}, {0, 230}, {}, "right", "left"},
+        {"bottom to top, straight below", {0, 0}, {0, 230}, {}, "bottom", "top"},
+        {"a person between on the lower row", {0, 0}, {300, 230}, {{150, 230}, {120, 0}}, "bottom", "top"},
+        {"a person right under the upper one", {0, 0}, {240, 230}, {{0, 230}, {120, 230}}, "bottom", "top"},
+        {"lower one first", {300, 230}, {0, 0}, {{150, 230}}, "top", "bottom"},
+    };
+    for (const Case& c : cases) {
+        std::vector<NodePtr> nodes;
+        PersonNode a = newPersonNode("a", "Anne-Marie", "Dupont", "femme");
+        a.position = {c.from.x, c.from.y};
+        PersonNode b = newPersonNode("b", "Bérénice", "Dupont", "femme");
+        b.position = {c.to.x, c.to.y};
+        nodes.push_back(makeNode(a));
+        nodes.push_back(makeNode(b));
+        for (std::size_t i = 0; i < c.others.size(); ++i) {
+            PersonNode o = newPersonNode("o" + std::to_string(i), "Other", "", "homme");
+            o.position = {c.others[i].x, c.others[i].y};
+            nodes.push_back(makeNode(o));
+        }
+        Link l;
+        l.id = "rel";
+        l.source = "a";
+        l.target = "b";
+        l.sourceHandle = c.sourceHandle;
+        l.targetHandle = c.targetHandle;
+        l.data = linkDataFor("normal");
+        l.data.emotionalType = "proche";
+        const std::vector<LinkPtr> links{makeLink(l)};
+        const auto drawn = drawLink(*links[0], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn) << c.name;
+        for (const auto& [p, q] : pieces(drawn->body)) {
+            for (const Point o : c.others) {
+                EXPECT_FALSE(crossesBox(p, q, o.x, o.y, o.x + 60, o.y + 60)) << c.name;
+                EXPECT_FALSE(crossesBox(p, q, o.x - 6, o.y + 64, o.x + 66, o.y + 78)) << c.name << ": a name";
+            }
+            for (const Point e : {c.from, c.to}) {
+                // Into an end's box only as far as its outline, never across
+                // the symbol's middle or its name (two 8-character lines).
+                EXPECT_FALSE(crossesBox(p, q, e.x + 14, e.y + 14, e.x + 46, e.y + 46)) << c.name << ": an end";
+                EXPECT_FALSE(crossesBox(p, q, e.x + 6, e.y + 64, e.x + 54, e.y + 78)) << c.name << ": its name";
+            }
+        }
+    }
+
+    // Mother and daughter with the daughter's line of descent: the relation
+    // never lies on it.
+    PersonNode mother = newPersonNode("m", "M", "", "femme");
+    UnionNode u = newUnionNode("u");
+    u.position = {78, 34};
+    PersonNode child = newPersonNode("c", "C", "", "femme");
+    child.position = {0, 230};
+    const std::vector<NodePtr> family{makeNode(mother), makeNode(u), makeNode(child)};
+    Link close;
+    close.id = "close";
+    close.source = "m";
+    close.target = "c";
+    close.sourceHandle = "bottom";
+    close.targetHandle = "top";
+    close.data = linkDataFor("normal");
+    close.data.emotionalType = "proche";
+    const std::vector<LinkPtr> links{makeLink(newCoupleLink("cm", "m", "right", "u", "union-left")),
+                                     makeLink(newFiliationLink("f", "u", "union-children", "c")), makeLink(close)};
+    const Geometry geometry(family);
+    const auto descent = drawLink(*links[1], {}, geometry, links, DrawTarget::exportDrawing);
+    const auto relation = drawLink(*links[2], {}, geometry, links, DrawTarget::exportDrawing);
+    ASSERT_TRUE(descent && relation);
+    for (const auto& [p, q] : pieces(relation->body)) {
+        for (const auto& [r, s] : pieces(descent->body)) {
+            EXPECT_FALSE(overlapOnALine(p, q, r, s)) << p.x << "," << p.y << " " << q.x << "," << q.y;
+        }
+    }
+}

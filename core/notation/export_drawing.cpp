@@ -368,14 +368,7 @@ namespace {
 Primitive personGroup(const PersonNode& p, bool events) {
     Primitive g = group(personSymbol(p));
     g.translate = Point{p.position.x, p.position.y};
-    const auto labels = lifeDateLabels(p.metadata.identity);
-    Style label = textStyle(10, 600, kGrey);
-    if (!labels.naissance.empty()) g.children.push_back(text(0, labels.empile ? -16 : -4, labels.naissance, label));
-    if (!labels.deces.empty()) {
-        Style right = label;
-        right.anchor = Style::Anchor::end;
-        g.children.push_back(text(60, -4, labels.deces, right));
-    }
+    for (auto& t : yearLabels(p.metadata.identity, kGrey)) g.children.push_back(std::move(t));
     if (const auto age = personAgeLabel(p.metadata.identity, todayLocal())) {
         Style s = textStyle(12, 700, kInk);
         s.anchor = Style::Anchor::middle;

@@ -802,3 +802,66 @@ TEST_F(ExportTest, RelationsAcrossRowsFaceEachOtherAndGoAroundThirdPersons) {
         }
     }
 }
+
+namespace {
+
+struct Box {
+    double left, top, right, bottom;
+};
+
+// The box of a text of the drawing, at the estimated width (5.99 units per
+// character at 11 px, scaled to its size), from its baseline up one size.
+Box textBox(const Primitive& t, Point at) {
+    const double w = estimatedTextWidth(t.text) * t.style.fontSize / 11;
+    const double x = at.x + t.x;
+    const double left = t.style.anchor == Style::Anchor::start ? x
+                        : t.style.anchor == Style::Anchor::end ? x - w
+                                                               : x - w / 2;
+    return {left, at.y + t.y - t.style.fontSize, left + w, at.y + t.y + 2};
+}
+
+}  // namespace
+
+TEST_F(ExportTest, LinesIntoTheSymbolsTopPassBetweenTheYearLabels) {
+    // Children with long year labels under one union, bonded as a sibship too.
+    struct Dates {
+        const char* birth;
+        const char* death;
+    };
+    const Dates dates[] = {{"vers 1957", ""}, {"avant 1980", "après 2001"}, {"1957-03-02", "avant 2020"},
+                           {"vers 1920", "vers 1990"}};
+    UnionNode u = newUnionNode("u");
+    u.position = {168, -184};
+    std::vector<NodePtr> nodes{makeNode(u)};
+    std::vector<LinkPtr> links;
+    for (std::size_t i = 0; i < std::size(dates); ++i) {
+        PersonNode c = newPersonNode("c" + std::to_string(i), "C", "", i % 2 ? "femme" : "homme");
+        c.position = {static_cast<double>(i) * 120, 0};
+        c.metadata.identity.birthDate = dates[i].birth;
+        c.metadata.identity.deathDate = dates[i].death;
+        c.metadata.identity.isDeceased = dates[i].death[0] != '\0';
+        nodes.push_back(makeNode(c));
+        links.push_back(makeLink(newFiliationLink("f" + std::to_string(i), "u", "union-children", c.id)));
+    }
+    links.push_back(bondBetween("bond", "c0", "c3", "germain"));
+    const auto r = exportDrawing(nodes, links);
+    ASSERT_TRUE(r);
+    std::vector<Box> labels;
+    std::vector<std::pair<Point, Point>> lines;
+    for (const auto& p : r->drawing.content) {
+        if (p.translate) {
+            for (const auto& c : p.children) {
+                if (c.kind == Primitive::Kind::text && c.style.fontSize == 10) labels.push_back(textBox(c, *p.translate));
+            }
+        } else if (!p.attributes.empty() && p.attributes[0].first == "data-edge") {
+            for (const auto& piece : pieces({p})) lines.push_back(piece);
+        }
+    }
+    EXPECT_EQ(labels.size(), 7u);
+    for (const auto& [a, b] : lines) {
+        for (const Box& box : labels) {
+            EXPECT_FALSE(crossesBox(a, b, box.left, box.top, box.right, box.bottom))
+                << a.x << "," << a.y << " " << b.x << "," << b.y;
+        }
+    }
+}

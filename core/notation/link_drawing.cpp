@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "i18n/translate.h"
@@ -20,6 +21,13 @@ constexpr const char* kArrowId = "abuse-arrow";
 // How far a row's bar of a sibship or relation stands over the top of the
 // row's boxes: clear of the year labels, stacked ones included.
 constexpr double kRowBracketLift = 32;
+// Separation and divorce slashes: half their height (their width half of
+// that), how far the centre of one slash or of the pair keeps from the
+// children's trunk, and the couple text's rise over the line above them.
+constexpr double kSlashHalfHeight = 7;
+constexpr double kSeparationClear = 12;
+constexpr double kDivorceClear = 16.5;
+constexpr double kSlashedTextRise = 14;
 // The cut corner of a relation's bar.
 constexpr double kRelationCorner = 8;
 // An arrowhead reaches 0.5 line widths past its line's end, and a little more
@@ -485,12 +493,29 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             Style slash = strokeStyle(kInk, 2);
             // The slashes cut the line between two partners: none for a single-partner union.
             const bool twoPartners = partnerCount >= 2;
-            if (!twoPartners) {
-            } else if (type == "separation") {
-                out.decor.push_back(line({r2(m.x - 4), r2(m.y - 8)}, {r2(m.x + 4), r2(m.y + 8)}, slash));
-            } else if (type == "divorce") {
-                for (double c : {m.x - 5.5, m.x + 5.5}) {
-                    out.decor.push_back(line({r2(c - 4), r2(m.y - 8)}, {r2(c + 4), r2(m.y + 8)}, slash));
+            const bool slashes = twoPartners && (type == "separation" || type == "divorce");
+            if (slashes) {
+                // On the couple line, clear of the children's trunk that comes
+                // down from the union centre: a slash on it reads as a kink.
+                double sx = m.x;
+                const double reach = type == "divorce" ? kDivorceClear : kSeparationClear;
+                if (std::fabs(sx - uc.x) < reach && m.y >= uc.y - kSlashHalfHeight) {
+                    double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
+                    if (otherPerson != nullptr) {
+                        // The mark stays off the partners' outlines too.
+                        const double extent = (type == "divorce" ? 5.5 : 0) + kSlashHalfHeight / 2 + 4;
+                        lo = std::min(person->x, otherPerson->x) + 60 + extent;
+                        hi = std::max(person->x, otherPerson->x) - extent;
+                    }
+                    const double left = uc.x - reach, right = uc.x + reach;
+                    const bool leftFits = left >= lo, rightFits = right <= hi;
+                    sx = leftFits && (!rightFits || sx <= uc.x) ? left : rightFits ? right : sx;
+                }
+                const double h = kSlashHalfHeight, w = kSlashHalfHeight / 2;
+                const std::vector<double> centres =
+                    type == "divorce" ? std::vector<double>{sx - 5.5, sx + 5.5} : std::vector<double>{sx};
+                for (double c : centres) {
+                    out.decor.push_back(line({r2(c - w), r2(m.y - h)}, {r2(c + w), r2(m.y + h)}, slash));
                 }
             }
             const std::string t = withTexts ? unionLabelText(link.data) : std::string();
@@ -498,7 +523,8 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
                 const bool mayWrap = uc.y == person->y + 46 && otherPerson != nullptr;
                 const double room = otherPerson != nullptr ? std::fabs(otherPerson->x - person->x) - 60 : 0;
                 const std::vector<std::string> lines = mayWrap ? wrapCoupleText(t, room) : std::vector{t};
-                const double anchor = m.y - 10;
+                // Over the slashes' tops with its halo when there are slashes.
+                const double anchor = m.y - (slashes ? kSlashedTextRise : 10);
                 for (std::size_t i = 0; i < lines.size(); ++i) {
                     const double y = anchor - 12.0 * static_cast<double>(lines.size() - 1 - i);
                     out.texts.push_back(textAt({m.x, y}, lines[i]));

@@ -865,3 +865,39 @@ TEST_F(ExportTest, LinesIntoTheSymbolsTopPassBetweenTheYearLabels) {
         }
     }
 }
+
+TEST_F(ExportTest, SeparationMarksStayOnTheCoupleLineClearOfTheTrunkAndText) {
+    for (const char* type : {"separation", "divorce"}) {
+        PersonNode man = newPersonNode("h", "H", "", "homme");
+        PersonNode woman = newPersonNode("f", "F", "", "femme");
+        woman.position.x = 120;
+        UnionNode u = newUnionNode("u");
+        u.position = {78, 34};
+        PersonNode child = newPersonNode("c", "C", "");
+        child.position = {60, 230};
+        const std::vector<NodePtr> nodes{makeNode(man), makeNode(woman), makeNode(u), makeNode(child)};
+        Link left = newCoupleLink("l", "h", "right", "u", "union-left");
+        Link right = newCoupleLink("r", "f", "left", "u", "union-right");
+        left.data = right.data = linkDataFor(type);
+        right.data.dateUnion = "1975";
+        right.data.dateSeparation = "1985";
+        const std::vector<LinkPtr> links{makeLink(left), makeLink(right),
+                                         makeLink(newFiliationLink("d", "u", "union-children", "c"))};
+        const Geometry geometry(nodes);
+        const auto drawn = drawLink(*links[1], {}, geometry, links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        ASSERT_FALSE(drawn->decor.empty()) << type;
+        ASSERT_FALSE(drawn->texts.empty()) << type;
+        const Primitive& t = drawn->texts.back();
+        const double textBottom = t.y + 3 + 3;  // descenders and halo
+        for (const auto& [a, b] : pieces(drawn->decor)) {
+            // Off the trunk at x 90, between the partners' outlines, under the text.
+            EXPECT_GT(std::min(std::fabs(a.x - 90), std::fabs(b.x - 90)), 4) << type;
+            EXPECT_GT(std::min(a.x, b.x), 60) << type;
+            EXPECT_LT(std::max(a.x, b.x), 120) << type;
+            EXPECT_GT(std::min(a.y, b.y), textBottom) << type;
+            EXPECT_LT(std::min(a.y, b.y), 46) << type;
+            EXPECT_GT(std::max(a.y, b.y), 46) << type;
+        }
+    }
+}

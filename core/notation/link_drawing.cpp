@@ -576,7 +576,21 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         }
         Style st = lineStyle(style);
         addArrows(st, style.arrows);
-        out.body.push_back(polyline(std::move(pts), st));
+        if (style.colour == kInk && style.width == 2) {
+            out.body.push_back(polyline(std::move(pts), st));
+        } else {
+            // The trunk and the bar are shared with the siblings: a quality of
+            // this child's bond (its colour, width and arrowheads) marks its
+            // own pipe alone, and the shared part stays in ink.
+            std::vector<Point> own(pts.end() - 2, pts.end());
+            pts.pop_back();
+            Style shared = strokeStyle(kInk, 2);
+            shared.dash = style.dashes;
+            shared.markerStart = st.markerStart;
+            st.markerStart.reset();
+            out.body.push_back(polyline(std::move(pts), shared));
+            out.body.push_back(polyline(std::move(own), st));
+        }
         const std::string label = withTexts ? unionLabelText(link.data) : std::string();
         if (!label.empty()) out.texts.push_back(textAt({textX, textY}, label));
         return out;

@@ -901,3 +901,33 @@ TEST_F(ExportTest, SeparationMarksStayOnTheCoupleLineClearOfTheTrunkAndText) {
         }
     }
 }
+
+TEST_F(ExportTest, AChildsQualityMarksItsOwnPipeAlone) {
+    UnionNode u = newUnionNode("u");
+    u.position = {78, -184};
+    PersonNode first = newPersonNode("a", "A", "");
+    PersonNode second = newPersonNode("b", "B", "");
+    second.position.x = 120;
+    const std::vector<NodePtr> nodes{makeNode(u), makeNode(first), makeNode(second)};
+    for (const char* quality : {"conflictuelle", "proche", "violence-physique", "distante"}) {
+        Link own = newFiliationLink("fa", "u", "union-children", "a");
+        own.data.emotionalType = quality;
+        const std::vector<LinkPtr> links{makeLink(own), makeLink(newFiliationLink("fb", "u", "union-children", "b"))};
+        const auto drawn = drawLink(*links[0], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        bool coloured = false;
+        for (const auto& p : drawn->body) {
+            for (std::size_t i = 1; i < p.points.size(); ++i) {
+                const Point a = p.points[i - 1], b = p.points[i];
+                const bool ownPipe = a.x == 30 && b.x == 30;
+                if (!ownPipe) {
+                    EXPECT_EQ(p.style.stroke, std::optional<std::string>(kInk)) << quality;
+                    EXPECT_EQ(p.style.strokeWidth, 2) << quality;
+                } else {
+                    coloured = coloured || p.style.stroke != std::optional<std::string>(kInk);
+                }
+            }
+        }
+        EXPECT_TRUE(coloured) << quality;
+    }
+}

@@ -197,8 +197,8 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
         out.push_back(circle(14, 13, 8, strokeStyle(kInk, 2.2)));
     } else if (e == "deces") {
         out.push_back(circle(14, 13, 10, filledStyle(kWhite, kInk, 2.2)));
-        out.push_back(line({8, 7}, {20, 19}, ink22));
-        out.push_back(line({20, 7}, {8, 19}, ink22));
+        out.push_back(line({6, 5}, {22, 21}, ink22));
+        out.push_back(line({22, 5}, {6, 21}, ink22));
     } else if (e == "grossesse") {
         out.push_back(polygon({{14, 4}, {24, 22}, {4, 22}}, filledStyle(kWhite, kInk, 2)));
     } else if (e == "fausse-couche") {
@@ -234,9 +234,9 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
         Style s;
         s.fill = std::string(eventColour(cle));
         out.push_back(rect(4, 3, 20, 20, 5.5, s));
-        Style letter = textStyle(12, 700, kWhite);
+        Style letter = textStyle(13, 700, kWhite);
         letter.anchor = Style::Anchor::middle;
-        out.push_back(text(14, 17.5, eventLetter(cle), letter));
+        out.push_back(text(14, 18, eventLetter(cle), letter));
     } else {
         w = 34;
         if (e == "union-filiation") out.push_back(theLine);

@@ -605,12 +605,14 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         const Point p1 = topPoint(a->x, a->y, a->lifeSymbol);
         const Point p2 = topPoint(b->x, b->y, b->lifeSymbol);
         const Point apex{r2((p1.x + p2.x) / 2), r2(std::min(p1.y, p2.y) - 34)};
-        Style st = strokeStyle(style.colour, style.width);
-        addArrows(st, style.arrows);
+        // The twins' sign is part of the descent, drawn in ink at width 2
+        // whatever the quality of their bond: a coloured caret would read as
+        // a relation of its own, and the legend shows it in ink.
+        const Style st = strokeStyle(kInk, 2);
         out.body.push_back(polyline({p1, apex, p2}, st));
         if (type == "jumeaux-mono") {
             const Point m1 = lerp(apex, p1, 0.55), m2 = lerp(apex, p2, 0.55);
-            out.decor.push_back(line({r2(m1.x), r2(m1.y)}, {r2(m2.x), r2(m2.y)}, strokeStyle(style.colour, 2)));
+            out.decor.push_back(line({r2(m1.x), r2(m1.y)}, {r2(m2.x), r2(m2.y)}, st));
         }
         const std::string label = withTexts ? unionLabelText(link.data) : std::string();
         if (!label.empty()) out.texts.push_back(textAt({apex.x, (p1.y + p2.y) / 2 - 8}, label));

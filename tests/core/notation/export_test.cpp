@@ -931,3 +931,37 @@ TEST_F(ExportTest, AChildsQualityMarksItsOwnPipeAlone) {
         EXPECT_TRUE(coloured) << quality;
     }
 }
+
+TEST_F(ExportTest, TwinsSignAndLegendIconsKeepTheirInk) {
+    PersonNode a = newPersonNode("a", "A", "");
+    PersonNode b = newPersonNode("b", "B", "");
+    b.position.x = 120;
+    const std::vector<NodePtr> nodes{makeNode(a), makeNode(b)};
+    for (const char* type : {"jumeaux", "jumeaux-mono"}) {
+        for (const char* quality : {"fusionnelle", "distante", "violence-physique"}) {
+            Link l = *bondBetween("t", "a", "b", type, quality);
+            l.sourceHandle = l.targetHandle = "top";
+            l.data.direction = "aToB";
+            const std::vector<LinkPtr> links{makeLink(l)};
+            const auto drawn = drawLink(*links[0], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
+            ASSERT_TRUE(drawn);
+            for (const auto* part : {&drawn->body, &drawn->decor}) {
+                for (const auto& p : *part) {
+                    EXPECT_EQ(p.style.stroke, std::optional<std::string>(kInk)) << type << " " << quality;
+                    EXPECT_EQ(p.style.strokeWidth, 2) << type << " " << quality;
+                    EXPECT_FALSE(p.style.markerEnd || p.style.markerStart) << type << " " << quality;
+                }
+            }
+        }
+    }
+    double w = 0;
+    const auto death = legendIcon("deces", w);
+    ASSERT_EQ(death.size(), 3u);
+    EXPECT_EQ(death[1].points, (std::vector<Point>{{6, 5}, {22, 21}}));
+    EXPECT_EQ(death[2].points, (std::vector<Point>{{22, 5}, {6, 21}}));
+    const auto event = legendIcon("evt:" + std::string(kEventCategories[0].cle), w);
+    ASSERT_EQ(event.size(), 2u);
+    EXPECT_EQ(event[1].x, 14);
+    EXPECT_EQ(event[1].y, 18);
+    EXPECT_EQ(event[1].style.fontSize, 13);
+}

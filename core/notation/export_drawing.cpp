@@ -59,7 +59,7 @@ const std::vector<std::string>& legendOrder() {
                                       "addiction", "illnessPhysical", "illnessMental", "recovery"};
         for (const auto& c : kEventCategories) o.push_back("evt:" + std::string(c.cle));
         for (const char* k : {"union-filiation", "union-libre", "fiancailles", "separation", "divorce", "adoption",
-                              "placement", "jumeaux", "jumeaux-mono", "foyer", "proche", "fusionnelle",
+                              "placement", "fratrie", "relation", "jumeaux", "jumeaux-mono", "foyer", "proche", "fusionnelle",
                               "distante", "conflictuelle", "fusionnelle-conflictuelle", "proche-conflictuelle",
                               "distante-conflictuelle", "rompue", "rompue-reparee", "consanguine",
                               "violence-physique", "violence-psychologique", "violence-sexuelle", "negligence",
@@ -112,6 +112,11 @@ std::vector<std::string> legendEntries(const std::vector<NodePtr>& nodes, const 
             document::unionPartners(l->target, index, marked).size() < 2) {
             // The slashes of a single-partner union are not drawn.
             add("union-filiation");
+        } else if (!document::isPartnerLink(*l) && !document::isDescentLink(*l) &&
+                   (type == "germain" || type == "normal")) {
+            // A sibship's bar and a relation's are signs of their own, told
+            // apart from a union's line.
+            add(type == "germain" ? "fratrie" : "relation");
         } else if (type == "union-libre" || type == "fiancailles" || breakMark || type == "jumeaux" ||
                    type == "jumeaux-mono") {
             add(type);
@@ -192,8 +197,8 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
         out.push_back(circle(14, 13, 8, strokeStyle(kInk, 2.2)));
     } else if (e == "deces") {
         out.push_back(circle(14, 13, 10, filledStyle(kWhite, kInk, 2.2)));
-        out.push_back(line({8, 7}, {20, 19}, ink22));
-        out.push_back(line({20, 7}, {8, 19}, ink22));
+        out.push_back(line({6, 5}, {22, 21}, ink22));
+        out.push_back(line({22, 5}, {6, 21}, ink22));
     } else if (e == "grossesse") {
         out.push_back(polygon({{14, 4}, {24, 22}, {4, 22}}, filledStyle(kWhite, kInk, 2)));
     } else if (e == "fausse-couche") {
@@ -229,9 +234,9 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
         Style s;
         s.fill = std::string(eventColour(cle));
         out.push_back(rect(4, 3, 20, 20, 5.5, s));
-        Style letter = textStyle(12, 700, kWhite);
+        Style letter = textStyle(13, 700, kWhite);
         letter.anchor = Style::Anchor::middle;
-        out.push_back(text(14, 17.5, eventLetter(cle), letter));
+        out.push_back(text(14, 18, eventLetter(cle), letter));
     } else {
         w = 34;
         if (e == "union-filiation") out.push_back(theLine);
@@ -246,7 +251,11 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
             }
         } else if (e == "adoption") out.push_back(lineWith({7, 4}));
         else if (e == "placement") out.push_back(lineWith({2, 4}));
-        else if (e == "jumeaux" || e == "jumeaux-mono") {
+        else if (e == "fratrie") {
+            out.push_back(polyline({{4, 22}, {4, 7}, {30, 7}, {30, 22}}, strokeStyle(kInk, 2)));
+        } else if (e == "relation") {
+            out.push_back(polyline({{4, 22}, {4, 14}, {11, 7}, {23, 7}, {30, 14}, {30, 22}}, strokeStyle(kInk, 2)));
+        } else if (e == "jumeaux" || e == "jumeaux-mono") {
             out.push_back(polyline({{4, 22}, {17, 5}, {30, 22}}, strokeStyle(kInk, 2)));
             if (e == "jumeaux-mono") out.push_back(line({10, 13.5}, {24, 13.5}, strokeStyle(kInk, 2)));
         } else if (e == "foyer") {
@@ -359,14 +368,7 @@ namespace {
 Primitive personGroup(const PersonNode& p, bool events) {
     Primitive g = group(personSymbol(p));
     g.translate = Point{p.position.x, p.position.y};
-    const auto labels = lifeDateLabels(p.metadata.identity);
-    Style label = textStyle(10, 600, kGrey);
-    if (!labels.naissance.empty()) g.children.push_back(text(0, labels.empile ? -16 : -4, labels.naissance, label));
-    if (!labels.deces.empty()) {
-        Style right = label;
-        right.anchor = Style::Anchor::end;
-        g.children.push_back(text(60, -4, labels.deces, right));
-    }
+    for (auto& t : yearLabels(p.metadata.identity, kGrey)) g.children.push_back(std::move(t));
     if (const auto age = personAgeLabel(p.metadata.identity, todayLocal())) {
         Style s = textStyle(12, 700, kInk);
         s.anchor = Style::Anchor::middle;

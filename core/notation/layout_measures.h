@@ -33,6 +33,12 @@ public:
             if (m.structural) m.style = resolveLinkStyle(l.data);
             m.consanguineous = l.data.members.extras.value("consanguineous", false);
             m.ends = {indexOf(l.source), indexOf(l.target)};
+            if (isDescentLink(l)) {
+                // A children's line may start under a partner's symbol.
+                for (const document::Link* other : partners_.of(l.source)) {
+                    m.ends.push_back(geometry.indexOf(geometry.find(other->source)));
+                }
+            }
             if (isPartnerLink(l)) {
                 for (const document::Link* other : partners_.of(l.target)) {
                     const GeoNode* end = geometry.find(other->source);

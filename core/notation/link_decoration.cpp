@@ -20,6 +20,10 @@ using document::LinkPtr;
 
 namespace {
 
+// The rise of each further lane of the bars over a row: two zigzags (7 to
+// each side of their bar) stay apart.
+constexpr double kBarLane = 14;
+
 struct Span {
     double lo = 0;
     double hi = 0;
@@ -275,8 +279,9 @@ DecorationPlan::DecorationPlan(const Geometry& index, const std::vector<LinkPtr>
     for (std::size_t i = 0; i < links.size(); ++i) {
         const auto& l = *links[i];
         const bool partner = document::isPartnerLink(l);
-        // Sibling bars drawn from a side handle.
-        if (!partner && l.data.structural() == "germain" && (l.sourceHandle == "left" || l.sourceHandle == "right")) {
+        // Sibling bonds and relations: drawn as a bar over the row when both
+        // persons stand in one row (their lanes are found on the positions).
+        if (!partner && (l.data.structural() == "germain" || l.data.structural() == "normal")) {
             const auto* a = index.person(l.source);
             const auto* b = index.person(l.target);
             if (a != nullptr && b != nullptr) bars_.push_back({i, l.id, at(a), at(b)});
@@ -336,7 +341,7 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
     std::vector<LinkDecoration> out(linkCount_);
     const auto& nodes = index.nodes();
 
-    // 1. Sibling bars: on each row, the widest first, each in the lowest lane
+    // 1. Bars over a row (sibling bonds and relations): on each row, the widest first, each in the lowest lane
     // that no bar already placed over the same stretch uses.
     {
         struct Bar {
@@ -347,6 +352,7 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
         for (const auto& b : bars_) {
             const GeoNode& a = nodes[b.a];
             const GeoNode& c = nodes[b.b];
+            if (support::jsRound(a.y) != support::jsRound(c.y)) continue;
             rows[support::jsRound(a.y)].push_back({&b, {std::min(a.x, c.x), std::max(a.x, c.x)}});
         }
         for (auto& [row, bars] : rows) {
@@ -360,7 +366,7 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
             for (const auto& bar : bars) {
                 const int lane = freeLane(placed, bar.span, std::numeric_limits<int>::max());
                 placed.push_back({bar.span, lane});
-                if (lane > 0) out[bar.bar->link].siblingStagger = std::min(16.0 * lane, 41.0);
+                if (lane > 0) out[bar.bar->link].siblingStagger = std::min(kBarLane * lane, kBarLane * 4);
             }
         }
     }

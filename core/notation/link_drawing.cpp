@@ -1,6 +1,8 @@
 #include "notation/link_drawing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "i18n/translate.h"
@@ -16,6 +18,21 @@ using document::Link;
 namespace {
 
 constexpr const char* kArrowId = "abuse-arrow";
+// How far a row's bar of a sibship or relation stands over the top of the
+// row's boxes: clear of the year labels, stacked ones included.
+constexpr double kRowBracketLift = 32;
+// Separation and divorce slashes: half their height (their width half of
+// that), how far the centre of one slash or of the pair keeps from the
+// children's trunk, and the couple text's rise over the line above them.
+constexpr double kSlashHalfHeight = 7;
+constexpr double kSeparationClear = 12;
+constexpr double kDivorceClear = 16.5;
+constexpr double kSlashedTextRise = 14;
+// The cut corner of a relation's bar.
+constexpr double kRelationCorner = 8;
+// An arrowhead reaches 0.5 line widths past its line's end, and a little more
+// with the stroke's own width: the line stops this short of the outline.
+constexpr double kArrowClearance = 3;
 double r2(double v) { return support::roundTo2(v); }
 
 Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
@@ -81,6 +98,198 @@ std::vector<Point> couplePath(const GeoNode& person, Point uc, double offset) {
         corner = start.x < uc.x ? uc.x - 12 : uc.x + 12;
     }
     return {start, {r2(corner), start.y}, {r2(corner), end.y}, end};
+}
+
+bool sameRow(const GeoNode& a, const GeoNode& b) { return support::jsRound(a.y) == support::jsRound(b.y); }
+
+// The side point of `from` that faces `to`: right when `to` stands to the
+// right of it (or in the same column), left otherwise.
+Point facingSidePoint(const GeoNode& from, const GeoNode& to) {
+    const char* side = to.x + 30 < from.x + 30 ? "left" : "right";
+    return {sideAttachX(from.x, from.gender, side, 16, from.lifeSymbol), from.y + 46};
+}
+
+// A sibling bond or a relation between two persons of one row: a bar over
+// the row, above the symbols and their year labels, with a drop to the top of
+// each symbol — never the horizontal line at couple height, which reads as a
+// marriage, and never through the persons standing between them. A
+// relation's bar has cut corners, a sibship's square ones. The bar carries
+// the quality's look; the drop into the person a directed link points at
+// carries the arrowhead.
+void drawRowBracket(DrawnLink& out, const Link& link, const GeoNode& a, const GeoNode& b, bool sibling,
+                    double lane, const LinkStyle& style, DrawTarget target, bool withTexts) {
+    const Point ta = topPoint(a.x, a.y, a.lifeSymbol);
+    const Point tb = topPoint(b.x, b.y, b.lifeSymbol);
+    const double bar = r2(std::min(a.y, b.y) - kRowBracketLift - lane);
+    const double dir = tb.x >= ta.x ? 1 : -1;
+    const double corner = sibling ? 0 : kRelationCorner * dir;
+    const Point barA{r2(ta.x + corner), bar}, barB{r2(tb.x - corner), bar};
+    const Point kneeA{ta.x, r2(bar + std::fabs(corner))}, kneeB{tb.x, r2(bar + std::fabs(corner))};
+    LinkStyle barStyle = style;
+    barStyle.arrows = Arrowheads::none;
+    Style drop = lineStyle(style);
+    // An arrowhead's tip stops on the outline rather than inside it.
+    auto dropTo = [&](Point onBar, Point knee, Point top, bool arrow) {
+        Style st = drop;
+        Point end = top;
+        if (arrow) {
+            st.markerEnd = kArrowId;
+            end.y = r2(top.y - kArrowClearance);
+        }
+        std::vector<Point> pts{onBar};
+        if (corner != 0) pts.push_back(knee);
+        pts.push_back(end);
+        return polyline(std::move(pts), st);
+    };
+    const bool toB = style.arrows == Arrowheads::end || style.arrows == Arrowheads::both;
+    const bool toA = style.arrows == Arrowheads::start || style.arrows == Arrowheads::both;
+    out.body.push_back(dropTo(barA, kneeA, ta, toA));
+    out.body.push_back(dropTo(barB, kneeB, tb, toB));
+    for (auto& p : styledSegment(barA, barB, barStyle, target)) out.body.push_back(std::move(p));
+    if (!withTexts) return;
+    const Point mid{(barA.x + barB.x) / 2, bar};
+    const std::string label = unionLabelText(link.data);
+    const double rise = style.bridge ? 20 : style.zigzag != ZigzagMode::none ? 10 : style.strokes == 3 ? 12 : 8;
+    if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - rise}, label));
+    // Over the bar too: below it stand the persons' year labels.
+    if (link.data.members.extras.value("incest", false)) {
+        Primitive t = incestText({mid.x, mid.y - rise - 15 - (label.empty() ? 0 : 13)});
+        out.texts.push_back(std::move(t));
+    }
+}
+
+// The route of a link between persons of two rows, from a to b: straight
+// between the sides that face each other, or, when that would cross a third
+// person (or the name and year labels around one), an elbow that leaves the
+// upper person at its centre height, runs down a free column and enters the
+// lower one at its shoulder. `styled` is the leg that carries the link's look.
+struct CrossRowRoute {
+    std::vector<Point> points;
+    std::size_t styled = 0;
+};
+
+// Whether the segment passes through the open box.
+bool segmentCrossesBox(Point a, Point b, double left, double top, double right, double bottom) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+    }
+    return t1 - t0 > 1e-9;
+}
+
+// Whether a route runs through a person other than its ends: the symbol, its
+// year labels above and its name below (ends: only their labels and name, the
+// parts of their own box the route does not enter).
+bool routeHits(const std::vector<Point>& pts, const GeoNode& a, const GeoNode& b, const Geometry& nodes) {
+    for (const GeoNode& n : nodes.nodes()) {
+        if (!n.isPerson) continue;
+        const bool end = &n == &a || &n == &b || n.id == a.id || n.id == b.id;
+        for (std::size_t i = 1; i < pts.size(); ++i) {
+            const Point p = pts[i - 1], q = pts[i];
+            if (!end && segmentCrossesBox(p, q, n.x - 6, n.y - 16, n.x + 66, n.y + 80)) return true;
+            if (end && (segmentCrossesBox(p, q, n.x - 6, n.y - 16, n.x + 66, n.y + 1) ||
+                        segmentCrossesBox(p, q, n.x - 6, n.y + 61, n.x + 66, n.y + 80))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+CrossRowRoute crossRowRoute(const GeoNode& a, const GeoNode& b, const Geometry& nodes, double offset) {
+    const bool aUpper = a.y <= b.y;
+    const GeoNode& up = aUpper ? a : b;
+    const GeoNode& low = aUpper ? b : a;
+    auto finish = [&](CrossRowRoute r) {
+        if (!aUpper) {
+            std::reverse(r.points.begin(), r.points.end());
+            r.styled = r.points.size() - 2 - r.styled;
+        }
+        return r;
+    };
+    // Straight, between the facing sides.
+    {
+        auto [p, q] = shifted(facingSidePoint(up, low), facingSidePoint(low, up), offset);
+        CrossRowRoute straight{{p, q}, 0};
+        if (!routeHits(straight.points, up, low, nodes)) return finish(straight);
+    }
+    // Elbows down a column beside the upper person, beside the lower one, or
+    // halfway between them. A column beside a person stands 15 clear of its
+    // box: past a name of usual width, short of a union's trunk (30 or more
+    // beyond the box), whose line of descent it must not follow.
+    const bool lowRight = low.x + 30 >= up.x + 30;
+    std::vector<double> columns;
+    const double far = std::max(up.x, low.x) + 75, near = std::min(up.x, low.x) - 15;
+    if (std::fabs(low.x - up.x) < 60) {
+        columns = {far, near};
+    } else {
+        columns = {lowRight ? up.x + 75 : up.x - 15, lowRight ? low.x - 15 : low.x + 75,
+                   (up.x + low.x) / 2 + 30, far, near};
+    }
+    CrossRowRoute fallback;
+    for (const double c : columns) {
+        const double column = r2(c + offset);
+        const char* upSide = column >= up.x + 30 ? "right" : "left";
+        const char* lowSide = column >= low.x + 30 ? "right" : "left";
+        const Point p{sideAttachX(up.x, up.gender, upSide, 0, up.lifeSymbol), r2(up.y + 30 + offset)};
+        const Point q{sideAttachX(low.x, low.gender, lowSide, -16, low.lifeSymbol), r2(low.y + 14 + offset)};
+        CrossRowRoute elbow{{p, {column, p.y}, {column, q.y}, q}, 1};
+        if (fallback.points.empty()) fallback = elbow;
+        if (!routeHits(elbow.points, up, low, nodes)) return finish(elbow);
+    }
+    return finish(fallback);
+}
+
+// A route in a link's style: the styled leg carries the look (strokes,
+// zigzag, cut-off), the others are plain lines of its colour and dashes; the
+// arrowheads end the first and last legs.
+void drawRoute(DrawnLink& out, const std::vector<Point>& pts, std::size_t styled, const LinkStyle& style,
+               DrawTarget target) {
+    if (pts.size() == 2) {
+        out.body = styledSegment(pts[0], pts[1], style, target);
+        return;
+    }
+    LinkStyle legStyle = style;
+    legStyle.arrows = Arrowheads::none;
+    const bool atEnd = style.arrows == Arrowheads::end || style.arrows == Arrowheads::both;
+    const bool atStart = style.arrows == Arrowheads::start || style.arrows == Arrowheads::both;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        Point from = pts[i], to = pts[i + 1];
+        const bool last = i + 2 == pts.size();
+        Style st = lineStyle(style);
+        // An arrowhead's tip stops on the outline rather than inside it.
+        auto shorten = [](Point& tip, Point tail) {
+            const double len = std::hypot(tip.x - tail.x, tip.y - tail.y);
+            if (len <= kArrowClearance) return;
+            tip = {r2(tip.x - (tip.x - tail.x) / len * kArrowClearance),
+                   r2(tip.y - (tip.y - tail.y) / len * kArrowClearance)};
+        };
+        if (last && atEnd) {
+            st.markerEnd = kArrowId;
+            shorten(to, from);
+        }
+        if (i == 0 && atStart) {
+            st.markerStart = kArrowId;
+            shorten(from, to);
+        }
+        if (i == styled && (i != 0 || !atStart) && (!last || !atEnd)) {
+            for (auto& p : styledSegment(from, to, legStyle, target)) out.body.push_back(std::move(p));
+        } else {
+            out.body.push_back(line(from, to, st));
+        }
+    }
 }
 
 }  // namespace
@@ -284,12 +493,29 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             Style slash = strokeStyle(kInk, 2);
             // The slashes cut the line between two partners: none for a single-partner union.
             const bool twoPartners = partnerCount >= 2;
-            if (!twoPartners) {
-            } else if (type == "separation") {
-                out.decor.push_back(line({r2(m.x - 4), r2(m.y - 8)}, {r2(m.x + 4), r2(m.y + 8)}, slash));
-            } else if (type == "divorce") {
-                for (double c : {m.x - 5.5, m.x + 5.5}) {
-                    out.decor.push_back(line({r2(c - 4), r2(m.y - 8)}, {r2(c + 4), r2(m.y + 8)}, slash));
+            const bool slashes = twoPartners && (type == "separation" || type == "divorce");
+            if (slashes) {
+                // On the couple line, clear of the children's trunk that comes
+                // down from the union centre: a slash on it reads as a kink.
+                double sx = m.x;
+                const double reach = type == "divorce" ? kDivorceClear : kSeparationClear;
+                if (std::fabs(sx - uc.x) < reach && m.y >= uc.y - kSlashHalfHeight) {
+                    double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
+                    if (otherPerson != nullptr) {
+                        // The mark stays off the partners' outlines too.
+                        const double extent = (type == "divorce" ? 5.5 : 0) + kSlashHalfHeight / 2 + 4;
+                        lo = std::min(person->x, otherPerson->x) + 60 + extent;
+                        hi = std::max(person->x, otherPerson->x) - extent;
+                    }
+                    const double left = uc.x - reach, right = uc.x + reach;
+                    const bool leftFits = left >= lo, rightFits = right <= hi;
+                    sx = leftFits && (!rightFits || sx <= uc.x) ? left : rightFits ? right : sx;
+                }
+                const double h = kSlashHalfHeight, w = kSlashHalfHeight / 2;
+                const std::vector<double> centres =
+                    type == "divorce" ? std::vector<double>{sx - 5.5, sx + 5.5} : std::vector<double>{sx};
+                for (double c : centres) {
+                    out.decor.push_back(line({r2(c - w), r2(m.y - h)}, {r2(c + w), r2(m.y + h)}, slash));
                 }
             }
             const std::string t = withTexts ? unionLabelText(link.data) : std::string();
@@ -297,7 +523,8 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
                 const bool mayWrap = uc.y == person->y + 46 && otherPerson != nullptr;
                 const double room = otherPerson != nullptr ? std::fabs(otherPerson->x - person->x) - 60 : 0;
                 const std::vector<std::string> lines = mayWrap ? wrapCoupleText(t, room) : std::vector{t};
-                const double anchor = m.y - 10;
+                // Over the slashes' tops with its halo when there are slashes.
+                const double anchor = m.y - (slashes ? kSlashedTextRise : 10);
                 for (std::size_t i = 0; i < lines.size(); ++i) {
                     const double y = anchor - 12.0 * static_cast<double>(lines.size() - 1 - i);
                     out.texts.push_back(textAt({m.x, y}, lines[i]));
@@ -311,7 +538,26 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         out.kind = "child";
         const GeoNode* child = dest->isPerson ? dest : nullptr;
         if (child == nullptr) return std::nullopt;
-        const Point start = source->isUnion ? Point{source->x + 12, source->y + 12} : handlePoint(*source, "bottom", 0);
+        const Point from = source->isUnion ? Point{source->x + 12, source->y + 12} : handlePoint(*source, "bottom", 0);
+        Point start = from;
+        if (source->isUnion) {
+            // A union point that stands inside a partner's symbol (a lone
+            // parent's, when a half-sibling was added on one side): the line
+            // starts under the symbol and its name, not inside them.
+            auto lower = [&](const GeoNode* p) {
+                if (p == nullptr || !p->isPerson) return;
+                if (from.x > p->x && from.x < p->x + 60 && from.y > p->y && from.y < p->y + 60) {
+                    start.y = std::max(start.y, p->y + kPersonHeight);
+                }
+            };
+            if (partnerIndex != nullptr) {
+                for (const Link* l : partnerIndex->of(source->id)) lower(nodes.find(l->source));
+            } else {
+                for (const auto& l : links) {
+                    if (document::isPartnerLink(*l) && l->target == source->id) lower(nodes.find(l->source));
+                }
+            }
+        }
         const Point end = topPoint(child->x, child->y, child->lifeSymbol);
         std::vector<Point> pts;
         double textY;
@@ -323,13 +569,28 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         } else {
             // The bus height comes from the row, not from the child's symbol,
             // so siblings with and without a life symbol share one bus.
-            const double bus = r2((start.y + child->y + 5) / 2 + deco.filiationStagger);
+            double bus = r2((from.y + child->y + 5) / 2 + deco.filiationStagger);
+            if (bus < start.y + 10) bus = r2((start.y + end.y) / 2);
             pts = {start, {start.x, bus}, {end.x, bus}, end};
             textY = bus - 8;
         }
         Style st = lineStyle(style);
         addArrows(st, style.arrows);
-        out.body.push_back(polyline(std::move(pts), st));
+        if (style.colour == kInk && style.width == 2) {
+            out.body.push_back(polyline(std::move(pts), st));
+        } else {
+            // The trunk and the bar are shared with the siblings: a quality of
+            // this child's bond (its colour, width and arrowheads) marks its
+            // own pipe alone, and the shared part stays in ink.
+            std::vector<Point> own(pts.end() - 2, pts.end());
+            pts.pop_back();
+            Style shared = strokeStyle(kInk, 2);
+            shared.dash = style.dashes;
+            shared.markerStart = st.markerStart;
+            st.markerStart.reset();
+            out.body.push_back(polyline(std::move(pts), shared));
+            out.body.push_back(polyline(std::move(own), st));
+        }
         const std::string label = withTexts ? unionLabelText(link.data) : std::string();
         if (!label.empty()) out.texts.push_back(textAt({textX, textY}, label));
         return out;
@@ -344,27 +605,31 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         const Point p1 = topPoint(a->x, a->y, a->lifeSymbol);
         const Point p2 = topPoint(b->x, b->y, b->lifeSymbol);
         const Point apex{r2((p1.x + p2.x) / 2), r2(std::min(p1.y, p2.y) - 34)};
-        Style st = strokeStyle(style.colour, style.width);
-        addArrows(st, style.arrows);
+        // The twins' sign is part of the descent, drawn in ink at width 2
+        // whatever the quality of their bond: a coloured caret would read as
+        // a relation of its own, and the legend shows it in ink.
+        const Style st = strokeStyle(kInk, 2);
         out.body.push_back(polyline({p1, apex, p2}, st));
         if (type == "jumeaux-mono") {
             const Point m1 = lerp(apex, p1, 0.55), m2 = lerp(apex, p2, 0.55);
-            out.decor.push_back(line({r2(m1.x), r2(m1.y)}, {r2(m2.x), r2(m2.y)}, strokeStyle(style.colour, 2)));
+            out.decor.push_back(line({r2(m1.x), r2(m1.y)}, {r2(m2.x), r2(m2.y)}, st));
         }
         const std::string label = withTexts ? unionLabelText(link.data) : std::string();
         if (!label.empty()) out.texts.push_back(textAt({apex.x, (p1.y + p2.y) / 2 - 8}, label));
     } else {
         out.kind = type == "germain" ? "sibling" : "direct";
-        const double stagger = type == "germain" ? deco.siblingStagger : 0;
-        auto [pa, pb] = shifted(handlePoint(*source, link.sourceHandle, stagger),
-                                handlePoint(*dest, link.targetHandle, stagger), deco.deportParallele);
-        out.body = styledSegment(pa, pb, style, target);
-        const Point mid{(pa.x + pb.x) / 2, (pa.y + pb.y) / 2};
+        if (sameRow(*a, *b)) {
+            drawRowBracket(out, link, *a, *b, type == "germain", deco.siblingStagger, style, target, withTexts);
+            return out;
+        }
+        // Across rows: from the side of each person that faces the other where
+        // they stand now (whatever the stored handles say), around the persons
+        // in between.
+        const CrossRowRoute route = crossRowRoute(*a, *b, nodes, deco.deportParallele);
+        drawRoute(out, route.points, route.styled, style, target);
+        const Point mid = lerp(route.points[route.styled], route.points[route.styled + 1], 0.5);
         if (withTexts) {
             const std::string label = unionLabelText(link.data);
-            // Above the repair bridge of a cut-off-then-repaired link, whose
-            // curve rises 9 over the line and would vanish under the text's halo.
-            if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - (style.bridge ? 20 : 8)}, label));
             if (link.data.members.extras.value("incest", false)) out.texts.push_back(incestText(mid));
         }
     }

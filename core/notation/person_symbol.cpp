@@ -205,6 +205,25 @@ std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>
 
 
 
+std::vector<Primitive> yearLabels(const document::Identity& identity, const char* colour) {
+    std::vector<Primitive> out;
+    Style label;
+    label.fill = colour;
+    label.fontSize = 10;
+    label.fontWeight = 600;
+    const auto dates = lifeDateLabels(identity);
+    // The line that comes down to the top of the symbol (a child's line, a
+    // sibship's drop) runs between the two labels: the birth ends short of
+    // the middle, the death starts past it, however long either is.
+    if (!dates.naissance.empty()) {
+        Style before = label;
+        before.anchor = Style::Anchor::end;
+        out.push_back(text(30 - kYearLabelGap, dates.empile ? -16 : -4, dates.naissance, before));
+    }
+    if (!dates.deces.empty()) out.push_back(text(30 + kYearLabelGap, -4, dates.deces, label));
+    return out;
+}
+
 Primitive personCanvasVisual(const document::PersonNode& p, const PersonDisplay& display) {
     Primitive g = group();
     g.translate = Point{p.position.x, p.position.y};
@@ -216,17 +235,7 @@ Primitive personCanvasVisual(const document::PersonNode& p, const PersonDisplay&
     }
     for (auto& s : personSymbol(p)) g.children.push_back(std::move(s));
 
-    Style label;
-    label.fill = kInk;
-    label.fontSize = 10;
-    label.fontWeight = 600;
-    const auto dates = lifeDateLabels(id);
-    if (!dates.naissance.empty()) g.children.push_back(text(0, dates.empile ? -16 : -4, dates.naissance, label));
-    if (!dates.deces.empty()) {
-        Style right = label;
-        right.anchor = Style::Anchor::end;
-        g.children.push_back(text(60, -4, dates.deces, right));
-    }
+    for (auto& t : yearLabels(id, kInk)) g.children.push_back(std::move(t));
     if (const auto age = personAgeLabel(id, todayLocal())) {
         Style s;
         s.fill = kInk;

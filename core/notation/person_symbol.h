@@ -53,6 +53,11 @@ struct HouseholdFrame {
 std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>& nodes);
 
 
+// The birth and death labels over the symbol, in the person's box
+// coordinates: birth to the left of the middle, death to the right.
+inline constexpr double kYearLabelGap = 4;
+std::vector<Primitive> yearLabels(const document::Identity& identity, const char* colour);
+
 // What the canvas adds to a person: the display data of the editor.
 struct AnalysisDot {
     std::string libelle;

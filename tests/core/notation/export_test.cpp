@@ -208,9 +208,11 @@ TEST_F(ExportTest, HouseholdFramesAndDecorations) {
     EXPECT_EQ(frames[0].width, 340);
     EXPECT_EQ(frames[0].height, 155);
 
-    // Three relations between the same two persons spread at -9, 0, +9.
+    // Three relations between the same two persons spread at -9, 0, +9
+    // (across rows: in one row each takes its own bar over the row).
     std::vector<LinkPtr> links;
     for (const char* id : {"e1", "e2", "e3"}) links.push_back(relation(id));
+    b.position.y = 230;
     const auto deco = computeDecorations({makeNode(a), makeNode(b)}, links);
     EXPECT_EQ(deco.at("e1").deportParallele, -9);
     EXPECT_EQ(deco.count("e2"), 0u);
@@ -246,15 +248,16 @@ TEST_F(ExportTest, SampleWithEverySignDrawsEveryLinkAndLegendEntry) {
         }
         EXPECT_EQ(persons, 33u);
         // Every sign of the notation is used (events: three categories), so
-        // the legend lists all 40 signs and the three event entries.
+        // the legend lists all 42 signs and the three event entries.
         const auto entries = legendEntries(doc.nodes, doc.edges, true);
-        EXPECT_EQ(entries.size(), 43u);
+        EXPECT_EQ(entries.size(), 45u);
         for (const auto& e : entries) {
             EXPECT_NE(r->markup.find(">" + escapeXml(legendLabel(e)) + "</text>"), std::string::npos) << e;
         }
         EXPECT_NE(r->markup.find("clip-path=\"url(#clin-patient)\""), std::string::npos);
-        EXPECT_NE(r->markup.find("marker-start=\"url(#abuse-arrow)\""), std::string::npos);
-        EXPECT_NE(r->markup.find("marker-end=\"url(#abuse-arrow)\""), std::string::npos);
+        // Each arrowhead ends the line into the person it points at: the
+        // sample's five directed relations (one of them mutual) show six.
+        EXPECT_EQ(count(r->markup, "marker-end=\"url(#abuse-arrow)\""), 6u);
         EXPECT_NE(r->markup.find(">m 1975 — d 1990</text>"), std::string::npos);
         EXPECT_NE(r->markup.find(std::string(">") + (lang == std::string("fr") ? "u.l." : "LT") + " 1990</text>"),
                   std::string::npos);
@@ -263,7 +266,7 @@ TEST_F(ExportTest, SampleWithEverySignDrawsEveryLinkAndLegendEntry) {
 }
 
 TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
-    // Two overlapping sibling bars in one row: the shorter one rises by 16.
+    // Two overlapping sibling bars in one row: the shorter one rises by 14.
     std::vector<NodePtr> nodes;
     for (int i = 0; i < 4; ++i) {
         PersonNode p = newPersonNode("s" + std::to_string(i), "S", "");
@@ -283,7 +286,7 @@ TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
     const std::vector<LinkPtr> bars = {bond("wide", "s0", "s3"), bond("short", "s1", "s2")};
     const auto deco = computeDecorations(nodes, bars);
     EXPECT_EQ(deco.count("wide"), 0u);
-    EXPECT_EQ(deco.at("short").siblingStagger, 16);
+    EXPECT_EQ(deco.at("short").siblingStagger, 14);
 
     // Five unions of one band whose buses all overlap: lanes 0 to 3, the
     // fourth and the fifth both at 48.
@@ -541,4 +544,424 @@ TEST_F(ExportTest, AUnionOfOnePartnerShowsItsText) {
     ASSERT_EQ(drawn->texts.size(), 1u);
     EXPECT_EQ(drawn->texts[0].x, 162);
     EXPECT_TRUE(drawn->decor.empty());
+}
+
+namespace {
+
+// Every straight piece of a drawn primitive, in drawing coordinates.
+void collectPieces(const Primitive& p, Point at, std::vector<std::pair<Point, Point>>& out) {
+    const Point here = p.translate ? Point{at.x + p.translate->x, at.y + p.translate->y} : at;
+    auto moved = [&](Point q) { return Point{q.x + here.x, q.y + here.y}; };
+    if (p.kind == Primitive::Kind::line || p.kind == Primitive::Kind::polyline) {
+        for (std::size_t i = 1; i < p.points.size(); ++i) out.emplace_back(moved(p.points[i - 1]), moved(p.points[i]));
+    }
+    for (const auto& c : p.children) collectPieces(c, here, out);
+}
+
+std::vector<std::pair<Point, Point>> pieces(const std::vector<Primitive>& prims) {
+    std::vector<std::pair<Point, Point>> out;
+    for (const auto& p : prims) collectPieces(p, {}, out);
+    return out;
+}
+
+// Whether the segment passes through the open box (Liang–Barsky clipping).
+bool crossesBox(Point a, Point b, double left, double top, double right, double bottom) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+    }
+    return t1 - t0 > 1e-9;
+}
+
+LinkPtr bondBetween(const std::string& id, const std::string& a, const std::string& b, const std::string& type,
+                    const std::string& quality = "normale") {
+    Link l;
+    l.id = id;
+    l.source = a;
+    l.target = b;
+    l.sourceHandle = "right";
+    l.targetHandle = "left";
+    l.data = linkDataFor(type);
+    l.data.emotionalType = quality;
+    return makeLink(l);
+}
+
+}  // namespace
+
+TEST_F(ExportTest, ARowsSiblingBondOrRelationIsNoCoupleLine) {
+    // Four siblings in a row, bonded by the first to the last over the two
+    // between, and a relation between the first two.
+    std::vector<NodePtr> nodes;
+    for (int i = 0; i < 4; ++i) {
+        PersonNode p = newPersonNode("s" + std::to_string(i), "S", "", i % 2 == 0 ? "homme" : "femme");
+        p.position = {i * 120.0, 0};
+        p.metadata.identity.birthDate = "vers 1957";
+        p.metadata.identity.isDeceased = true;
+        p.metadata.identity.deathDate = "avant 2001";
+        nodes.push_back(makeNode(p));
+    }
+    const std::vector<LinkPtr> links = {bondBetween("bond", "s0", "s3", "germain"),
+                                        bondBetween("rel", "s0", "s1", "normal", "violence-physique")};
+    // The couple line of the same two persons, for comparison.
+    UnionNode u = newUnionNode("u");
+    u.position = {168, 34};
+    std::vector<NodePtr> withUnion = nodes;
+    withUnion.push_back(makeNode(u));
+    const std::vector<LinkPtr> couple = {makeLink(newCoupleLink("c", "s0", "right", "u", "union-left"))};
+    const auto coupleDrawn = drawLink(*couple[0], {}, Geometry(withUnion), couple, DrawTarget::exportDrawing);
+    ASSERT_TRUE(coupleDrawn);
+    const double coupleHeight = coupleDrawn->body.front().points.front().y;
+
+    const auto deco = computeDecorations(nodes, links);
+    const Geometry geometry(nodes);
+    for (const auto& l : links) {
+        const auto it = deco.find(l->id);
+        const auto drawn = drawLink(*l, it == deco.end() ? LinkDecoration{} : it->second, geometry, links,
+                                    DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        const auto segs = pieces(drawn->body);
+        ASSERT_FALSE(segs.empty());
+        bool overTheRow = false;
+        for (const auto& [a, b] : segs) {
+            // No piece lies on the couple line's height, none crosses a third
+            // person's box, and none runs through the year labels (the band
+            // 26 over the boxes, where even stacked labels stand).
+            EXPECT_FALSE(a.y == coupleHeight && b.y == coupleHeight) << l->id;
+            for (int i = 0; i < 4; ++i) {
+                const std::string id = "s" + std::to_string(i);
+                const double x = i * 120.0;
+                if (id != l->source && id != l->target) {
+                    EXPECT_FALSE(crossesBox(a, b, x, 0, x + 60, 60)) << l->id << " through " << id;
+                }
+                // Birth label left of the drop, death label right of it.
+                EXPECT_FALSE(crossesBox(a, b, x, -26, x + 27, -2)) << l->id << " over birth of " << id;
+                EXPECT_FALSE(crossesBox(a, b, x + 33, -14, x + 60, -2)) << l->id << " over death of " << id;
+            }
+            if (a.y < -26 && b.y < -26) overTheRow = true;
+        }
+        EXPECT_TRUE(overTheRow) << l->id;
+        // A directed relation's arrowhead ends a drop, short of the outline.
+        for (const auto& p : drawn->body) {
+            if (p.style.markerEnd) {
+                EXPECT_LT(p.points.back().y, 5) << l->id;
+            }
+        }
+    }
+    // The two overlap: the narrower bar takes the next lane up.
+    EXPECT_EQ(deco.at("rel").siblingStagger, 14);
+    // Sibship and relation have their own legend signs, no union's.
+    const auto entries = legendEntries(nodes, links, false);
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "fratrie"), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "relation"), entries.end());
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), "union-filiation"), entries.end());
+}
+
+TEST_F(ExportTest, ALoneParentsChildrenLineStartsUnderTheSymbolAndName) {
+    // A father with two unions of one partner each (a half-brother added on
+    // his side): the layout puts the first union point inside his square.
+    PersonNode father = newPersonNode("p", "Paul", "", "homme");
+    father.position = {44, -230};
+    UnionNode inside = newUnionNode("u1");
+    inside.position = {62, -196};
+    UnionNode beside = newUnionNode("u2");
+    beside.position = {104, -196};
+    PersonNode first = newPersonNode("c1", "Camille", "", "homme");
+    PersonNode second = newPersonNode("c2", "Hugo", "", "homme");
+    second.position.x = 130;
+    const std::vector<NodePtr> nodes{makeNode(father), makeNode(inside), makeNode(beside), makeNode(first),
+                                     makeNode(second)};
+    const std::vector<LinkPtr> links{makeLink(newCoupleLink("m1", "p", "right", "u1", "union-left")),
+                                     makeLink(newCoupleLink("m2", "p", "right", "u2", "union-left")),
+                                     makeLink(newFiliationLink("f1", "u1", "union-children", "c1")),
+                                     makeLink(newFiliationLink("f2", "u2", "union-children", "c2"))};
+    const Geometry geometry(nodes);
+    for (const char* id : {"f1", "f2"}) {
+        const auto& l = *std::find_if(links.begin(), links.end(), [&](const LinkPtr& x) { return x->id == id; });
+        const auto drawn = drawLink(*l, {}, geometry, links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        for (const auto& [a, b] : pieces(drawn->body)) {
+            EXPECT_FALSE(crossesBox(a, b, 44, -230, 104, -170)) << id << " through the symbol";
+            // The name «Paul», 11 px, centred under the symbol.
+            EXPECT_FALSE(crossesBox(a, b, 74 - 12, -230 + 64, 74 + 12, -230 + 78)) << id << " through the name";
+        }
+    }
+    // The union point beside the symbol keeps its line from the union centre.
+    const auto besideLine = drawLink(*links[3], {}, geometry, links, DrawTarget::exportDrawing);
+    ASSERT_TRUE(besideLine);
+    EXPECT_EQ(besideLine->body.front().points.front(), (Point{116, -184}));
+}
+
+namespace {
+
+// Whether two axis-parallel or oblique segments lie on one line over a stretch.
+bool overlapOnALine(Point a, Point b, Point c, Point d) {
+    const double cross1 = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    const double cross2 = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+    if (std::fabs(cross1) > 1e-6 || std::fabs(cross2) > 1e-6) return false;
+    const bool alongX = std::fabs(b.x - a.x) >= std::fabs(b.y - a.y);
+    auto at = [&](Point p) { return alongX ? p.x : p.y; };
+    const double lo = std::max(std::min(at(a), at(b)), std::min(at(c), at(d)));
+    const double hi = std::min(std::max(at(a), at(b)), std::max(at(c), at(d)));
+    return hi - lo > 1;
+}
+
+}  // namespace
+
+TEST_F(ExportTest, RelationsAcrossRowsFaceEachOtherAndGoAroundThirdPersons) {
+    // A mother over her daughter, and persons beside them in both rows.
+    struct Case {
+        const char* name;
+        Point from, to;             // the two persons (from is the link's source)
+        std::vector<Point> others;  // third persons
+        const char* sourceHandle;
+        const char* targetHandle;
+    };
+    const Case cases[] = {
+        // Handles stored before a layout swapped the two sides.
+        {"handles point away", {200, 0}, {0, 230}, {}, "right", "left"},
+        {"bottom to top, straight below", {0, 0}, {0, 230}, {}, "bottom", "top"},
+        {"a person between on the lower row", {0, 0}, {300, 230}, {{150, 230}, {120, 0}}, "bottom", "top"},
+        {"a person right under the upper one", {0, 0}, {240, 230}, {{0, 230}, {120, 230}}, "bottom", "top"},
+        {"lower one first", {300, 230}, {0, 0}, {{150, 230}}, "top", "bottom"},
+    };
+    for (const Case& c : cases) {
+        std::vector<NodePtr> nodes;
+        PersonNode a = newPersonNode("a", "Anne-Marie", "Dupont", "femme");
+        a.position = {c.from.x, c.from.y};
+        PersonNode b = newPersonNode("b", "Bérénice", "Dupont", "femme");
+        b.position = {c.to.x, c.to.y};
+        nodes.push_back(makeNode(a));
+        nodes.push_back(makeNode(b));
+        for (std::size_t i = 0; i < c.others.size(); ++i) {
+            PersonNode o = newPersonNode("o" + std::to_string(i), "Other", "", "homme");
+            o.position = {c.others[i].x, c.others[i].y};
+            nodes.push_back(makeNode(o));
+        }
+        Link l;
+        l.id = "rel";
+        l.source = "a";
+        l.target = "b";
+        l.sourceHandle = c.sourceHandle;
+        l.targetHandle = c.targetHandle;
+        l.data = linkDataFor("normal");
+        l.data.emotionalType = "proche";
+        const std::vector<LinkPtr> links{makeLink(l)};
+        const auto drawn = drawLink(*links[0], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn) << c.name;
+        for (const auto& [p, q] : pieces(drawn->body)) {
+            for (const Point o : c.others) {
+                EXPECT_FALSE(crossesBox(p, q, o.x, o.y, o.x + 60, o.y + 60)) << c.name;
+                EXPECT_FALSE(crossesBox(p, q, o.x - 6, o.y + 64, o.x + 66, o.y + 78)) << c.name << ": a name";
+            }
+            for (const Point e : {c.from, c.to}) {
+                // Into an end's box only as far as its outline, never across
+                // the symbol's middle or its name (two 8-character lines).
+                EXPECT_FALSE(crossesBox(p, q, e.x + 14, e.y + 14, e.x + 46, e.y + 46)) << c.name << ": an end";
+                EXPECT_FALSE(crossesBox(p, q, e.x + 6, e.y + 64, e.x + 54, e.y + 78)) << c.name << ": its name";
+            }
+        }
+    }
+
+    // Mother and daughter with the daughter's line of descent: the relation
+    // never lies on it.
+    PersonNode mother = newPersonNode("m", "M", "", "femme");
+    UnionNode u = newUnionNode("u");
+    u.position = {78, 34};
+    PersonNode child = newPersonNode("c", "C", "", "femme");
+    child.position = {0, 230};
+    const std::vector<NodePtr> family{makeNode(mother), makeNode(u), makeNode(child)};
+    Link close;
+    close.id = "close";
+    close.source = "m";
+    close.target = "c";
+    close.sourceHandle = "bottom";
+    close.targetHandle = "top";
+    close.data = linkDataFor("normal");
+    close.data.emotionalType = "proche";
+    const std::vector<LinkPtr> links{makeLink(newCoupleLink("cm", "m", "right", "u", "union-left")),
+                                     makeLink(newFiliationLink("f", "u", "union-children", "c")), makeLink(close)};
+    const Geometry geometry(family);
+    const auto descent = drawLink(*links[1], {}, geometry, links, DrawTarget::exportDrawing);
+    const auto relation = drawLink(*links[2], {}, geometry, links, DrawTarget::exportDrawing);
+    ASSERT_TRUE(descent && relation);
+    for (const auto& [p, q] : pieces(relation->body)) {
+        for (const auto& [r, s] : pieces(descent->body)) {
+            EXPECT_FALSE(overlapOnALine(p, q, r, s)) << p.x << "," << p.y << " " << q.x << "," << q.y;
+        }
+    }
+}
+
+namespace {
+
+struct Box {
+    double left, top, right, bottom;
+};
+
+// The box of a text of the drawing, at the estimated width (5.99 units per
+// character at 11 px, scaled to its size), from its baseline up one size.
+Box textBox(const Primitive& t, Point at) {
+    const double w = estimatedTextWidth(t.text) * t.style.fontSize / 11;
+    const double x = at.x + t.x;
+    const double left = t.style.anchor == Style::Anchor::start ? x
+                        : t.style.anchor == Style::Anchor::end ? x - w
+                                                               : x - w / 2;
+    return {left, at.y + t.y - t.style.fontSize, left + w, at.y + t.y + 2};
+}
+
+}  // namespace
+
+TEST_F(ExportTest, LinesIntoTheSymbolsTopPassBetweenTheYearLabels) {
+    // Children with long year labels under one union, bonded as a sibship too.
+    struct Dates {
+        const char* birth;
+        const char* death;
+    };
+    const Dates dates[] = {{"vers 1957", ""}, {"avant 1980", "après 2001"}, {"1957-03-02", "avant 2020"},
+                           {"vers 1920", "vers 1990"}};
+    UnionNode u = newUnionNode("u");
+    u.position = {168, -184};
+    std::vector<NodePtr> nodes{makeNode(u)};
+    std::vector<LinkPtr> links;
+    for (std::size_t i = 0; i < std::size(dates); ++i) {
+        PersonNode c = newPersonNode("c" + std::to_string(i), "C", "", i % 2 ? "femme" : "homme");
+        c.position = {static_cast<double>(i) * 120, 0};
+        c.metadata.identity.birthDate = dates[i].birth;
+        c.metadata.identity.deathDate = dates[i].death;
+        c.metadata.identity.isDeceased = dates[i].death[0] != '\0';
+        nodes.push_back(makeNode(c));
+        links.push_back(makeLink(newFiliationLink("f" + std::to_string(i), "u", "union-children", c.id)));
+    }
+    links.push_back(bondBetween("bond", "c0", "c3", "germain"));
+    const auto r = exportDrawing(nodes, links);
+    ASSERT_TRUE(r);
+    std::vector<Box> labels;
+    std::vector<std::pair<Point, Point>> lines;
+    for (const auto& p : r->drawing.content) {
+        if (p.translate) {
+            for (const auto& c : p.children) {
+                if (c.kind == Primitive::Kind::text && c.style.fontSize == 10) labels.push_back(textBox(c, *p.translate));
+            }
+        } else if (!p.attributes.empty() && p.attributes[0].first == "data-edge") {
+            for (const auto& piece : pieces({p})) lines.push_back(piece);
+        }
+    }
+    EXPECT_EQ(labels.size(), 7u);
+    for (const auto& [a, b] : lines) {
+        for (const Box& box : labels) {
+            EXPECT_FALSE(crossesBox(a, b, box.left, box.top, box.right, box.bottom))
+                << a.x << "," << a.y << " " << b.x << "," << b.y;
+        }
+    }
+}
+
+TEST_F(ExportTest, SeparationMarksStayOnTheCoupleLineClearOfTheTrunkAndText) {
+    for (const char* type : {"separation", "divorce"}) {
+        PersonNode man = newPersonNode("h", "H", "", "homme");
+        PersonNode woman = newPersonNode("f", "F", "", "femme");
+        woman.position.x = 120;
+        UnionNode u = newUnionNode("u");
+        u.position = {78, 34};
+        PersonNode child = newPersonNode("c", "C", "");
+        child.position = {60, 230};
+        const std::vector<NodePtr> nodes{makeNode(man), makeNode(woman), makeNode(u), makeNode(child)};
+        Link left = newCoupleLink("l", "h", "right", "u", "union-left");
+        Link right = newCoupleLink("r", "f", "left", "u", "union-right");
+        left.data = right.data = linkDataFor(type);
+        right.data.dateUnion = "1975";
+        right.data.dateSeparation = "1985";
+        const std::vector<LinkPtr> links{makeLink(left), makeLink(right),
+                                         makeLink(newFiliationLink("d", "u", "union-children", "c"))};
+        const Geometry geometry(nodes);
+        const auto drawn = drawLink(*links[1], {}, geometry, links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        ASSERT_FALSE(drawn->decor.empty()) << type;
+        ASSERT_FALSE(drawn->texts.empty()) << type;
+        const Primitive& t = drawn->texts.back();
+        const double textBottom = t.y + 3 + 3;  // descenders and halo
+        for (const auto& [a, b] : pieces(drawn->decor)) {
+            // Off the trunk at x 90, between the partners' outlines, under the text.
+            EXPECT_GT(std::min(std::fabs(a.x - 90), std::fabs(b.x - 90)), 4) << type;
+            EXPECT_GT(std::min(a.x, b.x), 60) << type;
+            EXPECT_LT(std::max(a.x, b.x), 120) << type;
+            EXPECT_GT(std::min(a.y, b.y), textBottom) << type;
+            EXPECT_LT(std::min(a.y, b.y), 46) << type;
+            EXPECT_GT(std::max(a.y, b.y), 46) << type;
+        }
+    }
+}
+
+TEST_F(ExportTest, AChildsQualityMarksItsOwnPipeAlone) {
+    UnionNode u = newUnionNode("u");
+    u.position = {78, -184};
+    PersonNode first = newPersonNode("a", "A", "");
+    PersonNode second = newPersonNode("b", "B", "");
+    second.position.x = 120;
+    const std::vector<NodePtr> nodes{makeNode(u), makeNode(first), makeNode(second)};
+    for (const char* quality : {"conflictuelle", "proche", "violence-physique", "distante"}) {
+        Link own = newFiliationLink("fa", "u", "union-children", "a");
+        own.data.emotionalType = quality;
+        const std::vector<LinkPtr> links{makeLink(own), makeLink(newFiliationLink("fb", "u", "union-children", "b"))};
+        const auto drawn = drawLink(*links[0], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        bool coloured = false;
+        for (const auto& p : drawn->body) {
+            for (std::size_t i = 1; i < p.points.size(); ++i) {
+                const Point a = p.points[i - 1], b = p.points[i];
+                const bool ownPipe = a.x == 30 && b.x == 30;
+                if (!ownPipe) {
+                    EXPECT_EQ(p.style.stroke, std::optional<std::string>(kInk)) << quality;
+                    EXPECT_EQ(p.style.strokeWidth, 2) << quality;
+                } else {
+                    coloured = coloured || p.style.stroke != std::optional<std::string>(kInk);
+                }
+            }
+        }
+        EXPECT_TRUE(coloured) << quality;
+    }
+}
+
+TEST_F(ExportTest, TwinsSignAndLegendIconsKeepTheirInk) {
+    PersonNode a = newPersonNode("a", "A", "");
+    PersonNode b = newPersonNode("b", "B", "");
+    b.position.x = 120;
+    const std::vector<NodePtr> nodes{makeNode(a), makeNode(b)};
+    for (const char* type : {"jumeaux", "jumeaux-mono"}) {
+        for (const char* quality : {"fusionnelle", "distante", "violence-physique"}) {
+            Link l = *bondBetween("t", "a", "b", type, quality);
+            l.sourceHandle = l.targetHandle = "top";
+            l.data.direction = "aToB";
+            const std::vector<LinkPtr> links{makeLink(l)};
+            const auto drawn = drawLink(*links[0], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
+            ASSERT_TRUE(drawn);
+            for (const auto* part : {&drawn->body, &drawn->decor}) {
+                for (const auto& p : *part) {
+                    EXPECT_EQ(p.style.stroke, std::optional<std::string>(kInk)) << type << " " << quality;
+                    EXPECT_EQ(p.style.strokeWidth, 2) << type << " " << quality;
+                    EXPECT_FALSE(p.style.markerEnd || p.style.markerStart) << type << " " << quality;
+                }
+            }
+        }
+    }
+    double w = 0;
+    const auto death = legendIcon("deces", w);
+    ASSERT_EQ(death.size(), 3u);
+    EXPECT_EQ(death[1].points, (std::vector<Point>{{6, 5}, {22, 21}}));
+    EXPECT_EQ(death[2].points, (std::vector<Point>{{22, 5}, {6, 21}}));
+    const auto event = legendIcon("evt:" + std::string(kEventCategories[0].cle), w);
+    ASSERT_EQ(event.size(), 2u);
+    EXPECT_EQ(event[1].x, 14);
+    EXPECT_EQ(event[1].y, 18);
+    EXPECT_EQ(event[1].style.fontSize, 13);
 }

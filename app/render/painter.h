@@ -19,6 +19,9 @@ void paintPrimitives(QPainter& painter, const std::vector<genogram::notation::Pr
 // (a far zoom of a large family, where names cannot be read anyway).
 void paintPrimitives(QPainter& painter, const std::vector<genogram::notation::Primitive>& content,
                      double minimumTextPixels);
+// The same with the letters written as text, not outlines: what a PDF
+// needs for its text to be selectable, its fonts embedded.
+void paintPrimitivesAsText(QPainter& painter, const std::vector<genogram::notation::Primitive>& content);
 // The geometry of a primitive (a group's children together), for hit areas.
 QPainterPath primitiveOutline(const genogram::notation::Primitive& primitive);
 // What the primitives cover once painted, strokes and halos included.

@@ -28,6 +28,8 @@ class PersonCard;
 class LinkCard;
 class RecordSaver;
 class RecordActionsMenu;
+class PrintPreview;
+class SummarySheet;
 }  // namespace editor
 
 class RecordView final : public QWidget {
@@ -57,6 +59,12 @@ public:
     editor::LinkCard* linkCard() const { return linkCard_; }
     // The record bar's "Plus d'actions" menu (its file actions are connected by the owner).
     editor::RecordActionsMenu* actionsMenu() const { return actions_; }
+    // "Événements du dossier" and "Imprimer / PDF" (also Ctrl+P): the sheets
+    // over the window, with the record as the canvas shows it.
+    void openSummary();
+    void openPrintPreview();
+    editor::SummarySheet* summarySheet() const;
+    editor::PrintPreview* printPreview() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +90,8 @@ private:
     editor::RecordSaver* saver_ = nullptr;
     editor::LayoutPass* layout_ = nullptr;
     editor::FileActions* fileActions_ = nullptr;
+    QPointer<editor::SummarySheet> summary_;
+    QPointer<editor::PrintPreview> preview_;
     editor::GenogramCanvas* canvas_ = nullptr;
     editor::Halo* halo_ = nullptr;
     QPushButton* back_ = nullptr;

@@ -148,9 +148,10 @@ void paintDrawingPart(QPainter& painter, const Drawing& drawing, double scale, c
 
 }  // namespace
 
-QString longDate(const QDate& day) {
-    const QLocale locale(genogram::i18n::currentLanguage() == "en" ? QLocale::English : QLocale::French);
-    return locale.toString(day, QStringLiteral("dd MMMM yyyy"));
+QString longDayText(const QDate& day) {
+    const bool english = genogram::i18n::collationLanguage() == "en";
+    const QLocale locale(english ? QLocale::English : QLocale::French);
+    return locale.toString(day, english ? QStringLiteral("MMMM dd, yyyy") : QStringLiteral("dd MMMM yyyy"));
 }
 
 PrintSheet makePrintSheet(const std::vector<genogram::document::NodePtr>& nodes,
@@ -159,7 +160,7 @@ PrintSheet makePrintSheet(const std::vector<genogram::document::NodePtr>& nodes,
     PrintSheet sheet;
     const QString name = title.trimmed();
     sheet.heading = qtx("apercu.entete", {{"nom", (name.isEmpty() ? qtx("notation.sansNom") : name).toStdString()}});
-    sheet.established = qtx("apercu.etabliLe", {{"date", longDate(today).toStdString()}});
+    sheet.established = qtx("apercu.etabliLe", {{"date", longDayText(today).toStdString()}});
     sheet.mention = mention;
     genogram::notation::ExportOptions options;
     options.evenements = withEvents;

@@ -44,8 +44,8 @@ PrintSheet makePrintSheet(const std::vector<genogram::document::NodePtr>& nodes,
                           const std::vector<genogram::document::LinkPtr>& links, const QString& title,
                           const QString& mention, bool withEvents, const QDate& today, bool neutralIds);
 
-// "02 janvier 2027" in the interface language.
-QString longDate(const QDate& day);
+// A day written out in the interface language: "05 mars 2027", "March 05, 2027".
+QString longDayText(const QDate& day);
 
 // Page geometry, in CSS pixels.
 inline constexpr double kPxPerMm = 96.0 / 25.4;

@@ -111,8 +111,9 @@ void paintLegend(QPainter& painter, const PrintSheet& sheet, const LegendLayout&
     painter.drawLine(QPointF(0, y + 10), QPointF(width, y + 10));
     painter.restore();
     double top = y + 18;
-    QFont title = fontOf(kSmallSize, 600);
-    title.setLetterSpacing(QFont::AbsoluteSpacing, 0.08 * kSmallSize * kFine);
+    // No extra letter spacing on paper: PDF readers would then read the
+    // title letter by letter.
+    const QFont title = fontOf(kSmallSize, 600);
     drawTextIn(painter, QRectF(0, top, width, l.titleHeight), title, kMuted, upper(sheet.legendTitle));
     top += l.titleHeight;
     const QFont label = fontOf(kLegendLabelSize);

@@ -177,7 +177,8 @@ void PrintPreview::build() {
 
 void PrintPreview::layoutLegend() {
     // Columns of at least 190 with gaps of 20.
-    const int width = std::max(190, sheet()->width() - 60);
+    // The sheet's width once the card is sized (its own may not be laid out yet).
+    const int width = std::max(190, card()->width() - 60);
     const int columns = std::max(1, (width + 20) / (190 + 20));
     if (columns == legendColumns_) return;
     legendColumns_ = columns;

@@ -300,6 +300,7 @@ void SummarySheet::build(const QString& title, int total, int dated) {
         ticks->addWidget(tickAll_);
         ticks->addWidget(untickAll_);
         ticks->addWidget(hidden_, 1);
+        ticks->addStretch(0);
         layout->addLayout(ticks);
 
         noMatch_ = plainLabel(page, QStringLiteral("font-size: 14px; color: #64748b;"));
@@ -328,8 +329,8 @@ void SummarySheet::build(const QString& title, int total, int dated) {
         header->setSectionResizeMode(QHeaderView::Fixed);
         header->resizeSection(0, 30);
         header->resizeSection(1, 110);
-        header->resizeSection(2, 190);
-        header->resizeSection(3, 230);
+        header->resizeSection(2, 250);
+        header->resizeSection(3, 250);
         header->setStretchLastSection(true);
         // The whole line ticks, by mouse, by Space or Enter, or through the
         // accessibility interface's press.

@@ -168,6 +168,11 @@ PrintSheet makePrintSheet(const std::vector<genogram::document::NodePtr>& nodes,
     options.idsNeutres = neutralIds;
     if (auto drawn = genogram::notation::exportDrawing(nodes, links, options)) sheet.drawing = std::move(drawn->drawing);
     sheet.emptyText = qtx("apercu.vide");
+    if (sheet.drawing && !genogram::notation::writableDrawing(*sheet.drawing)) {
+        sheet.drawing.reset();
+        sheet.drawable = false;
+        sheet.emptyText = qtx("canevas.err.image");
+    }
     sheet.legendTitle = qtx("apercu.legende");
     const auto marked =
         genogram::document::withKinshipMarks(nodes, genogram::document::applyUnionFields(links));
@@ -208,6 +213,7 @@ void prepareA4(QPagedPaintDevice& device) {
 }
 
 int paintSheet(QPagedPaintDevice& device, const PrintSheet& sheet) {
+    if (!sheet.drawable) return 0;
     QPainter painter;
     if (!painter.begin(&device)) return 0;
     const int pages = paintSheet(painter, device, sheet);
@@ -215,6 +221,7 @@ int paintSheet(QPagedPaintDevice& device, const PrintSheet& sheet) {
 }
 
 int paintSheet(QPainter& painter, QPagedPaintDevice& device, const PrintSheet& sheet) {
+    if (!sheet.drawable) return 0;
     const QRectF paintMm = device.pageLayout().paintRect(QPageLayout::Millimeter);
     const double width = paintMm.width() * kPxPerMm;
     const double height = paintMm.height() * kPxPerMm;

@@ -28,6 +28,9 @@ struct PrintSheet {
     QString mention;      // empty when none
     std::optional<genogram::notation::Drawing> drawing;  // none: no person
     QString emptyText;    // said instead of the drawing
+    // False when the drawing cannot be drawn (positions too far apart to be
+    // written): the sheet is then refused, never printed blank.
+    bool drawable = true;
     QString legendTitle;
     struct LegendItem {
         std::vector<genogram::notation::Primitive> icon;

@@ -305,6 +305,19 @@ private slots:
         delete p;
     }
 
+    void a_drawing_past_writing_is_refused_never_printed_blank() {
+        PersonNode far = newPersonNode("patient", "Loin", "", "homme");
+        far.position = {1e308, 0};
+        auto* p = new PrintPreview(window_.get(), {makeNode(far)}, {}, QString(), QString(), false, false);
+        p->present();
+        QVERIFY(!p->printSheet().drawable);
+        QCOMPARE(p->findChild<QLabel*>(QStringLiteral("apercuVide"))->text(), tx("canevas.err.image"));
+        QVERIFY(!p->printButton()->isEnabled());
+        QVERIFY(!p->pdfButton()->isEnabled());
+        QVERIFY(sheetPdf(p->printSheet(), QString()).isEmpty());
+        delete p;
+    }
+
     void the_pdf_is_written_through_the_save_dialog() {
         const Family f = family();
         auto* p = new PrintPreview(window_.get(), f.nodes, f.links, QStringLiteral("Émile Roux"), QString(), false, false);

@@ -98,6 +98,9 @@ void PrintPreview::build() {
     barButtons()->addWidget(print_);
     barButtons()->addWidget(pdf_);
     barButtons()->addWidget(close_);
+    // A sheet that cannot be drawn is not offered to the printer or a file.
+    print_->setEnabled(sheet_.drawable);
+    pdf_->setEnabled(sheet_.drawable);
     connect(print_, &QPushButton::clicked, this, [this] { printSheetNow(); });
     connect(pdf_, &QPushButton::clicked, this, [this] { savePdf(); });
     connect(close_, &QPushButton::clicked, this, [this] { close(); });

@@ -236,25 +236,30 @@ QPainterPath primitiveOutline(const Primitive& p) {
     return out;
 }
 
+QRectF primitiveBounds(const Primitive& p) {
+    QRectF r;
+    if (p.kind == Primitive::Kind::text) {
+        const double w = textShape(p.style, p.text).width;
+        double x = p.x;
+        if (p.style.anchor == Style::Anchor::middle) x -= w / 2;
+        if (p.style.anchor == Style::Anchor::end) x -= w;
+        r = QRectF(x, p.y - p.style.fontSize, w, p.style.fontSize * 1.4);
+    } else if (p.kind == Primitive::Kind::group) {
+        r = primitivesBounds(p.children);
+        if (p.scale) r = QRectF(r.topLeft() * *p.scale, r.size() * *p.scale);
+        if (p.translate) r.translate(p.translate->x, p.translate->y);
+    } else {
+        r = shapePath(p).boundingRect();
+    }
+    const double pad = p.style.strokeWidth / 2 + p.style.haloWidth + (p.style.markerEnd || p.style.markerStart ? 8 : 0);
+    r.adjust(-pad, -pad, pad, pad);
+    return r;
+}
+
 QRectF primitivesBounds(const std::vector<Primitive>& content) {
     QRectF out;
     for (const auto& p : content) {
-        QRectF r;
-        if (p.kind == Primitive::Kind::text) {
-            const double w = textShape(p.style, p.text).width;
-            double x = p.x;
-            if (p.style.anchor == Style::Anchor::middle) x -= w / 2;
-            if (p.style.anchor == Style::Anchor::end) x -= w;
-            r = QRectF(x, p.y - p.style.fontSize, w, p.style.fontSize * 1.4);
-        } else if (p.kind == Primitive::Kind::group) {
-            r = primitivesBounds(p.children);
-            if (p.scale) r = QRectF(r.topLeft() * *p.scale, r.size() * *p.scale);
-            if (p.translate) r.translate(p.translate->x, p.translate->y);
-        } else {
-            r = shapePath(p).boundingRect();
-        }
-        const double pad = p.style.strokeWidth / 2 + p.style.haloWidth + (p.style.markerEnd || p.style.markerStart ? 8 : 0);
-        r.adjust(-pad, -pad, pad, pad);
+        const QRectF r = primitiveBounds(p);
         out = out.isNull() ? r : out.united(r);
     }
     return out;
@@ -264,6 +269,13 @@ void paintPrimitivesAsText(QPainter& painter, const std::vector<genogram::notati
     const bool before = gLettersAsText;
     gLettersAsText = true;
     paintPrimitives(painter, content);
+    gLettersAsText = before;
+}
+
+void paintPrimitiveAsText(QPainter& painter, const genogram::notation::Primitive& primitive) {
+    const bool before = gLettersAsText;
+    gLettersAsText = true;
+    paint(painter, primitive);
     gLettersAsText = before;
 }
 

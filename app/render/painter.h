@@ -22,10 +22,12 @@ void paintPrimitives(QPainter& painter, const std::vector<genogram::notation::Pr
 // The same with the letters written as text, not outlines: what a PDF
 // needs for its text to be selectable, its fonts embedded.
 void paintPrimitivesAsText(QPainter& painter, const std::vector<genogram::notation::Primitive>& content);
+void paintPrimitiveAsText(QPainter& painter, const genogram::notation::Primitive& primitive);
 // The geometry of a primitive (a group's children together), for hit areas.
 QPainterPath primitiveOutline(const genogram::notation::Primitive& primitive);
 // What the primitives cover once painted, strokes and halos included.
 QRectF primitivesBounds(const std::vector<genogram::notation::Primitive>& content);
+QRectF primitiveBounds(const genogram::notation::Primitive& primitive);
 
 // The whole drawing on a white picture, `scale` device pixels per unit.
 QImage renderDrawing(const genogram::notation::Drawing& drawing, double scale);

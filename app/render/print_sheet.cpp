@@ -135,15 +135,25 @@ void paintLegend(QPainter& painter, const PrintSheet& sheet, const LegendLayout&
     }
 }
 
+// `origin` is the drawing point (in units) shown at the target's top left.
+// With `bounds` (one per element of the drawing) only the elements that
+// reach into the part are painted: a page holds its own piece of a large
+// family, not the whole family clipped.
 void paintDrawingPart(QPainter& painter, const Drawing& drawing, double scale, const QRectF& target,
-                      const QPointF& origin) {
-    // `origin` is the drawing point (in units) shown at the target's top left.
+                      const QPointF& origin, const std::vector<QRectF>* bounds = nullptr) {
     painter.save();
     painter.setClipRect(target);
     painter.translate(target.topLeft());
     painter.scale(scale, scale);
     painter.translate(-origin);
-    paintPrimitivesAsText(painter, drawing.content);
+    if (bounds == nullptr) {
+        paintPrimitivesAsText(painter, drawing.content);
+    } else {
+        const QRectF part(origin, target.size() / scale);
+        for (std::size_t i = 0; i < drawing.content.size(); ++i) {
+            if ((*bounds)[i].intersects(part)) paintPrimitiveAsText(painter, drawing.content[i]);
+        }
+    }
     painter.restore();
 }
 
@@ -261,6 +271,9 @@ int paintSheet(QPainter& painter, QPagedPaintDevice& device, const PrintSheet& s
             paintDrawingPart(painter, d, place.scale, QRectF(0, y, d.width * place.scale, h), QPointF(d.left, d.top));
             y += h;
         } else {
+            std::vector<QRectF> bounds;
+            bounds.reserve(d.content.size());
+            for (const auto& p : d.content) bounds.push_back(primitiveBounds(p));
             for (int r = 0; r < place.rows; ++r) {
                 for (int c = 0; c < place.columns; ++c) {
                     const double tilePixels = kDrawingMaxHeightMm * kPxPerMm;
@@ -272,7 +285,7 @@ int paintSheet(QPainter& painter, QPagedPaintDevice& device, const PrintSheet& s
                     const double partHeight = std::min(tileHeight, d.height - r * tileHeight);
                     paintDrawingPart(painter, d, place.scale,
                                      QRectF(0, y, partWidth * place.scale, partHeight * place.scale),
-                                     QPointF(d.left + c * tileWidth, d.top + r * tileHeight));
+                                     QPointF(d.left + c * tileWidth, d.top + r * tileHeight), &bounds);
                     y += partHeight * place.scale;
                 }
             }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include "i18n/language.h"
 #include "notation/layout_search.h"
 #include "render/print_sheet.h"
+#include "support/json_text.h"
 
 using namespace genogram;
 
@@ -122,6 +124,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     i18n::setLanguage("fr");
+    // For a whole-process comparison from outside: the laid-out family of
+    // BM_SheetPdf as a document file the command line reads.
+    if (const QByteArray path = qgetenv("DURADOZEDI_BENCH_FAMILY"); !path.isEmpty()) {
+        QFile out(QString::fromLocal8Bit(path));
+        if (!out.open(QIODevice::WriteOnly)) return 1;
+        out.write(QByteArray::fromStdString(support::toIndentedJsonText(document::writeDocument(laidOut(1440)))));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -274,10 +274,16 @@ int paintSheet(QPainter& painter, QPagedPaintDevice& device, const PrintSheet& s
             std::vector<QRectF> bounds;
             bounds.reserve(d.content.size());
             for (const auto& p : d.content) bounds.push_back(primitiveBounds(p));
+            int painted = 0;
             for (int r = 0; r < place.rows; ++r) {
                 for (int c = 0; c < place.columns; ++c) {
                     const double tilePixels = kDrawingMaxHeightMm * kPxPerMm;
-                    if (r + c > 0 || y + tilePixels > height) {
+                    const QRectF tile(d.left + c * tileWidth, d.top + r * tileHeight, tileWidth, tileHeight);
+                    // A piece with nothing drawn in it takes no paper.
+                    if (std::none_of(bounds.begin(), bounds.end(), [&](const QRectF& b) { return b.intersects(tile); })) {
+                        continue;
+                    }
+                    if (++painted > 1 || y + tilePixels > height) {
                         newPage();
                         y = 0;
                     }

@@ -60,7 +60,7 @@ inline constexpr double kSmallestSymbolMm = 4;
 // How the drawing goes on paper: one piece scaled into the page (at most
 // 160 mm high), or, when that would make a symbol smaller than 4 mm, at the
 // scale of a 4 mm symbol cut into tiles of the page's width × 160 mm, read
-// row by row, one tile per page.
+// row by row, one tile per page (a tile with nothing drawn in it is left out).
 struct DrawingPlacement {
     double scale = 1;  // page pixels per drawing unit
     int columns = 1;

@@ -482,6 +482,15 @@ private slots:
         const QByteArray pdf = sheetPdf(sheet, QString());
         // One page per tile; the legend (one entry) and the footer fit on the last.
         QCOMPARE(pdfPages(pdf), place.tiles());
+        // Pieces with nothing in them take no paper: two persons far apart
+        // on a diagonal print on two pages, whatever the tiles between them.
+        PersonNode a = newPersonNode("node-1", "A", "", "homme");
+        PersonNode b = newPersonNode("node-2", "B", "", "homme");
+        b.position = {20000, 5000};
+        const auto apart = makePrintSheet({makeNode(a), makeNode(b)}, {}, QString(), QString(), false,
+                                          QDate(2027, 1, 2), false);
+        QVERIFY(placeDrawing(*apart.drawing, pageWidth).tiles() > 4);
+        QCOMPARE(pdfPages(sheetPdf(apart, QString())), 2);
         // A small family stays on one page, scaled into it.
         const Family f = family();
         const auto small = makePrintSheet(f.nodes, f.links, QString(), QString(), false, QDate(2027, 1, 2), false);

@@ -2,6 +2,7 @@
 // ticked, filtered and exported, what the sheet says, the PDF it writes and
 // the pages a large family takes; and, in the editor, how they open and go.
 // Set DURADOZEDI_SHOTS to a folder to keep pictures of both sheets.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -211,6 +214,23 @@ private slots:
         list->setCurrentIndex(list->model()->index(0, 1));
         QTest::keyClick(list, Qt::Key_Space);
         QVERIFY(s->ticked().count(key));
+        // A click on the check box itself ticks once, not twice.
+        const QRect box = list->visualRect(list->model()->index(0, 0));
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = box;
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect indicator = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, indicator.center());
+        QVERIFY(!s->ticked().count(key));
+        QTest::qWait(5);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, description.center());
+        QVERIFY(s->ticked().count(key));
+        // The tick is exposed as a checkable cell to assistive technology.
+        auto* table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table != nullptr && table->tableInterface() != nullptr);
+        auto* cell = table->tableInterface()->cellAt(0, 0);
+        QVERIFY(cell != nullptr && cell->state().checkable && cell->state().checked);
         // The tick's spoken label: date, names, nature.
         QCOMPARE(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
                  QStringLiteral("vers 1970 — Zoé Roux — Naissance"));

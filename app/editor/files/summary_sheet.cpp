@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QTimer>
+
+#include <utility>
 
 #include "i18n/translate.h"
 #include "notation/life_notation.h"
@@ -25,11 +28,13 @@ namespace {
 
 QString dateText(const SummaryEvent& e) { return e.date.empty() ? tx("recap.page.sansDate") : qs(e.date); }
 
-QString namesText(const SummaryEvent& e) {
+QString namesText(const SummaryEvent& e, const QString& separator) {
     QStringList names;
     for (const auto& p : e.personnes) names << qs(p.nom);
-    return names.join(tx("commun.et"));
+    return names.join(separator);
 }
+
+QString namesText(const SummaryEvent& e) { return namesText(e, tx("commun.et")); }
 
 QString kindText(const SummaryEvent& e) {
     if (e.type.empty()) return qs(genogram::notation::summaryCategoryLabel(e.categorie));
@@ -46,8 +51,21 @@ QString today() {
 // The shown events, one row each: tick, date, names, nature, description.
 class SummaryModel final : public QAbstractTableModel {
 public:
-    SummaryModel(const std::vector<SummaryEvent>& shown, const std::set<std::string>& ticked, QObject* parent)
-        : QAbstractTableModel(parent), shown_(shown), ticked_(ticked) {}
+    SummaryModel(const std::vector<SummaryEvent>& shown, const std::set<std::string>& ticked,
+                 std::function<void(int)> toggle, QObject* parent)
+        : QAbstractTableModel(parent), shown_(shown), ticked_(ticked), toggle_(std::move(toggle)) {}
+
+    // The tick of a row changed through the view's own check box (or the
+    // accessibility interface's toggle): the row's click that follows must
+    // not toggle it back.
+    bool takeJustToggled() { return std::exchange(justToggled_, false); }
+    bool setData(const QModelIndex& index, const QVariant&, int role) override {
+        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole) return false;
+        toggle_(index.row());
+        justToggled_ = true;
+        QTimer::singleShot(0, this, [this] { justToggled_ = false; });
+        return true;
+    }
 
     void reset() {
         beginResetModel();
@@ -63,7 +81,9 @@ public:
     }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 5; }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        if (!index.isValid()) return Qt::NoItemFlags;
+        const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return index.column() == 0 ? flags | Qt::ItemIsUserCheckable : flags;
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -71,7 +91,7 @@ public:
         const int column = index.column();
         if (role == Qt::CheckStateRole && column == 0) return ticked_.count(e.cle) ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::AccessibleTextRole && column == 0) {
-            return dateText(e) + QStringLiteral(" — ") + namesText(e).replace(tx("commun.et"), QStringLiteral(", ")) +
+            return dateText(e) + QStringLiteral(" — ") + namesText(e, QStringLiteral(", ")) +
                    QStringLiteral(" — ") + qs(genogram::notation::summaryCategoryLabel(e.categorie));
         }
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
@@ -101,6 +121,8 @@ public:
 private:
     const std::vector<SummaryEvent>& shown_;
     const std::set<std::string>& ticked_;
+    std::function<void(int)> toggle_;
+    bool justToggled_ = false;
 };
 
 SummarySheet::SummarySheet(QWidget* host, const std::vector<genogram::document::NodePtr>& nodes,
@@ -177,7 +199,7 @@ void SummarySheet::build(const QString& title, int total, int dated) {
     rule->setStyleSheet(QStringLiteral("background: #1f2937;"));
     layout->addWidget(rule);
 
-    model_ = new SummaryModel(shown_, ticked_, this);
+    model_ = new SummaryModel(shown_, ticked_, [this](int row) { toggle(row); }, this);
     if (all_.empty()) {
         auto* none = plainLabel(page, QStringLiteral("font-size: 14px; color: #64748b;"));
         none->setObjectName(QStringLiteral("recapAucun"));
@@ -334,7 +356,9 @@ void SummarySheet::build(const QString& title, int total, int dated) {
         header->setStretchLastSection(true);
         // The whole line ticks, by mouse, by Space or Enter, or through the
         // accessibility interface's press.
-        connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { toggle(index.row()); });
+        connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+            if (!model_->takeJustToggled()) toggle(index.row());
+        });
         connect(list_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
             // Enter comes here; a click already toggled.
             if (QApplication::mouseButtons() == Qt::NoButton) toggle(index.row());

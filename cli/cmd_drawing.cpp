@@ -13,7 +13,12 @@
 #include "notation/export_drawing.h"
 #include "notation/life_notation.h"
 #include "notation/spoken.h"
+#include "notation/summary.h"
 #include "storage/anonymize.h"
+#include "support/iso_time.h"
+#include "support/text.h"
+
+#include <set>
 
 
 namespace genogram::cli {
@@ -28,22 +33,30 @@ constexpr const char* kSpeakHelp =
     "Usage: duradozedi-cli speak FILE [--lang fr|en]\n"
     "The spoken description of every person and link, one per line.\n";
 
-struct Prepared {
-    std::vector<document::NodePtr> nodes;
-    std::vector<document::LinkPtr> links;
-    std::string mention;
-};
+constexpr const char* kSummaryHelp =
+    "Usage: duradozedi-cli summary FILE [--anonymize initiales|codes] [--lang fr|en] [-o OUT]\n"
+    "The chronological events file (vuvezoduzo-evenements version 2), every event ticked.\n";
 
-std::optional<Prepared> prepare(const Arguments& args, const LoadedDocument& loaded) {
-    Prepared p{loaded.doc.nodes, loaded.doc.edges, args.get("--mention").value_or("")};
+std::optional<PreparedDocument> prepare(const Arguments& args, const LoadedDocument& loaded) {
+    PreparedDocument p{loaded.doc.nodes, loaded.doc.edges, args.get("--mention").value_or(""), {}, false};
     if (const auto mode = args.get("--anonymize")) {
         const auto m = storage::anonymizeModeFrom(*mode);
         if (!m || *m == storage::AnonymizeMode::aucun) throw UsageError("--anonymize takes initiales or codes");
         auto copy = storage::anonymize(p.nodes, p.links, *m);
         p.nodes = std::move(copy.nodes);
         p.links = std::move(copy.edges);
+        p.anonymised = true;
         if (p.mention.empty()) p.mention = i18n::translate("notation.mentionAnonyme");
     }
+    // The record's title as the record bar shows it: the index person's names.
+    for (const auto& n : p.nodes) {
+        const auto* person = n->person();
+        if (person == nullptr || !person->metadata.isPatient) continue;
+        const auto& identity = person->metadata.identity;
+        p.title = support::jsTrim(identity.firstName + " " + identity.lastName);
+        break;
+    }
+    if (p.title.empty() && p.anonymised) p.title = i18n::translate("canevas.dossier.anonyme");
     return p;
 }
 
@@ -51,6 +64,7 @@ std::optional<Prepared> prepare(const Arguments& args, const LoadedDocument& loa
 std::optional<notation::ExportResult> drawingFor(const Arguments& args, const LoadedDocument& loaded) {
     const auto p = prepare(args, loaded);
     notation::ExportOptions options;
+    options.idsNeutres = p->anonymised;
     options.legende = args.has("--legend");
     options.evenements = args.has("--events");
     options.mention = p->mention;
@@ -73,6 +87,30 @@ std::optional<notation::ExportResult> drawingOfFile(const Arguments& args) {
         return std::nullopt;
     }
     return result;
+}
+
+std::optional<PreparedDocument> preparedOfFile(const Arguments& args) {
+    auto loaded = loadDocument(args.positional[0]);
+    if (!loaded) return std::nullopt;
+    return prepare(args, *loaded);
+}
+
+int runSummary(int argc, char** argv) {
+    const Arguments args = parseArguments(argc, argv, 2, {"--anonymize", "--lang", "-o"}, {});
+    if (args.help) {
+        std::cout << kSummaryHelp;
+        return kDone;
+    }
+    if (args.positional.size() != 1) throw UsageError("summary takes exactly one FILE");
+    applyLanguage(args);
+    const auto p = preparedOfFile(args);
+    if (!p) return kRefused;
+    const auto events = notation::collectEvents(p->nodes, p->links);
+    std::set<std::string> all;
+    for (const auto& e : events) all.insert(e.cle);
+    const std::string day = support::formatIsoTime(support::nowMillis()).substr(0, 10);
+    writeOutput(args, notation::eventsExportText(events, all, day, p->title, p->anonymised));
+    return kDone;
 }
 
 int runSvg(int argc, char** argv) {

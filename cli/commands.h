@@ -15,6 +15,8 @@ int runOpen(int argc, char** argv);
 int runRecords(int argc, char** argv);
 int runSvg(int argc, char** argv);
 int runPng(int argc, char** argv);
+int runSummary(int argc, char** argv);
+int runPdf(int argc, char** argv);
 int runSpeak(int argc, char** argv);
 int runLayout(int argc, char** argv);
 

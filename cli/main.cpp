@@ -36,6 +36,10 @@ constexpr const char* kUsageText =
     "                       the standalone drawing\n"
     "  png FILE [--legend] [--scale S] -o OUT\n"
     "                       the same drawing as a PNG picture\n"
+    "  pdf FILE [--legend] [--events] [--anonymize initiales|codes] -o OUT\n"
+    "                       the A4 sheet of the print preview as a PDF\n"
+    "  summary FILE [--anonymize initiales|codes]\n"
+    "                       the chronological events file\n"
     "  speak FILE           the spoken description of every person and link\n"
     "  layout FILE [--measures]\n"
     "                       the automatic layout: placed document, or its measures\n"
@@ -74,7 +78,9 @@ int main(int argc, char** argv) {
         std::cout << kUsageText;
         return kDone;
     }
-    if (sub == "png") return runProgramBeside("duradozedi-cli-png", "paints the picture", argv);
+    if (sub == "png" || sub == "pdf") {
+        return runProgramBeside("duradozedi-cli-png", "paints the picture and the printed sheet", argv);
+    }
     for (const char* vault : {"check", "seal", "open", "records"}) {
         if (sub == vault) return runProgramBeside("duradozedi-cli-vault", "reads and writes backups and records", argv);
     }
@@ -84,6 +90,7 @@ int main(int argc, char** argv) {
         {"couple", runCouple},       {"filiation", runFiliation},
         {"half-siblings", runHalfSiblings},
         {"svg", runSvg},             {"speak", runSpeak},
+        {"summary", runSummary},
         {"layout", runLayout},
     };
     for (const auto& [name, run] : kCommands) {

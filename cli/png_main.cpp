@@ -1,6 +1,6 @@
-// duradozedi-cli-png: the `png` subcommand of duradozedi-cli, in a program
+// duradozedi-cli-png: the `png` and `pdf` subcommands of duradozedi-cli, in a program
 // of its own so that only it loads Qt. duradozedi-cli runs it in its place
-// with the same arguments (argv[1] is "png").
+// with the same arguments (argv[1] is "png" or "pdf").
 #include <iostream>
 #include <string>
 
@@ -9,8 +9,11 @@
 
 int main(int argc, char** argv) {
     using namespace genogram::cli;
+    if (argc >= 2 && std::string(argv[1]) == "pdf") {
+        return runGuarded(runPdf, argc, argv, "Run 'duradozedi-cli pdf --help' for the options.\n");
+    }
     if (argc < 2 || std::string(argv[1]) != "png") {
-        std::cerr << "Usage: duradozedi-cli png FILE [options] -o OUT\n";
+        std::cerr << "Usage: duradozedi-cli png|pdf FILE [options] -o OUT\n";
         return kUsage;
     }
     return runGuarded(runPng, argc, argv, "Run 'duradozedi-cli png --help' for the options.\n");

@@ -1,5 +1,6 @@
 #include "editor/record_view.h"
 
+#include "storage/anonymize.h"
 #include "storage/storage_errors.h"
 
 #include <QAbstractSpinBox>
@@ -28,6 +29,8 @@
 #include "editor/cards/link_card.h"
 #include "editor/cards/person_card.h"
 #include "editor/files/actions_menu.h"
+#include "editor/files/print_preview.h"
+#include "editor/files/summary_sheet.h"
 #include "ui/popover_menu.h"
 #include "editor/files/import_action.h"
 #include "editor/files/image_export.h"
@@ -240,6 +243,8 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     // One import at a time: the entry waits while a file is being read.
     connect(importAction_, &editor::ImportAction::busyChanged, this,
             [this](bool busy) { actions_->entry("importer")->setEnabled(!busy); });
+    connect(actions_, &editor::RecordActionsMenu::eventsRequested, this, &RecordView::openSummary);
+    connect(actions_, &editor::RecordActionsMenu::printRequested, this, &RecordView::openPrintPreview);
     // The record's title follows the mode (it is anonymised too).
     connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateBar);
 
@@ -302,6 +307,33 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
 RecordView::~RecordView() {
     qApp->removeEventFilter(this);
     endBusy();
+    // The sheets live over the window: they go with the editor (later, so
+    // that one whose print dialog is still returning is not pulled away).
+    if (summary_) summary_->deleteLater();
+    if (preview_) preview_->deleteLater();
+}
+
+editor::SummarySheet* RecordView::summarySheet() const { return summary_; }
+editor::PrintPreview* RecordView::printPreview() const { return preview_; }
+
+void RecordView::openSummary() {
+    if (!document_->loaded() || summary_ || preview_) return;
+    const auto mode = document_->anonymisation();
+    const auto view = genogram::storage::anonymize(document_->nodes(), document_->edges(), mode);
+    summary_ = new editor::SummarySheet(window(), view.nodes, view.edges, document_->displayName(),
+                                        mode != genogram::storage::AnonymizeMode::aucun);
+    summary_->present();
+}
+
+void RecordView::openPrintPreview() {
+    if (!document_->loaded() || summary_ || preview_) return;
+    const auto mode = document_->anonymisation();
+    const bool anonymised = mode != genogram::storage::AnonymizeMode::aucun;
+    const auto view = genogram::storage::anonymize(document_->nodes(), document_->edges(), mode);
+    preview_ = new editor::PrintPreview(window(), view.nodes, view.edges, document_->displayName(),
+                                        anonymised ? tx("notation.mentionAnonyme") : QString(),
+                                        document_->eventsShown(), anonymised);
+    preview_->present();
 }
 
 void RecordView::endBusy() {
@@ -559,6 +591,10 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event) {
     }
     const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);
     const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    if (command && key->key() == Qt::Key_P && !(mods & Qt::ShiftModifier)) {
+        openPrintPreview();
+        return true;
+    }
     if (command && !typing) {
         if (key->key() == Qt::Key_Z && !(mods & Qt::ShiftModifier)) {
             document_->onUndo();

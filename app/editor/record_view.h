@@ -30,6 +30,8 @@ class PersonCard;
 class LinkCard;
 class RecordSaver;
 class RecordActionsMenu;
+class PrintPreview;
+class SummarySheet;
 }  // namespace editor
 
 class RecordView final : public QWidget {
@@ -64,6 +66,12 @@ public:
     QFrame* linkingBanner() const { return banner_; }
     // "Exporter en image".
     editor::ImageExport* imageExport() const { return imageExport_; }
+    // "Événements du dossier" and "Imprimer / PDF" (also Ctrl+P): the sheets
+    // over the window, with the record as the canvas shows it.
+    void openSummary();
+    void openPrintPreview();
+    editor::SummarySheet* summarySheet() const;
+    editor::PrintPreview* printPreview() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +98,8 @@ private:
     editor::RecordSaver* saver_ = nullptr;
     editor::LayoutPass* layout_ = nullptr;
     editor::FileActions* fileActions_ = nullptr;
+    QPointer<editor::SummarySheet> summary_;
+    QPointer<editor::PrintPreview> preview_;
     editor::GenogramCanvas* canvas_ = nullptr;
     editor::Halo* halo_ = nullptr;
     QPushButton* back_ = nullptr;

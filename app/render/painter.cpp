@@ -125,6 +125,7 @@ void arrowhead(QPainter& painter, QPointF tip, QPointF from, const Style& s) {
 struct TextShape {
     QPainterPath path;
     double width = 0;
+    QFont font;
 };
 
 const TextShape& textShape(const Style& s, const std::string& text) {
@@ -143,11 +144,15 @@ const TextShape& textShape(const Style& s, const std::string& text) {
     TextShape shape;
     shape.width = QFontMetricsF(font).horizontalAdvance(content);
     shape.path.addText(0, 0, font, content);
+    shape.font = font;
     return *cache.insert(key, std::move(shape));
 }
 
 // Below this height on the device a text is unreadable: it is left out.
 thread_local double gMinimumTextPixels = 0;
+// On paper and in a PDF the letters are written as text (selectable, the
+// font embedded) rather than as outlines.
+thread_local bool gLettersAsText = false;
 
 void paintText(QPainter& painter, const Primitive& p) {
     const Style& s = p.style;
@@ -174,7 +179,13 @@ void paintText(QPainter& painter, const Primitive& p) {
         halo.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(path, halo);
     }
-    painter.fillPath(path, colourOf(s.fill.value_or("#000000")));
+    if (gLettersAsText) {
+        painter.setPen(colourOf(s.fill.value_or("#000000")));
+        painter.setFont(shape.font);
+        painter.drawText(QPointF(0, 0), QString::fromStdString(p.text));
+    } else {
+        painter.fillPath(path, colourOf(s.fill.value_or("#000000")));
+    }
     painter.restore();
 }
 
@@ -263,6 +274,20 @@ QRectF primitivesBounds(const std::vector<Primitive>& content) {
         out = out.isNull() ? r : out.united(r);
     }
     return out;
+}
+
+void paintPrimitivesAsText(QPainter& painter, const std::vector<genogram::notation::Primitive>& content) {
+    const bool before = gLettersAsText;
+    gLettersAsText = true;
+    paintPrimitives(painter, content);
+    gLettersAsText = before;
+}
+
+void paintPrimitiveAsText(QPainter& painter, const genogram::notation::Primitive& primitive) {
+    const bool before = gLettersAsText;
+    gLettersAsText = true;
+    paint(painter, primitive);
+    gLettersAsText = before;
 }
 
 }  // namespace duradozedi

@@ -21,6 +21,10 @@ void paintPrimitives(QPainter& painter, const std::vector<genogram::notation::Pr
                      double minimumTextPixels);
 // One primitive (with a group's children).
 void paintPrimitive(QPainter& painter, const genogram::notation::Primitive& primitive);
+// The same with the letters written as text, not outlines: what a PDF
+// needs for its text to be selectable, its fonts embedded.
+void paintPrimitivesAsText(QPainter& painter, const std::vector<genogram::notation::Primitive>& content);
+void paintPrimitiveAsText(QPainter& painter, const genogram::notation::Primitive& primitive);
 // The geometry of a primitive (a group's children together), for hit areas.
 QPainterPath primitiveOutline(const genogram::notation::Primitive& primitive);
 // What the primitives cover once painted, strokes and halos included.

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStandardPaths>
 
 namespace duradozedi {
@@ -17,6 +20,11 @@ std::function<QString(const FileDialogRequest&)>& testAnswer() {
 QString& lastFolder() {
     static QString folder;
     return folder;
+}
+
+std::function<bool(QPrinter&)>& printAnswer() {
+    static std::function<bool(QPrinter&)> answer;
+    return answer;
 }
 
 int& openDialogs() {
@@ -58,6 +66,16 @@ QString askOpenPath(QWidget* parent, const QString& title, const QString& filter
     return ask(parent, {false, title, QString(), filter});
 }
 
+bool askPrint(QWidget* parent, QPrinter& printer) {
+    OpenDialog open;
+    if (printAnswer()) return printAnswer()(printer);
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    // The parent may have gone while the dialog ran; it took the dialog along.
+    if (dialog) delete dialog;
+    return accepted;
+}
+
 bool fileDialogOpen() { return openDialogs() > 0; }
 
 QString lastDialogFolder() {
@@ -71,5 +89,7 @@ QString lastDialogFolder() {
 void setAnswerForTests(std::function<QString(const FileDialogRequest&)> answer) {
     testAnswer() = std::move(answer);
 }
+
+void setPrintAnswerForTests(std::function<bool(QPrinter&)> answer) { printAnswer() = std::move(answer); }
 
 }  // namespace duradozedi

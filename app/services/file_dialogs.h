@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QPrinter;
 class QWidget;
 
 namespace duradozedi {
@@ -25,7 +26,11 @@ QString askSavePath(QWidget* parent, const QString& title, const QString& sugges
                     const QString& filter);
 QString askOpenPath(QWidget* parent, const QString& title, const QString& filter);
 
-// True while a native file dialog (or a test's answer) is running.
+// The system print dialog for `printer`, modal; true when the user chose to
+// print. It counts as an open dialog as the file dialogs do.
+bool askPrint(QWidget* parent, QPrinter& printer);
+
+// True while a native file or print dialog (or a test's answer) is running.
 bool fileDialogOpen();
 
 // The folder the next dialog opens in.
@@ -34,5 +39,7 @@ QString lastDialogFolder();
 // Replaces the dialogs with `answer` (empty path = cancelled); an empty
 // function gives the real dialogs back.
 void setAnswerForTests(std::function<QString(const FileDialogRequest&)> answer);
+// Replaces the print dialog the same way (false = cancelled).
+void setPrintAnswerForTests(std::function<bool(QPrinter&)> answer);
 
 }  // namespace duradozedi

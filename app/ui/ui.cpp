@@ -1,5 +1,7 @@
 #include "ui/ui.h"
 
+#include "render/print_sheet.h"
+
 #include <QLocale>
 
 #include <QRadioButton>
@@ -256,11 +258,7 @@ QLabel* plainLabel(QWidget* parent, const QString& css, bool wrap) {
     return label;
 }
 
-QString longDate(const QDate& day) {
-    const bool english = genogram::i18n::collationLanguage() == "en";
-    const QLocale locale(english ? QLocale::English : QLocale::French);
-    return locale.toString(day, english ? QStringLiteral("MMMM dd, yyyy") : QStringLiteral("dd MMMM yyyy"));
-}
+QString longDate(const QDate& day) { return longDayText(day); }
 
 QLabel* smallCapsHeading(QWidget* parent) {
     auto* label = plainLabel(parent, QStringLiteral("font-size: 13px; font-weight: 700; color: #64748b;"), false);

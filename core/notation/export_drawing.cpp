@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "document/kinship.h"
 #include "document/queries.h"
@@ -420,6 +421,26 @@ std::vector<std::string> mentionLines(const std::string& mention, double room) {
     return lines;
 }
 
+// Rewrites the link ids of `data-edge` attributes and the persons' clip ids
+// as neutral ones numbered in drawing order.
+void neutraliseIds(std::vector<Primitive>& content, std::unordered_map<std::string, std::string>& links,
+                   std::unordered_map<std::string, std::string>& clips) {
+    for (auto& p : content) {
+        for (auto& [name, value] : p.attributes) {
+            if (name != "data-edge" && name != "data-edge-decor") continue;
+            auto [it, added] = links.emplace(value, std::string());
+            if (added) it->second = "lien-" + std::to_string(links.size());
+            value = it->second;
+        }
+        if (p.clipId) {
+            auto [it, added] = clips.emplace(*p.clipId, std::string());
+            if (added) it->second = "clin-" + std::to_string(clips.size());
+            p.clipId = it->second;
+        }
+        neutraliseIds(p.children, links, clips);
+    }
+}
+
 }  // namespace
 
 std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& rawLinks,
@@ -465,6 +486,10 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
     ExportResult result;
     if (options.squeletteSeul) {
         result.drawing.content = std::move(linkGroups);
+        if (options.idsNeutres) {
+            std::unordered_map<std::string, std::string> ids, clips;
+            neutraliseIds(result.drawing.content, ids, clips);
+        }
         result.markup = toSvg(result.drawing);
         return result;
     }
@@ -535,6 +560,10 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
     d.height = total;
     result.width = static_cast<int>(W);
     result.height = static_cast<int>(std::lround(total));
+    if (options.idsNeutres) {
+        std::unordered_map<std::string, std::string> ids, clips;
+        neutraliseIds(d.content, ids, clips);
+    }
     result.markup = toSvg(d);
     return result;
 }

@@ -16,6 +16,10 @@ struct ExportOptions {
     std::string mention{};
     bool evenements = false;
     bool squeletteSeul = false;  // links only, for the layout search
+    // For a drawing that leaves the practice: the record's ids (which may be
+    // of any form, such as "dupont-jean") are replaced by neutral ones in
+    // the markup's link and clip ids.
+    bool idsNeutres = false;
 };
 
 struct ExportResult {

@@ -191,15 +191,14 @@ private slots:
         QTest::keyClick(button(), Qt::Key_Space);
         QVERIFY(menu()->isOpen());
         const auto entries = menu()->entries();
-        // The summary and the print preview are hidden: never reached.
-        QCOMPARE(int(entries.size()), 10);
+        QCOMPARE(int(entries.size()), 12);
         QCOMPARE(focused(), actions()->entry("reorganiser"));
         QTest::keyClick(focused(), Qt::Key_End);
-        QCOMPARE(focused(), actions()->entry("image"));
+        QCOMPARE(focused(), actions()->entry("imprimer"));
         QTest::keyClick(focused(), Qt::Key_Down);
         QCOMPARE(focused(), actions()->entry("reorganiser"));
         QTest::keyClick(focused(), Qt::Key_Up);
-        QCOMPARE(focused(), actions()->entry("image"));
+        QCOMPARE(focused(), actions()->entry("imprimer"));
         QTest::keyClick(focused(), Qt::Key_Home);
         QCOMPARE(focused(), actions()->entry("reorganiser"));
         // Walking down visits every entry once, radio entries included.
@@ -209,8 +208,8 @@ private slots:
             seen.push_back(focused());
         }
         QCOMPARE(seen, std::vector<QWidget*>(entries.begin(), entries.end()));
-        QVERIFY(!actions()->entry("evenementsDossier")->isVisible());
-        QVERIFY(!actions()->entry("imprimer")->isVisible());
+        QVERIFY(actions()->entry("evenementsDossier")->isVisible());
+        QVERIFY(actions()->entry("imprimer")->isVisible());
     }
 
     void escapeClosesAndGivesTheFocusBack() {
@@ -304,7 +303,7 @@ private slots:
         QVERIFY(small.top() >= 0);
         QVERIFY(menu()->scrolls());
         QTest::keyClick(focused(), Qt::Key_End);
-        auto* last = actions()->entry("image");
+        auto* last = actions()->entry("imprimer");
         QCOMPARE(focused(), static_cast<QWidget*>(last));
         const QRect lastRect(last->mapTo(window_.get(), QPoint()), last->size());
         QVERIFY(small.contains(lastRect));
@@ -385,10 +384,10 @@ private slots:
         QVERIFY(codes->state().checkable && !codes->state().checked);
         QCOMPARE(actions()->entry("initiales")->property("visite").toString(), QStringLiteral("menu-anonymat-initiales"));
         QCOMPARE(actions()->entry("imprimer")->property("visite").toString(), QStringLiteral("menu-imprimer"));
-        // Hidden entries are not offered.
+        // The sharing entries are all offered.
         auto* share = childNamed(iface, groups[3]);
-        QVERIFY(childNamed(share, QStringLiteral("Imprimer / PDF"))->state().invisible);
-        QVERIFY(childNamed(share, QStringLiteral("Événements du dossier"))->state().invisible);
+        QVERIFY(!childNamed(share, QStringLiteral("Imprimer / PDF"))->state().invisible);
+        QVERIFY(!childNamed(share, QStringLiteral("Événements du dossier"))->state().invisible);
         // Pressing through the accessibility interface acts as a click does.
         auto* action = codes->actionInterface();
         QVERIFY(action != nullptr);

@@ -68,9 +68,6 @@ RecordActionsMenu::RecordActionsMenu(const EditorDocument& document, QWidget* ba
     command("evenementsDossier", {{icon::kTimeline}}, &RecordActionsMenu::eventsRequested);
     command("imprimer", {{icon::kPrint}}, &RecordActionsMenu::printRequested)
         ->setProperty("visite", QStringLiteral("menu-imprimer"));
-    // The summary and the print preview are not offered yet: hidden, never dead.
-    entries_["evenementsDossier"]->hide();
-    entries_["imprimer"]->hide();
 
     connect(&document_, &EditorDocument::viewChanged, this, &RecordActionsMenu::sync);
     onLanguageChange(this, [this] { retranslate(); });

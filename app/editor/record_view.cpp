@@ -392,9 +392,16 @@ void RecordView::placeBanner() {
         if (const auto r = canvas_->nodeViewRect(e.id)) persons.push_back(r->toAlignedRect().translated(offset));
     }
     const QSize size = banner_->size();
-    const QRect history = history_->geometry();
+    // Nor the undo buttons, nor the start person's halo.
+    std::vector<QRect> controls{history_->geometry()};
+    for (QWidget* w : std::initializer_list<QWidget*>{halo_->parentsPill(), halo_->partnerPill(), halo_->linkPill(),
+                                                      halo_->childPill(), halo_->toolbar(), halo_->menuFrame()}) {
+        if (w->isVisible()) controls.push_back(w->geometry());
+    }
     auto clear = [&](const QRect& r) {
-        if (r.intersects(history)) return false;
+        for (const auto& c : controls) {
+            if (r.intersects(c)) return false;
+        }
         for (const auto& p : persons) {
             if (r.intersects(p)) return false;
         }

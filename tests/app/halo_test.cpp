@@ -515,6 +515,11 @@ private slots:
                     canvas()->viewport()->mapTo(region, QPoint(0, 0)));
                 QVERIFY2(!banner->geometry().intersects(p), qPrintable(e.name));
             }
+            for (QWidget* part : {static_cast<QWidget*>(halo()->parentsPill()), static_cast<QWidget*>(halo()->partnerPill()),
+                                  static_cast<QWidget*>(halo()->linkPill()), static_cast<QWidget*>(halo()->childPill()),
+                                  static_cast<QWidget*>(halo()->toolbar())}) {
+                QVERIFY2(!part->isVisible() || !banner->geometry().intersects(part->geometry()), qPrintable(part->objectName()));
+            }
             QVERIFY2(unreachable(banner->findChild<QPushButton*>(), window_.get()).isEmpty(), language);
             doc().cancelLinking();
         }

@@ -13,6 +13,7 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -594,9 +595,26 @@ private slots:
         const auto r = canvas()->nodeViewRect(luc);
         QVERIFY(r);
         const QPoint from = r->center().toPoint() + QPoint(0, -20);
+        const Position beforeDrag = [&] {
+            for (const auto& n : doc().nodes()) {
+                if (n->id() == luc) return nodePosition(*n);
+            }
+            return Position{};
+        }();
         QTest::mousePress(canvas()->viewport(), Qt::LeftButton, {}, from);
-        for (int i = 1; i <= 5; ++i) QTest::mouseMove(canvas()->viewport(), from + QPoint(7 * i, 3 * i));
+        for (int i = 1; i <= 5; ++i) {
+            const QPointF at = from + QPoint(7 * i, 3 * i);
+            QMouseEvent move(QEvent::MouseMove, at, canvas()->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas()->viewport(), &move);
+        }
         QTest::mouseRelease(canvas()->viewport(), Qt::LeftButton, {}, from + QPoint(35, 15));
+        for (const auto& n : doc().nodes()) {
+            if (n->id() != luc) continue;
+            const Position p = nodePosition(*n);
+            QVERIFY(p.x != beforeDrag.x);  // the mouse did drag him
+            QVERIFY2(twoDecimals(p.x) && twoDecimals(p.y), qPrintable(QStringLiteral("dragged to %1, %2").arg(p.x, 0, 'g', 17).arg(p.y, 0, 'g', 17)));
+        }
         settle();
         // A layout's results, however computed.
         std::vector<NodePtr> places;

@@ -376,6 +376,18 @@ private slots:
         QCOMPARE(canvas()->focusedId().value_or(""), std::string("patient"));
         QVERIFY(canvas()->hasFocus());
 
+        // A change while a menu is open (a layout, a save) rebuilds it: the
+        // entry that had the focus keeps it.
+        QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+        halo()->menuEntries().at(3)->setFocus(Qt::TabFocusReason);
+        const QString third = halo()->menuEntries().at(3)->text();
+        doc().onUpdateMetadata("clinicalNotes", "", QStringLiteral("Suivi depuis 2020"));
+        QCoreApplication::processEvents();
+        QCOMPARE(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), third);
+        QVERIFY(halo()->menuEntries().at(3)->hasFocus());
+        QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+        QVERIFY(!halo()->menuFrame()->isVisible());
+
         // Escape in a menu: the person.
         QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -265,6 +265,12 @@ bool Halo::holdsFocus() const {
     return false;
 }
 
+void Halo::act(const std::function<void()>& change) {
+    const bool hadFocus = holdsFocus();
+    change();
+    settleFocus(hadFocus);
+}
+
 void Halo::settleFocus(bool hadFocus) {
     if (!hadFocus) return;
     if (menuFrame_->isVisible()) {
@@ -333,10 +339,10 @@ void Halo::reset() {
 
 bool Halo::closeMenus() {
     if (menu_ == Menu::none && !choice_ && !abuse_) return false;
-    const bool hadFocus = holdsFocus();
-    reset();
-    refresh();
-    settleFocus(hadFocus);
+    act([this] {
+        reset();
+        refresh();
+    });
     return true;
 }
 
@@ -374,84 +380,79 @@ doc::RelationRequest Halo::quickRequest(const std::string& kind) const {
 }
 
 void Halo::pressParents() {
-    const bool hadFocus = holdsFocus();
-    choice_.reset();
-    abuse_.reset();
-    menu_ = menu_ == Menu::parents ? Menu::none : Menu::parents;
-    refresh();
-    if (menu_ != Menu::none) settleFocus(hadFocus);
+    act([this] {
+        choice_.reset();
+        abuse_.reset();
+        menu_ = menu_ == Menu::parents ? Menu::none : Menu::parents;
+        refresh();
+    });
 }
 
 void Halo::pressLink() {
-    const bool hadFocus = holdsFocus();
-    choice_.reset();
-    abuse_.reset();
-    menu_ = menu_ == Menu::link ? Menu::none : Menu::link;
-    refresh();
-    if (menu_ != Menu::none) settleFocus(hadFocus);
+    act([this] {
+        choice_.reset();
+        abuse_.reset();
+        menu_ = menu_ == Menu::link ? Menu::none : Menu::link;
+        refresh();
+    });
 }
 
 void Halo::chooseKind(const std::string& kind) {
     if (person_.empty()) return;
     const auto guard = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
     if (guard.blocked) return;
-    const bool hadFocus = holdsFocus();
-    if (guard.choices) {
-        menu_ = Menu::none;
-        choice_ = PendingChoice{kind, *guard.choices};
-        refresh();
-        settleFocus(hadFocus);
-        return;
-    }
-    const std::string keep = person_;
-    reset();
-    document_.onQuickAdd(kind, quickRequest(kind));
-    if (person_ == keep) refresh();
-    settleFocus(hadFocus);
+    act([&] {
+        if (guard.choices) {
+            menu_ = Menu::none;
+            choice_ = PendingChoice{kind, *guard.choices};
+            refresh();
+            return;
+        }
+        const std::string keep = person_;
+        reset();
+        document_.onQuickAdd(kind, quickRequest(kind));
+        if (person_ == keep) refresh();
+    });
 }
 
 void Halo::chooseOption(const std::string& optionId) {
     if (!choice_) return;
-    const bool hadFocus = holdsFocus();
-    const PendingChoice c = *choice_;
-    auto request = quickRequest(c.kind);
-    if (c.choices.key == "sharedParentId") request.sharedParentId = optionId;
-    if (c.choices.key == "unionId") request.unionId = optionId;
-    const std::string keep = person_;
-    reset();
-    document_.onQuickAdd(c.kind, request);
-    if (person_ == keep) refresh();
-    settleFocus(hadFocus);
+    act([&] {
+        const PendingChoice c = *choice_;
+        auto request = quickRequest(c.kind);
+        if (c.choices.key == "sharedParentId") request.sharedParentId = optionId;
+        if (c.choices.key == "unionId") request.unionId = optionId;
+        const std::string keep = person_;
+        reset();
+        document_.onQuickAdd(c.kind, request);
+        if (person_ == keep) refresh();
+    });
 }
 
 void Halo::chooseAbuse(const std::string& quality) {
-    const bool hadFocus = holdsFocus();
-    abuse_ = quality;
-    menu_ = Menu::link;
-    refresh();
-    settleFocus(hadFocus);
+    act([&] {
+        abuse_ = quality;
+        menu_ = Menu::link;
+        refresh();
+    });
 }
 
 void Halo::chooseRole(const std::string& direction) {
     if (!abuse_) return;
-    const bool hadFocus = holdsFocus();
     LinkingRequest request;
     request.value = *abuse_;
     request.directional = true;
     request.label = genogram::i18n::translate("lien.maltraitance." + *abuse_);
     request.direction = direction;
-    reset();
-    document_.onStartLink(request);
-    refresh();
-    settleFocus(hadFocus);
+    startLink(request);
 }
 
 void Halo::startLink(const LinkingRequest& request) {
-    const bool hadFocus = holdsFocus();
-    reset();
-    document_.onStartLink(request);
-    refresh();
-    settleFocus(hadFocus);
+    act([&] {
+        reset();
+        document_.onStartLink(request);
+        refresh();
+    });
 }
 
 // --- Menus -----------------------------------------------------------------------------------
@@ -496,6 +497,10 @@ void Halo::addSeparator() {
 void Halo::buildMenu() {
     // Rebuilt from scratch: entries depend on the person and the language.
     // The old entries go later: one of them may be the button being clicked.
+    // The entry that has the focus keeps it in the new menu.
+    const auto focused = std::find(entries_.begin(), entries_.end(), QApplication::focusWidget());
+    const std::size_t keepFocus = focused == entries_.end() ? entries_.size() + 1 : std::size_t(focused - entries_.begin());
+    const std::size_t wasCount = entries_.size();
     if (QWidget* old = menuScroll_->takeWidget()) {
         old->hide();
         old->deleteLater();
@@ -520,6 +525,7 @@ void Halo::buildMenu() {
         QWidget::setTabOrder(from, e);
         from = e;
     }
+    if (keepFocus < entries_.size() && entries_.size() == wasCount) entries_[keepFocus]->setFocus(Qt::OtherFocusReason);
 }
 
 void Halo::fillMenu() {
@@ -567,10 +573,10 @@ void Halo::fillMenu() {
         addEntry(tx("lien.sens.victime"), [this] { chooseRole("bToA"); });
         addEntry(tx("lien.sens.reciproque"), [this] { chooseRole("mutuelle"); });
         addEntry(tx("lien.sens.retour"), [this] {
-            const bool hadFocus = holdsFocus();
-            abuse_.reset();
-            refresh();
-            settleFocus(hadFocus);
+            act([this] {
+                abuse_.reset();
+                refresh();
+            });
         });
         return;
     }

@@ -99,8 +99,10 @@ private:
     QPushButton* addEntry(const QString& text, std::function<void()> action,
                           const std::optional<QString>& blockedReason = std::nullopt);
     void addSeparator();
-    // Where the user's next action is once a choice is made: the first entry
-    // of a menu that opened, else the person (renaming takes its own focus).
+    // Runs a choice, then puts the focus (when the halo had it) where the
+    // user's next action is: the first entry of a menu that opened, else the
+    // person (a relative being named has the name field).
+    void act(const std::function<void()>& change);
     void settleFocus(bool hadFocus);
     bool holdsFocus() const;
     void placeMenu(const QPoint& centre);

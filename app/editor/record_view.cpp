@@ -252,7 +252,13 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
         });
 }
 
-RecordView::~RecordView() { qApp->removeEventFilter(this); }
+RecordView::~RecordView() {
+    qApp->removeEventFilter(this);
+    // The halo listens to the whole application: it goes before the canvas
+    // and the widgets it watches.
+    delete halo_;
+    halo_ = nullptr;
+}
 
 bool RecordView::loaded() const { return document_->loaded(); }
 

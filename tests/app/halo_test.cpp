@@ -440,12 +440,18 @@ private slots:
         QCOMPARE(doc().personCount(), before + 1);
         // The new partner's halo now stands under the pointer that clicked:
         // whatever stands there ignores a second press at that spot.
+        // Straight away, before the layout moves anyone: the press of a
+        // double click, as the window system delivers it, adds no one and
+        // leaves the name being typed with the focus.
         QVERIFY(doc().renaming());
+        auto* field = canvas()->findChild<QLineEdit*>(QStringLiteral("saisiePrenom"));
+        QVERIFY(field != nullptr && field->hasFocus());
         const QPoint there = window_->mapFromGlobal(pill->mapToGlobal(moved));
-        auto* under = qobject_cast<QPushButton*>(window_->childAt(there));
-        QVERIFY(under != nullptr);
-        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window_.get(), there));
+        QVERIFY(halo()->partnerPill()->geometry().contains(halo()->partnerPill()->parentWidget()->mapFrom(window_.get(), there)));
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, there);
         QCOMPARE(doc().personCount(), before + 1);
+        QVERIFY(doc().renaming());
+        QVERIFY(field->hasFocus());
         doc().onCancelName();
         doc().onUndo();
         settle();

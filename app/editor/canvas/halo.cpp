@@ -170,8 +170,6 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     frameLayout->addWidget(menuScroll_);
     menuFrame_->hide();
 
-    for (QWidget* w : std::initializer_list<QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_}) guard(w);
-    for (auto* b : tools_) guard(b);
 
     connect(&document_, &EditorDocument::selectionChanged, this, [this] {
         const std::string now = document_.selectedPerson().value_or("");
@@ -192,7 +190,9 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
         refresh();
         if (revealing_) reveal();
     });
-    canvas_.viewport()->installEventFilter(this);
+    // Presses are heard at the window, before any widget (see eventFilter).
+    viewport_ = canvas_.viewport();
+    qApp->installEventFilter(this);
     connect(&document_, &EditorDocument::panelsChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::linkingChanged, this, [this] { refresh(); });
     connect(&canvas_, &GenogramCanvas::viewChanged, this, [this] { place(); });
@@ -201,7 +201,7 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     refresh();
 }
 
-Halo::~Halo() = default;
+Halo::~Halo() { qApp->removeEventFilter(this); }
 
 std::int64_t Halo::now() const {
     if (clock_) return clock_();
@@ -210,29 +210,56 @@ std::int64_t Halo::now() const {
     return since.elapsed();
 }
 
-void Halo::guard(QWidget* w) { w->installEventFilter(this); }
+bool Halo::isPart(QObject* o) const {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w == nullptr) return false;
+    for (const QWidget* part : std::initializer_list<const QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_,
+                                                                     toolbar_, menuFrame_}) {
+        if (w == part || part->isAncestorOf(w)) return true;
+    }
+    return false;
+}
+
+bool Halo::echoOfMove(const QPoint& global) const {
+    // The second press of a quick double click lands on whatever the first
+    // one made appear under the still pointer (the new person's own pill):
+    // it is not a press on that.
+    return movedAt_ >= 0 && now() - movedAt_ < QApplication::doubleClickInterval() &&
+           (global - pointerAtMove_).manhattanLength() <= kStillPointer;
+}
+
+bool Halo::onHalo(const QPoint& global) const {
+    for (const QWidget* w : std::initializer_list<const QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_,
+                                                                  toolbar_, menuFrame_}) {
+        if (w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(global)) return true;
+    }
+    return false;
+}
 
 bool Halo::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == canvas_.viewport()) {
+    if (watched == viewport_) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel) revealing_ = false;
         return QObject::eventFilter(watched, event);
     }
+    // A press reaches the window before any widget, and the widget under it
+    // takes the focus before its own filters hear of it (a name being typed
+    // would be closed): an echo is caught at the window, and at the widget
+    // when it is sent there directly.
+    const bool atWindow = watched->isWindowType();
+    if (!atWindow && !isPart(watched)) return QObject::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
-            // The second press of a quick double click lands on whatever the
-            // first one made appear under the still pointer (the new person's
-            // own pill): it is not a press on that.
-            const auto* me = static_cast<QMouseEvent*>(event);
-            if (movedAt_ >= 0 && now() - movedAt_ < QApplication::doubleClickInterval() &&
-                (me->globalPosition().toPoint() - pointerAtMove_).manhattanLength() <= kStillPointer) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            if (echoOfMove(at) && (!atWindow || onHalo(at))) {
                 swallowRelease_ = true;
                 return true;
             }
-            swallowRelease_ = false;
+            if (!atWindow) swallowRelease_ = false;
             break;
         }
         case QEvent::FocusIn:
+            if (atWindow) break;
             // Tab through a menu that scrolls brings each entry into view.
             if (auto* w = qobject_cast<QWidget*>(watched); w != nullptr && menuContent_ != nullptr &&
                                                           menuContent_->isAncestorOf(w)) {
@@ -482,7 +509,6 @@ QPushButton* Halo::addEntry(const QString& text, std::function<void()> action,
     } else {
         connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     }
-    guard(b);
     menuLayout_->addWidget(b);
     entries_.push_back(b);
     return b;

@@ -40,7 +40,8 @@ public:
     static Visibility visibility(Menu menu, const std::optional<PendingChoice>& choice, bool abusePending,
                                  bool cardOpen, bool linkExists);
 
-    // The halo's widgets are children of `host`, laid over the canvas.
+    // The halo's widgets are children of `host`, laid over the canvas; the
+    // halo goes before them and before the canvas.
     Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host);
     ~Halo() override;
 
@@ -107,12 +108,16 @@ private:
     bool holdsFocus() const;
     void placeMenu(const QPoint& centre);
     void notePlaced();
-    void guard(QWidget* w);
+    // A widget of the halo (a pill, the toolbar, the menu or what they hold).
+    bool isPart(QObject* o) const;
+    bool echoOfMove(const QPoint& global) const;
+    bool onHalo(const QPoint& global) const;
     std::int64_t now() const;
 
     EditorDocument& document_;
     GenogramCanvas& canvas_;
     QPointer<QWidget> host_;
+    QObject* viewport_ = nullptr;  // compared with, never used
     std::string person_;
     Menu menu_ = Menu::none;
     std::optional<PendingChoice> choice_;

@@ -433,24 +433,31 @@ private slots:
         QCOMPARE(doc().personCount(), before);
         QTest::mouseDClick(pill, Qt::LeftButton, {}, pill->rect().center());
         QCOMPARE(doc().personCount(), before);
-        // Once the pointer has moved, the pill answers.
+        // Once the pointer has moved, the pill answers (pressed as the window
+        // system delivers a press, the focus moving with it).
         const QPoint moved = pill->rect().center() + QPoint(6, 0);
+        const QPoint there = window_->mapFromGlobal(pill->mapToGlobal(moved));
         QCursor::setPos(pill->mapToGlobal(moved));
-        QTest::mouseClick(pill, Qt::LeftButton, {}, moved);
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, there);
         QCOMPARE(doc().personCount(), before + 1);
-        // The new partner's halo now stands under the pointer that clicked:
-        // whatever stands there ignores a second press at that spot.
-        // Straight away, before the layout moves anyone: the press of a
-        // double click, as the window system delivers it, adds no one and
-        // leaves the name being typed with the focus.
+        // The new partner, drawn where the start person was until the
+        // layout runs, has its own pill under the pointer (or, once laid out,
+        // a person is there): the second press of the double click adds no
+        // one and leaves the name being typed.
         QVERIFY(doc().renaming());
         auto* field = canvas()->findChild<QLineEdit*>(QStringLiteral("saisiePrenom"));
         QVERIFY(field != nullptr && field->hasFocus());
-        const QPoint there = window_->mapFromGlobal(pill->mapToGlobal(moved));
-        QVERIFY(halo()->partnerPill()->geometry().contains(halo()->partnerPill()->parentWidget()->mapFrom(window_.get(), there)));
         QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, there);
         QCOMPARE(doc().personCount(), before + 1);
         QVERIFY(doc().renaming());
+        QVERIFY(field->hasFocus());
+        // Nor once the layout has moved the halo away and left a person there.
+        settle();
+        QVERIFY(!pill->geometry().contains(pill->parentWidget()->mapFrom(window_.get(), there)));
+        QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, there);
+        QCOMPARE(doc().personCount(), before + 1);
+        QVERIFY(doc().renaming());
+        QVERIFY(!doc().cardOpen());
         QVERIFY(field->hasFocus());
         doc().onCancelName();
         doc().onUndo();

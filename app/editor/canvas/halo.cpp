@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -245,17 +246,25 @@ bool Halo::eventFilter(QObject* watched, QEvent* event) {
     // takes the focus before its own filters hear of it (a name being typed
     // would be closed): an echo is caught at the window, and at the widget
     // when it is sent there directly.
-    const bool atWindow = watched->isWindowType();
+    const bool atWindow = watched->isWindowType() && host_ && watched == host_->window()->windowHandle();
     if (!atWindow && !isPart(watched)) return QObject::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            if (echoOfMove(at) && (!atWindow || onHalo(at))) {
+            // After a press on the halo, its echo is ignored wherever it
+            // lands (the layout may already have moved the halo away, leaving
+            // a person under the pointer); otherwise only on the halo (a
+            // double click that selects and opens a person stays one).
+            if (echoOfMove(at) && (!atWindow || pressedHalo_ || onHalo(at))) {
                 swallowRelease_ = true;
                 return true;
             }
-            if (!atWindow) swallowRelease_ = false;
+            if (atWindow) {
+                pressedHalo_ = onHalo(at);
+            } else {
+                swallowRelease_ = false;
+            }
             break;
         }
         case QEvent::FocusIn:
@@ -737,6 +746,7 @@ void Halo::notePlaced() {
     if (placed != placed_ || placedFor_ != person_) {
         placed_ = std::move(placed);
         placedFor_ = person_;
+
 
         movedAt_ = now();
         pointerAtMove_ = QCursor::pos();

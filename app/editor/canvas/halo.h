@@ -141,6 +141,7 @@ private:
     std::int64_t movedAt_ = -1;
     QPoint pointerAtMove_;
     bool swallowRelease_ = false;
+    bool pressedHalo_ = false;  // the last press the window had was on the halo
     bool revealing_ = false;  // the halo is kept in view until the user pans or presses
     std::function<std::int64_t()> clock_;
     QWidget* divider1_ = nullptr;

@@ -400,9 +400,11 @@ void RecordView::placeBanner() {
     const QSize size = banner_->size();
     // Nor the undo buttons, nor the start person's halo.
     std::vector<QRect> controls{history_->geometry()};
-    for (QWidget* w : std::initializer_list<QWidget*>{halo_->parentsPill(), halo_->partnerPill(), halo_->linkPill(),
-                                                      halo_->childPill(), halo_->toolbar(), halo_->menuFrame()}) {
-        if (w->isVisible()) controls.push_back(w->geometry());
+    if (halo_ != nullptr) {
+        for (QWidget* w : std::initializer_list<QWidget*>{halo_->parentsPill(), halo_->partnerPill(), halo_->linkPill(),
+                                                          halo_->childPill(), halo_->toolbar(), halo_->menuFrame()}) {
+            if (w->isVisible()) controls.push_back(w->geometry());
+        }
     }
     auto clear = [&](const QRect& r) {
         for (const auto& c : controls) {

@@ -307,6 +307,10 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
 RecordView::~RecordView() {
     qApp->removeEventFilter(this);
     endBusy();
+    // The halo listens to the whole application: it goes before the canvas
+    // and the widgets it watches.
+    delete halo_;
+    halo_ = nullptr;
     // The sheets live over the window: they go with the editor (later, so
     // that one whose print dialog is still returning is not pulled away).
     if (summary_) summary_->deleteLater();
@@ -480,9 +484,18 @@ void RecordView::placeBanner() {
         if (const auto r = canvas_->nodeViewRect(e.id)) persons.push_back(r->toAlignedRect().translated(offset));
     }
     const QSize size = banner_->size();
-    const QRect history = history_->geometry();
+    // Nor the undo buttons, nor the start person's halo.
+    std::vector<QRect> controls{history_->geometry()};
+    if (halo_ != nullptr) {
+        for (QWidget* w : std::initializer_list<QWidget*>{halo_->parentsPill(), halo_->partnerPill(), halo_->linkPill(),
+                                                          halo_->childPill(), halo_->toolbar(), halo_->menuFrame()}) {
+            if (w->isVisible()) controls.push_back(w->geometry());
+        }
+    }
     auto clear = [&](const QRect& r) {
-        if (r.intersects(history)) return false;
+        for (const auto& c : controls) {
+            if (r.intersects(c)) return false;
+        }
         for (const auto& p : persons) {
             if (r.intersects(p)) return false;
         }

@@ -13,6 +13,7 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -375,6 +376,18 @@ private slots:
         QCOMPARE(canvas()->focusedId().value_or(""), std::string("patient"));
         QVERIFY(canvas()->hasFocus());
 
+        // A change while a menu is open (a layout, a save) rebuilds it: the
+        // entry that had the focus keeps it.
+        QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+        halo()->menuEntries().at(3)->setFocus(Qt::TabFocusReason);
+        const QString third = halo()->menuEntries().at(3)->text();
+        doc().onUpdateMetadata("clinicalNotes", "", QStringLiteral("Suivi depuis 2020"));
+        QCoreApplication::processEvents();
+        QCOMPARE(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), third);
+        QVERIFY(halo()->menuEntries().at(3)->hasFocus());
+        QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+        QVERIFY(!halo()->menuFrame()->isVisible());
+
         // Escape in a menu: the person.
         QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -420,19 +433,32 @@ private slots:
         QCOMPARE(doc().personCount(), before);
         QTest::mouseDClick(pill, Qt::LeftButton, {}, pill->rect().center());
         QCOMPARE(doc().personCount(), before);
-        // Once the pointer has moved, the pill answers.
+        // Once the pointer has moved, the pill answers (pressed as the window
+        // system delivers a press, the focus moving with it).
         const QPoint moved = pill->rect().center() + QPoint(6, 0);
-        QCursor::setPos(pill->mapToGlobal(moved));
-        QTest::mouseClick(pill, Qt::LeftButton, {}, moved);
-        QCOMPARE(doc().personCount(), before + 1);
-        // The new partner's halo now stands under the pointer that clicked:
-        // whatever stands there ignores a second press at that spot.
-        QVERIFY(doc().renaming());
         const QPoint there = window_->mapFromGlobal(pill->mapToGlobal(moved));
-        auto* under = qobject_cast<QPushButton*>(window_->childAt(there));
-        QVERIFY(under != nullptr);
-        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window_.get(), there));
+        QCursor::setPos(pill->mapToGlobal(moved));
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, there);
         QCOMPARE(doc().personCount(), before + 1);
+        // The new partner, drawn where the start person was until the
+        // layout runs, has its own pill under the pointer (or, once laid out,
+        // a person is there): the second press of the double click adds no
+        // one and leaves the name being typed.
+        QVERIFY(doc().renaming());
+        auto* field = canvas()->findChild<QLineEdit*>(QStringLiteral("saisiePrenom"));
+        QVERIFY(field != nullptr && field->hasFocus());
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, there);
+        QCOMPARE(doc().personCount(), before + 1);
+        QVERIFY(doc().renaming());
+        QVERIFY(field->hasFocus());
+        // Nor once the layout has moved the halo away and left a person there.
+        settle();
+        QVERIFY(!pill->geometry().contains(pill->parentWidget()->mapFrom(window_.get(), there)));
+        QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, there);
+        QCOMPARE(doc().personCount(), before + 1);
+        QVERIFY(doc().renaming());
+        QVERIFY(!doc().cardOpen());
+        QVERIFY(field->hasFocus());
         doc().onCancelName();
         doc().onUndo();
         settle();
@@ -515,6 +541,11 @@ private slots:
                     canvas()->viewport()->mapTo(region, QPoint(0, 0)));
                 QVERIFY2(!banner->geometry().intersects(p), qPrintable(e.name));
             }
+            for (QWidget* part : {static_cast<QWidget*>(halo()->parentsPill()), static_cast<QWidget*>(halo()->partnerPill()),
+                                  static_cast<QWidget*>(halo()->linkPill()), static_cast<QWidget*>(halo()->childPill()),
+                                  static_cast<QWidget*>(halo()->toolbar())}) {
+                QVERIFY2(!part->isVisible() || !banner->geometry().intersects(part->geometry()), qPrintable(part->objectName()));
+            }
             QVERIFY2(unreachable(banner->findChild<QPushButton*>(), window_.get()).isEmpty(), language);
             doc().cancelLinking();
         }
@@ -589,9 +620,26 @@ private slots:
         const auto r = canvas()->nodeViewRect(luc);
         QVERIFY(r);
         const QPoint from = r->center().toPoint() + QPoint(0, -20);
+        const Position beforeDrag = [&] {
+            for (const auto& n : doc().nodes()) {
+                if (n->id() == luc) return nodePosition(*n);
+            }
+            return Position{};
+        }();
         QTest::mousePress(canvas()->viewport(), Qt::LeftButton, {}, from);
-        for (int i = 1; i <= 5; ++i) QTest::mouseMove(canvas()->viewport(), from + QPoint(7 * i, 3 * i));
+        for (int i = 1; i <= 5; ++i) {
+            const QPointF at = from + QPoint(7 * i, 3 * i);
+            QMouseEvent move(QEvent::MouseMove, at, canvas()->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas()->viewport(), &move);
+        }
         QTest::mouseRelease(canvas()->viewport(), Qt::LeftButton, {}, from + QPoint(35, 15));
+        for (const auto& n : doc().nodes()) {
+            if (n->id() != luc) continue;
+            const Position p = nodePosition(*n);
+            QVERIFY(p.x != beforeDrag.x);  // the mouse did drag him
+            QVERIFY2(twoDecimals(p.x) && twoDecimals(p.y), qPrintable(QStringLiteral("dragged to %1, %2").arg(p.x, 0, 'g', 17).arg(p.y, 0, 'g', 17)));
+        }
         settle();
         // A layout's results, however computed.
         std::vector<NodePtr> places;

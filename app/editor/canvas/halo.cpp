@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -170,8 +171,6 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     frameLayout->addWidget(menuScroll_);
     menuFrame_->hide();
 
-    for (QWidget* w : std::initializer_list<QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_}) guard(w);
-    for (auto* b : tools_) guard(b);
 
     connect(&document_, &EditorDocument::selectionChanged, this, [this] {
         const std::string now = document_.selectedPerson().value_or("");
@@ -192,7 +191,9 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
         refresh();
         if (revealing_) reveal();
     });
-    canvas_.viewport()->installEventFilter(this);
+    // Presses are heard at the window, before any widget (see eventFilter).
+    viewport_ = canvas_.viewport();
+    qApp->installEventFilter(this);
     connect(&document_, &EditorDocument::viewChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::panelsChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::linkingChanged, this, [this] { refresh(); });
@@ -202,7 +203,7 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     refresh();
 }
 
-Halo::~Halo() = default;
+Halo::~Halo() { qApp->removeEventFilter(this); }
 
 std::int64_t Halo::now() const {
     if (clock_) return clock_();
@@ -211,29 +212,64 @@ std::int64_t Halo::now() const {
     return since.elapsed();
 }
 
-void Halo::guard(QWidget* w) { w->installEventFilter(this); }
+bool Halo::isPart(QObject* o) const {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w == nullptr) return false;
+    for (const QWidget* part : std::initializer_list<const QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_,
+                                                                     toolbar_, menuFrame_}) {
+        if (w == part || part->isAncestorOf(w)) return true;
+    }
+    return false;
+}
+
+bool Halo::echoOfMove(const QPoint& global) const {
+    // The second press of a quick double click lands on whatever the first
+    // one made appear under the still pointer (the new person's own pill):
+    // it is not a press on that.
+    return movedAt_ >= 0 && now() - movedAt_ < QApplication::doubleClickInterval() &&
+           (global - pointerAtMove_).manhattanLength() <= kStillPointer;
+}
+
+bool Halo::onHalo(const QPoint& global) const {
+    for (const QWidget* w : std::initializer_list<const QWidget*>{parentsPill_, partnerPill_, linkPill_, childPill_,
+                                                                  toolbar_, menuFrame_}) {
+        if (w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(global)) return true;
+    }
+    return false;
+}
 
 bool Halo::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == canvas_.viewport()) {
+    if (watched == viewport_) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel) revealing_ = false;
         return QObject::eventFilter(watched, event);
     }
+    // A press reaches the window before any widget, and the widget under it
+    // takes the focus before its own filters hear of it (a name being typed
+    // would be closed): an echo is caught at the window, and at the widget
+    // when it is sent there directly.
+    const bool atWindow = watched->isWindowType() && host_ && watched == host_->window()->windowHandle();
+    if (!atWindow && !isPart(watched)) return QObject::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
-            // The second press of a quick double click lands on whatever the
-            // first one made appear under the still pointer (the new person's
-            // own pill): it is not a press on that.
-            const auto* me = static_cast<QMouseEvent*>(event);
-            if (movedAt_ >= 0 && now() - movedAt_ < QApplication::doubleClickInterval() &&
-                (me->globalPosition().toPoint() - pointerAtMove_).manhattanLength() <= kStillPointer) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            // After a press on the halo, its echo is ignored wherever it
+            // lands (the layout may already have moved the halo away, leaving
+            // a person under the pointer); otherwise only on the halo (a
+            // double click that selects and opens a person stays one).
+            if (echoOfMove(at) && (!atWindow || pressedHalo_ || onHalo(at))) {
                 swallowRelease_ = true;
                 return true;
             }
-            swallowRelease_ = false;
+            if (atWindow) {
+                pressedHalo_ = onHalo(at);
+            } else {
+                swallowRelease_ = false;
+            }
             break;
         }
         case QEvent::FocusIn:
+            if (atWindow) break;
             // Tab through a menu that scrolls brings each entry into view.
             if (auto* w = qobject_cast<QWidget*>(watched); w != nullptr && menuContent_ != nullptr &&
                                                           menuContent_->isAncestorOf(w)) {
@@ -264,6 +300,12 @@ bool Halo::holdsFocus() const {
         if (w == f || w->isAncestorOf(f)) return true;
     }
     return false;
+}
+
+void Halo::act(const std::function<void()>& change) {
+    const bool hadFocus = holdsFocus();
+    change();
+    settleFocus(hadFocus);
 }
 
 void Halo::settleFocus(bool hadFocus) {
@@ -334,10 +376,10 @@ void Halo::reset() {
 
 bool Halo::closeMenus() {
     if (menu_ == Menu::none && !choice_ && !abuse_) return false;
-    const bool hadFocus = holdsFocus();
-    reset();
-    refresh();
-    settleFocus(hadFocus);
+    act([this] {
+        reset();
+        refresh();
+    });
     return true;
 }
 
@@ -375,84 +417,79 @@ doc::RelationRequest Halo::quickRequest(const std::string& kind) const {
 }
 
 void Halo::pressParents() {
-    const bool hadFocus = holdsFocus();
-    choice_.reset();
-    abuse_.reset();
-    menu_ = menu_ == Menu::parents ? Menu::none : Menu::parents;
-    refresh();
-    if (menu_ != Menu::none) settleFocus(hadFocus);
+    act([this] {
+        choice_.reset();
+        abuse_.reset();
+        menu_ = menu_ == Menu::parents ? Menu::none : Menu::parents;
+        refresh();
+    });
 }
 
 void Halo::pressLink() {
-    const bool hadFocus = holdsFocus();
-    choice_.reset();
-    abuse_.reset();
-    menu_ = menu_ == Menu::link ? Menu::none : Menu::link;
-    refresh();
-    if (menu_ != Menu::none) settleFocus(hadFocus);
+    act([this] {
+        choice_.reset();
+        abuse_.reset();
+        menu_ = menu_ == Menu::link ? Menu::none : Menu::link;
+        refresh();
+    });
 }
 
 void Halo::chooseKind(const std::string& kind) {
     if (person_.empty()) return;
     const auto guard = doc::relationGuard(kind, person_, document_.nodes(), document_.edges());
     if (guard.blocked) return;
-    const bool hadFocus = holdsFocus();
-    if (guard.choices) {
-        menu_ = Menu::none;
-        choice_ = PendingChoice{kind, *guard.choices};
-        refresh();
-        settleFocus(hadFocus);
-        return;
-    }
-    const std::string keep = person_;
-    reset();
-    document_.onQuickAdd(kind, quickRequest(kind));
-    if (person_ == keep) refresh();
-    settleFocus(hadFocus);
+    act([&] {
+        if (guard.choices) {
+            menu_ = Menu::none;
+            choice_ = PendingChoice{kind, *guard.choices};
+            refresh();
+            return;
+        }
+        const std::string keep = person_;
+        reset();
+        document_.onQuickAdd(kind, quickRequest(kind));
+        if (person_ == keep) refresh();
+    });
 }
 
 void Halo::chooseOption(const std::string& optionId) {
     if (!choice_) return;
-    const bool hadFocus = holdsFocus();
-    const PendingChoice c = *choice_;
-    auto request = quickRequest(c.kind);
-    if (c.choices.key == "sharedParentId") request.sharedParentId = optionId;
-    if (c.choices.key == "unionId") request.unionId = optionId;
-    const std::string keep = person_;
-    reset();
-    document_.onQuickAdd(c.kind, request);
-    if (person_ == keep) refresh();
-    settleFocus(hadFocus);
+    act([&] {
+        const PendingChoice c = *choice_;
+        auto request = quickRequest(c.kind);
+        if (c.choices.key == "sharedParentId") request.sharedParentId = optionId;
+        if (c.choices.key == "unionId") request.unionId = optionId;
+        const std::string keep = person_;
+        reset();
+        document_.onQuickAdd(c.kind, request);
+        if (person_ == keep) refresh();
+    });
 }
 
 void Halo::chooseAbuse(const std::string& quality) {
-    const bool hadFocus = holdsFocus();
-    abuse_ = quality;
-    menu_ = Menu::link;
-    refresh();
-    settleFocus(hadFocus);
+    act([&] {
+        abuse_ = quality;
+        menu_ = Menu::link;
+        refresh();
+    });
 }
 
 void Halo::chooseRole(const std::string& direction) {
     if (!abuse_) return;
-    const bool hadFocus = holdsFocus();
     LinkingRequest request;
     request.value = *abuse_;
     request.directional = true;
     request.label = genogram::i18n::translate("lien.maltraitance." + *abuse_);
     request.direction = direction;
-    reset();
-    document_.onStartLink(request);
-    refresh();
-    settleFocus(hadFocus);
+    startLink(request);
 }
 
 void Halo::startLink(const LinkingRequest& request) {
-    const bool hadFocus = holdsFocus();
-    reset();
-    document_.onStartLink(request);
-    refresh();
-    settleFocus(hadFocus);
+    act([&] {
+        reset();
+        document_.onStartLink(request);
+        refresh();
+    });
 }
 
 // --- Menus -----------------------------------------------------------------------------------
@@ -482,7 +519,6 @@ QPushButton* Halo::addEntry(const QString& text, std::function<void()> action,
     } else {
         connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     }
-    guard(b);
     menuLayout_->addWidget(b);
     entries_.push_back(b);
     return b;
@@ -497,6 +533,10 @@ void Halo::addSeparator() {
 void Halo::buildMenu() {
     // Rebuilt from scratch: entries depend on the person and the language.
     // The old entries go later: one of them may be the button being clicked.
+    // The entry that has the focus keeps it in the new menu.
+    const auto focused = std::find(entries_.begin(), entries_.end(), QApplication::focusWidget());
+    const std::size_t keepFocus = focused == entries_.end() ? entries_.size() + 1 : std::size_t(focused - entries_.begin());
+    const std::size_t wasCount = entries_.size();
     if (QWidget* old = menuScroll_->takeWidget()) {
         old->hide();
         old->deleteLater();
@@ -521,6 +561,7 @@ void Halo::buildMenu() {
         QWidget::setTabOrder(from, e);
         from = e;
     }
+    if (keepFocus < entries_.size() && entries_.size() == wasCount) entries_[keepFocus]->setFocus(Qt::OtherFocusReason);
 }
 
 void Halo::fillMenu() {
@@ -583,10 +624,10 @@ void Halo::fillMenu() {
         addEntry(tx("lien.sens.victime"), [this] { chooseRole("bToA"); });
         addEntry(tx("lien.sens.reciproque"), [this] { chooseRole("mutuelle"); });
         addEntry(tx("lien.sens.retour"), [this] {
-            const bool hadFocus = holdsFocus();
-            abuse_.reset();
-            refresh();
-            settleFocus(hadFocus);
+            act([this] {
+                abuse_.reset();
+                refresh();
+            });
         });
         return;
     }
@@ -721,6 +762,7 @@ void Halo::notePlaced() {
     if (placed != placed_ || placedFor_ != person_) {
         placed_ = std::move(placed);
         placedFor_ = person_;
+
 
         movedAt_ = now();
         pointerAtMove_ = QCursor::pos();

@@ -40,7 +40,8 @@ public:
     static Visibility visibility(Menu menu, const std::optional<PendingChoice>& choice, bool abusePending,
                                  bool cardOpen, bool linkExists);
 
-    // The halo's widgets are children of `host`, laid over the canvas.
+    // The halo's widgets are children of `host`, laid over the canvas; the
+    // halo goes before them and before the canvas.
     Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host);
     ~Halo() override;
 
@@ -99,18 +100,24 @@ private:
     QPushButton* addEntry(const QString& text, std::function<void()> action,
                           const std::optional<QString>& blockedReason = std::nullopt);
     void addSeparator();
-    // Where the user's next action is once a choice is made: the first entry
-    // of a menu that opened, else the person (renaming takes its own focus).
+    // Runs a choice, then puts the focus (when the halo had it) where the
+    // user's next action is: the first entry of a menu that opened, else the
+    // person (a relative being named has the name field).
+    void act(const std::function<void()>& change);
     void settleFocus(bool hadFocus);
     bool holdsFocus() const;
     void placeMenu(const QPoint& centre);
     void notePlaced();
-    void guard(QWidget* w);
+    // A widget of the halo (a pill, the toolbar, the menu or what they hold).
+    bool isPart(QObject* o) const;
+    bool echoOfMove(const QPoint& global) const;
+    bool onHalo(const QPoint& global) const;
     std::int64_t now() const;
 
     EditorDocument& document_;
     GenogramCanvas& canvas_;
     QPointer<QWidget> host_;
+    QObject* viewport_ = nullptr;  // compared with, never used
     std::string person_;
     Menu menu_ = Menu::none;
     std::optional<PendingChoice> choice_;
@@ -134,6 +141,7 @@ private:
     std::int64_t movedAt_ = -1;
     QPoint pointerAtMove_;
     bool swallowRelease_ = false;
+    bool pressedHalo_ = false;  // the last press the window had was on the halo
     bool revealing_ = false;  // the halo is kept in view until the user pans or presses
     std::function<std::int64_t()> clock_;
     QWidget* divider1_ = nullptr;

@@ -5,6 +5,7 @@
 // and positions stored as computed geometry is. Set DURADOZEDI_SHOTS to a
 // folder to keep pictures.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -598,6 +599,36 @@ private slots:
         QVERIFY(menu.lastName()->text().isEmpty());
         menu.lifeSymbol()->setCurrentIndex(0);
         QCOMPARE(menu.lastName()->text(), QStringLiteral("Exemple"));
+        settle();
+    }
+
+    // The padlock pins the person whichever way it is pressed: a click, Space,
+    // or the accessibility interface's toggle; showing another person's halo
+    // pins nobody.
+    void thePinActsTheSameWhicheverWayItIsPressed() {
+        const auto pinned = [this](const std::string& id) { return doc().person(id)->metadata.pinned; };
+        select("patient");
+        const bool before = pinned("patient");
+        auto* pin = halo()->toolbarButton("haloFixer");
+        QAccessible::queryAccessibleInterface(pin)->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+        QCOMPARE(pinned("patient"), !before);
+        QCOMPARE(pin->isChecked(), !before);
+        pin->setFocus();
+        QTest::keyClick(pin, Qt::Key_Space);
+        QCOMPARE(pinned("patient"), before);
+        QTest::mouseClick(pin, Qt::LeftButton);
+        QCOMPARE(pinned("patient"), !before);
+        // Another person: the button shows that person's state, changing no one.
+        const std::string luc = idOf("Luc");
+        const bool lucBefore = pinned(luc);
+        select(luc);
+        QCOMPARE(pin->isChecked(), lucBefore);
+        QCOMPARE(pinned("patient"), !before);
+        QCOMPARE(pinned(luc), lucBefore);
+        select("patient");
+        QTest::mouseClick(pin, Qt::LeftButton);
+        QCOMPARE(pinned("patient"), before);
         settle();
     }
 

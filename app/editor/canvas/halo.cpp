@@ -135,7 +135,13 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     connect(gender, &QPushButton::clicked, this, [this] { document_.onCycleGender(); });
     auto* pin = makeTool("haloFixer");
     pin->setCheckable(true);
-    connect(pin, &QPushButton::clicked, this, [this] { document_.onTogglePin(); });
+    // The button follows the person's state: whichever way it is toggled (a
+    // click, Space, an accessibility action), a state that differs from the
+    // person's is the user's request; the halo's own refresh never is.
+    connect(pin, &QPushButton::toggled, this, [this](bool checked) {
+        const auto* p = person_.empty() ? nullptr : document_.person(person_);
+        if (p != nullptr && p->metadata.pinned != checked) document_.onTogglePin();
+    });
     divider1_ = divider();
     auto* card = makeTool("haloFiche");
     card->setProperty("visite", QStringLiteral("halo-fiche"));

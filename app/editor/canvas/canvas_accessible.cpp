@@ -10,13 +10,14 @@ namespace duradozedi::editor {
 
 namespace {
 
-// One person or link of the canvas. It holds the canvas and the entry's id,
-// never the item, so a redraw cannot leave it pointing at a deleted item.
-class CanvasItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+// What a person, a link and a household frame share: a leaf of the canvas
+// that holds the canvas and its entry's id, never the item, so that a redraw
+// cannot leave it pointing at a deleted item; each question finds the entry
+// again.
+class CanvasLeafAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    CanvasItemAccessible(GenogramCanvas* canvas, std::string id) : canvas_(canvas), id_(std::move(id)) {}
+    CanvasLeafAccessible(GenogramCanvas* canvas, std::string id) : canvas_(canvas), id_(std::move(id)) {}
 
-    bool isValid() const override { return canvas_ && entry() != nullptr; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override {
         return canvas_ && canvas_->window() ? canvas_->window()->windowHandle() : nullptr;
@@ -26,22 +27,49 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
 
-    QString text(QAccessible::Text t) const override {
-        const auto* e = entry();
-        if (e == nullptr) return {};
-        if (t == QAccessible::Name) return e->name;
-        if (t == QAccessible::Description) return e->description;
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+protected:
+    static QString nameOrDescription(QAccessible::Text t, const QString& name, const QString& description) {
+        if (t == QAccessible::Name) return name;
+        if (t == QAccessible::Description) return description;
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
+    // A scene rectangle on the screen.
+    QRect onScreen(const QRectF& sceneRect) const {
+        const QRect inView = canvas_->mapFromScene(sceneRect).boundingRect();
+        return QRect(canvas_->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+    }
+    static QAccessible::State invalidState() {
+        QAccessible::State s;
+        s.invalid = true;
+        return s;
+    }
+
+    QPointer<GenogramCanvas> canvas_;
+    std::string id_;
+};
+
+// One person or link of the canvas.
+class CanvasItemAccessible final : public CanvasLeafAccessible {
+public:
+    using CanvasLeafAccessible::CanvasLeafAccessible;
+
+    bool isValid() const override { return canvas_ && entry() != nullptr; }
+    QString text(QAccessible::Text t) const override {
+        const auto* e = entry();
+        return e == nullptr ? QString() : nameOrDescription(t, e->name, e->description);
+    }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override {
+        if (!isValid()) return invalidState();
         QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
         s.focusable = true;
         s.selectable = true;
         s.focused = canvas_->focusedId() == id_;
@@ -52,15 +80,9 @@ public:
     QRect rect() const override {
         if (!canvas_) return {};
         auto* item = canvas_->itemOf(id_);
-        if (item == nullptr) return {};
-        const QRect inView = canvas_->mapFromScene(item->sceneBoundingRect()).boundingRect();
-        return QRect(canvas_->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+        return item == nullptr ? QRect() : onScreen(item->sceneBoundingRect());
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-        return nullptr;
-    }
     QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
     void doAction(const QString& name) override {
         if (!canvas_) return;
@@ -71,7 +93,6 @@ public:
             canvas_->focusNode(id_);
         }
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     const CanvasEntry* entry() const {
@@ -81,44 +102,24 @@ private:
         }
         return nullptr;
     }
-    QPointer<GenogramCanvas> canvas_;
-    std::string id_;
 };
 
 // A household frame: named by its label, described by its members; pressing
-// it selects the household, as a click on its label chip does. Like the
-// items, it holds the frame's id and finds the frame again on each question.
-class CanvasHouseholdAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+// it selects the household, as a click on its label chip does.
+class CanvasHouseholdAccessible final : public CanvasLeafAccessible {
 public:
-    CanvasHouseholdAccessible(GenogramCanvas* canvas, std::string id) : canvas_(canvas), id_(std::move(id)) {}
+    using CanvasLeafAccessible::CanvasLeafAccessible;
 
     bool isValid() const override { return canvas_ && household() != nullptr; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return canvas_ && canvas_->window() ? canvas_->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override { return canvas_ ? QAccessible::queryAccessibleInterface(canvas_) : nullptr; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-
     QString text(QAccessible::Text t) const override {
         const auto* h = household();
-        if (h == nullptr) return {};
-        if (t == QAccessible::Name) return h->name;
-        if (t == QAccessible::Description) return h->description;
-        return {};
+        return h == nullptr ? QString() : nameOrDescription(t, h->name, h->description);
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QAccessible::Role role() const override { return QAccessible::Grouping; }
     QAccessible::State state() const override {
-        QAccessible::State s;
         const auto* h = household();
-        if (h == nullptr) {
-            s.invalid = true;
-            return s;
-        }
+        if (h == nullptr) return invalidState();
+        QAccessible::State s;
         s.selectable = true;
         const auto& selected = canvas_->document().selectedHousehold();
         s.selected = selected && *selected == h->label;
@@ -126,21 +127,14 @@ public:
     }
     QRect rect() const override {
         const auto* h = household();
-        if (h == nullptr) return {};
-        const QRect inView = canvas_->mapFromScene(h->rect).boundingRect();
-        return QRect(canvas_->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+        return h == nullptr ? QRect() : onScreen(h->rect);
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-        return nullptr;
-    }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
         const auto* h = household();
         if (h != nullptr && name == pressAction()) canvas_->document().selectHousehold(h->label);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     const CanvasHousehold* household() const {
@@ -150,8 +144,6 @@ private:
         }
         return nullptr;
     }
-    QPointer<GenogramCanvas> canvas_;
-    std::string id_;
 };
 
 QAccessibleInterface* canvasFactory(const QString& className, QObject* object) {

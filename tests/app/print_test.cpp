@@ -274,6 +274,33 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    void the_summary_prints_the_shown_events() {
+        auto* s = openSummary(family());
+        s->chip("naissance")->click();
+        const QString path = dir_.filePath(QStringLiteral("recap.pdf"));
+        bool counted = false;
+        setPrintAnswerForTests([&](QPrinter& printer) {
+            counted = fileDialogOpen();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        });
+        QVERIFY(s->printEvents());
+        QVERIFY(counted);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("%PDF"));
+        if (const QString shots = qEnvironmentVariable("DURADOZEDI_SHOTS"); !shots.isEmpty()) {
+            QFile::remove(QDir(shots).filePath(QStringLiteral("recapitulatif-imprime.pdf")));
+            QFile::copy(path, QDir(shots).filePath(QStringLiteral("recapitulatif-imprime.pdf")));
+        }
+        const QString text = pdfText(path);
+        if (text.isEmpty()) QSKIP("pdftotext is not installed");
+        QVERIFY(text.contains(QStringLiteral("Événements — Émile Roux")));
+        QVERIFY(text.contains(QStringLiteral("Zoé Roux")));
+        QVERIFY(!text.contains(QStringLiteral("Hospitalisation")));  // filtered out
+    }
+
     void an_anonymised_summary_names_no_one() {
         const Family real = family("roux-emile");
         const auto copy = genogram::storage::anonymize(real.nodes, real.links, genogram::storage::AnonymizeMode::codes);

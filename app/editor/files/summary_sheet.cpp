@@ -496,7 +496,12 @@ bool SummarySheet::printEvents() {
         y += r.height();
     };
     line(font(18, true), QColor("#1f2937"), tx("recap.page.titre", {{"titre", title_.toStdString()}}));
-    line(font(12), QColor("#64748b"), longDayText(QDate::currentDate()));
+    line(font(12), QColor("#64748b"), tx("apercu.etabliLe", {{"date", longDayText(QDate::currentDate()).toStdString()}}));
+    if (anonymised_) {
+        QFont italic = font(12);
+        italic.setItalic(true);
+        line(italic, QColor("#64748b"), tx("notation.mentionAnonyme"));
+    }
     y += 6;
     p.fillRect(QRectF(0, y, width, 2), QColor("#1f2937"));
     y += 10;

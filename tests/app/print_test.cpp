@@ -147,6 +147,16 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s->closeButton()));
     }
 
+    void a_record_without_events_says_where_they_come_from() {
+        auto* s = openSummary({{makeNode(newPersonNode("patient", "Léa", ""))}, {}});
+        QVERIFY(s->events().empty());
+        QVERIFY(s->findChild<QLabel*>(QStringLiteral("recapAucun"))->isVisible());
+        QVERIFY(s->chip("naissance") == nullptr && s->list() == nullptr);
+        QVERIFY(!s->exportButton()->isEnabled());
+        QVERIFY(!s->printButton()->isEnabled());
+        QVERIFY(!s->exportEvents());
+    }
+
     void a_year_bound_hides_undated_and_earlier_events_and_says_so() {
         auto* s = openSummary(family());
         QTest::keyClicks(s->fromYear(), QStringLiteral("1990"));

@@ -427,6 +427,7 @@ void SummarySheet::setAll(bool on) {
 
 void SummarySheet::updateCounts() {
     const int n = tickedShown();
+    print_->setEnabled(!shown_.empty());
     export_->setText(tx("recap.page.exporter", {{"n", n}}));
     export_->setEnabled(n > 0);
     export_->setStyleSheet(n > 0 ? QStringLiteral("QPushButton { background: #0f766e; color: white; border: 1px solid "
@@ -466,6 +467,7 @@ bool SummarySheet::exportEvents() {
 }
 
 bool SummarySheet::printEvents() {
+    if (shown_.empty()) return false;
     QPrinter printer(QPrinter::HighResolution);
     prepareA4(printer);
     printer.setDocName(tx("recap.page.titre", {{"titre", title_.toStdString()}}));

@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QSignalSpy>
@@ -417,6 +418,40 @@ private slots:
         for (const char* secret : {"Émile", "Emma", "Roux", "roux", "Déménagement"}) {
             QVERIFY2(!text.contains(QString::fromUtf8(secret)), secret);
         }
+    }
+
+    void the_sheet_keeps_its_size_at_any_printer_resolution() {
+        // A device's pixels are scaled from CSS pixels (96 per inch): a name
+        // stands at the same place on paper at 72 and at 1200 dpi, instead of
+        // shrinking with the printer's resolution.
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (tool.isEmpty()) QSKIP("pdftotext is not installed");
+        const Family f = family();
+        const auto sheet = makePrintSheet(f.nodes, f.links, QStringLiteral("Émile Roux"), QString(), false,
+                                          QDate(2027, 1, 2), false);
+        auto where = [&](int dpi) {
+            const QString path = dir_.filePath(QStringLiteral("dpi-%1.pdf").arg(dpi));
+            {
+                QPdfWriter writer(path);
+                writer.setResolution(dpi);
+                prepareA4(writer);
+                [&] { QCOMPARE(paintSheet(writer, sheet), 1); }();
+            }
+            QProcess p;
+            p.start(tool, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+            p.waitForFinished(20000);
+            const QString html = QString::fromUtf8(p.readAllStandardOutput());
+            const QRegularExpression word(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Emma<"));
+            const auto m = word.match(html);
+            return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
+        };
+        const QPointF low = where(72);
+        const QPointF high = where(1200);
+        QVERIFY(low.x() > 0 && high.x() > 0);
+        QVERIFY2(std::abs(low.x() - high.x()) < 2 && std::abs(low.y() - high.y()) < 2,
+                 qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(low.x()).arg(low.y()).arg(high.x()).arg(high.y())));
+        // 15 mm margin: nothing is written left of it (42.5 pt).
+        QVERIFY(high.x() > 42);
     }
 
     void printing_goes_through_the_counted_print_dialog() {

@@ -12,6 +12,7 @@
 
 #include <unordered_map>
 
+#include "editor/files/print_preview.h"
 #include "editor/files/summary_sheet.h"
 #include "generated_family.h"
 #include "notation/summary.h"
@@ -92,6 +93,25 @@ void BM_SummaryOpen(benchmark::State& state) {
     state.counters["events"] = static_cast<double>(events);
 }
 BENCHMARK(BM_SummaryOpen)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The print preview of the same family: built, laid out and painted once.
+void BM_PreviewOpen(benchmark::State& state) {
+    const auto doc = laidOut(static_cast<std::size_t>(state.range(0)));
+    QWidget host;
+    host.resize(1280, 800);
+    host.show();
+    for (auto _ : state) {
+        auto* preview = new duradozedi::editor::PrintPreview(&host, doc.nodes, doc.edges, QStringLiteral("Camille Martin"),
+                                                             QString(), true, false);
+        preview->present();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(preview->grab());
+        state.PauseTiming();
+        delete preview;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreviewOpen)->Arg(1440)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // One filter change: a category chip, then the sort by person (first use
 // computes that order), then a year bound typed.

@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QSignalSpy>
@@ -147,6 +148,16 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s->closeButton()));
     }
 
+    void a_record_without_events_says_where_they_come_from() {
+        auto* s = openSummary({{makeNode(newPersonNode("patient", "Léa", ""))}, {}});
+        QVERIFY(s->events().empty());
+        QVERIFY(s->findChild<QLabel*>(QStringLiteral("recapAucun"))->isVisible());
+        QVERIFY(s->chip("naissance") == nullptr && s->list() == nullptr);
+        QVERIFY(!s->exportButton()->isEnabled());
+        QVERIFY(!s->printButton()->isEnabled());
+        QVERIFY(!s->exportEvents());
+    }
+
     void a_year_bound_hides_undated_and_earlier_events_and_says_so() {
         auto* s = openSummary(family());
         QTest::keyClicks(s->fromYear(), QStringLiteral("1990"));
@@ -274,6 +285,33 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    void the_summary_prints_the_shown_events() {
+        auto* s = openSummary(family());
+        s->chip("naissance")->click();
+        const QString path = dir_.filePath(QStringLiteral("recap.pdf"));
+        bool counted = false;
+        setPrintAnswerForTests([&](QPrinter& printer) {
+            counted = fileDialogOpen();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        });
+        QVERIFY(s->printEvents());
+        QVERIFY(counted);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("%PDF"));
+        if (const QString shots = qEnvironmentVariable("DURADOZEDI_SHOTS"); !shots.isEmpty()) {
+            QFile::remove(QDir(shots).filePath(QStringLiteral("recapitulatif-imprime.pdf")));
+            QFile::copy(path, QDir(shots).filePath(QStringLiteral("recapitulatif-imprime.pdf")));
+        }
+        const QString text = pdfText(path);
+        if (text.isEmpty()) QSKIP("pdftotext is not installed");
+        QVERIFY(text.contains(QStringLiteral("Événements — Émile Roux")));
+        QVERIFY(text.contains(QStringLiteral("Zoé Roux")));
+        QVERIFY(!text.contains(QStringLiteral("Hospitalisation")));  // filtered out
+    }
+
     void an_anonymised_summary_names_no_one() {
         const Family real = family("roux-emile");
         const auto copy = genogram::storage::anonymize(real.nodes, real.links, genogram::storage::AnonymizeMode::codes);
@@ -380,6 +418,40 @@ private slots:
         for (const char* secret : {"Émile", "Emma", "Roux", "roux", "Déménagement"}) {
             QVERIFY2(!text.contains(QString::fromUtf8(secret)), secret);
         }
+    }
+
+    void the_sheet_keeps_its_size_at_any_printer_resolution() {
+        // A device's pixels are scaled from CSS pixels (96 per inch): a name
+        // stands at the same place on paper at 72 and at 1200 dpi, instead of
+        // shrinking with the printer's resolution.
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (tool.isEmpty()) QSKIP("pdftotext is not installed");
+        const Family f = family();
+        const auto sheet = makePrintSheet(f.nodes, f.links, QStringLiteral("Émile Roux"), QString(), false,
+                                          QDate(2027, 1, 2), false);
+        auto where = [&](int dpi) {
+            const QString path = dir_.filePath(QStringLiteral("dpi-%1.pdf").arg(dpi));
+            {
+                QPdfWriter writer(path);
+                writer.setResolution(dpi);
+                prepareA4(writer);
+                [&] { QCOMPARE(paintSheet(writer, sheet), 1); }();
+            }
+            QProcess p;
+            p.start(tool, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+            p.waitForFinished(20000);
+            const QString html = QString::fromUtf8(p.readAllStandardOutput());
+            const QRegularExpression word(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Emma<"));
+            const auto m = word.match(html);
+            return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
+        };
+        const QPointF low = where(72);
+        const QPointF high = where(1200);
+        QVERIFY(low.x() > 0 && high.x() > 0);
+        QVERIFY2(std::abs(low.x() - high.x()) < 2 && std::abs(low.y() - high.y()) < 2,
+                 qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(low.x()).arg(low.y()).arg(high.x()).arg(high.y())));
+        // 15 mm margin: nothing is written left of it (42.5 pt).
+        QVERIFY(high.x() > 42);
     }
 
     void printing_goes_through_the_counted_print_dialog() {

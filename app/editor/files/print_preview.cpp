@@ -224,7 +224,7 @@ bool PrintPreview::printSheetNow() {
 
 bool PrintPreview::savePdf() {
     QPointer<PrintPreview> self(this);
-    const QString path = askSavePath(window(), tx("apercu.pdf"), pdfFileName(), QStringLiteral("PDF (*.pdf)"));
+    const QString path = askSavePath(window(), tx("apercu.pdfAria"), pdfFileName(), QStringLiteral("PDF (*.pdf)"));
     if (!self || path.isEmpty()) return false;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const QByteArray pdf = sheetPdf(sheet_, sheet_.heading);

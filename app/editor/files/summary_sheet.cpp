@@ -427,6 +427,7 @@ void SummarySheet::setAll(bool on) {
 
 void SummarySheet::updateCounts() {
     const int n = tickedShown();
+    print_->setEnabled(!shown_.empty());
     export_->setText(tx("recap.page.exporter", {{"n", n}}));
     export_->setEnabled(n > 0);
     export_->setStyleSheet(n > 0 ? QStringLiteral("QPushButton { background: #0f766e; color: white; border: 1px solid "
@@ -466,6 +467,7 @@ bool SummarySheet::exportEvents() {
 }
 
 bool SummarySheet::printEvents() {
+    if (shown_.empty()) return false;
     QPrinter printer(QPrinter::HighResolution);
     prepareA4(printer);
     printer.setDocName(tx("recap.page.titre", {{"titre", title_.toStdString()}}));
@@ -496,7 +498,12 @@ bool SummarySheet::printEvents() {
         y += r.height();
     };
     line(font(18, true), QColor("#1f2937"), tx("recap.page.titre", {{"titre", title_.toStdString()}}));
-    line(font(12), QColor("#64748b"), longDayText(QDate::currentDate()));
+    line(font(12), QColor("#64748b"), tx("apercu.etabliLe", {{"date", longDayText(QDate::currentDate()).toStdString()}}));
+    if (anonymised_) {
+        QFont italic = font(12);
+        italic.setItalic(true);
+        line(italic, QColor("#64748b"), tx("notation.mentionAnonyme"));
+    }
     y += 6;
     p.fillRect(QRectF(0, y, width, 2), QColor("#1f2937"));
     y += 10;

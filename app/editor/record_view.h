@@ -28,6 +28,8 @@ class PersonCard;
 class LinkCard;
 class RecordSaver;
 class RecordActionsMenu;
+class BackupMirror;
+class StatusBadge;
 }  // namespace editor
 
 class RecordView final : public QWidget {
@@ -57,6 +59,11 @@ public:
     editor::LinkCard* linkCard() const { return linkCard_; }
     // The record bar's "Plus d'actions" menu (its file actions are connected by the owner).
     editor::RecordActionsMenu* actionsMenu() const { return actions_; }
+    // The record's copy in the automatic backup folder, and the badge that tells its state.
+    editor::BackupMirror* backupMirror() const { return mirror_; }
+    editor::StatusBadge* statusBadge() const { return badge_; }
+    // Writes the backup copy still waiting, now (before a lock).
+    void flushBackup();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +72,7 @@ protected:
 private:
     void retranslate();
     void updateBar();
+    void updateBadge();
     void updateHistory();
     void updateBanner();
     void placeOverlays();
@@ -95,6 +103,8 @@ private:
     editor::PersonCard* personCard_ = nullptr;
     editor::LinkCard* linkCard_ = nullptr;
     editor::RecordActionsMenu* actions_ = nullptr;
+    editor::BackupMirror* mirror_ = nullptr;
+    editor::StatusBadge* badge_ = nullptr;
     bool busy_ = false;  // a reorganisation is being laid out
     QPointer<QVariantAnimation> slide_;
     QFrame* history_ = nullptr;

@@ -36,6 +36,8 @@ QString ask(QWidget* parent, const FileDialogRequest& request) {
     QString path;
     if (testAnswer()) {
         path = testAnswer()(request);
+    } else if (request.folder) {
+        path = QFileDialog::getExistingDirectory(parent, request.title, lastDialogFolder());
     } else if (request.save) {
         path = QFileDialog::getSaveFileName(parent, request.title,
                                             QDir(lastDialogFolder()).filePath(request.suggestedName),
@@ -43,7 +45,7 @@ QString ask(QWidget* parent, const FileDialogRequest& request) {
     } else {
         path = QFileDialog::getOpenFileName(parent, request.title, lastDialogFolder(), request.filter);
     }
-    if (!path.isEmpty()) lastFolder() = QFileInfo(path).absolutePath();
+    if (!path.isEmpty()) lastFolder() = request.folder ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).absolutePath();
     return path;
 }
 
@@ -56,6 +58,10 @@ QString askSavePath(QWidget* parent, const QString& title, const QString& sugges
 
 QString askOpenPath(QWidget* parent, const QString& title, const QString& filter) {
     return ask(parent, {false, title, QString(), filter});
+}
+
+QString askFolderPath(QWidget* parent, const QString& title) {
+    return ask(parent, {false, title, QString(), QString(), true});
 }
 
 bool fileDialogOpen() { return openDialogs() > 0; }

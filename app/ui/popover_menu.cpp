@@ -69,7 +69,8 @@ private:
 // area that holds them is no part of what a screen reader needs to walk.
 class MenuAccessible final : public QAccessibleWidget {
 public:
-    explicit MenuAccessible(PopoverMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+    explicit MenuAccessible(PopoverMenu* menu)
+        : QAccessibleWidget(menu, menu->role() == PopoverMenu::Role::dialog ? QAccessible::Dialog : QAccessible::PopupMenu) {}
 
     int childCount() const override { return static_cast<int>(children().size()); }
     QAccessibleInterface* child(int index) const override {
@@ -316,7 +317,10 @@ void PopoverButton::paintEvent(QPaintEvent*) {
 // --- The menu ---------------------------------------------------------------------------------
 
 PopoverMenu::PopoverMenu(PopoverButton* button, int minimumWidth)
-    : QFrame(button), button_(button), minimumWidth_(minimumWidth) {
+    : PopoverMenu(static_cast<QAbstractButton*>(button), minimumWidth, Role::menu) {}
+
+PopoverMenu::PopoverMenu(QAbstractButton* anchor, int minimumWidth, Role role)
+    : QFrame(anchor), button_(anchor), minimumWidth_(minimumWidth), role_(role) {
     installPopoverAccessibility();
     setObjectName(QStringLiteral("popoverMenu"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -337,7 +341,11 @@ PopoverMenu::PopoverMenu(PopoverButton* button, int minimumWidth)
     seeThrough(scroll_);
     layout->addWidget(scroll_);
     hide();
-    button->setMenu(this);
+    if (auto* square = qobject_cast<PopoverButton*>(anchor)) {
+        square->setMenu(this);
+    } else {
+        connect(anchor, &QAbstractButton::clicked, this, &PopoverMenu::toggle);
+    }
 }
 
 PopoverMenu::~PopoverMenu() {
@@ -503,6 +511,16 @@ void PopoverMenu::place() {
 }
 
 void PopoverMenu::focusAt(int index) {
+    if (role_ == Role::dialog) {
+        // A dialog's first control takes the focus; Tab goes through the rest.
+        for (QWidget* w : content_->findChildren<QWidget*>()) {
+            if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::PopupFocusReason);
+                return;
+            }
+        }
+        return;
+    }
     const auto list = entries();
     if (list.empty()) return;
     const int n = static_cast<int>(list.size());
@@ -545,6 +563,12 @@ bool PopoverMenu::eventFilter(QObject* watched, QEvent* event) {
     if (w == nullptr || w->window() != window()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool ours = inside(QApplication::focusWidget());
+    if (role_ == Role::dialog) {
+        // Escape closes it and goes no further; the other keys are its controls'.
+        if (key->key() != Qt::Key_Escape) return false;
+        close(true);
+        return true;
+    }
     switch (key->key()) {
         case Qt::Key_Escape:
             // Closes the menu and nothing else.

@@ -35,7 +35,7 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     // file, the 69 spoken descriptions of persons, links and households, and
     // the editor's three on the copies it makes (a safety copy not saved, its
     // dialog's title, a duplicate that failed).
-    ASSERT_EQ(fr.size(), 1107u);
+    ASSERT_EQ(fr.size(), 1115u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;

@@ -673,7 +673,9 @@ void SettingsView::retranslateVault() {
     current_->setVisible(change || add);
     currentLabel_->setText(tx("reglages.coffre.mdpActuel"));
     current_->setAccessibleName(tx("reglages.coffre.mdpActuel"));
-    for (QWidget* w : std::initializer_list<QWidget*>{nextLabel_, next_, meter_, confirmLabel_, confirm_}) w->setVisible(change);
+    for (QWidget* w : std::initializer_list<QWidget*>{nextLabel_, next_, confirmLabel_, confirm_}) w->setVisible(change);
+    // The meter shows only while a new password is being typed.
+    meter_->setVisible(change && !next_->text().isEmpty());
     nextLabel_->setText(tx("reglages.coffre.nouveauMdpMin8"));
     next_->setAccessibleName(tx("reglages.coffre.nouveauMdpMin8Aria"));
     confirmLabel_->setText(tx("reglages.coffre.confirmer"));

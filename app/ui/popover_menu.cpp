@@ -492,7 +492,9 @@ void PopoverMenu::place() {
     }
     for (auto* g : groups()) innerWidth = std::max(innerWidth, g->heading()->sizeHint().width() + 2 * kPadding);
     auto* layout = content_->layout();
-    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(innerWidth) : content_->sizeHint().height();
+    int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(innerWidth) : content_->sizeHint().height();
+    // Wrapped labels may ask for more than the layout's estimate: never less than the content's minimum.
+    wanted = std::max(wanted, content_->minimumSizeHint().height());
     const int width = innerWidth + 2 * kShadow;
     const int below = host->height() - (b.bottom() + 1 + kGap) - kMargin;
     const int above = b.top() - kGap - kMargin;

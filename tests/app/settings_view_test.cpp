@@ -131,7 +131,8 @@ private slots:
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(24, 24, 24, 24);
         layout->addWidget(view_);
-        page->setStyleSheet(QStringLiteral("background: white;"));
+        page->setObjectName(QStringLiteral("page"));
+        page->setStyleSheet(QStringLiteral("#page { background: white; }"));
         window_->setWidget(page);
         window_->resize(760, 1000);
         window_->show();
@@ -246,6 +247,7 @@ private slots:
         type(view_->currentField(), QString::fromLatin1(kPassword));
         type(view_->nextField(), QStringLiteral("Nouveau-mot-2027"));
         type(view_->confirmField(), QStringLiteral("Nouveau-mot-2027"));
+        QTest::qWait(300);  // the meter fills in
         shot(QStringLiteral("reglages-mdp-formulaire"));
         QTest::mouseClick(view_->vaultSubmit(), Qt::LeftButton);
         settleView();

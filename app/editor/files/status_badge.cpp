@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/popover_menu.h"
@@ -180,12 +181,10 @@ StatusBadge::StatusBadge(QWidget* parent) : QAbstractButton(parent) {
     headLayout->setContentsMargins(0, 0, 0, 0);
     headLayout->setSpacing(8);
     dot_ = new Dot(head);
-    title_ = plainLabel(head, QStringLiteral("color: %1;").arg(theme::kHeading), false);
-    title_->setFont(pixelFont(title_->font(), 13, QFont::Bold));
+    title_ = plainLabel(head, QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(theme::kHeading), false);
     headLayout->addWidget(dot_, 0, Qt::AlignVCenter);
     headLayout->addWidget(title_, 1);
-    detail_ = plainLabel(content, QStringLiteral("color: %1; line-height: 155%;").arg(theme::kText));
-    detail_->setFont(pixelFont(detail_->font(), 12));
+    detail_ = plainLabel(content, QStringLiteral("font-size: 12px; color: %1;").arg(theme::kText));
     detail_->setObjectName(QStringLiteral("pastilleDetail"));
     action_ = new QPushButton(content);
     action_->setObjectName(QStringLiteral("pastilleAction"));
@@ -201,7 +200,9 @@ StatusBadge::StatusBadge(QWidget* parent) : QAbstractButton(parent) {
     layout->addSpacing(4);
     layout->addWidget(action_);
     connect(action_, &QPushButton::clicked, this, &StatusBadge::runAction);
-    connect(popover_, &PopoverMenu::openChanged, this, [this] {
+    connect(popover_, &PopoverMenu::openChanged, this, [this](bool open) {
+        // The detail wraps to the card's width only once laid out: fit again then.
+        if (open) QTimer::singleShot(0, popover_, &PopoverMenu::refit);
         update();
         if (QAccessible::isActive()) {
             QAccessible::State changed;

@@ -2,6 +2,7 @@
 // over a real store with an unlocked vault, and the record bar's badge that
 // tells whether the record is safe. Set DURADOZEDI_SHOTS to a folder (and
 // DURADOZEDI_SHOTS_LANG to en) to keep pictures of the badge in each state.
+#include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -330,6 +331,25 @@ private slots:
         QTest::mousePress(view_->canvas()->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
         QTest::mouseRelease(view_->canvas()->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
         QVERIFY(!badge->expanded());
+        // The keyboard and the accessibility interface open it the same way.
+        const QRect inWindow(badge->mapTo(window_.get(), QPoint()), badge->size());
+        QVERIFY(window_->rect().contains(inWindow));
+        QCOMPARE(window_->childAt(inWindow.center()), static_cast<QWidget*>(badge));
+        badge->setFocus();
+        QTest::keyClick(badge, Qt::Key_Space);
+        QVERIFY(badge->expanded());
+        QVERIFY(badge->actionButton()->hasFocus());
+        QTest::keyClick(badge->actionButton(), Qt::Key_Escape);
+        QVERIFY(!badge->expanded());
+        QVERIFY(badge->hasFocus());
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(badge);
+        QVERIFY(a11y && a11y->actionInterface());
+        QVERIFY(a11y->state().hasPopup);
+        QCOMPARE(a11y->text(QAccessible::Description), badge->labelText() + QStringLiteral(". ") + badge->detailText());
+        a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(badge->expanded());
+        QVERIFY(a11y->state().expanded);
+        badge->popover()->close(true);
         // The action: the export, through the save dialog.
         QList<FileDialogRequest> asked;
         setAnswerForTests([&asked](const FileDialogRequest& r) {

@@ -15,11 +15,16 @@
 
 #include <memory>
 
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "editor/canvas/canvas.h"
 #include "editor/files/backup_mirror.h"
 #include "services/storage_service.h"
+#include "services/update_service.h"
+#include "shell/settings_view.h"
 #include "storage/backup.h"
 #include "storage/backup_folder.h"
 #include "storage/crypto.h"
@@ -205,6 +210,58 @@ void BM_MirrorSealOnStorageThread(benchmark::State& state) {
     }
 }
 
+// A password change from the settings on a store of 5,000 records: how long
+// it takes from the press to the form closing, and the longest the window
+// went without handling its events meanwhile (a 1 ms timer keeps ticking).
+void BM_PasswordChangeFromSettings(benchmark::State& state) {
+    QTemporaryDir data;
+    duradozedi::StorageService storage(data.path());
+    const int records = static_cast<int>(state.range(0));
+    storage.submit<int>(
+        [records](duradozedi::StorageContext& c) {
+            (void)c.vault->readVaultConfig();
+            (void)c.vault->createVault("correct horse battery staple", true);
+            for (int i = 0; i < records; ++i) (void)c.store->createRecord({"Prénom", "Nom", "1980"});
+            return 0;
+        },
+        nullptr, [](int) {});
+    storage.waitForIdle();
+    duradozedi::UpdateService updates(duradozedi::UpdateConfig{});
+    duradozedi::SettingsView view(storage, updates, [](int) {});
+    view.show();
+    view.refresh();
+    storage.waitForIdle();
+    QCoreApplication::processEvents();
+    bool flip = false;
+    double worstGap = 0;
+    for (auto _ : state) {
+        const QString from = flip ? QStringLiteral("another battery staple horse") : QStringLiteral("correct horse battery staple");
+        const QString to = flip ? QStringLiteral("correct horse battery staple") : QStringLiteral("another battery staple horse");
+        flip = !flip;
+        view.openVaultForm(duradozedi::SettingsView::VaultForm::change);
+        view.currentField()->setText(from);
+        view.nextField()->setText(to);
+        view.confirmField()->setText(to);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            worstGap = std::max(worstGap, (now - last) / 1e6);
+            last = now;
+        });
+        tick.start();
+        view.submitVaultForm();
+        while (view.vaultBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        tick.stop();
+        if (view.vaultForm() != duradozedi::SettingsView::VaultForm::none) state.SkipWithError("the change failed");
+    }
+    state.counters["records"] = records;
+    state.counters["worst_gui_gap_ms"] = worstGap;
+}
+
 // What a save copies on the GUI thread before the storage thread takes over.
 void BM_SaveSnapshot(benchmark::State& state) {
     EditorDocument doc;
@@ -249,6 +306,7 @@ BENCHMARK(BM_ZoomStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardKeystroke)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenToFirstPicture)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSnapshot)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasswordChangeFromSettings)->Arg(5000)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MirrorHandOver)->Arg(1440)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MirrorSealOnStorageThread)->Arg(1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredUndoSteps)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);

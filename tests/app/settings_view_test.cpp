@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "i18n/language.h"
+#include "services/auto_backup.h"
 #include "services/file_dialogs.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -165,6 +166,22 @@ private slots:
         QCOMPARE(text->text(), tx("reglages.sauvegarde.active", {{"dossier", name.toStdString()}}));
         QVERIFY(find<QPushButton>(view_, "sauvegardeChanger")->isVisibleTo(view_));
         shot(QStringLiteral("reglages-sauvegarde-active"));
+
+        // A folder that refused the last copy is shown failing, never active.
+        const QString blocked = QDir(folder_.path()).filePath(QStringLiteral("vuvezoduzo-ana-b-x.json"));
+        QVERIFY(QDir().mkpath(blocked));
+        QVERIFY(!onStorage<bool>([](StorageContext& c) { return autobackup::write(c, "---", "Ana", "B", "{}").written; }));
+        view_->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(view_->backupState()->writeFailure.has_value(), 20000);
+        QCOMPARE(text->text(), tx("reglages.sauvegarde.echec", {{"dossier", name.toStdString()}}));
+        QVERIFY(find<QPushButton>(view_, "sauvegardeChanger")->isVisibleTo(view_));
+        QTest::qWait(100);
+        shot(QStringLiteral("reglages-sauvegarde-echec"));
+        QVERIFY(QDir().rmdir(blocked));
+        QVERIFY(onStorage<bool>([](StorageContext& c) { return autobackup::write(c, "---", "Ana", "B", "{}").written; }));
+        view_->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!view_->backupState()->writeFailure.has_value(), 20000);
+        QCOMPARE(text->text(), tx("reglages.sauvegarde.active", {{"dossier", name.toStdString()}}));
 
         // A setting that cannot be removed: the line says so, the folder stays.
         exec("CREATE TRIGGER keep_folder BEFORE DELETE ON settings WHEN OLD.key = 'auto-backup-directory-handle'"

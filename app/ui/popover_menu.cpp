@@ -112,29 +112,12 @@ public:
     }
 };
 
-class ButtonAccessible final : public QAccessibleWidget {
+class ButtonAccessible final : public PopupButtonAccessible {
 public:
     // A menu button: platforms that drop the has-popup state (AT-SPI does)
     // still name it as a button that opens a menu.
-    explicit ButtonAccessible(PopoverButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        const auto* b = static_cast<PopoverButton*>(widget());
-        s.hasPopup = true;
-        s.expandable = true;
-        s.expanded = b->expanded();
-        s.collapsed = !b->expanded();
-        return s;
-    }
-    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
-    void doAction(const QString& name) override {
-        auto* b = static_cast<PopoverButton*>(widget());
-        if (name == pressAction()) {
-            if (b->isEnabled()) b->click();
-        } else if (name == setFocusAction()) {
-            b->setFocus(Qt::OtherFocusReason);
-        }
-    }
+    explicit ButtonAccessible(PopoverButton* button)
+        : PopupButtonAccessible(button, QAccessible::ButtonMenu, [button] { return button->expanded(); }) {}
 };
 
 QAccessibleInterface* popoverFactory(const QString& className, QObject* object) {
@@ -175,6 +158,31 @@ void announceState(QWidget* w, bool expandedChanged) {
 }
 
 }  // namespace
+
+PopupButtonAccessible::PopupButtonAccessible(QAbstractButton* button, QAccessible::Role role,
+                                             std::function<bool()> expanded)
+    : QAccessibleWidget(button, role), expanded_(std::move(expanded)) {}
+
+QAccessible::State PopupButtonAccessible::state() const {
+    QAccessible::State s = QAccessibleWidget::state();
+    const bool open = expanded_ && expanded_();
+    s.hasPopup = true;
+    s.expandable = true;
+    s.expanded = open;
+    s.collapsed = !open;
+    return s;
+}
+
+QStringList PopupButtonAccessible::actionNames() const { return {pressAction(), setFocusAction()}; }
+
+void PopupButtonAccessible::doAction(const QString& name) {
+    auto* b = static_cast<QAbstractButton*>(widget());
+    if (name == pressAction()) {
+        if (b->isEnabled()) b->click();
+    } else if (name == setFocusAction()) {
+        b->setFocus(Qt::OtherFocusReason);
+    }
+}
 
 // --- Entries ----------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 // always fits the window, and tells assistive tools what it is: a menu of
 // named entries, radio entries saying which one is current.
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "ui/icons.h"
@@ -20,6 +22,19 @@
 namespace duradozedi {
 
 class PopoverMenu;
+
+// What assistive tools hear of a button that opens a popover: that it has a
+// popup, whether it is open, and that it can be pressed or focused.
+class PopupButtonAccessible : public QAccessibleWidget {
+public:
+    PopupButtonAccessible(QAbstractButton* button, QAccessible::Role role, std::function<bool()> expanded);
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& name) override;
+
+private:
+    std::function<bool()> expanded_;
+};
 
 // A command or radio entry: a full-width row with its icon (or, for a radio
 // entry, a check mark before the current one) and its text.

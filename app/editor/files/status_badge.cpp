@@ -43,32 +43,15 @@ QFont pixelFont(QFont f, double px, QFont::Weight weight = QFont::Normal) {
 
 // A button that opens a small dialog: it says so, and whether it is open;
 // its description carries the whole status for those who cannot see the dot.
-class BadgeAccessible final : public QAccessibleWidget {
+class BadgeAccessible final : public PopupButtonAccessible {
 public:
-    explicit BadgeAccessible(StatusBadge* badge) : QAccessibleWidget(badge, QAccessible::ButtonDropDown) {}
+    explicit BadgeAccessible(StatusBadge* badge)
+        : PopupButtonAccessible(badge, QAccessible::ButtonDropDown, [badge] { return badge->expanded(); }) {}
     QString text(QAccessible::Text t) const override {
         const auto* b = static_cast<StatusBadge*>(widget());
         if (t == QAccessible::Name) return b->labelText();
         if (t == QAccessible::Description) return b->labelText() + QStringLiteral(". ") + b->detailText();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        const auto* b = static_cast<StatusBadge*>(widget());
-        s.hasPopup = true;
-        s.expandable = true;
-        s.expanded = b->expanded();
-        s.collapsed = !b->expanded();
-        return s;
-    }
-    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
-    void doAction(const QString& name) override {
-        auto* b = static_cast<StatusBadge*>(widget());
-        if (name == pressAction()) {
-            if (b->isEnabled()) b->click();
-        } else if (name == setFocusAction()) {
-            b->setFocus(Qt::OtherFocusReason);
-        }
+        return PopupButtonAccessible::text(t);
     }
 };
 

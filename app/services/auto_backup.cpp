@@ -48,9 +48,11 @@ void remember(const std::string& path, std::optional<std::string> error) {
     }
 }
 
+// A folder the setting names: absolute (a relative path would depend on
+// where the program was started), existing, and not a file.
 bool isFolder(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
-    return info.exists() && info.isDir();
+    return info.isAbsolute() && info.exists() && info.isDir();
 }
 
 genogram::Failure unavailable(const StorageContext& c) {

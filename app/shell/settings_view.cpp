@@ -114,7 +114,6 @@ SettingsView::SettingsView(StorageService& storage, UpdateService& updates, std:
     backupText_->setObjectName(QStringLiteral("sauvegardeEtat"));
     backupError_ = plainLabel(backupBox, kError);
     backupError_->setObjectName(QStringLiteral("sauvegardeErreur"));
-    backupError_->setAccessibleName(QString());
     auto* backupRow = new QHBoxLayout();
     backupChoose_ = makeButton(backupBox, ButtonKind::primary);
     backupChoose_->setObjectName(QStringLiteral("sauvegardeChoisir"));

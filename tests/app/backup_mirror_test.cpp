@@ -311,6 +311,12 @@ private slots:
         QCOMPARE(view_->backupMirror()->state().state, storage::AutoBackupKind::off);
         QCOMPARE(view_->statusBadge()->row().label, std::string("pastille.locales"));
         close();
+        // Nor is a relative path, which would depend on where the program started.
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        QVERIFY(QDir().mkpath(QStringLiteral("relatif")));
+        setFolder(QStringLiteral("relatif"));
+        const auto state = onStorage<storage::AutoBackupState>([](StorageContext& c) { return autobackup::readState(c); });
+        QCOMPARE(state.state, storage::AutoBackupKind::off);
     }
 
     void theBadgePopoverRunsItsActionAndClosesOnAPressOutside() {

@@ -301,6 +301,24 @@ private slots:
         QFile::remove(backupFile());
     }
 
+    void aFolderBackAgainTakesTheNextChange() {
+        const QString later = QDir(folder_.path()).filePath(QStringLiteral("cle-usb"));
+        setFolder(later);
+        open();
+        auto* mirror = view_->backupMirror();
+        QCOMPARE(mirror->state().state, storage::AutoBackupKind::off);
+        mirror->setQuietForTests(20);
+        // The drive comes back while the record is open.
+        QVERIFY(QDir().mkpath(later));
+        QSignalSpy finished(mirror, &BackupMirror::writeFinished);
+        change();
+        QTRY_VERIFY_WITH_TIMEOUT(mirror->state().ready(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+        QVERIFY(finished.takeFirst().at(0).toBool());
+        close();
+        QVERIFY(QDir(later).removeRecursively());
+    }
+
     void aPathNamingAFileIsNoFolder() {
         const QString file = QDir(dir_.path()).filePath(QStringLiteral("un-fichier.txt"));
         QFile f(file);

@@ -68,7 +68,11 @@ void BackupMirror::setState(storage::AutoBackupState state) {
 }
 
 void BackupMirror::refreshState() {
-    autobackup::read(storage_, this, [this](storage::AutoBackupState s) { setState(std::move(s)); });
+    reading_ = true;
+    autobackup::read(storage_, this, [this](storage::AutoBackupState s) {
+        reading_ = false;
+        setState(std::move(s));
+    });
 }
 
 void BackupMirror::reauthorize() {
@@ -76,7 +80,13 @@ void BackupMirror::reauthorize() {
 }
 
 void BackupMirror::schedule() {
-    if (!document_.loaded() || !state_.ready()) return;
+    if (!document_.loaded()) return;
+    if (!state_.ready()) {
+        // A folder set but not found (an unplugged drive): looked for again at
+        // each change, so the copies resume as soon as it is back.
+        if (known_ && state_.nativePath && !reading_) refreshState();
+        return;
+    }
     // Only the copy of the record is made here; the text is built and sealed
     // on the storage thread, where the key lives.
     auto record = std::make_shared<const storage::PatientRecord>(document_.recordToSave());

@@ -65,6 +65,7 @@ private:
     QTimer timer_;
     genogram::storage::AutoBackupState state_;
     bool known_ = false;
+    bool reading_ = false;
     std::shared_ptr<Pending> pending_;
     std::shared_ptr<std::atomic<std::uint64_t>> latest_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     int written_ = 0;

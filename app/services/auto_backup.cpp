@@ -35,7 +35,8 @@ std::map<std::string, std::string>& failures() {
 std::optional<std::string> lastFailure(const std::string& path) {
     std::lock_guard lock(failuresMutex());
     const auto it = failures().find(path);
-    if (it == failures().end()) return std::nullopt;
+    if (it == failures().end())
+        return std::nullopt;
     return it->second;
 }
 
@@ -62,7 +63,8 @@ genogram::Failure unavailable(const StorageContext& c) {
 QString describe(const genogram::Failure& f) {
     QString detail = qs(f.key);
     for (const auto& [k, v] : f.params) {
-        if (k == "detail" && !v.empty()) detail = detail.isEmpty() ? qs(v) : detail + QStringLiteral(": ") + qs(v);
+        if (k == "detail" && !v.empty())
+            detail = detail.isEmpty() ? qs(v) : detail + QStringLiteral(": ") + qs(v);
     }
     return detail;
 }
@@ -79,18 +81,22 @@ AutoBackupState readState(StorageContext& c) {
 }
 
 AutoBackupState storeFolder(StorageContext& c, const std::string& path) {
-    if (c.store == nullptr) return readState(c);
-    auto stored = c.store->putSetting(storage::kSettingAutoBackup, storage::backupFolderSetting(path));
+    if (c.store == nullptr)
+        return readState(c);
+    auto stored =
+        c.store->putSetting(storage::kSettingAutoBackup, storage::backupFolderSetting(path));
     AutoBackupState state = readState(c);
     if (!stored.ok()) {
-        qWarning().noquote() << "Activation de la sauvegarde automatique impossible :" << describe(stored.failure());
+        qWarning().noquote() << "Activation de la sauvegarde automatique impossible :"
+                             << describe(stored.failure());
         state.failure = stored.failure();
     }
     return state;
 }
 
 AutoBackupState turnOff(StorageContext& c) {
-    if (c.store == nullptr) return readState(c);
+    if (c.store == nullptr)
+        return readState(c);
     auto removed = c.store->deleteSetting(storage::kSettingAutoBackup);
     AutoBackupState state = readState(c);
     if (!removed.ok()) {
@@ -105,10 +111,13 @@ WriteOutcome write(StorageContext& c, const std::string& recordId, const std::st
                    const std::string& lastName, const std::string& sealedText) {
     WriteOutcome out;
     out.state = readState(c);
-    if (!out.state.ready() || !out.state.nativePath) return out;
+    if (!out.state.ready() || !out.state.nativePath)
+        return out;
     const QString path = QDir(QString::fromStdString(*out.state.nativePath))
-                             .filePath(QString::fromStdString(storage::autoBackupFileName(recordId, firstName, lastName)));
-    const std::optional<QString> error = ecrireFichierTexte(path, QString::fromStdString(sealedText));
+                             .filePath(QString::fromStdString(
+                                 storage::autoBackupFileName(recordId, firstName, lastName)));
+    const std::optional<QString> error =
+        ecrireFichierTexte(path, QString::fromStdString(sealedText));
     if (error) {
         qWarning().noquote() << "Écriture de la sauvegarde automatique impossible :" << *error;
         out.error = error->toStdString();
@@ -123,25 +132,28 @@ WriteOutcome write(StorageContext& c, const std::string& recordId, const std::st
 }
 
 void read(StorageService& storage, QObject* context, StateDone done) {
-    storage.submit<AutoBackupState>([](StorageContext& c) { return readState(c); }, context, std::move(done));
+    storage.submit<AutoBackupState>([](StorageContext& c) { return readState(c); }, context,
+                                    std::move(done));
 }
 
 void choose(QWidget* parent, StorageService& storage, QObject* context, StateDone done) {
     QPointer<QObject> guard(context);
     const QString path = askFolderPath(parent, tx("reglages.sauvegarde.choisir"));
     // The screen may have gone while the chooser was open (a lock).
-    if (!guard) return;
+    if (!guard)
+        return;
     if (path.isEmpty()) {
         read(storage, context, std::move(done));
         return;
     }
     const std::string chosen = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toStdString();
-    storage.submit<AutoBackupState>([chosen](StorageContext& c) { return storeFolder(c, chosen); }, context,
-                                    std::move(done));
+    storage.submit<AutoBackupState>([chosen](StorageContext& c) { return storeFolder(c, chosen); },
+                                    context, std::move(done));
 }
 
 void turnOff(StorageService& storage, QObject* context, StateDone done) {
-    storage.submit<AutoBackupState>([](StorageContext& c) { return turnOff(c); }, context, std::move(done));
+    storage.submit<AutoBackupState>([](StorageContext& c) { return turnOff(c); }, context,
+                                    std::move(done));
 }
 
 void reauthorize(StorageService& storage, QObject* context, StateDone done) {

@@ -16,17 +16,21 @@ bool asciiAlnum(char32_t c) {
 // Accented letters decomposed, their combining marks (U+0300 to U+036F)
 // dropped; every other character kept for the next step.
 icu::UnicodeString withoutAccents(std::string_view text) {
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    if (U_FAILURE(status) || nfd == nullptr) return source;
+    if (U_FAILURE(status) || nfd == nullptr)
+        return source;
     icu::UnicodeString decomposed = nfd->normalize(source, status);
-    if (U_FAILURE(status)) return source;
+    if (U_FAILURE(status))
+        return source;
     icu::UnicodeString out;
     for (int32_t i = 0; i < decomposed.length();) {
         const UChar32 c = decomposed.char32At(i);
         i += U16_LENGTH(c);
-        if (c >= 0x300 && c <= 0x36F) continue;
+        if (c >= 0x300 && c <= 0x36F)
+            continue;
         out.append(c);
     }
     return out;
@@ -36,10 +40,14 @@ icu::UnicodeString withoutAccents(std::string_view text) {
 
 const char* autoBackupWord(AutoBackupKind kind) {
     switch (kind) {
-        case AutoBackupKind::off: return "off";
-        case AutoBackupKind::ready: return "ready";
-        case AutoBackupKind::unsupported: return "unsupported";
-        case AutoBackupKind::needsPermission: return "needs-permission";
+        case AutoBackupKind::off:
+            return "off";
+        case AutoBackupKind::ready:
+            return "ready";
+        case AutoBackupKind::unsupported:
+            return "unsupported";
+        case AutoBackupKind::needsPermission:
+            return "needs-permission";
     }
     return "off";
 }
@@ -49,20 +57,24 @@ std::string backupFolderName(std::string_view path) {
     std::string current;
     for (char c : path) {
         if (c == '/' || c == '\\') {
-            if (!current.empty()) last = current;
+            if (!current.empty())
+                last = current;
             current.clear();
         } else {
             current += c;
         }
     }
-    if (!current.empty()) last = current;
+    if (!current.empty())
+        last = current;
     return last.empty() ? std::string(path) : last;
 }
 
 std::optional<std::string> backupFolderPath(const Json& setting) {
-    if (!setting.is_object()) return std::nullopt;
+    if (!setting.is_object())
+        return std::nullopt;
     const auto it = setting.find("nativePath");
-    if (it == setting.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
+    if (it == setting.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
+        return std::nullopt;
     return it->get<std::string>();
 }
 
@@ -73,8 +85,10 @@ Json backupFolderSetting(std::string_view path) {
 }
 
 std::string autoBackupNamePart(std::string_view firstName, std::string_view lastName) {
-    const std::string joined = support::jsTrim(std::string(firstName) + " " + std::string(lastName));
-    if (joined.empty()) return "sans-nom";
+    const std::string joined =
+        support::jsTrim(std::string(firstName) + " " + std::string(lastName));
+    if (joined.empty())
+        return "sans-nom";
     const icu::UnicodeString folded = withoutAccents(joined);
     std::string out;
     bool gap = false;
@@ -82,7 +96,8 @@ std::string autoBackupNamePart(std::string_view firstName, std::string_view last
         const UChar32 c = folded.char32At(i);
         i += U16_LENGTH(c);
         if (asciiAlnum(static_cast<char32_t>(c))) {
-            if (gap && !out.empty()) out += '-';
+            if (gap && !out.empty())
+                out += '-';
             gap = false;
             out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         } else {
@@ -92,13 +107,17 @@ std::string autoBackupNamePart(std::string_view firstName, std::string_view last
     return out.empty() ? "sans-nom" : out;
 }
 
-std::string autoBackupFileName(std::string_view id, std::string_view firstName, std::string_view lastName) {
+std::string autoBackupFileName(std::string_view id, std::string_view firstName,
+                               std::string_view lastName) {
     std::string tail;
     for (char c : id) {
-        if (asciiAlnum(static_cast<unsigned char>(c))) tail += c;
+        if (asciiAlnum(static_cast<unsigned char>(c)))
+            tail += c;
     }
-    if (tail.size() > 6) tail = tail.substr(tail.size() - 6);
-    if (tail.empty()) tail = "x";
+    if (tail.size() > 6)
+        tail = tail.substr(tail.size() - 6);
+    if (tail.empty())
+        tail = "x";
     return "vuvezoduzo-" + autoBackupNamePart(firstName, lastName) + "-" + tail + ".json";
 }
 
@@ -110,9 +129,11 @@ AutoBackupState readAutoBackupState(RecordStore& store, const FolderProbe& isFol
         out.failure = stored.failure();
         return out;
     }
-    if (!stored.value()) return out;
+    if (!stored.value())
+        return out;
     out.nativePath = backupFolderPath(*stored.value());
-    if (!out.nativePath) return out;
+    if (!out.nativePath)
+        return out;
     out.folderName = backupFolderName(*out.nativePath);
     bool found = false;
     try {
@@ -120,9 +141,11 @@ AutoBackupState readAutoBackupState(RecordStore& store, const FolderProbe& isFol
     } catch (...) {
         found = false;
     }
-    if (!found) return out;
+    if (!found)
+        return out;
     out.state = AutoBackupKind::ready;
-    if (lastFailure) out.writeFailure = lastFailure(*out.nativePath);
+    if (lastFailure)
+        out.writeFailure = lastFailure(*out.nativePath);
     return out;
 }
 

@@ -48,7 +48,8 @@ Json backupFolderSetting(std::string_view path);
 // vuvezoduzo-<name>-<id tail>.json: the names folded to ASCII letters and
 // digits joined by hyphens ("sans-nom" when nothing is left), then the last
 // six letters or digits of the record id ("x" when there are none).
-std::string autoBackupFileName(std::string_view id, std::string_view firstName, std::string_view lastName);
+std::string autoBackupFileName(std::string_view id, std::string_view firstName,
+                               std::string_view lastName);
 // The name part alone.
 std::string autoBackupNamePart(std::string_view firstName, std::string_view lastName);
 

@@ -51,13 +51,15 @@ constexpr const char* kPassword = "correct horse battery";
 
 void shot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
+    if (dir.isEmpty())
+        return;
     QCoreApplication::processEvents();
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
-storage::AutoBackupState stateOf(storage::AutoBackupKind kind, std::optional<std::string> failure = {}) {
+storage::AutoBackupState stateOf(storage::AutoBackupKind kind,
+                                 std::optional<std::string> failure = {}) {
     storage::AutoBackupState s;
     s.state = kind;
     s.nativePath = "/media/cle/Cabinet";
@@ -69,12 +71,16 @@ storage::AutoBackupState stateOf(storage::AutoBackupKind kind, std::optional<std
 // The text sealed in a backup file, opened with a password as on another device.
 std::optional<std::string> openWithPassword(const QString& file, const std::string& password) {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
     auto parsed = genogram::support::parseJson(f.readAll().toStdString());
-    if (!parsed.value || !storage::isEncryptedBackup(*parsed.value)) return std::nullopt;
+    if (!parsed.value || !storage::isEncryptedBackup(*parsed.value))
+        return std::nullopt;
     storage::VaultSession none;
-    auto plain = storage::openBackupText(*parsed.value, none, [password] { return std::optional<std::string>(password); });
-    if (!plain.ok()) return std::nullopt;
+    auto plain = storage::openBackupText(
+        *parsed.value, none, [password] { return std::optional<std::string>(password); });
+    if (!plain.ok())
+        return std::nullopt;
     return plain.value();
 }
 
@@ -95,36 +101,46 @@ class BackupMirrorTest : public QObject {
         std::optional<R> out;
         storage_->submit<R>(std::move(work), this, [&out](R r) { out = std::move(r); });
         QDeadlineTimer deadline(20000);
-        while (!out && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!out) qFatal("the storage thread did not answer");
+        while (!out && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!out)
+            qFatal("the storage thread did not answer");
         return std::move(*out);
     }
 
     void setFolder(const QString& path) {
         const std::string p = path.toStdString();
         QVERIFY(onStorage<bool>([p](StorageContext& c) {
-            return c.store->putSetting(storage::kSettingAutoBackup, storage::backupFolderSetting(p)).ok();
+            return c.store->putSetting(storage::kSettingAutoBackup, storage::backupFolderSetting(p))
+                .ok();
         }));
     }
     void clearFolder() {
-        QVERIFY(onStorage<bool>([](StorageContext& c) { return c.store->deleteSetting(storage::kSettingAutoBackup).ok(); }));
+        QVERIFY(onStorage<bool>([](StorageContext& c) {
+            return c.store->deleteSetting(storage::kSettingAutoBackup).ok();
+        }));
     }
 
     QString backupFile() const {
-        return QDir(folder_.path()).filePath(QStringLiteral("vuvezoduzo-camille-martin-") +
-                                             QString::fromStdString(recordId_).right(6) + QStringLiteral(".json"));
+        return QDir(folder_.path())
+            .filePath(QStringLiteral("vuvezoduzo-camille-martin-") +
+                      QString::fromStdString(recordId_).right(6) + QStringLiteral(".json"));
     }
 
     void open() {
         close();
-        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {}, window_.get());
+        view_ = new RecordView(
+            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
+            window_.get());
         window_->layout()->addWidget(view_);
         view_->show();
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded() && view_->backupMirror()->stateKnown(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
+                                 20000);
     }
     void close() {
-        if (!view_) return;
+        if (!view_)
+            return;
         delete view_;
         storage_->waitForIdle();
     }
@@ -137,7 +153,8 @@ class BackupMirrorTest : public QObject {
 
 private slots:
     void initTestCase() {
-        genogram::i18n::setLanguage(qEnvironmentVariable("DURADOZEDI_SHOTS_LANG", QStringLiteral("fr")).toStdString());
+        genogram::i18n::setLanguage(
+            qEnvironmentVariable("DURADOZEDI_SHOTS_LANG", QStringLiteral("fr")).toStdString());
         journal::install(nullptr);
         qApp->setStyleSheet(applicationStyleSheet());
         storage_ = std::make_unique<StorageService>(dir_.path());
@@ -175,27 +192,32 @@ private slots:
         QTest::addColumn<int>("tone");
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("action");
-        const int ok = int(BadgeTone::ok), warn = int(BadgeTone::warn), neutral = int(BadgeTone::neutral),
-                  danger = int(BadgeTone::danger);
+        const int ok = int(BadgeTone::ok), warn = int(BadgeTone::warn),
+                  neutral = int(BadgeTone::neutral), danger = int(BadgeTone::danger);
         const int exportIt = int(BadgeAction::exportBackup), reauth = int(BadgeAction::reauthorize);
-        QTest::newRow("save failure wins over everything") << true << int(K::ready) << false << true << false << danger
-                                                           << "pastille.panne" << exportIt;
-        QTest::newRow("save failure with a paused folder") << true << int(K::needsPermission) << false << false
-                                                           << false << danger << "pastille.panne" << exportIt;
-        QTest::newRow("paused folder") << false << int(K::needsPermission) << false << true << false << warn
-                                       << "pastille.pause" << reauth;
-        QTest::newRow("folder refusing the copies") << false << int(K::ready) << true << true << true << warn
-                                                    << "pastille.echec" << exportIt;
-        QTest::newRow("reminder, never exported, no folder") << false << int(K::off) << false << true << false << warn
-                                                             << "pastille.aFaire" << exportIt;
-        QTest::newRow("reminder with an unsupported folder") << false << int(K::unsupported) << false << true << true
-                                                             << warn << "pastille.aFaire" << exportIt;
-        QTest::newRow("reminder but the folder takes the copies") << false << int(K::ready) << false << true << false
-                                                                  << ok << "pastille.active" << exportIt;
-        QTest::newRow("folder ready") << false << int(K::ready) << false << false << true << ok << "pastille.active"
-                                      << exportIt;
-        QTest::newRow("nothing set, nothing due") << false << int(K::off) << false << false << false << neutral
-                                                  << "pastille.locales" << exportIt;
+        QTest::newRow("save failure wins over everything")
+            << true << int(K::ready) << false << true << false << danger << "pastille.panne"
+            << exportIt;
+        QTest::newRow("save failure with a paused folder")
+            << true << int(K::needsPermission) << false << false << false << danger
+            << "pastille.panne" << exportIt;
+        QTest::newRow("paused folder") << false << int(K::needsPermission) << false << true << false
+                                       << warn << "pastille.pause" << reauth;
+        QTest::newRow("folder refusing the copies") << false << int(K::ready) << true << true
+                                                    << true << warn << "pastille.echec" << exportIt;
+        QTest::newRow("reminder, never exported, no folder")
+            << false << int(K::off) << false << true << false << warn << "pastille.aFaire"
+            << exportIt;
+        QTest::newRow("reminder with an unsupported folder")
+            << false << int(K::unsupported) << false << true << true << warn << "pastille.aFaire"
+            << exportIt;
+        QTest::newRow("reminder but the folder takes the copies")
+            << false << int(K::ready) << false << true << false << ok << "pastille.active"
+            << exportIt;
+        QTest::newRow("folder ready") << false << int(K::ready) << false << false << true << ok
+                                      << "pastille.active" << exportIt;
+        QTest::newRow("nothing set, nothing due") << false << int(K::off) << false << false << false
+                                                  << neutral << "pastille.locales" << exportIt;
     }
 
     void badgeStates() {
@@ -209,7 +231,8 @@ private slots:
         QFETCH(int, action);
         BadgeInputs in;
         in.saveFailing = saveFailing;
-        in.folder = stateOf(storage::AutoBackupKind(folder), refused ? std::optional<std::string>("refusé") : std::nullopt);
+        in.folder = stateOf(storage::AutoBackupKind(folder),
+                            refused ? std::optional<std::string>("refusé") : std::nullopt);
         in.exportReminder = reminder;
         in.everExported = exported;
         const BadgeRow row = badgeRow(in);
@@ -222,10 +245,11 @@ private slots:
     void reminderDetailSaysWhetherTheRecordWasEverExported() {
         BadgeInputs in;
         in.exportReminder = true;
-        QCOMPARE(badgeDetailText(badgeRow(in)), tx("pastille.aFaire.jamais") + QLatin1Char(' ') + tx("pastille.aFaire.suite"));
-        in.everExported = true;
         QCOMPARE(badgeDetailText(badgeRow(in)),
-                 tx("pastille.aFaire.dernier", {{"n", 14}}) + QLatin1Char(' ') + tx("pastille.aFaire.suite"));
+                 tx("pastille.aFaire.jamais") + QLatin1Char(' ') + tx("pastille.aFaire.suite"));
+        in.everExported = true;
+        QCOMPARE(badgeDetailText(badgeRow(in)), tx("pastille.aFaire.dernier", {{"n", 14}}) +
+                                                    QLatin1Char(' ') + tx("pastille.aFaire.suite"));
         in.folder = stateOf(storage::AutoBackupKind::ready, "refusé");
         QVERIFY(badgeDetailText(badgeRow(in)).contains(QStringLiteral("Cabinet")));
     }
@@ -247,7 +271,8 @@ private slots:
         const auto plain = openWithPassword(backupFile(), kPassword);
         QVERIFY(plain);
         const auto doc = genogram::support::parseJson(*plain);
-        QCOMPARE(QString::fromStdString((*doc.value)["patientId"].get<std::string>()), QString::fromStdString(recordId_));
+        QCOMPARE(QString::fromStdString((*doc.value)["patientId"].get<std::string>()),
+                 QString::fromStdString(recordId_));
         QVERIFY(!openWithPassword(backupFile(), "pas le bon"));
         shot(view_->statusBadge(), QStringLiteral("badge-active"));
         close();
@@ -282,12 +307,14 @@ private slots:
         QVERIFY(mirror->state().writeFailure);
         QCOMPARE(view_->statusBadge()->row().label, std::string("pastille.echec"));
         // Read afresh elsewhere (the settings), the folder still shows failing.
-        const auto fresh = onStorage<storage::AutoBackupState>([](StorageContext& c) { return autobackup::readState(c); });
+        const auto fresh = onStorage<storage::AutoBackupState>(
+            [](StorageContext& c) { return autobackup::readState(c); });
         QVERIFY(fresh.writeFailure);
         auto* badge = view_->statusBadge();
         QTest::mouseClick(badge, Qt::LeftButton);
         QVERIFY(badge->expanded());
-        QCOMPARE(badge->accessibleDescription(), badge->labelText() + QStringLiteral(". ") + badge->detailText());
+        QCOMPARE(badge->accessibleDescription(),
+                 badge->labelText() + QStringLiteral(". ") + badge->detailText());
         shot(window_.get(), QStringLiteral("badge-echec-popover"));
         QTest::keyClick(badge->popover()->anchor(), Qt::Key_Escape);
         QVERIFY(!badge->expanded());
@@ -333,7 +360,8 @@ private slots:
         QVERIFY(QDir::setCurrent(dir_.path()));
         QVERIFY(QDir().mkpath(QStringLiteral("relatif")));
         setFolder(QStringLiteral("relatif"));
-        const auto state = onStorage<storage::AutoBackupState>([](StorageContext& c) { return autobackup::readState(c); });
+        const auto state = onStorage<storage::AutoBackupState>(
+            [](StorageContext& c) { return autobackup::readState(c); });
         QCOMPARE(state.state, storage::AutoBackupKind::off);
     }
 
@@ -369,7 +397,8 @@ private slots:
         QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(badge);
         QVERIFY(a11y && a11y->actionInterface());
         QVERIFY(a11y->state().hasPopup);
-        QCOMPARE(a11y->text(QAccessible::Description), badge->labelText() + QStringLiteral(". ") + badge->detailText());
+        QCOMPARE(a11y->text(QAccessible::Description),
+                 badge->labelText() + QStringLiteral(". ") + badge->detailText());
         a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QVERIFY(badge->expanded());
         QVERIFY(a11y->state().expanded);
@@ -427,7 +456,8 @@ private slots:
             [folderPath](StorageContext& c) {
                 (void)c.vault->readVaultConfig();
                 (void)c.vault->createVault(kPassword, false);
-                (void)c.store->putSetting(storage::kSettingAutoBackup, storage::backupFolderSetting(folderPath));
+                (void)c.store->putSetting(storage::kSettingAutoBackup,
+                                          storage::backupFolderSetting(folderPath));
                 auto r = c.store->createRecord({"Camille", "Martin", ""}).value();
                 r.document = newRecordDocument("Camille", "Martin", "");
                 return c.store->saveRecord(r).value().id;
@@ -451,8 +481,10 @@ private slots:
         root->lockNow();
         storage.waitForIdle();
         QCOMPARE(root->screen(), Root::Screen::locked);
-        const QString file = QDir(folder.path()).filePath(QStringLiteral("vuvezoduzo-camille-martin-lock-") +
-                                                          QString::fromStdString(*id).right(6) + QStringLiteral(".json"));
+        const QString file =
+            QDir(folder.path())
+                .filePath(QStringLiteral("vuvezoduzo-camille-martin-lock-") +
+                          QString::fromStdString(*id).right(6) + QStringLiteral(".json"));
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         const auto plain = openWithPassword(file, kPassword);
         QVERIFY(plain);

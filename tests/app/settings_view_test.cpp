@@ -36,7 +36,8 @@ constexpr const char* kPassword = "correct horse battery";
 template <typename T>
 T* find(QWidget* root, const char* name) {
     auto* w = root->findChild<T*>(QLatin1String(name));
-    if (w == nullptr) qFatal("no %s", name);
+    if (w == nullptr)
+        qFatal("no %s", name);
     return w;
 }
 
@@ -63,8 +64,10 @@ class SettingsViewTest : public QObject {
         std::optional<R> out;
         storage_->submit<R>(std::move(work), this, [&out](R r) { out = std::move(r); });
         QDeadlineTimer deadline(30000);
-        while (!out && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!out) qFatal("the storage thread did not answer");
+        while (!out && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!out)
+            qFatal("the storage thread did not answer");
         return std::move(*out);
     }
 
@@ -76,7 +79,8 @@ class SettingsViewTest : public QObject {
         });
     }
     bool hasCode() {
-        return onStorage<bool>([](StorageContext& c) { return c.vault->hasRecoveryCode().value(); });
+        return onStorage<bool>(
+            [](StorageContext& c) { return c.vault->hasRecoveryCode().value(); });
     }
     void exec(const std::string& sql) {
         onStorage<int>([sql](StorageContext& c) {
@@ -97,26 +101,30 @@ class SettingsViewTest : public QObject {
 
     void shot(const QString& name) {
         const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-        if (dir.isEmpty()) return;
+        if (dir.isEmpty())
+            return;
         QCoreApplication::processEvents();
         QDir().mkpath(dir);
         QWidget* top = window_->window();
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w != top && w->inherits("QDialog")) top = w;
+            if (w->isVisible() && w != top && w->inherits("QDialog"))
+                top = w;
         }
         window_->widget()->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
 
     void closeCodeDialogs() {
         for (auto* overlay : window_->window()->findChildren<ModalOverlay*>()) {
-            if (overlay->isVisible()) QTest::keyClick(overlay, Qt::Key_Escape);
+            if (overlay->isVisible())
+                QTest::keyClick(overlay, Qt::Key_Escape);
         }
         QCoreApplication::processEvents();
     }
 
 private slots:
     void initTestCase() {
-        genogram::i18n::setLanguage(qEnvironmentVariable("DURADOZEDI_SHOTS_LANG", QStringLiteral("fr")).toStdString());
+        genogram::i18n::setLanguage(
+            qEnvironmentVariable("DURADOZEDI_SHOTS_LANG", QStringLiteral("fr")).toStdString());
         journal::install(nullptr);
         qApp->setStyleSheet(applicationStyleSheet());
         storage_ = std::make_unique<StorageService>(dir_.path());
@@ -138,8 +146,10 @@ private slots:
         window_->resize(760, 1000);
         window_->show();
         view_->refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(view_->backupState().has_value() && view_->hasRecoveryCode().has_value(), 20000);
-        setAnswerForTests([this](const FileDialogRequest& r) { return r.folder ? answer_ : QString(); });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view_->backupState().has_value() && view_->hasRecoveryCode().has_value(), 20000);
+        setAnswerForTests(
+            [this](const FileDialogRequest& r) { return r.folder ? answer_ : QString(); });
     }
 
     void cleanupTestCase() {
@@ -168,9 +178,12 @@ private slots:
         shot(QStringLiteral("reglages-sauvegarde-active"));
 
         // A folder that refused the last copy is shown failing, never active.
-        const QString blocked = QDir(folder_.path()).filePath(QStringLiteral("vuvezoduzo-ana-b-x.json"));
+        const QString blocked =
+            QDir(folder_.path()).filePath(QStringLiteral("vuvezoduzo-ana-b-x.json"));
         QVERIFY(QDir().mkpath(blocked));
-        QVERIFY(!onStorage<bool>([](StorageContext& c) { return autobackup::write(c, "---", "Ana", "B", "{}").written; }));
+        QVERIFY(!onStorage<bool>([](StorageContext& c) {
+            return autobackup::write(c, "---", "Ana", "B", "{}").written;
+        }));
         view_->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(view_->backupState()->writeFailure.has_value(), 20000);
         QCOMPARE(text->text(), tx("reglages.sauvegarde.echec", {{"dossier", name.toStdString()}}));
@@ -178,17 +191,23 @@ private slots:
         QTest::qWait(100);
         shot(QStringLiteral("reglages-sauvegarde-echec"));
         QVERIFY(QDir().rmdir(blocked));
-        QVERIFY(onStorage<bool>([](StorageContext& c) { return autobackup::write(c, "---", "Ana", "B", "{}").written; }));
+        QVERIFY(onStorage<bool>([](StorageContext& c) {
+            return autobackup::write(c, "---", "Ana", "B", "{}").written;
+        }));
         view_->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!view_->backupState()->writeFailure.has_value(), 20000);
         QCOMPARE(text->text(), tx("reglages.sauvegarde.active", {{"dossier", name.toStdString()}}));
 
         // A setting that cannot be removed: the line says so, the folder stays.
-        exec("CREATE TRIGGER keep_folder BEFORE DELETE ON settings WHEN OLD.key = 'auto-backup-directory-handle'"
-             " BEGIN SELECT RAISE(ABORT, 'refus'); END");
+        exec(
+            "CREATE TRIGGER keep_folder BEFORE DELETE ON settings WHEN OLD.key = "
+            "'auto-backup-directory-handle'"
+            " BEGIN SELECT RAISE(ABORT, 'refus'); END");
         QTest::mouseClick(find<QPushButton>(view_, "sauvegardeDesactiver"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(view_, "sauvegardeErreur")->isVisibleTo(view_), 20000);
-        QCOMPARE(find<QLabel>(view_, "sauvegardeErreur")->text(), tx("reglages.sauvegarde.err.desactivation"));
+        QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(view_, "sauvegardeErreur")->isVisibleTo(view_),
+                                 20000);
+        QCOMPARE(find<QLabel>(view_, "sauvegardeErreur")->text(),
+                 tx("reglages.sauvegarde.err.desactivation"));
         QVERIFY(view_->backupState()->ready());
         exec("DROP TRIGGER keep_folder");
         QTest::mouseClick(find<QPushButton>(view_, "sauvegardeDesactiver"), Qt::LeftButton);
@@ -209,12 +228,14 @@ private slots:
             const char* error;
         };
         const Case cases[] = {
-            {"new password too short", QString::fromLatin1(kPassword), QStringLiteral("court"), QStringLiteral("court"),
-             "reglages.coffre.err.min8Nouveau"},
-            {"confirmation differs", QString::fromLatin1(kPassword), QStringLiteral("Nouveau-mot-2027"),
-             QStringLiteral("Nouveau-mot-2028"), "reglages.coffre.err.confirmation"},
-            {"wrong current password", QStringLiteral("pas le bon"), QStringLiteral("Nouveau-mot-2027"),
-             QStringLiteral("Nouveau-mot-2027"), "reglages.coffre.err.mdpActuel"},
+            {"new password too short", QString::fromLatin1(kPassword), QStringLiteral("court"),
+             QStringLiteral("court"), "reglages.coffre.err.min8Nouveau"},
+            {"confirmation differs", QString::fromLatin1(kPassword),
+             QStringLiteral("Nouveau-mot-2027"), QStringLiteral("Nouveau-mot-2028"),
+             "reglages.coffre.err.confirmation"},
+            {"wrong current password", QStringLiteral("pas le bon"),
+             QStringLiteral("Nouveau-mot-2027"), QStringLiteral("Nouveau-mot-2027"),
+             "reglages.coffre.err.mdpActuel"},
         };
         for (const auto& c : cases) {
             type(view_->currentField(), c.current);
@@ -239,8 +260,9 @@ private slots:
         }
         shot(QStringLiteral("reglages-mdp-erreur"));
         // A store that fails while storing the new slot: nothing changed.
-        exec("CREATE TRIGGER refuse_config BEFORE INSERT ON settings WHEN NEW.key = 'vault-config'"
-             " BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+        exec(
+            "CREATE TRIGGER refuse_config BEFORE INSERT ON settings WHEN NEW.key = 'vault-config'"
+            " BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
         type(view_->currentField(), QString::fromLatin1(kPassword));
         type(view_->nextField(), QStringLiteral("Nouveau-mot-2027"));
         type(view_->confirmField(), QStringLiteral("Nouveau-mot-2027"));
@@ -298,7 +320,8 @@ private slots:
         QTRY_VERIFY(!window_->window()->findChildren<ModalOverlay*>().isEmpty());
         if (!qEnvironmentVariable("DURADOZEDI_SHOTS").isEmpty()) {
             window_->window()->grab().save(
-                QDir(qEnvironmentVariable("DURADOZEDI_SHOTS")).filePath(QStringLiteral("reglages-code-dialogue.png")));
+                QDir(qEnvironmentVariable("DURADOZEDI_SHOTS"))
+                    .filePath(QStringLiteral("reglages-code-dialogue.png")));
         }
         closeCodeDialogs();
         shot(QStringLiteral("reglages-coffre-avec-code"));
@@ -309,8 +332,9 @@ private slots:
         QTest::mouseClick(view_->vaultCancel(), Qt::LeftButton);
 
         // Removing asks no password; a failing store keeps the code.
-        exec("CREATE TRIGGER refuse_config BEFORE INSERT ON settings WHEN NEW.key = 'vault-config'"
-             " BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+        exec(
+            "CREATE TRIGGER refuse_config BEFORE INSERT ON settings WHEN NEW.key = 'vault-config'"
+            " BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
         QTest::mouseClick(find<QPushButton>(view_, "supprimerCode"), Qt::LeftButton);
         QCOMPARE(view_->vaultForm(), SettingsView::VaultForm::recoveryRemove);
         QVERIFY(!view_->currentField()->isVisibleTo(view_));
@@ -329,7 +353,9 @@ private slots:
 
     void removingACodeAlreadyGoneCountsAsDone() {
         // A code made, then removed elsewhere while the view still shows it.
-        onStorage<bool>([](StorageContext& c) { return c.vault->regenerateRecoveryCode("Nouveau-mot-2027").ok(); });
+        onStorage<bool>([](StorageContext& c) {
+            return c.vault->regenerateRecoveryCode("Nouveau-mot-2027").ok();
+        });
         view_->refresh();
         QTRY_COMPARE_WITH_TIMEOUT(view_->hasRecoveryCode(), std::optional<bool>(true), 20000);
         onStorage<bool>([](StorageContext& c) { return c.vault->removeRecoveryCode().value(); });

@@ -28,7 +28,10 @@ struct BackupMirror::Pending {
 };
 
 BackupMirror::BackupMirror(EditorDocument& document, StorageService& storage, QObject* parent)
-    : QObject(parent), document_(document), storage_(storage), pending_(std::make_shared<Pending>()) {
+    : QObject(parent),
+      document_(document),
+      storage_(storage),
+      pending_(std::make_shared<Pending>()) {
     timer_.setSingleShot(true);
     timer_.setInterval(kQuietMs);
     connect(&timer_, &QTimer::timeout, this, &BackupMirror::submitWrite);
@@ -52,7 +55,8 @@ BackupMirror::~BackupMirror() {
                     first = pending->firstName;
                     last = pending->lastName;
                 }
-                if (text) autobackup::write(c, id, first, last, *text);
+                if (text)
+                    autobackup::write(c, id, first, last, *text);
                 return 0;
             },
             nullptr, [](int) {});
@@ -64,7 +68,8 @@ void BackupMirror::setState(storage::AutoBackupState state) {
     state_ = std::move(state);
     known_ = true;
     emit stateChanged();
-    if (becameReady) schedule();
+    if (becameReady)
+        schedule();
 }
 
 void BackupMirror::refreshState() {
@@ -76,15 +81,18 @@ void BackupMirror::refreshState() {
 }
 
 void BackupMirror::reauthorize() {
-    autobackup::reauthorize(storage_, this, [this](storage::AutoBackupState s) { setState(std::move(s)); });
+    autobackup::reauthorize(storage_, this,
+                            [this](storage::AutoBackupState s) { setState(std::move(s)); });
 }
 
 void BackupMirror::schedule() {
-    if (!document_.loaded()) return;
+    if (!document_.loaded())
+        return;
     if (!state_.ready()) {
         // A folder set but not found (an unplugged drive): looked for again at
         // each change, so the copies resume as soon as it is back.
-        if (known_ && state_.nativePath && !reading_) refreshState();
+        if (known_ && state_.nativePath && !reading_)
+            refreshState();
         return;
     }
     // Only the copy of the record is made here; the text is built and sealed
@@ -96,13 +104,15 @@ void BackupMirror::schedule() {
     storage_.submit<int>(
         [record, stamp, sequence, latest = latest_, pending = pending_](StorageContext& c) {
             // A newer change is queued behind: it carries everything.
-            if (sequence < latest->load()) return 0;
+            if (sequence < latest->load())
+                return 0;
             std::optional<std::string> text;
             std::optional<std::string> failure;
             if (c.session == nullptr) {
                 failure = "coffre.err.exportVerrouille";
             } else {
-                auto sealed = storage::sealBackupText(storage::plainBackupText(*record, stamp), *c.session);
+                auto sealed =
+                    storage::sealBackupText(storage::plainBackupText(*record, stamp), *c.session);
                 if (sealed.ok()) {
                     text = std::move(sealed).value();
                 } else {
@@ -122,7 +132,8 @@ void BackupMirror::schedule() {
 }
 
 void BackupMirror::flush() {
-    if (!timer_.isActive()) return;
+    if (!timer_.isActive())
+        return;
     timer_.stop();
     submitWrite();
 }
@@ -146,14 +157,17 @@ void BackupMirror::submitWrite() {
                 first = pending->firstName;
                 last = pending->lastName;
             }
-            if (!text) return out;
+            if (!text)
+                return out;
             out.attempted = true;
             out.write = autobackup::write(c, id, first, last, *text);
             return out;
         },
-        this, [this](Outcome out) {
+        this,
+        [this](Outcome out) {
             if (out.sealFailure) {
-                qWarning().noquote() << "Sauvegarde automatique impossible :" << qs(*out.sealFailure);
+                qWarning().noquote()
+                    << "Sauvegarde automatique impossible :" << qs(*out.sealFailure);
             }
             if (!out.attempted) {
                 emit writeFinished(false);
@@ -162,7 +176,8 @@ void BackupMirror::submitWrite() {
             if (out.write.written) {
                 ++written_;
             } else if (out.write.error) {
-                qWarning().noquote() << "Sauvegarde automatique impossible :" << qs(*out.write.error);
+                qWarning().noquote()
+                    << "Sauvegarde automatique impossible :" << qs(*out.write.error);
             }
             // The state as the write found it (read again after a failure).
             setState(std::move(out.write.state));

@@ -67,7 +67,8 @@ private:
     bool known_ = false;
     bool reading_ = false;
     std::shared_ptr<Pending> pending_;
-    std::shared_ptr<std::atomic<std::uint64_t>> latest_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<std::uint64_t>> latest_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     int written_ = 0;
     int prepared_ = 0;
 };

@@ -27,10 +27,14 @@ struct ToneColours {
 
 ToneColours colours(BadgeTone tone) {
     switch (tone) {
-        case BadgeTone::ok: return {"#4C9A82", theme::kMuted, "#E2E8F0"};
-        case BadgeTone::warn: return {"#E0A758", "#8A5A16", "#EFD9B4"};
-        case BadgeTone::neutral: return {"#94A3B8", theme::kMuted, "#E2E8F0"};
-        case BadgeTone::danger: return {"#c46b6b", "#9b2c2c", "#EFC9C9"};
+        case BadgeTone::ok:
+            return {"#4C9A82", theme::kMuted, "#E2E8F0"};
+        case BadgeTone::warn:
+            return {"#E0A758", "#8A5A16", "#EFD9B4"};
+        case BadgeTone::neutral:
+            return {"#94A3B8", theme::kMuted, "#E2E8F0"};
+        case BadgeTone::danger:
+            return {"#c46b6b", "#9b2c2c", "#EFC9C9"};
     }
     return {"#94A3B8", theme::kMuted, "#E2E8F0"};
 }
@@ -46,11 +50,14 @@ QFont pixelFont(QFont f, double px, QFont::Weight weight = QFont::Normal) {
 class BadgeAccessible final : public PopupButtonAccessible {
 public:
     explicit BadgeAccessible(StatusBadge* badge)
-        : PopupButtonAccessible(badge, QAccessible::ButtonDropDown, [badge] { return badge->expanded(); }) {}
+        : PopupButtonAccessible(badge, QAccessible::ButtonDropDown,
+                                [badge] { return badge->expanded(); }) {}
     QString text(QAccessible::Text t) const override {
         const auto* b = static_cast<StatusBadge*>(widget());
-        if (t == QAccessible::Name) return b->labelText();
-        if (t == QAccessible::Description) return b->labelText() + QStringLiteral(". ") + b->detailText();
+        if (t == QAccessible::Name)
+            return b->labelText();
+        if (t == QAccessible::Description)
+            return b->labelText() + QStringLiteral(". ") + b->detailText();
         return PopupButtonAccessible::text(t);
     }
 };
@@ -115,7 +122,8 @@ BadgeRow badgeRow(const BadgeInputs& in) {
     if (in.exportReminder && !in.folder.ready()) {
         r.tone = BadgeTone::warn;
         r.label = "pastille.aFaire";
-        r.detail = {in.everExported ? "pastille.aFaire.dernier" : "pastille.aFaire.jamais", "pastille.aFaire.suite"};
+        r.detail = {in.everExported ? "pastille.aFaire.dernier" : "pastille.aFaire.jamais",
+                    "pastille.aFaire.suite"};
         r.actionLabel = "pastille.aFaire.action";
         return r;
     }
@@ -164,7 +172,9 @@ StatusBadge::StatusBadge(QWidget* parent) : QAbstractButton(parent) {
     headLayout->setContentsMargins(0, 0, 0, 0);
     headLayout->setSpacing(8);
     dot_ = new Dot(head);
-    title_ = plainLabel(head, QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(theme::kHeading), false);
+    title_ = plainLabel(
+        head, QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(theme::kHeading),
+        false);
     headLayout->addWidget(dot_, 0, Qt::AlignVCenter);
     headLayout->addWidget(title_, 1);
     detail_ = plainLabel(content, QStringLiteral("font-size: 12px; color: %1;").arg(theme::kText));
@@ -172,11 +182,11 @@ StatusBadge::StatusBadge(QWidget* parent) : QAbstractButton(parent) {
     action_ = new QPushButton(content);
     action_->setObjectName(QStringLiteral("pastilleAction"));
     action_->setCursor(Qt::PointingHandCursor);
-    action_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: %1; color: white; font-weight: 700; border: none; border-radius: 9px;"
-        " min-height: 30px; padding: 0 12px; }"
-        "QPushButton:hover { background: #3b6185; }"
-        "QPushButton:focus { border: 2px solid #1f2937; }")
+    action_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; "
+                                          "font-weight: 700; border: none; border-radius: 9px;"
+                                          " min-height: 30px; padding: 0 12px; }"
+                                          "QPushButton:hover { background: #3b6185; }"
+                                          "QPushButton:focus { border: 2px solid #1f2937; }")
                                .arg(theme::kAccentDeep));
     layout->addWidget(head);
     layout->addWidget(detail_);
@@ -185,7 +195,8 @@ StatusBadge::StatusBadge(QWidget* parent) : QAbstractButton(parent) {
     connect(action_, &QPushButton::clicked, this, &StatusBadge::runAction);
     connect(popover_, &PopoverMenu::openChanged, this, [this](bool open) {
         // The detail wraps to the card's width only once laid out: fit again then.
-        if (open) QTimer::singleShot(0, popover_, &PopoverMenu::refit);
+        if (open)
+            QTimer::singleShot(0, popover_, &PopoverMenu::refit);
         update();
         if (QAccessible::isActive()) {
             QAccessible::State changed;
@@ -209,9 +220,15 @@ void StatusBadge::setInputs(const BadgeInputs& inputs) {
     refresh();
 }
 
-QString StatusBadge::labelText() const { return tx(row_.label); }
-QString StatusBadge::detailText() const { return badgeDetailText(row_); }
-bool StatusBadge::expanded() const { return popover_ != nullptr && popover_->isOpen(); }
+QString StatusBadge::labelText() const {
+    return tx(row_.label);
+}
+QString StatusBadge::detailText() const {
+    return badgeDetailText(row_);
+}
+bool StatusBadge::expanded() const {
+    return popover_ != nullptr && popover_->isOpen();
+}
 
 void StatusBadge::refresh() {
     const BadgeRow before = row_;
@@ -251,7 +268,8 @@ QSize StatusBadge::sizeHint() const {
 }
 
 bool StatusBadge::event(QEvent* e) {
-    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
+    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
+        update();
     return QAbstractButton::event(e);
 }
 
@@ -276,7 +294,8 @@ void StatusBadge::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(11, (height() - 8) / 2.0, 8, 8));
     p.setPen(QColor(c.text));
     p.setFont(font());
-    p.drawText(QRectF(11 + 8 + 6, 0, this->width() - (11 + 8 + 6) - 11, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+    p.drawText(QRectF(11 + 8 + 6, 0, this->width() - (11 + 8 + 6) - 11, height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 }
 
 }  // namespace duradozedi::editor

@@ -37,7 +37,7 @@ struct BadgeRow {
     std::vector<std::string> detail;  // joined by a space
     BadgeAction action = BadgeAction::exportBackup;
     std::string actionLabel;
-    std::string folderName;           // for the texts that name the folder
+    std::string folderName;  // for the texts that name the folder
 };
 
 BadgeRow badgeRow(const BadgeInputs& inputs);

@@ -441,18 +441,20 @@ private slots:
         close();
     }
 
-    void aCopyWaitingAtLockIsWrittenBeforeTheKeyGoes() {
-        // The whole program: the lock closes the editor.
+    // The whole program with a record open, the folder set and a copy waiting;
+    // `leave` locks or quits it, then the copy must be in the folder, sealed.
+    void copyWaitingSurvives(
+        const std::function<void(MainWindow*&, StorageService&, const QString& file)>& leave) {
         QTemporaryDir data;
         QTemporaryDir folder;
         SettingsStore keyValue(data.filePath(QStringLiteral("settings.ini")));
         genogram::screens::acceptTerms(keyValue, genogram::support::nowMillis());
         UpdateService updates(UpdateConfig{});
         InactivityLock inactivity;
-        StorageService storage(data.path());
+        auto storage = std::make_unique<StorageService>(data.path());
         std::optional<std::string> id;
         const std::string folderPath = folder.path().toStdString();
-        storage.submit<std::string>(
+        storage->submit<std::string>(
             [folderPath](StorageContext& c) {
                 (void)c.vault->readVaultConfig();
                 (void)c.vault->createVault(kPassword, false);
@@ -464,31 +466,49 @@ private slots:
             },
             this, [&id](std::string s) { id = s; });
         QTRY_VERIFY_WITH_TIMEOUT(id.has_value(), 20000);
-        MainWindow window(storage, keyValue, updates, inactivity);
-        window.show();
-        Root* root = window.root();
+        auto* window = new MainWindow(*storage, keyValue, updates, inactivity);
+        window->show();
+        Root* root = window->root();
         QTRY_COMPARE_WITH_TIMEOUT(root->screen(), Root::Screen::open, 20000);
         root->openRecord(QString::fromStdString(*id));
         auto* view = qobject_cast<RecordView*>(root->currentPage());
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->loaded() && view->backupMirror()->state().ready(), 20000);
-        storage.waitForIdle();
+        storage->waitForIdle();
         QCoreApplication::processEvents();
         view->backupMirror()->setQuietForTests(60 * 60 * 1000);
         view->document().clickPerson("patient");
-        view->document().onUpdateMetadata("identity", "lastName", QStringLiteral("Martin-Lock"));
+        view->document().onUpdateMetadata("identity", "lastName", QStringLiteral("Martin-Sortie"));
         QVERIFY(view->backupMirror()->waiting());
-        root->lockNow();
-        storage.waitForIdle();
-        QCOMPARE(root->screen(), Root::Screen::locked);
         const QString file =
             QDir(folder.path())
-                .filePath(QStringLiteral("vuvezoduzo-camille-martin-lock-") +
+                .filePath(QStringLiteral("vuvezoduzo-camille-martin-sortie-") +
                           QString::fromStdString(*id).right(6) + QStringLiteral(".json"));
+        leave(window, *storage, file);
+        delete window;
+        storage.reset();  // finishes what was submitted
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         const auto plain = openWithPassword(file, kPassword);
         QVERIFY(plain);
-        QVERIFY(plain->find("Martin-Lock") != std::string::npos);
+        QVERIFY(plain->find("Martin-Sortie") != std::string::npos);
+    }
+
+    void aCopyWaitingAtLockIsWrittenBeforeTheKeyGoes() {
+        copyWaitingSurvives([](MainWindow*& window, StorageService& storage, const QString& file) {
+            window->root()->lockNow();
+            storage.waitForIdle();
+            QCOMPARE(window->root()->screen(), Root::Screen::locked);
+            // Written by the lock itself, before the closed editor is even gone.
+            QVERIFY(QFileInfo::exists(file));
+        });
+    }
+
+    void aCopyWaitingWhenTheProgramQuitsIsWritten() {
+        // Quitting: the window goes with the open record, then the storage thread ends.
+        copyWaitingSurvives([](MainWindow*& window, StorageService&, const QString&) {
+            delete window;
+            window = nullptr;
+        });
     }
 };
 

@@ -1,6 +1,7 @@
 #include "shell/settings_view.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDebug>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -349,6 +350,8 @@ void SettingsView::clearSecrets() {
 
 void SettingsView::openVaultForm(VaultForm form) {
     if (busy_) return;
+    // The button that opened the form takes the focus back when it closes.
+    opener_ = qobject_cast<QPushButton*>(QApplication::focusWidget());
     clearSecrets();
     form_ = form;
     formErrorKey_ = nullptr;
@@ -368,7 +371,9 @@ void SettingsView::closeVaultForm() {
     formErrorKey_ = nullptr;
     retranslateVault();
     if (wasOpen && isVisible()) {
-        QPushButton* back = hasRecovery_.value_or(false) ? regenerate_ : changePassword_;
+        QPushButton* back = opener_ && opener_->isVisible() && lockPanel_->isAncestorOf(opener_)
+                                ? opener_.data()
+                                : changePassword_;
         back->setFocus(Qt::OtherFocusReason);
     }
 }

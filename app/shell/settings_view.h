@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -103,6 +104,7 @@ private:
     QPushButton* submit_ = nullptr;
     QPushButton* cancel_ = nullptr;
     VaultForm form_ = VaultForm::none;
+    QPointer<QPushButton> opener_;
     bool busy_ = false;
     const char* formErrorKey_ = nullptr;
     std::optional<bool> hasRecovery_;

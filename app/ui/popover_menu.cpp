@@ -561,6 +561,12 @@ bool PopoverMenu::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (!isOpen()) return false;
+    if (role_ == Role::dialog && event->type() == QEvent::FocusIn) {
+        // Tab (or a click) that takes the focus out of the small dialog closes it.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w != nullptr && w->window() == window() && !inside(w) && w != button_) close(false);
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w != nullptr && w->isWidgetType() && !inside(w) && w != button_ && !button_->isAncestorOf(w)) {

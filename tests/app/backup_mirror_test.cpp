@@ -394,6 +394,11 @@ private slots:
         QTest::keyClick(badge->actionButton(), Qt::Key_Escape);
         QVERIFY(!badge->expanded());
         QVERIFY(badge->hasFocus());
+        // Tab out of it closes it as well.
+        QTest::keyClick(badge, Qt::Key_Space);
+        QVERIFY(badge->expanded());
+        QTest::keyClick(badge->actionButton(), Qt::Key_Tab);
+        QVERIFY(!badge->expanded());
         QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(badge);
         QVERIFY(a11y && a11y->actionInterface());
         QVERIFY(a11y->state().hasPopup);

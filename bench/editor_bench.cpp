@@ -1,7 +1,8 @@
 // The editor on the largest record an import allows: what the window does
 // on the GUI thread for one drag step, one pan step and one zoom step with
 // the whole drawing on screen, what opening the record costs before its
-// first picture, and what a hundred undo steps weigh.
+// first picture, what a hundred undo steps weigh, and what the backup
+// folder's copy of a change costs the window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,7 +15,19 @@
 
 #include <memory>
 
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include "editor/canvas/canvas.h"
+#include "editor/files/backup_mirror.h"
+#include "services/storage_service.h"
+#include "services/update_service.h"
+#include "shell/settings_view.h"
+#include "storage/backup.h"
+#include "storage/backup_folder.h"
+#include "storage/crypto.h"
 #include "editor/editor_document.h"
 #include "editor/cards/person_card.h"
 #include "generated_family.h"
@@ -153,6 +166,102 @@ void BM_OpenToFirstPicture(benchmark::State& state) {
     }
 }
 
+// The backup folder's copy after one change: what the GUI thread does (the
+// record handed over to the storage thread, which builds and seals the text
+// there), with the vault open and the folder ready.
+void BM_MirrorHandOver(benchmark::State& state) {
+    QTemporaryDir data;
+    QTemporaryDir folder;
+    duradozedi::StorageService storage(data.path());
+    const std::string folderPath = folder.path().toStdString();
+    storage.submit<int>(
+        [folderPath](duradozedi::StorageContext& c) {
+            (void)c.vault->readVaultConfig();
+            (void)c.vault->createVault("correct horse battery staple", false);
+            (void)c.store->putSetting(genogram::storage::kSettingAutoBackup,
+                                      genogram::storage::backupFolderSetting(folderPath));
+            return 0;
+        },
+        nullptr, [](int) {});
+    storage.waitForIdle();
+    EditorDocument doc;
+    doc.load(recordOf(static_cast<std::size_t>(state.range(0))));
+    BackupMirror mirror(doc, storage);
+    genogram::storage::AutoBackupState s;
+    s.state = genogram::storage::AutoBackupKind::ready;
+    s.nativePath = folderPath;
+    mirror.setState(s);
+    storage.waitForIdle();
+    for (auto _ : state) mirror.schedule();
+    state.counters["persons"] = doc.personCount();
+    mirror.flush();
+    storage.waitForIdle();
+    QCoreApplication::processEvents();
+}
+
+// The same copy's work on the storage thread: the backup text built and sealed.
+void BM_MirrorSealOnStorageThread(benchmark::State& state) {
+    genogram::storage::VaultSession session;
+    session.start(genogram::storage::randomSecret(genogram::storage::kKeyBytes), genogram::storage::VaultConfig{});
+    const auto record = recordOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            genogram::storage::sealBackupText(genogram::storage::plainBackupText(record, 1798885230456), session).ok());
+    }
+}
+
+// A password change from the settings on a store of 5,000 records: how long
+// it takes from the press to the form closing, and the longest the window
+// went without handling its events meanwhile (a 1 ms timer keeps ticking).
+void BM_PasswordChangeFromSettings(benchmark::State& state) {
+    QTemporaryDir data;
+    duradozedi::StorageService storage(data.path());
+    const int records = static_cast<int>(state.range(0));
+    storage.submit<int>(
+        [records](duradozedi::StorageContext& c) {
+            (void)c.vault->readVaultConfig();
+            (void)c.vault->createVault("correct horse battery staple", true);
+            for (int i = 0; i < records; ++i) (void)c.store->createRecord({"Prénom", "Nom", "1980"});
+            return 0;
+        },
+        nullptr, [](int) {});
+    storage.waitForIdle();
+    duradozedi::UpdateService updates(duradozedi::UpdateConfig{});
+    duradozedi::SettingsView view(storage, updates, [](int) {});
+    view.show();
+    view.refresh();
+    storage.waitForIdle();
+    QCoreApplication::processEvents();
+    bool flip = false;
+    double worstGap = 0;
+    for (auto _ : state) {
+        const QString from = flip ? QStringLiteral("another battery staple horse") : QStringLiteral("correct horse battery staple");
+        const QString to = flip ? QStringLiteral("correct horse battery staple") : QStringLiteral("another battery staple horse");
+        flip = !flip;
+        view.openVaultForm(duradozedi::SettingsView::VaultForm::change);
+        view.currentField()->setText(from);
+        view.nextField()->setText(to);
+        view.confirmField()->setText(to);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            worstGap = std::max(worstGap, (now - last) / 1e6);
+            last = now;
+        });
+        tick.start();
+        view.submitVaultForm();
+        while (view.vaultBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        tick.stop();
+        if (view.vaultForm() != duradozedi::SettingsView::VaultForm::none) state.SkipWithError("the change failed");
+    }
+    state.counters["records"] = records;
+    state.counters["worst_gui_gap_ms"] = worstGap;
+}
+
 // What a save copies on the GUI thread before the storage thread takes over.
 void BM_SaveSnapshot(benchmark::State& state) {
     EditorDocument doc;
@@ -197,6 +306,9 @@ BENCHMARK(BM_ZoomStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardKeystroke)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenToFirstPicture)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSnapshot)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasswordChangeFromSettings)->Arg(5000)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirrorHandOver)->Arg(1440)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MirrorSealOnStorageThread)->Arg(1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredUndoSteps)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

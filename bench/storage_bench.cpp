@@ -118,6 +118,25 @@ void BM_FirstListingGainsSummaries(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstListingGainsSummaries)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A password change on a full store: only the password's key slot is made
+// again (one derivation to open it, one to wrap it anew); no record is touched.
+void BM_ChangePassword(benchmark::State& state) {
+    Store s;
+    for (int i = 0; i < state.range(0); ++i) {
+        PatientRecord r = bigRecord(*s.records, 20);
+        (void)s.records->saveRecord(r);
+    }
+    bool flip = false;
+    for (auto _ : state) {
+        const char* from = flip ? "another battery staple horse" : "correct horse battery staple";
+        const char* to = flip ? "correct horse battery staple" : "another battery staple horse";
+        benchmark::DoNotOptimize(s.vault->changePassword(from, to).value());
+        flip = !flip;
+    }
+    state.counters["records"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ChangePassword)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -31,6 +31,8 @@
 #include "editor/files/actions_menu.h"
 #include "editor/files/print_preview.h"
 #include "editor/files/summary_sheet.h"
+#include "editor/files/backup_mirror.h"
+#include "editor/files/status_badge.h"
 #include "ui/popover_menu.h"
 #include "editor/files/import_action.h"
 #include "editor/files/image_export.h"
@@ -92,6 +94,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     fileActions_ = new editor::FileActions(*document_, *saver_, storage_, this, std::move(onOpenRecord), this);
     importAction_ = new editor::ImportAction(*document_, storage_, this);
     imageExport_ = new editor::ImageExport(*document_, this, this);
+    mirror_ = new editor::BackupMirror(*document_, storage_, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -213,9 +216,21 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
 
     // The actions menu: the editor's own state and the record file actions.
     actions_ = new editor::RecordActionsMenu(*document_, bar);
+    // The status badge opens the bar's right-hand controls; the actions menu follows.
+    badge_ = new editor::StatusBadge(bar);
+    badge_->hide();
+    barSlots_->addWidget(badge_);
     barSlots_->addWidget(actions_->button());
     // In the keyboard order the bar's controls come before the canvas.
-    QWidget::setTabOrder(back_, actions_->button());
+    QWidget::setTabOrder(back_, badge_);
+    QWidget::setTabOrder(badge_, actions_->button());
+    connect(badge_, &editor::StatusBadge::exportRequested, fileActions_, &editor::FileActions::onExport);
+    connect(badge_, &editor::StatusBadge::reauthorizeRequested, mirror_, &editor::BackupMirror::reauthorize);
+    connect(mirror_, &editor::BackupMirror::stateChanged, this, &RecordView::updateBadge);
+    connect(document_, &EditorDocument::saveStateChanged, this, &RecordView::updateBadge);
+    connect(document_, &EditorDocument::documentChanged, this, &RecordView::updateBadge);
+    // The folder's state as it is when the record opens.
+    mirror_->refreshState();
     connect(actions_, &editor::RecordActionsMenu::reorganizeRequested, this, [this] {
         layout_->reorganize();
         if (!layout_->running() || busy_) return;
@@ -348,10 +363,24 @@ void RecordView::endBusy() {
 
 bool RecordView::loaded() const { return document_->loaded(); }
 
+void RecordView::flushBackup() { mirror_->flush(); }
+
+void RecordView::updateBadge() {
+    if (!document_->loaded()) return;
+    editor::BadgeInputs in;
+    in.saveFailing = document_->saveFailing();
+    in.folder = mirror_->state();
+    in.exportReminder = document_->exportReminder();
+    in.everExported = document_->record().lastExportAt.has_value();
+    badge_->setInputs(in);
+    badge_->setVisible(true);
+}
+
 void RecordView::loadFinished() {
     loading_->hide();
     work_->show();
     updateBar();
+    updateBadge();
     retranslate();
     // The drawing is framed again once the first layout has placed everyone.
     auto fitted = std::make_shared<QMetaObject::Connection>();

@@ -32,6 +32,8 @@ class RecordSaver;
 class RecordActionsMenu;
 class PrintPreview;
 class SummarySheet;
+class BackupMirror;
+class StatusBadge;
 }  // namespace editor
 
 class RecordView final : public QWidget {
@@ -72,6 +74,11 @@ public:
     void openPrintPreview();
     editor::SummarySheet* summarySheet() const;
     editor::PrintPreview* printPreview() const;
+    // The record's copy in the automatic backup folder, and the badge that tells its state.
+    editor::BackupMirror* backupMirror() const { return mirror_; }
+    editor::StatusBadge* statusBadge() const { return badge_; }
+    // Writes the backup copy still waiting, now (before a lock).
+    void flushBackup();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +87,7 @@ protected:
 private:
     void retranslate();
     void updateBar();
+    void updateBadge();
     void updateHistory();
     void updateBanner();
     void placeOverlays();
@@ -113,6 +121,8 @@ private:
     editor::PersonCard* personCard_ = nullptr;
     editor::LinkCard* linkCard_ = nullptr;
     editor::RecordActionsMenu* actions_ = nullptr;
+    editor::BackupMirror* mirror_ = nullptr;
+    editor::StatusBadge* badge_ = nullptr;
     bool busy_ = false;  // a reorganisation is being laid out
     editor::ImageExport* imageExport_ = nullptr;
     QPointer<QVariantAnimation> slide_;

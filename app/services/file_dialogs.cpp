@@ -44,6 +44,8 @@ QString ask(QWidget* parent, const FileDialogRequest& request) {
     QString path;
     if (testAnswer()) {
         path = testAnswer()(request);
+    } else if (request.folder) {
+        path = QFileDialog::getExistingDirectory(parent, request.title, lastDialogFolder());
     } else if (request.save) {
         path = QFileDialog::getSaveFileName(parent, request.title,
                                             QDir(lastDialogFolder()).filePath(request.suggestedName),
@@ -51,7 +53,7 @@ QString ask(QWidget* parent, const FileDialogRequest& request) {
     } else {
         path = QFileDialog::getOpenFileName(parent, request.title, lastDialogFolder(), request.filter);
     }
-    if (!path.isEmpty()) lastFolder() = QFileInfo(path).absolutePath();
+    if (!path.isEmpty()) lastFolder() = request.folder ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).absolutePath();
     return path;
 }
 
@@ -74,6 +76,10 @@ bool askPrint(QWidget* parent, QPrinter& printer) {
     // The parent may have gone while the dialog ran; it took the dialog along.
     if (dialog) delete dialog;
     return accepted;
+}
+
+QString askFolderPath(QWidget* parent, const QString& title) {
+    return ask(parent, {false, title, QString(), QString(), true});
 }
 
 bool fileDialogOpen() { return openDialogs() > 0; }

@@ -19,12 +19,15 @@ struct FileDialogRequest {
     QString title;
     QString suggestedName;     // save only: the proposed file name, no folder
     QString filter;            // e.g. "Duradozedi (sauvegarde) (*.json)"
+    bool folder = false;       // a folder chooser (save is then false)
 };
 
 // The chosen path, or an empty string when the dialog was cancelled.
 QString askSavePath(QWidget* parent, const QString& title, const QString& suggestedName,
                     const QString& filter);
 QString askOpenPath(QWidget* parent, const QString& title, const QString& filter);
+// One existing folder.
+QString askFolderPath(QWidget* parent, const QString& title);
 
 // The system print dialog for `printer`, modal; true when the user chose to
 // print. It counts as an open dialog as the file dialogs do.

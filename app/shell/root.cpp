@@ -120,6 +120,9 @@ void Root::closeDialogs() {
 void Root::lockNow() {
     if (screen_ != Screen::open) return;
     inactivity_.setActive(false);
+    // A backup copy still waiting goes out now, queued before the key is
+    // forgotten (it is sealed already).
+    if (auto* view = qobject_cast<RecordView*>(page_.data())) view->flushBackup();
     closeDialogs();
     forgetCopiedRecoveryCode();
     recordId_.clear();

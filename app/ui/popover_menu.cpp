@@ -69,7 +69,8 @@ private:
 // area that holds them is no part of what a screen reader needs to walk.
 class MenuAccessible final : public QAccessibleWidget {
 public:
-    explicit MenuAccessible(PopoverMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+    explicit MenuAccessible(PopoverMenu* menu)
+        : QAccessibleWidget(menu, menu->role() == PopoverMenu::Role::dialog ? QAccessible::Dialog : QAccessible::PopupMenu) {}
 
     int childCount() const override { return static_cast<int>(children().size()); }
     QAccessibleInterface* child(int index) const override {
@@ -111,29 +112,12 @@ public:
     }
 };
 
-class ButtonAccessible final : public QAccessibleWidget {
+class ButtonAccessible final : public PopupButtonAccessible {
 public:
     // A menu button: platforms that drop the has-popup state (AT-SPI does)
     // still name it as a button that opens a menu.
-    explicit ButtonAccessible(PopoverButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        const auto* b = static_cast<PopoverButton*>(widget());
-        s.hasPopup = true;
-        s.expandable = true;
-        s.expanded = b->expanded();
-        s.collapsed = !b->expanded();
-        return s;
-    }
-    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
-    void doAction(const QString& name) override {
-        auto* b = static_cast<PopoverButton*>(widget());
-        if (name == pressAction()) {
-            if (b->isEnabled()) b->click();
-        } else if (name == setFocusAction()) {
-            b->setFocus(Qt::OtherFocusReason);
-        }
-    }
+    explicit ButtonAccessible(PopoverButton* button)
+        : PopupButtonAccessible(button, QAccessible::ButtonMenu, [button] { return button->expanded(); }) {}
 };
 
 QAccessibleInterface* popoverFactory(const QString& className, QObject* object) {
@@ -174,6 +158,31 @@ void announceState(QWidget* w, bool expandedChanged) {
 }
 
 }  // namespace
+
+PopupButtonAccessible::PopupButtonAccessible(QAbstractButton* button, QAccessible::Role role,
+                                             std::function<bool()> expanded)
+    : QAccessibleWidget(button, role), expanded_(std::move(expanded)) {}
+
+QAccessible::State PopupButtonAccessible::state() const {
+    QAccessible::State s = QAccessibleWidget::state();
+    const bool open = expanded_ && expanded_();
+    s.hasPopup = true;
+    s.expandable = true;
+    s.expanded = open;
+    s.collapsed = !open;
+    return s;
+}
+
+QStringList PopupButtonAccessible::actionNames() const { return {pressAction(), setFocusAction()}; }
+
+void PopupButtonAccessible::doAction(const QString& name) {
+    auto* b = static_cast<QAbstractButton*>(widget());
+    if (name == pressAction()) {
+        if (b->isEnabled()) b->click();
+    } else if (name == setFocusAction()) {
+        b->setFocus(Qt::OtherFocusReason);
+    }
+}
 
 // --- Entries ----------------------------------------------------------------------------------
 
@@ -316,7 +325,10 @@ void PopoverButton::paintEvent(QPaintEvent*) {
 // --- The menu ---------------------------------------------------------------------------------
 
 PopoverMenu::PopoverMenu(PopoverButton* button, int minimumWidth)
-    : QFrame(button), button_(button), minimumWidth_(minimumWidth) {
+    : PopoverMenu(static_cast<QAbstractButton*>(button), minimumWidth, Role::menu) {}
+
+PopoverMenu::PopoverMenu(QAbstractButton* anchor, int minimumWidth, Role role)
+    : QFrame(anchor), button_(anchor), minimumWidth_(minimumWidth), role_(role) {
     installPopoverAccessibility();
     setObjectName(QStringLiteral("popoverMenu"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -337,7 +349,11 @@ PopoverMenu::PopoverMenu(PopoverButton* button, int minimumWidth)
     seeThrough(scroll_);
     layout->addWidget(scroll_);
     hide();
-    button->setMenu(this);
+    if (auto* square = qobject_cast<PopoverButton*>(anchor)) {
+        square->setMenu(this);
+    } else {
+        connect(anchor, &QAbstractButton::clicked, this, &PopoverMenu::toggle);
+    }
 }
 
 PopoverMenu::~PopoverMenu() {
@@ -484,7 +500,9 @@ void PopoverMenu::place() {
     }
     for (auto* g : groups()) innerWidth = std::max(innerWidth, g->heading()->sizeHint().width() + 2 * kPadding);
     auto* layout = content_->layout();
-    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(innerWidth) : content_->sizeHint().height();
+    int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(innerWidth) : content_->sizeHint().height();
+    // Wrapped labels may ask for more than the layout's estimate: never less than the content's minimum.
+    wanted = std::max(wanted, content_->minimumSizeHint().height());
     const int width = innerWidth + 2 * kShadow;
     const int below = host->height() - (b.bottom() + 1 + kGap) - kMargin;
     const int above = b.top() - kGap - kMargin;
@@ -503,6 +521,16 @@ void PopoverMenu::place() {
 }
 
 void PopoverMenu::focusAt(int index) {
+    if (role_ == Role::dialog) {
+        // A dialog's first control takes the focus; Tab goes through the rest.
+        for (QWidget* w : content_->findChildren<QWidget*>()) {
+            if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::PopupFocusReason);
+                return;
+            }
+        }
+        return;
+    }
     const auto list = entries();
     if (list.empty()) return;
     const int n = static_cast<int>(list.size());
@@ -533,6 +561,12 @@ bool PopoverMenu::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (!isOpen()) return false;
+    if (role_ == Role::dialog && event->type() == QEvent::FocusIn) {
+        // Tab (or a click) that takes the focus out of the small dialog closes it.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w != nullptr && w->window() == window() && !inside(w) && w != button_) close(false);
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w != nullptr && w->isWidgetType() && !inside(w) && w != button_ && !button_->isAncestorOf(w)) {
@@ -545,6 +579,12 @@ bool PopoverMenu::eventFilter(QObject* watched, QEvent* event) {
     if (w == nullptr || w->window() != window()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool ours = inside(QApplication::focusWidget());
+    if (role_ == Role::dialog) {
+        // Escape closes it and goes no further; the other keys are its controls'.
+        if (key->key() != Qt::Key_Escape) return false;
+        close(true);
+        return true;
+    }
     switch (key->key()) {
         case Qt::Key_Escape:
             // Closes the menu and nothing else.

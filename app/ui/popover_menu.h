@@ -6,6 +6,7 @@
 // always fits the window, and tells assistive tools what it is: a menu of
 // named entries, radio entries saying which one is current.
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "ui/icons.h"
@@ -20,6 +22,19 @@
 namespace duradozedi {
 
 class PopoverMenu;
+
+// What assistive tools hear of a button that opens a popover: that it has a
+// popup, whether it is open, and that it can be pressed or focused.
+class PopupButtonAccessible : public QAccessibleWidget {
+public:
+    PopupButtonAccessible(QAbstractButton* button, QAccessible::Role role, std::function<bool()> expanded);
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& name) override;
+
+private:
+    std::function<bool()> expanded_;
+};
 
 // A command or radio entry: a full-width row with its icon (or, for a radio
 // entry, a check mark before the current one) and its text.
@@ -90,6 +105,10 @@ private:
 class PopoverMenu final : public QFrame {
     Q_OBJECT
 public:
+    // A menu of entries, or a small dialog of its own widgets (a status's
+    // detail and its action) that the keys move through as in any dialog.
+    enum class Role { menu, dialog };
+
     static constexpr int kShadow = 12;   // room around the card for its shadow
     static constexpr int kPadding = 6;
     static constexpr int kGap = 6;       // between the button and the card
@@ -97,6 +116,9 @@ public:
 
     // The menu drops from `button` (which opens and closes it when pressed).
     explicit PopoverMenu(PopoverButton* button, int minimumWidth = 234);
+    // The same from any button; the owner tells assistive tools that the
+    // button opens it.
+    PopoverMenu(QAbstractButton* anchor, int minimumWidth, Role role);
     ~PopoverMenu() override;
 
     // Building: entries go into the last group opened.
@@ -117,7 +139,9 @@ public:
     std::vector<PopoverEntry*> entries() const;
     std::vector<PopoverGroup*> groups() const;
     QWidget* content() const { return content_; }
-    PopoverButton* button() const { return button_; }
+    PopoverButton* button() const { return qobject_cast<PopoverButton*>(button_); }
+    QAbstractButton* anchor() const { return button_; }
+    Role role() const { return role_; }
     // The card's rectangle in the menu's coordinates (the shadow around it).
     QRect cardRect() const;
     // Whether the card's contents scroll (the window is too short for them).
@@ -138,8 +162,9 @@ private:
     void focusAt(int index);
     bool inside(QObject* object) const;
 
-    PopoverButton* button_;
+    QAbstractButton* button_;
     int minimumWidth_;
+    Role role_ = Role::menu;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     PopoverGroup* group_ = nullptr;

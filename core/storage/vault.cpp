@@ -172,6 +172,7 @@ Result<std::optional<std::string>> Vault::regenerateRecoveryCode(std::string_vie
         if (!converted.value()) return std::optional<std::string>();
         config = readVaultConfig();
         if (!config.ok()) return config.failure();
+        if (!config.value()) return std::optional<std::string>();
     }
     VaultConfig c = std::move(*config.value());
     auto master = openKeySlot(current, c.password, c.iterations);

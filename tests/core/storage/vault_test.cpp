@@ -225,3 +225,57 @@ TEST_F(VaultTest, Version1ConfigurationIsConvertedAtomically) {
     reopen();
     EXPECT_TRUE(vault->unlockWithPassword("old password").value());
 }
+
+namespace {
+
+// The settings table refuses the vault configuration from now on, as a full
+// disk or a failing device would.
+void failConfigurationWrites(Database& db) {
+    db.exec("CREATE TRIGGER refuse_config BEFORE INSERT ON settings WHEN NEW.key = 'vault-config'"
+            " BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+}
+
+}  // namespace
+
+TEST_F(VaultTest, AFailedPasswordChangeLeavesTheOldPasswordInForce) {
+    const std::string code = *vault->createVault("first password", true).value();
+    auto r = store->createRecord({"Ana", "B", ""}).value();
+    failConfigurationWrites(*db);
+    EXPECT_FALSE(vault->changePassword("first password", "second password").ok());
+    // The session keeps going with the configuration that is stored.
+    EXPECT_EQ(session->state(), VaultState::unlocked);
+    EXPECT_EQ(store->getRecord(r.id).value()->firstName, "Ana");
+    reopen();
+    EXPECT_FALSE(vault->unlockWithPassword("second password").value());
+    EXPECT_TRUE(vault->unlockWithPassword("first password").value());
+    EXPECT_TRUE(vault->verifyRecoveryCode(code).value());
+    EXPECT_EQ(store->getRecord(r.id).value()->firstName, "Ana");
+}
+
+TEST_F(VaultTest, FailedRecoveryCodeChangesLeaveTheCodeInForce) {
+    const std::string code = *vault->createVault("first password", true).value();
+    failConfigurationWrites(*db);
+    EXPECT_FALSE(vault->regenerateRecoveryCode("first password").ok());
+    EXPECT_FALSE(vault->removeRecoveryCode().ok());
+    EXPECT_TRUE(vault->hasRecoveryCode().value());
+    EXPECT_TRUE(vault->verifyRecoveryCode(code).value());
+    ASSERT_TRUE(session->config().recovery.has_value());
+}
+
+TEST_F(VaultTest, ChangesFromAVersion1VaultNeverLeaveAMix) {
+    // A wrong current password on a version 1 vault converts nothing.
+    VaultConfig v1;
+    v1.version = 1;
+    v1.iterations = 1000;
+    const auto salt = randomBytes(kSaltBytes);
+    v1.salt = genogram::support::base64Encode(salt.data(), salt.size());
+    const SecureBytes key = deriveKey("old password", salt, v1.iterations);
+    v1.verifier = seal(key, kVersion1Marker);
+    ASSERT_TRUE(store->putSetting(kSettingVaultConfig, configToJson(v1)).ok());
+    reopen();
+    EXPECT_FALSE(vault->regenerateRecoveryCode("wrong").value());
+    EXPECT_EQ(vault->readVaultConfig().value()->version, 1);
+    EXPECT_TRUE(vault->regenerateRecoveryCode("old password").value().has_value());
+    reopen();
+    EXPECT_TRUE(vault->unlockWithPassword("old password").value());
+}

@@ -8,12 +8,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "i18n/language.h"
+#include "services/file_dialogs.h"
 #include "services/journal.h"
 #include "ui/ui.h"
 
@@ -255,24 +255,22 @@ SheetLayout paintEmergencySheet(QPainter& p, const QRectF& page, double mm, cons
 }
 
 void printEmergencySheet(QWidget* parent, const QString& code) {
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setPageOrientation(QPageLayout::Portrait);
-    printer->setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    auto* dialog = new QPrintDialog(printer.get(), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, code] {
-        QPainter painter;
-        if (!painter.begin(printer.get())) {
-            journal::report(QStringLiteral("erreur"), QStringLiteral("impression de la fiche de secours impossible"));
-            return;
-        }
-        const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
-        const double mm = printer->resolution() / 25.4;
-        paintEmergencySheet(painter, QRectF(0, 0, page.width(), page.height()), mm, code, sheetDate());
-        painter.end();
-    });
-    dialog->open();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    // Through the one door for native dialogs: the inactivity lock waits
+    // while it is open, so the code is never printed from a locked program.
+    if (!askPrint(parent, printer)) return;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        journal::report(QStringLiteral("erreur"), QStringLiteral("impression de la fiche de secours impossible"));
+        return;
+    }
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double mm = printer.resolution() / 25.4;
+    paintEmergencySheet(painter, QRectF(0, 0, page.width(), page.height()), mm, code, sheetDate());
+    painter.end();
 }
 
 }  // namespace duradozedi

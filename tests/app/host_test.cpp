@@ -7,6 +7,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 
 #include "services/file_commands.h"
 #include "services/file_dialogs.h"
+#include "vault/recovery_code_dialog.h"
 #include "host/update_self_test.h"
 #include "services/update_service.h"
 #include "shell/inactivity_lock.h"
@@ -361,6 +363,33 @@ private slots:
         wall += 5 * 60000;
         lock.check();
         QCOMPARE(fired, 1);
+    }
+
+    // The emergency sheet goes through the same door: the lock waits while
+    // its print dialog is open, and a cancelled dialog prints nothing.
+    void theEmergencySheetsPrintDialogHoldsTheLock() {
+        qint64 steady = 1'000'000;
+        qint64 wall = 2'000'000'000;
+        InactivityLock lock(nullptr, [&] { return steady; }, [&] { return wall; });
+        int fired = 0;
+        connect(&lock, &InactivityLock::lockDue, this, [&] { ++fired; });
+        lock.setDelayMinutes(5);
+        lock.setActive(true);
+        int asked = 0;
+        bool a4 = false;
+        setPrintAnswerForTests([&](QPrinter& printer) {
+            ++asked;
+            a4 = printer.pageLayout().pageSize().id() == QPageSize::A4;
+            steady += 20 * 60000;
+            wall += 20 * 60000;
+            lock.check();
+            return false;  // the user cancels
+        });
+        printEmergencySheet(nullptr, QStringLiteral("ABCD-EFGH-IJKL-MNOP"));
+        setPrintAnswerForTests({});
+        QCOMPARE(asked, 1);
+        QVERIFY(a4);
+        QCOMPARE(fired, 0);
     }
 
     void fileDialogsOpenInTheLastFolderUsed() {

@@ -2,7 +2,10 @@
 #include <QDir>
 #include <QLocale>
 
+#include <QMessageBox>
+
 #include "host/main_window.h"
+#include "host/single_instance.h"
 #include "host/update_self_test.h"
 #include "services/update_service.h"
 #include "i18n/language.h"
@@ -38,6 +41,21 @@ int main(int argc, char** argv) {
     duradozedi::installLanguage(keyValue, ui.isEmpty() ? QString() : ui.first());
     app.setStyleSheet(duradozedi::applicationStyleSheet());
 
+    // One program per data folder: a second one would write whole records
+    // over the first one's. A later start brings the running window forward.
+    duradozedi::SingleInstance instance(dataDir);
+    if (!instance.acquire()) {
+        if (!instance.askRunningToShow()) {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Duradozedi"), duradozedi::tx("stockage.dejaOuvert"),
+                            QMessageBox::Ok);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        }
+        duradozedi::journal::install(nullptr);
+        genogram::i18n::setLanguageStore(nullptr);
+        return 0;
+    }
+
     // Installing is a macOS bundle's job; elsewhere updates are checked and
     // announced, never installed.
     duradozedi::UpdateService updates(duradozedi::builtInUpdateConfig());
@@ -58,6 +76,8 @@ int main(int argc, char** argv) {
         duradozedi::StorageService storage(dataDir, &keyValue);
         duradozedi::InactivityLock inactivity;
         duradozedi::MainWindow window(storage, keyValue, updates, inactivity);
+        QObject::connect(&instance, &duradozedi::SingleInstance::showRequested, &window,
+                         [&window] { duradozedi::bringToFront(&window); });
         window.show();
         if (selfTest) QMetaObject::invokeMethod(selfTest.get(), [&] { selfTest->start(); }, Qt::QueuedConnection);
         status = QApplication::exec();

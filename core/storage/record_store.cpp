@@ -54,9 +54,23 @@ std::vector<std::pair<std::string, Json>> RecordStore::rawRows() {
     return rows;
 }
 
-void RecordStore::putRow(const std::string& id, const Json& stored) {
-    Statement s(db_, "INSERT OR REPLACE INTO patients (id, object) VALUES (?1, ?2)");
-    s.bind(1, id).bind(2, support::toJsonText(stored)).run();
+std::int64_t RecordStore::putRow(const std::string& id, const Json& stored) {
+    // Every write of a row counts one revision more.
+    Statement s(db_,
+                "INSERT INTO patients (id, object, revision) VALUES (?1, ?2, 1) "
+                "ON CONFLICT (id) DO UPDATE SET object = excluded.object, revision = patients.revision + 1 "
+                "RETURNING revision");
+    s.bind(1, id).bind(2, support::toJsonText(stored));
+    const std::int64_t revision = s.step() ? s.integer(0) : 0;
+    s.run();
+    return revision;
+}
+
+std::optional<std::int64_t> RecordStore::storedRevision(std::string_view id) {
+    Statement s(db_, "SELECT revision FROM patients WHERE id = ?1");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return s.integer(0);
 }
 
 void RecordStore::putSummary(const RecordSummary& summary) {
@@ -237,13 +251,14 @@ Result<std::vector<RecordSummary>> RecordStore::listRecords() {
 
 Result<std::optional<PatientRecord>> RecordStore::getRecord(std::string_view id) {
     try {
-        Statement s(db_, "SELECT object FROM patients WHERE id = ?1");
+        Statement s(db_, "SELECT object, revision FROM patients WHERE id = ?1");
         s.bind(1, id);
         if (!s.step()) return std::optional<PatientRecord>();
         auto unsealed = session_.unseal(parseStored(s.text(0)), id);
         if (!unsealed.ok()) return unsealed.failure();
         auto record = recordFromJson(unsealed.value());
         if (!record) return technicalFailure("record cannot be read");
+        record->revision = s.integer(1);
         return std::optional<PatientRecord>(std::move(*record));
     } catch (const std::exception& e) {
         return storageFailure(e);
@@ -279,10 +294,11 @@ PatientRecord RecordStore::insertFresh(PatientRecord record) {
             if (attempt > 8) throw DatabaseError("no free record id");
             continue;
         }
-        Statement s(db_, "INSERT INTO patients (id, object) VALUES (?1, ?2)");
+        Statement s(db_, "INSERT INTO patients (id, object, revision) VALUES (?1, ?2, 1)");
         s.bind(1, record.id).bind(2, support::toJsonText(stored.value())).run();
         putSummaryOf(plain);
         t.commit();
+        record.revision = 1;
         return record;
     }
 }
@@ -320,7 +336,14 @@ Result<PatientRecord> RecordStore::saveRecord(PatientRecord record) {
         auto stored = session_.seal(plain);
         if (!stored.ok()) return stored.failure();
         Transaction t(db_);
-        putRow(record.id, stored.value());
+        if (record.revision) {
+            // Read and write in one transaction: another program writing
+            // this record waits, or has already written and is seen here.
+            const auto current = storedRevision(record.id);
+            if (!current) return Failure{std::string(kRecordDeletedElsewhere), {}};
+            if (*current != *record.revision) return Failure{std::string(kRecordChangedElsewhere), {}};
+        }
+        record.revision = putRow(record.id, stored.value());
         putSummaryOf(plain);
         t.commit();
         return record;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -18,6 +19,7 @@
 
 #include "services/file_commands.h"
 #include "services/file_dialogs.h"
+#include "host/single_instance.h"
 #include "host/update_self_test.h"
 #include "services/update_service.h"
 #include "shell/inactivity_lock.h"
@@ -451,6 +453,50 @@ private slots:
         // A plain http address is never used.
         config.manifestUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/vuvezoduzo/latest.json").arg(server.port()));
         QVERIFY(!UpdateService(config).enabled());
+    }
+
+    // Two programs on one data folder would each write whole records over
+    // the other's: a second start asks the first to come forward and leaves;
+    // the lock of a program that died is taken over.
+    void oneProgramPerDataFolder() {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("donnees"));
+        QVERIFY(QDir().mkpath(data));
+        const auto startApp = [&](QProcess& process) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("DURADOZEDI_DATA_DIR"), data);
+            process.setProcessEnvironment(env);
+            process.start(QStringLiteral(DURADOZEDI_APP), {});
+            return process.waitForStarted(30000);
+        };
+        {
+            SingleInstance first(data);
+            QVERIFY(first.acquire());
+            SingleInstance same(data + QStringLiteral("/."));
+            QVERIFY(!same.acquire());
+            QSignalSpy shown(&first, &SingleInstance::showRequested);
+            QProcess second;
+            QVERIFY(startApp(second));
+            QVERIFY(shown.wait(30000));
+            QVERIFY(second.waitForFinished(30000));
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+            // It left before touching the store.
+            QVERIFY(!QFile::exists(QDir(data).filePath(QStringLiteral("vuvezoduzo-db.sqlite"))));
+        }
+        // A program killed without a chance to clean up leaves its lock behind.
+        QProcess killed;
+        QVERIFY(startApp(killed));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(data).filePath(QString::fromLatin1(SingleInstance::kLockFileName))),
+                                 30000);
+        SingleInstance meanwhile(data);
+        QVERIFY(!meanwhile.acquire());
+        killed.kill();
+        QVERIFY(killed.waitForFinished(30000));
+        QVERIFY(QFile::exists(QDir(data).filePath(QString::fromLatin1(SingleInstance::kLockFileName))));
+        SingleInstance next(data);
+        QVERIFY(next.acquire());
     }
 
     void selfTestExitStatuses() {

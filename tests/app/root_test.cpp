@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "editor/editor_document.h"
+#include "editor/editor_session.h"
 #include "editor/record_view.h"
 #include "host/main_window.h"
 #include "services/update_service.h"
@@ -41,6 +43,7 @@
 #include "ui/ui.h"
 #include "storage/backup.h"
 #include "storage/record_store.h"
+#include "storage/vault.h"
 #include "screens/terms.h"
 #include "vault/recovery_code_dialog.h"
 #include "vault/vault_screens.h"
@@ -622,6 +625,80 @@ private slots:
         click(find<QPushButton>(page(), "retour"));
         QVERIFY(!root()->displayError());
         QVERIFY(qobject_cast<HomeScreen*>(page()));
+    }
+
+    // Another program on the same records (the command line) saves the open
+    // record: the editor's next save does not write over it, and the user's
+    // version is kept as a new record.
+    void aRecordChangedElsewhereIsNeverWrittenOver() {
+        if (root()->screen() == Root::Screen::locked) {
+            auto* lock = qobject_cast<LockScreen*>(page());
+            typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+            click(find<QPushButton>(lock, "deverrouiller"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded() && !home->records().empty());
+        const std::size_t before = home->records().size();
+        const std::string id = home->records()[0].id;
+        root()->openRecord(QString::fromStdString(id));
+        auto* view = qobject_cast<RecordView*>(page());
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        QTRY_VERIFY(!view->saver()->pending());
+
+        {
+            using namespace genogram::storage;
+            VaultSession session;
+            Database db(dir_.filePath(QString::fromLatin1(kDatabaseFileName.data())).toStdString());
+            RecordStore other(db, session);
+            Vault vault(other, session);
+            QVERIFY(vault.unlockWithPassword("Nouveau-mot-2026").value());
+            PatientRecord stored = *other.getRecord(id).value();
+            stored.lastName = "Écrit ailleurs";
+            stored.revision.reset();  // a writer that does not ask
+            QVERIFY(other.saveRecord(stored).ok());
+        }
+        view->document().clickPerson("patient");
+        view->document().onUpdateMetadata("clinicalNotes", "clinicalNotes", QStringLiteral("Note de séance"));
+        QTRY_VERIFY_WITH_TIMEOUT(overlay(window_.get(), "conflitEnregistrement"), 20000);
+        QVERIFY(view->saver()->conflicted());
+        QVERIFY(view->document().saveFailing());
+        shot(window_.get(), QStringLiteral("20-conflit-enregistrement"));
+        // Further edits wait for the answer; Escape is no answer.
+        view->document().onUpdateMetadata("clinicalNotes", "clinicalNotes", QStringLiteral("Note de séance 2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(overlay(window_.get(), "conflitEnregistrement"));
+        click(find<QPushButton>(overlay(window_.get(), "conflitEnregistrement"), "conflitGarder"));
+        QTRY_VERIFY(view->document().record().id != id);
+        QTRY_VERIFY(!view->saver()->pending() && !view->saver()->conflicted());
+        const std::string kept = view->document().record().id;
+
+        click(find<QPushButton>(view, "retour"));
+        home = qobject_cast<HomeScreen*>(page());
+        QTRY_COMPARE(home->records().size(), before + 1);
+        bool keptListed = false;
+        for (const auto& r : home->records()) keptListed = keptListed || r.id == kept;
+        QVERIFY(keptListed);
+        {
+            // The other program's write is there as it made it.
+            using namespace genogram::storage;
+            VaultSession session;
+            Database db(dir_.filePath(QString::fromLatin1(kDatabaseFileName.data())).toStdString());
+            RecordStore other(db, session);
+            Vault vault(other, session);
+            QVERIFY(vault.unlockWithPassword("Nouveau-mot-2026").value());
+            QCOMPARE(other.getRecord(id).value()->lastName, std::string("Écrit ailleurs"));
+        }
+        // The kept record holds the note typed here.
+        root()->openRecord(QString::fromStdString(kept));
+        view = qobject_cast<RecordView*>(page());
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        bool noted = false;
+        for (const auto& n : view->document().nodes()) {
+            if (const auto* p = n->person(); p && p->metadata.isPatient) noted = p->metadata.clinicalNotes == "Note de séance 2";
+        }
+        QVERIFY(noted);
+        click(find<QPushButton>(view, "retour"));
     }
 
     void aDamagedStoreIsToldAndComesBackFromItsSafetyCopy() {

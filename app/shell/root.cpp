@@ -45,6 +45,13 @@ void Root::start() {
     storage_.submit<Facts>(
         [](StorageContext& c) {
             Facts f;
+            if (c.store) {
+                // Rows in clear planted beside the vault's are refused, and journalled.
+                c.store->setForeignRowReport([](std::string_view what) {
+                    journal::report(QStringLiteral("erreur"),
+                                    QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())));
+                });
+            }
             std::optional<genogram::Result<bool>> exists;
             if (c.vault && c.store) exists = c.vault->vaultExists();
             // A store that cannot be opened, whose vault settings cannot be

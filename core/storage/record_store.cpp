@@ -34,6 +34,10 @@ Json parseStored(const std::string& text) {
 RecordStore::RecordStore(Database& db, VaultSession& session, support::KeyValueStore* legacy)
     : db_(db), session_(session), legacy_(legacy) {}
 
+void RecordStore::noteForeign(const Failure& failure, std::string_view what) {
+    if (foreignRow_ && failureDetail(failure) == kForeignPlainRow) foreignRow_(what);
+}
+
 std::vector<std::pair<std::string, Json>> RecordStore::rawRows() {
     // The ids first, then each row on its own: a row on a damaged page is
     // left out (and left as it is), the others are read.
@@ -181,11 +185,16 @@ std::optional<RecordSummary> RecordStore::summaryFromRow(const std::string& rowI
     RecordSummary bad;
     bad.id = rowId;
     bad.illisible = true;
+    unreadable = true;
+    if (!unsealed.ok() && failureDetail(unsealed.failure()) == kForeignPlainRow) {
+        // Nothing it claims is shown, its date neither.
+        noteForeign(unsealed.failure(), "dossier-en-clair-refuse");
+        return bad;
+    }
     if (stored.is_object()) {
         const auto u = stored.find("updatedAt");
         if (u != stored.end() && u->is_string()) bad.updatedAt = u->get<std::string>();
     }
-    unreadable = true;
     return bad;
 }
 
@@ -213,6 +222,8 @@ Result<std::vector<RecordSummary>> RecordStore::listRecords() {
         for (const auto& [rowId, sealedSummary] : rows) {
             if (sealedSummary) {
                 auto unsealed = session_.unseal(parseStored(*sealedSummary), rowId);
+                // A summary in clear is not believed: the record itself is read.
+                if (!unsealed.ok()) noteForeign(unsealed.failure(), "resume-en-clair-refuse");
                 if (unsealed.ok()) {
                     if (auto summary = summaryFromJson(unsealed.value()); summary && summary->id == rowId) {
                         out.push_back(std::move(*summary));
@@ -255,9 +266,14 @@ Result<std::optional<PatientRecord>> RecordStore::getRecord(std::string_view id)
         s.bind(1, id);
         if (!s.step()) return std::optional<PatientRecord>();
         auto unsealed = session_.unseal(parseStored(s.text(0)), id);
-        if (!unsealed.ok()) return unsealed.failure();
-        auto record = recordFromJson(unsealed.value());
-        if (!record) return technicalFailure("record cannot be read");
+        if (!unsealed.ok()) {
+            noteForeign(unsealed.failure(), "dossier-en-clair-refuse");
+            return unsealed.failure();
+        }
+        // What the list shows unreadable is refused here too, never read as
+        // an empty record.
+        auto record = summarise(unsealed.value()) ? recordFromJson(unsealed.value()) : std::nullopt;
+        if (!record) return Failure{std::string(kRecordUnreadable), {{"detail", "record cannot be read"}}};
         record->revision = s.integer(1);
         return std::optional<PatientRecord>(std::move(*record));
     } catch (const std::exception& e) {

@@ -47,6 +47,10 @@ public:
 
     // The clock of createdAt / updatedAt (tests set a fixed one).
     void setClock(std::function<support::Millis()> clock) { clock_ = std::move(clock); }
+    // Told (with a word for the journal, never a row's content) of every row
+    // found in clear while a vault exists: someone with write access to the
+    // file put it there.
+    void setForeignRowReport(std::function<void(std::string_view)> report) { foreignRow_ = std::move(report); }
 
     Result<std::vector<RecordSummary>> listRecords();
     Result<std::optional<PatientRecord>> getRecord(std::string_view id);
@@ -98,6 +102,8 @@ private:
     VaultSession& session_;
     support::KeyValueStore* legacy_;
     std::function<support::Millis()> clock_ = support::nowMillis;
+    std::function<void(std::string_view)> foreignRow_;
+    void noteForeign(const Failure& failure, std::string_view what);
 };
 
 }  // namespace genogram::storage

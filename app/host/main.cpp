@@ -16,11 +16,14 @@
 #include "services/settings_store.h"
 #include "shell/settings_view.h"
 #include "services/storage_service.h"
+#include "support/core_dumps.h"
 #include "ui/ui.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Before anything is read: no record or key may end up in a core file.
+    genogram::support::disableCoreDumps();
     duradozedi::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Duradozedi"));
     QApplication::setApplicationVersion(QStringLiteral("0.14.1"));

@@ -70,7 +70,7 @@ void Root::start() {
             return f;
         },
         this, [this](Facts f) {
-            if (f.store.damaged || f.store.emptied) {
+            if (f.store.needsAttention()) {
                 offerStoreCopy(this, storage_, f.store, [this, f](bool restored) {
                     if (restored) {
                         start();  // the copy is the store now: read it again

@@ -753,6 +753,45 @@ private slots:
         QCOMPARE(home->records().size(), before);
         for (const auto& r : home->records()) QVERIFY(!r.illisible);
     }
+    // The vault's configuration row deleted: the program does not offer a
+    // new vault that could never take the records; it offers the
+    // configuration of the safety copy, and journals what it found.
+    void aDeletedVaultConfigurationComesBackFromTheSafetyCopy() {
+        window_.reset();
+        storage_.reset();
+        const QString db = dir_.filePath(QString::fromLatin1(genogram::storage::kDatabaseFileName.data()));
+        std::size_t before = 0;
+        {
+            genogram::storage::Database raw(db.toStdString());
+            raw.exec("DELETE FROM settings WHERE key = 'vault-config'");
+            genogram::storage::Statement count(raw, "SELECT COUNT(*) FROM patients");
+            count.step();
+            before = static_cast<std::size_t>(count.integer(0));
+        }
+        QVERIFY(before > 0);
+        journal::clear();
+        startProgram();
+        QTRY_VERIFY(overlay(window_.get(), "confirmation"));
+        auto* question = window_->findChild<QWidget*>(QStringLiteral("confirmation"));
+        QVERIFY2(question->accessibleName().startsWith(tx("stockage.configuration.copie").left(40)),
+                 qPrintable(question->accessibleName()));
+        QVERIFY(root()->screen() != Root::Screen::setup);
+        bool journalled = false;
+        for (const auto& e : journal::entries()) {
+            journalled = journalled || e.message == "coffre-configuration-absente-copie-disponible";
+        }
+        QVERIFY(journalled);
+        click(find<QPushButton>(question, "confirmer"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::locked, 20000);
+        auto* lock = qobject_cast<LockScreen*>(page());
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded());
+        QCOMPARE(home->records().size(), before);
+        for (const auto& r : home->records()) QVERIFY(!r.illisible);
+    }
 };
 
 QTEST_MAIN(RootTest)

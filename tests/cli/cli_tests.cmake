@@ -146,6 +146,23 @@ if(NOT count EQUAL 3)
   message(SEND_ERROR "records list: ${count} records, expected 3")
 endif()
 expect_run("records without action" 2 "" ${CLI} records --data-dir "${WORK}/data" --password-file "${WORK}/pw")
+# A record whose "vault" mark was altered is unreadable: listed so, and its
+# export refused with the message, never written as an empty record.
+find_program(SQLITE3 sqlite3)
+if(SQLITE3)
+  execute_process(COMMAND ${SQLITE3} "${WORK}/data/vuvezoduzo-db.sqlite"
+    "UPDATE patients SET object = replace(object, '\"vault\":1', '\"vault\":2') WHERE id = '${id}'")
+  execute_process(COMMAND ${CLI} records --data-dir "${WORK}/data" --password-file "${WORK}/pw" --lang en export "${id}" -o "${WORK}/unreadable.json"
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  string(STRIP "${err}" err)
+  if(NOT status EQUAL 1 OR NOT err MATCHES "could not be decrypted or read" OR EXISTS "${WORK}/unreadable.json")
+    message(SEND_ERROR "records export of an unreadable record: status ${status}, said\n${err}")
+  endif()
+  execute_process(COMMAND ${CLI} records --data-dir "${WORK}/data" --password-file "${WORK}/pw" list OUTPUT_VARIABLE list)
+  if(NOT list MATCHES "\"illisible\": true")
+    message(SEND_ERROR "records list does not show the altered record unreadable\n${list}")
+  endif()
+endif()
 
 # Drawings: the SVG parses in a full renderer, the PNG is painted, the
 # spoken description names everyone.

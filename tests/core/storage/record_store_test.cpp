@@ -387,3 +387,28 @@ TEST_F(RecordStoreTest, ListingNeverWaitsForAnotherWriter) {
     ASSERT_TRUE(store->listRecords().ok());
     EXPECT_EQ(tableRows(*db, "summaries").size(), 1u);
 }
+
+// What the list shows unreadable is refused by getRecord too, with the
+// unreadable message, never read as an empty record: a row in clear without
+// a list of nodes (no vault), and a sealed row whose "vault" mark was altered.
+TEST_F(RecordStoreTest, AnUnreadableRecordIsRefusedNotReadAsEmpty) {
+    db->exec(R"(INSERT INTO patients (id, object) VALUES ('patient-1-bare', '{"id":"patient-1-bare","firstName":"Nu"}'))");
+    const auto listed = [&](const std::string& id) {
+        for (const auto& s : store->listRecords().value()) {
+            if (s.id == id) return s.illisible ? 1 : 0;
+        }
+        return -1;
+    };
+    EXPECT_EQ(listed("patient-1-bare"), 1);
+    auto bare = store->getRecord("patient-1-bare");
+    ASSERT_FALSE(bare.ok());
+    EXPECT_EQ(bare.failure().key, kRecordUnreadable);
+
+    ASSERT_TRUE(vault->createVault("correct horse battery", false).ok());
+    const auto id = store->createRecord({"Camille", "", ""}).value().id;
+    db->exec("UPDATE patients SET object = replace(object, '\"vault\":1', '\"vault\":2') WHERE id = '" + id + "'");
+    EXPECT_EQ(listed(id), 1);
+    auto altered = store->getRecord(id);
+    ASSERT_FALSE(altered.ok());
+    EXPECT_EQ(altered.failure().key, kRecordUnreadable);
+}

@@ -14,6 +14,7 @@
 #include "notation/life_notation.h"
 #include "notation/spoken.h"
 #include "storage/anonymize.h"
+#include "support/utf16.h"
 
 
 namespace genogram::cli {
@@ -35,7 +36,7 @@ struct Prepared {
 };
 
 std::optional<Prepared> prepare(const Arguments& args, const LoadedDocument& loaded) {
-    Prepared p{loaded.doc.nodes, loaded.doc.edges, args.get("--mention").value_or("")};
+    Prepared p{loaded.doc.nodes, loaded.doc.edges, support::sanitizeUtf8(args.get("--mention").value_or(""))};
     if (const auto mode = args.get("--anonymize")) {
         const auto m = storage::anonymizeModeFrom(*mode);
         if (!m || *m == storage::AnonymizeMode::aucun) throw UsageError("--anonymize takes initiales or codes");

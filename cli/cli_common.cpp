@@ -1,5 +1,7 @@
 #include "cli_common.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -124,6 +126,13 @@ std::optional<std::string> sizeRefusal(std::size_t bytes) {
     const double size = std::ceil(static_cast<double>(bytes) / (1024.0 * 1024.0));
     return i18n::translate("imports.tropVolumineux",
                            {{"taille", size}, {"max", static_cast<double>(document::kMaxImportBytes / (1024 * 1024))}});
+}
+
+std::size_t inputSize(const std::string& path, std::size_t bytesRead) {
+    if (path == "-") return bytesRead;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return bytesRead;
+    return std::max(bytesRead, static_cast<std::size_t>(st.st_size));
 }
 
 int refuse(const std::string& message) {

@@ -114,7 +114,7 @@ int runRecords(int argc, char** argv) {
         } catch (const std::exception&) {
             return refuse(i18n::translate("accueil.restaurer.illisible"));
         }
-        if (text.size() > kMaxBackupFileBytes) return refuse(*sizeRefusal(text.size()));
+        if (text.size() > kMaxBackupFileBytes) return refuse(*sizeRefusal(inputSize(args.positional[1], text.size())));
         const std::string typed = password;
         const auto reading = storage::readBackupText(text, session, [typed] { return std::optional<std::string>(typed); });
         const bool force = args.has("--force");

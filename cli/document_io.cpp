@@ -27,7 +27,7 @@ std::optional<std::string> readImportFile(const std::string& path) {
         refuse(unreadable(path));
         return std::nullopt;
     }
-    if (auto refusal = sizeRefusal(text.size())) {
+    if (auto refusal = sizeRefusal(inputSize(path, text.size()))) {
         refuse(*refusal);
         return std::nullopt;
     }
@@ -43,7 +43,7 @@ std::optional<std::string> readBackupFile(const std::string& path) {
         return std::nullopt;
     }
     if (text.size() > kMaxBackupFileBytes) {
-        refuse(*sizeRefusal(text.size()));
+        refuse(*sizeRefusal(inputSize(path, text.size())));
         return std::nullopt;
     }
     return text;

@@ -1,7 +1,6 @@
 // Backup files from the command line: checking, sealing and opening them.
-#include <openssl/crypto.h>
-
 #include <iostream>
+#include <memory>
 
 #include "cli_common.h"
 #include "password_file.h"
@@ -36,8 +35,9 @@ constexpr const char* kOpenHelp =
 storage::PasswordPrompt promptFrom(const Arguments& args) {
     const auto path = args.get("--password-file");
     if (!path) return [] { return std::optional<std::string>(); };
-    const std::string password = readPasswordFile(*path);
-    return [password] { return std::optional<std::string>(password); };
+    auto password = std::make_shared<SecretText>(readPasswordFile(*path));
+    // The reader wipes the copy it is handed once used.
+    return [password] { return std::optional<std::string>(password->text()); };
 }
 
 std::string failureText(const Failure& f) {
@@ -92,9 +92,9 @@ int runSeal(int argc, char** argv) {
     if (!parsed.value || !parsed.value->is_object() || storage::isEncryptedBackup(*parsed.value)) {
         return refuse(i18n::translate("imports.pasUnVuvezoduzo"));
     }
-    std::string password = readPasswordFile(*passwordFile);
-    storage::NewVault fresh = storage::makeVault(password, false);
-    OPENSSL_cleanse(password.data(), password.size());
+    SecretText password = readPasswordFile(*passwordFile);
+    storage::NewVault fresh = storage::makeVault(password.text(), false);
+    password.wipe();
     storage::VaultSession session;
     session.start(std::move(fresh.masterKey), std::move(fresh.config));
     auto sealed = storage::sealBackupText(*text, session);

@@ -1,6 +1,4 @@
 // The record store of a data folder from the command line.
-#include <openssl/crypto.h>
-
 #include <filesystem>
 #include <iostream>
 
@@ -79,16 +77,15 @@ int runRecords(int argc, char** argv) {
     storage::Vault vault(store, session);
     auto exists = vault.vaultExists();
     if (!exists.ok()) return storageRefusal(exists.failure());
-    std::string password;
+    SecretText password;
     if (const auto file = args.get("--password-file")) password = readPasswordFile(*file);
     if (!exists.value() && action == "import") {
         // A record is never written in clear: the vault comes first.
-        OPENSSL_cleanse(password.data(), password.size());
         return refuse("this data folder has no vault: open it in the program and create the vault first; nothing was written");
     }
     if (exists.value()) {
         if (password.empty()) throw UsageError("this data folder is encrypted: --password-file is required");
-        auto unlocked = vault.unlockWithPassword(password);
+        auto unlocked = vault.unlockWithPassword(password.text());
         if (!unlocked.ok()) return storageRefusal(unlocked.failure());
         if (!unlocked.value()) return refuse(i18n::translate("verrou.mdpIncorrect"));
     }
@@ -115,8 +112,9 @@ int runRecords(int argc, char** argv) {
             return refuse(i18n::translate("accueil.restaurer.illisible"));
         }
         if (text.size() > kMaxBackupFileBytes) return refuse(*sizeRefusal(inputSize(args.positional[1], text.size())));
-        const std::string typed = password;
-        const auto reading = storage::readBackupText(text, session, [typed] { return std::optional<std::string>(typed); });
+        // The reader wipes the copy it is handed once used.
+        const auto reading =
+            storage::readBackupText(text, session, [&password] { return std::optional<std::string>(password.text()); });
         const bool force = args.has("--force");
         // The limit is the content's: the envelope around it may be larger.
         const std::size_t contentBytes = reading.content ? support::toJsonText(*reading.content).size() : 0;
@@ -133,7 +131,7 @@ int runRecords(int argc, char** argv) {
             else std::cout << restored.value().id << '\n';
         }
     }
-    OPENSSL_cleanse(password.data(), password.size());
+    password.wipe();
     vault.lockVault();
     return status;
 }

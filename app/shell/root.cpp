@@ -129,6 +129,7 @@ void Root::lockNow() {
     closeDialogs();
     forgetCopiedRecoveryCode();
     recordId_.clear();
+    QPointer<QWidget> record = qobject_cast<RecordView*>(page_.data());
     // The storage thread runs work in order: the record's queued saves finish
     // under the key before it is forgotten.
     storage_.submit<int>(
@@ -138,6 +139,13 @@ void Root::lockNow() {
         },
         this, [](int) {});
     setScreen(Screen::locked);
+    // The open record (its document, its undo steps) goes with the key, not
+    // at the next turn of the event loop. Only when no menu or dialog loop
+    // runs: the lock then comes from the timer, with none of the record's
+    // code under way.
+    if (record && QApplication::activePopupWidget() == nullptr && QApplication::activeModalWidget() == nullptr) {
+        delete record.data();
+    }
 }
 
 void Root::showDisplayError(const QString& message, const QString& trace) {

@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +24,7 @@
 #include <QTextBrowser>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include "editor/editor_document.h"
@@ -252,6 +255,13 @@ private slots:
         QCOMPARE(recoveryCode_.size(), 35);
         QCOMPARE(QApplication::focusWidget(), find<QPushButton>(dialog->card(), "note"));
         shot(window_.get(), QStringLiteral("05-code-recuperation"));
+        // Copied, it carries the mark clipboard managers honour for secrets.
+        click(find<QPushButton>(dialog->card(), "copier"));
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QCOMPARE(copied->text(), recoveryCode_);
+        QCOMPARE(copied->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArrayLiteral("secret"));
+        find<QPushButton>(dialog->card(), "note")->setFocus();
         QCOMPARE(root()->screen(), Root::Screen::setup);
         // Escape closes it and continues like "J'ai noté ce code".
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -554,10 +564,20 @@ private slots:
         auto* home = qobject_cast<HomeScreen*>(page());
         QTRY_VERIFY(!home->records().empty());
         root()->openRecord(QString::fromStdString(home->records()[0].id));
-        QVERIFY(qobject_cast<RecordView*>(page()));
+        auto* view = qobject_cast<RecordView*>(page());
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        QPointer<RecordView> viewAlive(view);
+        std::weak_ptr<const genogram::document::Node> person = view->document().nodes().front();
         emit inactivity_->lockDue();
         QCOMPARE(root()->screen(), Root::Screen::locked);
         QVERIFY(root()->openRecordId().isEmpty());
+        // The record goes with the key: nothing of it stays in memory.
+        QVERIFY(!viewAlive);
+        storage_->waitForIdle();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(person.expired());
         auto* lock = qobject_cast<LockScreen*>(page());
         typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
         click(find<QPushButton>(lock, "deverrouiller"));

@@ -85,6 +85,7 @@ BENCHMARK(BM_UnlockWithPassword)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_SaveRecord(benchmark::State& state) {
     Store s;
     PatientRecord r = bigRecord(*s.records, static_cast<int>(state.range(0)));
+    r.revision.reset();  // the same copy saved again and again: no revision to expect
     for (auto _ : state) {
         benchmark::DoNotOptimize(s.records->saveRecord(r).ok());
     }

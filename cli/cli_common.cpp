@@ -1,5 +1,7 @@
 #include "cli_common.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -129,6 +131,13 @@ std::string failureMessage(const Failure& failure) {
     i18n::Params params;
     for (const auto& [name, value] : failure.params) params.emplace_back(name, value);
     return i18n::translate(failure.key, params);
+}
+
+std::size_t inputSize(const std::string& path, std::size_t bytesRead) {
+    if (path == "-") return bytesRead;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return bytesRead;
+    return std::max(bytesRead, static_cast<std::size_t>(st.st_size));
 }
 
 int refuse(const std::string& message) {

@@ -54,6 +54,10 @@ void writeOutputExact(const Arguments& args, const std::string& text);
 
 // The refusal message for content larger than an import allows, if it is.
 std::optional<std::string> sizeRefusal(std::size_t bytes);
+// The size of what `path` names, for the refusal of a file read only up to
+// its limit: the file's own size where it has one (a regular file), else the
+// bytes read.
+std::size_t inputSize(const std::string& path, std::size_t bytesRead);
 
 // A failure's catalogue text with its parameters, in the current language.
 std::string failureMessage(const Failure& failure);

@@ -1,7 +1,6 @@
 // Backup files from the command line: checking, sealing and opening them.
-#include <openssl/crypto.h>
-
 #include <iostream>
+#include <memory>
 
 #include "cli_common.h"
 #include "backup_input.h"
@@ -37,7 +36,9 @@ constexpr const char* kOpenHelp =
 std::optional<std::string> passwordFrom(const Arguments& args) {
     const auto path = args.get("--password-file");
     if (!path) return std::nullopt;
-    return readPasswordFile(*path);
+    // The caller wipes this copy once used; the file's own goes with `secret`.
+    const SecretText secret = readPasswordFile(*path);
+    return secret.text();
 }
 
 std::string failureText(const Failure& f) {
@@ -61,7 +62,7 @@ int runCheck(int argc, char** argv) {
     const storage::VaultSession noVault;
     std::optional<std::string> password = passwordFrom(args);
     const storage::BackupRead& read = readBackupInput(reading, noVault, password);
-    if (password) OPENSSL_cleanse(password->data(), password->size());
+    if (password) wipeText(*password);
     // A file stopped before its checks has no checksum to speak of.
     if (read.checked) std::cout << "checksum: " << storage::checksumWord(read.checksum) << '\n';
     if (read.newerVersion) {
@@ -88,9 +89,9 @@ int runSeal(int argc, char** argv) {
     if (!parsed.value || !parsed.value->is_object() || storage::isEncryptedBackup(*parsed.value)) {
         return refuse(i18n::translate("imports.pasUnVuvezoduzo"));
     }
-    std::string password = readPasswordFile(*passwordFile);
-    storage::NewVault fresh = storage::makeVault(password, false);
-    OPENSSL_cleanse(password.data(), password.size());
+    SecretText password = readPasswordFile(*passwordFile);
+    storage::NewVault fresh = storage::makeVault(password.text(), false);
+    password.wipe();
     storage::VaultSession session;
     session.start(std::move(fresh.masterKey), std::move(fresh.config));
     auto sealed = storage::sealBackupText(*text, session);
@@ -118,7 +119,7 @@ int runOpen(int argc, char** argv) {
     const storage::VaultSession noVault;
     std::optional<std::string> password = passwordFrom(args);
     auto plain = storage::openBackupText(*parsed.value, noVault, [&] { return password; });
-    if (password) OPENSSL_cleanse(password->data(), password->size());
+    if (password) wipeText(*password);
     if (!plain.ok()) return refuse(failureText(plain.failure()));
     // What opens must be a document: anything else was altered.
     if (!support::parseJson(plain.value()).value) return refuse(failureText(Failure{"coffre.err.dechiffrement", {}}));

@@ -17,9 +17,9 @@
 #include "storage/anonymize.h"
 #include "support/iso_time.h"
 #include "support/text.h"
+#include "support/utf16.h"
 
 #include <set>
-
 
 namespace genogram::cli {
 
@@ -38,7 +38,7 @@ constexpr const char* kSummaryHelp =
     "The chronological events file (vuvezoduzo-evenements version 2), every event ticked.\n";
 
 std::optional<PreparedDocument> prepare(const Arguments& args, const LoadedDocument& loaded) {
-    PreparedDocument p{loaded.doc.nodes, loaded.doc.edges, args.get("--mention").value_or(""), {}, false};
+    PreparedDocument p{loaded.doc.nodes, loaded.doc.edges, support::sanitizeUtf8(args.get("--mention").value_or("")), {}, false};
     if (const auto mode = args.get("--anonymize")) {
         const auto m = storage::anonymizeModeFrom(*mode);
         if (!m || *m == storage::AnonymizeMode::aucun) throw UsageError("--anonymize takes initiales or codes");

@@ -1,6 +1,4 @@
 // The record store of a data folder from the command line.
-#include <openssl/crypto.h>
-
 #include <filesystem>
 #include <iostream>
 
@@ -98,16 +96,15 @@ int runRecords(int argc, char** argv) {
     storage::Vault vault(store, session);
     auto exists = vault.vaultExists();
     if (!exists.ok()) return storageRefusal(exists.failure());
-    std::string password;
+    SecretText password;
     if (const auto file = args.get("--password-file")) password = readPasswordFile(*file);
     if (!exists.value() && action == "import") {
         // A record is never written in clear: the vault comes first.
-        OPENSSL_cleanse(password.data(), password.size());
         return refuse("this data folder has no vault: open it in the program and create the vault first; nothing was written");
     }
     if (exists.value()) {
         if (password.empty()) throw UsageError("this data folder is encrypted: --password-file is required");
-        auto unlocked = vault.unlockWithPassword(password);
+        auto unlocked = vault.unlockWithPassword(password.text());
         if (!unlocked.ok()) return storageRefusal(unlocked.failure());
         if (!unlocked.value()) return refuse(i18n::translate("verrou.mdpIncorrect"));
     }
@@ -127,9 +124,9 @@ int runRecords(int argc, char** argv) {
         if (!sealed.ok()) return storageRefusal(sealed.failure());
         writeOutputExact(args, sealed.value());
     } else {
-        status = importRecord(store, session, args.positional[1], password, args.has("--force"));
+        status = importRecord(store, session, args.positional[1], password.text(), args.has("--force"));
     }
-    OPENSSL_cleanse(password.data(), password.size());
+    password.wipe();
     vault.lockVault();
     return status;
 }

@@ -7,6 +7,7 @@
 #include "document/relations.h"
 #include "document_io.h"
 #include "i18n/translate.h"
+#include "support/utf16.h"
 
 namespace genogram::cli {
 
@@ -93,11 +94,12 @@ int runAdd(int argc, char** argv) {
             const std::string from = required(args, "--from");
             const std::string kind = required(args, "--relation");
             RelationRequest r;
-            r.firstName = args.get("--first-name").value_or("");
-            r.lastName = args.get("--last-name").value_or("");
-            r.gender = args.get("--gender").value_or("");
-            r.birthDate = args.get("--birth-date").value_or("");
-            r.lifeSymbol = args.get("--life-symbol").value_or("");
+            // Typed text read as any outside text: ill-formed bytes become U+FFFD.
+            r.firstName = support::sanitizeUtf8(args.get("--first-name").value_or(""));
+            r.lastName = support::sanitizeUtf8(args.get("--last-name").value_or(""));
+            r.gender = support::sanitizeUtf8(args.get("--gender").value_or(""));
+            r.birthDate = support::sanitizeUtf8(args.get("--birth-date").value_or(""));
+            r.lifeSymbol = support::sanitizeUtf8(args.get("--life-symbol").value_or(""));
             r.unionId = args.get("--union");
             r.sharedParentId = args.get("--shared-parent");
             const GuardResult guard = relationGuard(kind, from, doc.nodes, doc.edges);

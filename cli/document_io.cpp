@@ -21,7 +21,7 @@ std::optional<std::string> readImportFile(const std::string& path) {
         refuse(unreadableFileMessage(path));
         return std::nullopt;
     }
-    if (auto refusal = sizeRefusal(text.size())) {
+    if (auto refusal = sizeRefusal(inputSize(path, text.size()))) {
         refuse(*refusal);
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 
 #include "cli_common.h"
 #include "commands.h"
+#include "support/core_dumps.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ int runProgramBeside(const char* program, const char* what, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace genogram::cli;
+    genogram::support::disableCoreDumps();
     if (argc < 2) {
         std::cerr << kUsageText;
         return genogram::cli::kUsage;

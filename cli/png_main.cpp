@@ -6,9 +6,11 @@
 
 #include "cli_common.h"
 #include "commands.h"
+#include "support/core_dumps.h"
 
 int main(int argc, char** argv) {
     using namespace genogram::cli;
+    genogram::support::disableCoreDumps();
     if (argc >= 2 && std::string(argv[1]) == "pdf") {
         return runGuarded(runPdf, argc, argv, "Run 'duradozedi-cli pdf --help' for the options.\n");
     }

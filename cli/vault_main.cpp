@@ -9,9 +9,11 @@
 
 #include "cli_common.h"
 #include "commands.h"
+#include "support/core_dumps.h"
 
 int main(int argc, char** argv) {
     using namespace genogram::cli;
+    genogram::support::disableCoreDumps();
     static const std::pair<const char*, int (*)(int, char**)> kCommands[] = {
         {"check", runCheck}, {"seal", runSeal}, {"open", runOpen}, {"records", runRecords}};
     const std::string sub = argc >= 2 ? argv[1] : "";

@@ -1,6 +1,9 @@
 #include "editor/editor_session.h"
 
 #include <QDebug>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QThreadPool>
 
 #include <optional>
@@ -20,6 +23,7 @@ namespace {
 struct SaveOutcome {
     bool skipped = false;
     std::optional<std::string> error;
+    std::optional<std::string> conflict;  // the catalogue key of a refused save
 };
 
 }  // namespace
@@ -30,14 +34,14 @@ RecordSaver::RecordSaver(EditorDocument& document, StorageService& storage, QObj
 }
 
 void RecordSaver::save() {
-    if (!document_.loaded()) return;
+    if (!document_.loaded() || conflicted_) return;
     // The record is copied on this thread (the lists share their elements);
     // serialising and sealing happen on the storage thread.
     auto record = std::make_shared<genogram::storage::PatientRecord>(document_.recordToSave());
     const std::uint64_t sequence = ++*latest_;
     ++inFlight_;
     storage_.submit<SaveOutcome>(
-        [record, sequence, latest = latest_, skipped = skipped_](StorageContext& c) {
+        [record, sequence, latest = latest_, skipped = skipped_, revision = revision_](StorageContext& c) {
             SaveOutcome out;
             if (sequence < latest->load()) {
                 ++*skipped;
@@ -48,8 +52,24 @@ void RecordSaver::save() {
                 out.error = c.openError.toStdString();
                 return out;
             }
+            // A record read anew (another record, or the same one reloaded)
+            // starts from the revision it was read at; later saves expect
+            // the revision of this editor's last write.
+            if (revision->id != record->id || revision->loaded != record->revision) {
+                *revision = {record->id, record->revision, record->revision};
+            }
+            record->revision = revision->current;
             auto saved = c.store->saveRecord(*record);
-            if (!saved.ok()) {
+            if (saved.ok()) {
+                revision->current = saved.value().revision;
+                return out;
+            }
+            if (const auto& key = saved.failure().key; key == genogram::storage::kRecordChangedElsewhere ||
+                                                        key == genogram::storage::kRecordDeletedElsewhere) {
+                out.conflict = key;
+                return out;
+            }
+            {
                 const auto& f = saved.failure();
                 std::string message = f.key;
                 for (const auto& [k, v] : f.params) {
@@ -61,13 +81,104 @@ void RecordSaver::save() {
         },
         this, [this](SaveOutcome outcome) {
             --inFlight_;
-            if (!outcome.skipped) ++written_;
+            if (!outcome.skipped && !outcome.conflict) ++written_;
+            if (outcome.conflict && !conflicted_) {
+                conflicted_ = true;
+                qWarning().noquote() << "Enregistrement du dossier refusé :" << qs(*outcome.conflict);
+                journal::report(QStringLiteral("erreur"), QStringLiteral("enregistrement-dossier: ") + qs(*outcome.conflict));
+                document_.setSaveFailing();
+                askAboutConflict(*outcome.conflict);
+            }
             if (outcome.error) {
                 qWarning().noquote() << "Enregistrement du dossier impossible :" << qs(*outcome.error);
                 journal::report(QStringLiteral("erreur"), QStringLiteral("enregistrement-dossier: ") + qs(*outcome.error));
                 document_.setSaveFailing();
             }
             if (inFlight_ == 0) emit settled();
+        });
+}
+
+void RecordSaver::askAboutConflict(const std::string& key) {
+    auto* host = qobject_cast<QWidget*>(parent());
+    if (host == nullptr) return;
+    // Both answers keep everything: the stored record is left as the other
+    // program wrote it, and this version either becomes a record of its own
+    // or gives way to the stored one. There is no third way out, so Escape
+    // does nothing.
+    auto* overlay = new ModalOverlay(host, 560, QColor(17, 24, 39, 128));
+    overlay->setObjectName(QStringLiteral("conflitEnregistrement"));
+    const QString question = tx(key);
+    overlay->setAccessibleName(question);
+    auto* layout = new QVBoxLayout(overlay->card());
+    layout->setContentsMargins(22, 22, 22, 22);
+    layout->setSpacing(16);
+    auto* text = plainLabel(overlay->card(), QStringLiteral("font-size: 14.5px;"));
+    text->setText(question);
+    layout->addWidget(text);
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    auto* reloadButton = makeButton(overlay->card(), ButtonKind::secondary);
+    reloadButton->setObjectName(QStringLiteral("conflitRecharger"));
+    reloadButton->setText(tx("dossier.conflit.recharger"));
+    auto* keep = makeButton(overlay->card(), ButtonKind::primary);
+    keep->setObjectName(QStringLiteral("conflitGarder"));
+    keep->setText(tx("dossier.conflit.garder"));
+    // Bold text needs more room than the hint of the plain one.
+    keep->setMinimumWidth(keep->fontMetrics().horizontalAdvance(keep->text()) * 5 / 4 + 32);
+    row->addWidget(reloadButton);
+    row->addWidget(keep);
+    // A record deleted elsewhere has nothing to reload.
+    reloadButton->setVisible(key != genogram::storage::kRecordDeletedElsewhere);
+    layout->addLayout(row);
+    connect(keep, &QPushButton::clicked, overlay, [this, overlay] {
+        overlay->dismiss();
+        keepAsNewRecord();
+    });
+    connect(reloadButton, &QPushButton::clicked, overlay, [this, overlay] {
+        overlay->dismiss();
+        reload();
+    });
+    overlay->open(keep);
+}
+
+void RecordSaver::keepAsNewRecord() {
+    auto record = std::make_shared<genogram::storage::PatientRecord>(document_.recordToSave());
+    using Inserted = genogram::Result<genogram::storage::PatientRecord>;
+    storage_.submit<Inserted>(
+        [record](StorageContext& c) -> Inserted {
+            if (c.store == nullptr) return genogram::Failure{c.openError.toStdString(), {}};
+            return c.store->insertNewRecord(*record);
+        },
+        this, [this](Inserted inserted) {
+            if (!inserted.ok()) {
+                journal::reportFailure(QStringLiteral("enregistrement-dossier"), inserted.failure());
+                showAlert(qobject_cast<QWidget*>(parent()), tx("dossier.dupliquer.echec"));
+                askAboutConflict(std::string(genogram::storage::kRecordChangedElsewhere));
+                return;
+            }
+            // The editor goes on with the new record; the other stays as stored.
+            conflicted_ = false;
+            document_.load(std::move(inserted.value()));
+        });
+}
+
+void RecordSaver::reload() {
+    const std::string id = document_.record().id;
+    using Read = genogram::Result<std::optional<genogram::storage::PatientRecord>>;
+    storage_.submit<Read>(
+        [id](StorageContext& c) -> Read {
+            if (c.store == nullptr) return genogram::Failure{c.openError.toStdString(), {}};
+            return c.store->getRecord(id);
+        },
+        this, [this](Read read) {
+            if (!read.ok() || !read.value()) {
+                // Deleted meanwhile, or unreadable now: this version can still be kept.
+                if (!read.ok()) journal::reportFailure(QStringLiteral("ouverture-dossier"), read.failure());
+                askAboutConflict(std::string(genogram::storage::kRecordDeletedElsewhere));
+                return;
+            }
+            conflicted_ = false;
+            document_.load(std::move(*read.value()));
         });
 }
 

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace duradozedi {
 class StorageService;
@@ -30,13 +32,29 @@ public:
     int written() const { return written_; }
     int skipped() const { return skipped_->load(); }
     bool pending() const { return inFlight_ > 0; }
+    // The record changed (or was deleted) in the store since it was read:
+    // nothing more is written until the user chose between keeping this
+    // version as a new record and reloading the stored one.
+    bool conflicted() const { return conflicted_; }
 
 signals:
     void settled();  // no write is waiting any more
 
 private:
+    void askAboutConflict(const std::string& key);
+    void keepAsNewRecord();
+    void reload();
+
     EditorDocument& document_;
     StorageService& storage_;
+    // The revision the store gave the last write, kept on the storage thread.
+    struct Revision {
+        std::string id;
+        std::optional<std::int64_t> loaded;   // the revision the record was read at
+        std::optional<std::int64_t> current;  // after this editor's last write
+    };
+    std::shared_ptr<Revision> revision_ = std::make_shared<Revision>();
+    bool conflicted_ = false;
     std::shared_ptr<std::atomic<std::uint64_t>> latest_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<int>> skipped_ = std::make_shared<std::atomic<int>>(0);
     int inFlight_ = 0;

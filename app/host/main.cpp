@@ -2,7 +2,10 @@
 #include <QDir>
 #include <QLocale>
 
+#include <QMessageBox>
+
 #include "host/main_window.h"
+#include "host/single_instance.h"
 #include "host/update_self_test.h"
 #include "services/update_service.h"
 #include "i18n/language.h"
@@ -13,11 +16,14 @@
 #include "services/settings_store.h"
 #include "shell/settings_view.h"
 #include "services/storage_service.h"
+#include "support/core_dumps.h"
 #include "ui/ui.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Before anything is read: no record or key may end up in a core file.
+    genogram::support::disableCoreDumps();
     duradozedi::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Duradozedi"));
     QApplication::setApplicationVersion(QStringLiteral("0.14.1"));
@@ -37,6 +43,21 @@ int main(int argc, char** argv) {
     const QStringList ui = QLocale::system().uiLanguages();
     duradozedi::installLanguage(keyValue, ui.isEmpty() ? QString() : ui.first());
     app.setStyleSheet(duradozedi::applicationStyleSheet());
+
+    // One program per data folder: a second one would write whole records
+    // over the first one's. A later start brings the running window forward.
+    duradozedi::SingleInstance instance(dataDir);
+    if (!instance.acquire()) {
+        if (!instance.askRunningToShow()) {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Duradozedi"), duradozedi::tx("stockage.dejaOuvert"),
+                            QMessageBox::Ok);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        }
+        duradozedi::journal::install(nullptr);
+        genogram::i18n::setLanguageStore(nullptr);
+        return 0;
+    }
 
     // Installing is a macOS bundle's job; elsewhere updates are checked and
     // announced, never installed.
@@ -58,6 +79,8 @@ int main(int argc, char** argv) {
         duradozedi::StorageService storage(dataDir, &keyValue);
         duradozedi::InactivityLock inactivity;
         duradozedi::MainWindow window(storage, keyValue, updates, inactivity);
+        QObject::connect(&instance, &duradozedi::SingleInstance::showRequested, &window,
+                         [&window] { duradozedi::bringToFront(&window); });
         window.show();
         if (selfTest) QMetaObject::invokeMethod(selfTest.get(), [&] { selfTest->start(); }, Qt::QueuedConnection);
         status = QApplication::exec();

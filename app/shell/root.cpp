@@ -46,6 +46,13 @@ void Root::start() {
     storage_.submit<Facts>(
         [](StorageContext& c) {
             Facts f;
+            if (c.store) {
+                // Rows in clear planted beside the vault's are refused, and journalled.
+                c.store->setForeignRowReport([](std::string_view what) {
+                    journal::report(QStringLiteral("erreur"),
+                                    QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())));
+                });
+            }
             std::optional<genogram::Result<bool>> exists;
             if (c.vault && c.store) exists = c.vault->vaultExists();
             // A store that cannot be opened, whose vault settings cannot be
@@ -64,7 +71,7 @@ void Root::start() {
             return f;
         },
         this, [this](Facts f) {
-            if (f.store.damaged || f.store.emptied) {
+            if (f.store.needsAttention()) {
                 offerStoreCopy(this, storage_, f.store, [this, f](bool restored) {
                     if (restored) {
                         start();  // the copy is the store now: read it again
@@ -126,6 +133,7 @@ void Root::lockNow() {
     closeDialogs();
     forgetCopiedRecoveryCode();
     recordId_.clear();
+    QPointer<QWidget> record = qobject_cast<RecordView*>(page_.data());
     // The storage thread runs work in order: the record's queued saves finish
     // under the key before it is forgotten.
     storage_.submit<int>(
@@ -135,6 +143,13 @@ void Root::lockNow() {
         },
         this, [](int) {});
     setScreen(Screen::locked);
+    // The open record (its document, its undo steps) goes with the key, not
+    // at the next turn of the event loop. Only when no menu or dialog loop
+    // runs: the lock then comes from the timer, with none of the record's
+    // code under way.
+    if (record && QApplication::activePopupWidget() == nullptr && QApplication::activeModalWidget() == nullptr) {
+        delete record.data();
+    }
 }
 
 void Root::showDisplayError(const QString& message, const QString& trace) {

@@ -12,6 +12,39 @@ using genogram::Failure;
 using genogram::Result;
 namespace storage = genogram::storage;
 
+namespace {
+
+void offerConfiguration(QWidget* host, StorageService& storageService, const storage::StoreCopy& copy,
+                        std::function<void(bool)> done) {
+    const QDate day = QDate::fromString(QString::fromStdString(copy.day), Qt::ISODate);
+    QPointer<QWidget> guard(host);
+    askConfirmation(host, tx("stockage.configuration.copie", {{"date", longDate(day).toStdString()}}),
+                    [guard, &storageService, copy, done = std::move(done)](bool yes) {
+                        if (!yes || !guard) {
+                            done(false);
+                            return;
+                        }
+                        storageService.submit<Result<genogram::Done>>(
+                            [copy](StorageContext& c) -> Result<genogram::Done> {
+                                if (c.store == nullptr) return Failure{"stockage.copie.echec", {}};
+                                return storage::takeConfigurationFrom(c.store->database(), copy);
+                            },
+                            guard.data(), [guard, done](Result<genogram::Done> taken) {
+                                if (!taken.ok()) {
+                                    journal::reportFailure(QStringLiteral("configuration-depuis-copie"), taken.failure());
+                                    if (guard) showAlert(guard->window(), tx("stockage.copie.echec"));
+                                    done(false);
+                                    return;
+                                }
+                                journal::report(QStringLiteral("erreur"),
+                                                QStringLiteral("coffre-configuration-remise-depuis-copie"));
+                                done(true);
+                            });
+                    });
+}
+
+}  // namespace
+
 StoreState inspectStore(StorageContext& c, bool listingFailed, std::optional<Result<bool>> vaultExists) {
     StoreState state;
     state.damaged = c.openError == QLatin1String(storage::kStoreDamaged.data());
@@ -23,10 +56,17 @@ StoreState inspectStore(StorageContext& c, bool listingFailed, std::optional<Res
                 const Result<bool> exists = vaultExists ? std::move(*vaultExists) : c.vault->vaultExists();
                 storage::Statement count(c.store->database(), "SELECT EXISTS (SELECT 1 FROM patients)");
                 emptyStore = exists.ok() && !exists.value() && count.step() && count.integer(0) == 0;
+                if (!state.damaged && exists.ok() && !exists.value() && !emptyStore) {
+                    state.configurationLost = storage::vaultConfigurationLost(c.store->database());
+                }
             } catch (const storage::DatabaseError&) {
                 state.damaged = true;  // not even the list of ids can be read
             }
         }
+    }
+    if (state.configurationLost) {
+        state.copy = storage::copyForConfiguration(c.store->database());
+        return state;
     }
     if (!state.damaged && !emptyStore) return state;
     for (const auto& copy : storage::soundCopies(c.databasePath)) {
@@ -51,6 +91,18 @@ void offerStoreCopy(QWidget* host, StorageService& storageService, const StoreSt
                     std::function<void(bool)> done) {
     if (state.damaged) journal::report(QStringLiteral("erreur"), QStringLiteral("stockage-endommage"));
     if (state.emptied) journal::report(QStringLiteral("erreur"), QStringLiteral("stockage-vide-copie-disponible"));
+    if (state.configurationLost) {
+        journal::report(QStringLiteral("erreur"), state.copy ? QStringLiteral("coffre-configuration-absente-copie-disponible")
+                                                             : QStringLiteral("coffre-configuration-absente"));
+        if (!state.copy) {
+            // Creating a vault could never take these records: say so.
+            showAlert(host->window(), tx("stockage.configuration.perdue"));
+            done(false);
+            return;
+        }
+        offerConfiguration(host, storageService, *state.copy, std::move(done));
+        return;
+    }
     if (!state.offer()) {
         done(false);
         return;

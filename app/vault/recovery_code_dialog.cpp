@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QMimeData>
 #include <QDate>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -89,6 +90,7 @@ void showRecoveryCodeDialog(QWidget* host, const QString& code, std::function<vo
     copyFailed->hide();
     auto* row = new QHBoxLayout();
     auto* copy = makeButton(card, ButtonKind::secondary);
+    copy->setObjectName(QStringLiteral("copier"));
     auto* noted = makeButton(card, ButtonKind::primary);
     noted->setObjectName(QStringLiteral("note"));
     row->addWidget(copy);
@@ -125,7 +127,12 @@ void showRecoveryCodeDialog(QWidget* host, const QString& code, std::function<vo
         if (!clipboard) {
             error = QStringLiteral("presse-papiers indisponible");
         } else {
-            clipboard->setText(code);
+            // Marked as a secret: clipboard managers that honour the mark
+            // keep it out of their history.
+            auto* data = new QMimeData();
+            data->setText(code);
+            data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+            clipboard->setMimeData(data);
             if (clipboard->text() != code) error = QStringLiteral("le presse-papiers n'a pas gardé le code");
         }
         if (!error.isEmpty()) {

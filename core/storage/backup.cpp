@@ -1,5 +1,7 @@
 #include "storage/backup.h"
 
+#include <openssl/crypto.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -129,6 +131,14 @@ Result<std::string> openBackupText(const Json& envelope, const VaultSession& ses
         if (auto text = open(session.key(), body)) return std::move(*text);
     }
     std::optional<std::string> password = askPassword ? askPassword() : std::nullopt;
+    // The typed password (and its recovery-code form) is wiped once used.
+    struct Wipe {
+        std::string* text;
+        ~Wipe() {
+            if (text != nullptr) OPENSSL_cleanse(text->data(), text->size());
+        }
+    };
+    const Wipe wipePassword{password ? &*password : nullptr};
     if (!password || password->empty()) return Failure{"coffre.err.importChiffre", {}};
     const Json kdf = envelope.value("kdf", Json::object());
     const auto iterations = iterationsFromJson(kdf.is_object() ? kdf.value("iterations", Json()) : Json());
@@ -142,7 +152,8 @@ Result<std::string> openBackupText(const Json& envelope, const VaultSession& ses
             master = openKeySlot(*password, *slot, *iterations);
         }
         // A typed recovery code opens the slot the file carries for it.
-        const std::string normalised = normalizeRecoveryCode(*password);
+        std::string normalised = normalizeRecoveryCode(*password);
+        const Wipe wipeCode{&normalised};
         if (!master && normalised.size() == kRecoveryLength) {
             if (auto slot = slotFromJson(envelope.value("recovery", Json()))) {
                 master = openKeySlot(normalised, *slot, *iterations);

@@ -65,7 +65,16 @@ Database::Database(const std::string& path) : path_(path) {
              "BEGIN DELETE FROM summaries WHERE id = OLD.id OR id = NEW.id; END");
         exec("CREATE TRIGGER IF NOT EXISTS patients_deleted AFTER DELETE ON patients "
              "BEGIN DELETE FROM summaries WHERE id = OLD.id; END");
-        exec("PRAGMA user_version = 4");
+        // Each record row counts its writes, so a save can tell that another
+        // program changed the record since it was read. Rows of an earlier
+        // file read 0, and its readers keep working: they name their columns.
+        bool hasRevision = false;
+        {
+            Statement columns(*this, "SELECT 1 FROM pragma_table_info('patients') WHERE name = 'revision'");
+            hasRevision = columns.step();
+        }
+        if (!hasRevision) exec("ALTER TABLE patients ADD COLUMN revision INTEGER NOT NULL DEFAULT 0");
+        exec("PRAGMA user_version = 5");
         exec("COMMIT");
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 // One stored patient record: the record's own fields around its genogram.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ struct PatientRecord {
     std::optional<bool> exemple;
     std::optional<std::string> lastExportAt;
     Json extras = Json::object();  // other members, kept as read
+    // Not stored in the object: the row's count of writes when it was read.
+    // A save that carries one replaces the row only while it is unchanged.
+    std::optional<std::int64_t> revision;
 };
 
 // The stored JSON object, members in their stored order.

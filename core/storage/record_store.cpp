@@ -34,6 +34,10 @@ Json parseStored(const std::string& text) {
 RecordStore::RecordStore(Database& db, VaultSession& session, support::KeyValueStore* legacy)
     : db_(db), session_(session), legacy_(legacy) {}
 
+void RecordStore::noteForeign(const Failure& failure, std::string_view what) {
+    if (foreignRow_ && failureDetail(failure) == kForeignPlainRow) foreignRow_(what);
+}
+
 std::vector<std::pair<std::string, Json>> RecordStore::rawRows() {
     // The ids first, then each row on its own: a row on a damaged page is
     // left out (and left as it is), the others are read.
@@ -54,9 +58,23 @@ std::vector<std::pair<std::string, Json>> RecordStore::rawRows() {
     return rows;
 }
 
-void RecordStore::putRow(const std::string& id, const Json& stored) {
-    Statement s(db_, "INSERT OR REPLACE INTO patients (id, object) VALUES (?1, ?2)");
-    s.bind(1, id).bind(2, support::toJsonText(stored)).run();
+std::int64_t RecordStore::putRow(const std::string& id, const Json& stored) {
+    // Every write of a row counts one revision more.
+    Statement s(db_,
+                "INSERT INTO patients (id, object, revision) VALUES (?1, ?2, 1) "
+                "ON CONFLICT (id) DO UPDATE SET object = excluded.object, revision = patients.revision + 1 "
+                "RETURNING revision");
+    s.bind(1, id).bind(2, support::toJsonText(stored));
+    const std::int64_t revision = s.step() ? s.integer(0) : 0;
+    s.run();
+    return revision;
+}
+
+std::optional<std::int64_t> RecordStore::storedRevision(std::string_view id) {
+    Statement s(db_, "SELECT revision FROM patients WHERE id = ?1");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return s.integer(0);
 }
 
 void RecordStore::putSummary(const RecordSummary& summary) {
@@ -167,11 +185,16 @@ std::optional<RecordSummary> RecordStore::summaryFromRow(const std::string& rowI
     RecordSummary bad;
     bad.id = rowId;
     bad.illisible = true;
+    unreadable = true;
+    if (!unsealed.ok() && failureDetail(unsealed.failure()) == kForeignPlainRow) {
+        // Nothing it claims is shown, its date neither.
+        noteForeign(unsealed.failure(), "dossier-en-clair-refuse");
+        return bad;
+    }
     if (stored.is_object()) {
         const auto u = stored.find("updatedAt");
         if (u != stored.end() && u->is_string()) bad.updatedAt = u->get<std::string>();
     }
-    unreadable = true;
     return bad;
 }
 
@@ -199,6 +222,8 @@ Result<std::vector<RecordSummary>> RecordStore::listRecords() {
         for (const auto& [rowId, sealedSummary] : rows) {
             if (sealedSummary) {
                 auto unsealed = session_.unseal(parseStored(*sealedSummary), rowId);
+                // A summary in clear is not believed: the record itself is read.
+                if (!unsealed.ok()) noteForeign(unsealed.failure(), "resume-en-clair-refuse");
                 if (unsealed.ok()) {
                     if (auto summary = summaryFromJson(unsealed.value()); summary && summary->id == rowId) {
                         out.push_back(std::move(*summary));
@@ -237,13 +262,19 @@ Result<std::vector<RecordSummary>> RecordStore::listRecords() {
 
 Result<std::optional<PatientRecord>> RecordStore::getRecord(std::string_view id) {
     try {
-        Statement s(db_, "SELECT object FROM patients WHERE id = ?1");
+        Statement s(db_, "SELECT object, revision FROM patients WHERE id = ?1");
         s.bind(1, id);
         if (!s.step()) return std::optional<PatientRecord>();
         auto unsealed = session_.unseal(parseStored(s.text(0)), id);
-        if (!unsealed.ok()) return unsealed.failure();
-        auto record = recordFromJson(unsealed.value());
-        if (!record) return technicalFailure("record cannot be read");
+        if (!unsealed.ok()) {
+            noteForeign(unsealed.failure(), "dossier-en-clair-refuse");
+            return unsealed.failure();
+        }
+        // What the list shows unreadable is refused here too, never read as
+        // an empty record.
+        auto record = summarise(unsealed.value()) ? recordFromJson(unsealed.value()) : std::nullopt;
+        if (!record) return Failure{std::string(kRecordUnreadable), {{"detail", "record cannot be read"}}};
+        record->revision = s.integer(1);
         return std::optional<PatientRecord>(std::move(*record));
     } catch (const std::exception& e) {
         return storageFailure(e);
@@ -279,10 +310,11 @@ PatientRecord RecordStore::insertFresh(PatientRecord record) {
             if (attempt > 8) throw DatabaseError("no free record id");
             continue;
         }
-        Statement s(db_, "INSERT INTO patients (id, object) VALUES (?1, ?2)");
+        Statement s(db_, "INSERT INTO patients (id, object, revision) VALUES (?1, ?2, 1)");
         s.bind(1, record.id).bind(2, support::toJsonText(stored.value())).run();
         putSummaryOf(plain);
         t.commit();
+        record.revision = 1;
         return record;
     }
 }
@@ -320,7 +352,14 @@ Result<PatientRecord> RecordStore::saveRecord(PatientRecord record) {
         auto stored = session_.seal(plain);
         if (!stored.ok()) return stored.failure();
         Transaction t(db_);
-        putRow(record.id, stored.value());
+        if (record.revision) {
+            // Read and write in one transaction: another program writing
+            // this record waits, or has already written and is seen here.
+            const auto current = storedRevision(record.id);
+            if (!current) return Failure{std::string(kRecordDeletedElsewhere), {}};
+            if (*current != *record.revision) return Failure{std::string(kRecordChangedElsewhere), {}};
+        }
+        record.revision = putRow(record.id, stored.value());
         putSummaryOf(plain);
         t.commit();
         return record;

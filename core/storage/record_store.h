@@ -25,6 +25,10 @@ inline constexpr std::string_view kSettingRecoveryCheck = "epreuve-recuperation-
 inline constexpr std::string_view kSettingHomeInitials = "accueil-initiales";
 inline constexpr std::string_view kSettingSiblingMigration = "journal-migration-fratrie";
 inline constexpr std::string_view kLegacyKey = "genogram-app-data";
+// Why a save was refused: the record changed, or was deleted, in the store
+// since it was read (by another program on the same data folder).
+inline constexpr std::string_view kRecordChangedElsewhere = "dossier.conflit.modifie";
+inline constexpr std::string_view kRecordDeletedElsewhere = "dossier.conflit.supprime";
 // The database file inside the data folder.
 inline constexpr std::string_view kDatabaseFileName = "vuvezoduzo-db.sqlite";
 
@@ -43,11 +47,20 @@ public:
 
     // The clock of createdAt / updatedAt (tests set a fixed one).
     void setClock(std::function<support::Millis()> clock) { clock_ = std::move(clock); }
+    // Told (with a word for the journal, never a row's content) of every row
+    // found in clear while a vault exists: someone with write access to the
+    // file put it there.
+    void setForeignRowReport(std::function<void(std::string_view)> report) { foreignRow_ = std::move(report); }
 
     Result<std::vector<RecordSummary>> listRecords();
     Result<std::optional<PatientRecord>> getRecord(std::string_view id);
     Result<std::vector<PatientRecord>> getAllRecords();
     Result<PatientRecord> createRecord(const Identity& identity);
+    // Replaces the stored record. A record that carries the revision it was
+    // read at is written only while the row still has that revision; else
+    // the save fails with kRecordChangedElsewhere (or kRecordDeletedElsewhere
+    // when the row is gone) and nothing is written. The record saved carries
+    // its new revision.
     Result<PatientRecord> saveRecord(PatientRecord record);
     Result<PatientRecord> duplicateRecord(const document::GenogramDocument& source,
                                           const Identity& identity);
@@ -75,7 +88,9 @@ private:
     // Insert-only: a new record never replaces another; a colliding id is
     // drawn again.
     PatientRecord insertFresh(PatientRecord record);
-    void putRow(const std::string& id, const Json& stored);
+    // Writes a row and returns its new revision.
+    std::int64_t putRow(const std::string& id, const Json& stored);
+    std::optional<std::int64_t> storedRevision(std::string_view id);
     // The sealed summary beside a record, written in the record's transaction.
     void putSummary(const RecordSummary& summary);
     void putSummaryOf(const Json& record);
@@ -87,6 +102,8 @@ private:
     VaultSession& session_;
     support::KeyValueStore* legacy_;
     std::function<support::Millis()> clock_ = support::nowMillis;
+    std::function<void(std::string_view)> foreignRow_;
+    void noteForeign(const Failure& failure, std::string_view what);
 };
 
 }  // namespace genogram::storage

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <system_error>
 
 #include "storage/record_store.h"
@@ -142,6 +143,66 @@ std::vector<RecordSummary> copyRecords(const StoreCopy& copy, const VaultSession
     } catch (const std::exception&) {
     }
     return out;
+}
+
+namespace {
+
+// The ivs of the sealed rows: each sealing draws a fresh one.
+constexpr const char* kSealedIvs =
+    "SELECT CASE WHEN json_valid(object) AND json_extract(object, '$.vault') = 1 "
+    "THEN json_extract(object, '$.iv') END AS iv FROM patients WHERE iv IS NOT NULL";
+
+}  // namespace
+
+bool vaultConfigurationLost(Database& db) {
+    Statement config(db, "SELECT EXISTS (SELECT 1 FROM settings WHERE key = ?1)");
+    config.bind(1, kSettingVaultConfig);
+    if (config.step() && config.integer(0) != 0) return false;
+    Statement sealed(db, std::string("SELECT EXISTS (") + kSealedIvs + ")");
+    return sealed.step() && sealed.integer(0) != 0;
+}
+
+std::optional<StoreCopy> copyForConfiguration(Database& db) {
+    std::set<std::string> current;
+    {
+        Statement s(db, kSealedIvs);
+        while (s.step()) current.insert(s.text(0));
+    }
+    std::optional<StoreCopy> newest;
+    for (const auto& copy : soundCopies(db.path())) {
+        if (!copy.vault) continue;
+        if (!newest) newest = copy;
+        try {
+            Database old = Database::openReadOnly(copy.path);
+            Statement s(old, kSealedIvs);
+            while (s.step()) {
+                if (current.count(s.text(0)) != 0) return copy;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return newest;
+}
+
+Result<Done> takeConfigurationFrom(Database& db, const StoreCopy& copy) {
+    try {
+        std::string config;
+        {
+            Database old = Database::openReadOnly(copy.path);
+            Statement s(old, "SELECT value FROM settings WHERE key = ?1");
+            s.bind(1, kSettingVaultConfig);
+            if (!s.step()) return technicalFailure("the copy holds no vault configuration");
+            config = s.text(0);
+        }
+        Transaction t(db);
+        // Only where none is: a configuration in force is never replaced.
+        Statement put(db, "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO NOTHING");
+        put.bind(1, kSettingVaultConfig).bind(2, config).run();
+        t.commit();
+        return Done{};
+    } catch (const std::exception& e) {
+        return storageFailure(e);
+    }
 }
 
 Result<Done> putCopyInPlace(std::string_view databasePath, const StoreCopy& copy, std::string_view stamp,

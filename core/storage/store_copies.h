@@ -4,6 +4,7 @@
 // is written beside it; the three newest are kept. When the store is damaged
 // or found emptied, the newest sound copy can take its place, so a disk fault
 // costs at most the edits of one day.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,18 @@ std::vector<StoreCopy> soundCopies(std::string_view databasePath);
 
 // The summaries of a copy's records that open under the session's key.
 std::vector<RecordSummary> copyRecords(const StoreCopy& copy, const VaultSession& session);
+
+// A store whose vault configuration is gone while sealed records remain
+// (the settings row deleted): nothing in it can open them again.
+bool vaultConfigurationLost(Database& db);
+// The copy whose configuration opens the current records: the newest copy
+// with a configuration that shares a sealed row with the store (rows keep
+// their ciphertext until next saved, so a shared one was sealed under the
+// same master key), else the newest with a configuration.
+std::optional<StoreCopy> copyForConfiguration(Database& db);
+// Puts the copy's configuration back into the store; the records are not
+// touched.
+Result<Done> takeConfigurationFrom(Database& db, const StoreCopy& copy);
 
 // With the store closed: the damaged file (and its log) is kept beside under
 // ".endommage-<stamp>", the copy takes its place. When `config` is given (the

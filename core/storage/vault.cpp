@@ -66,21 +66,6 @@ Result<std::optional<std::string>> Vault::createVault(std::string_view password,
     }
 }
 
-Result<Done> Vault::sealPlainRows() {
-    try {
-        std::vector<std::pair<std::string, Json>> rows;
-        for (auto& [id, stored] : store_.rawRows()) {
-            if (!isSealedRecord(stored) && stored.is_object()) {
-                rows.emplace_back(id, sealRecordWith(session_.key(), stored));
-            }
-        }
-        if (!rows.empty()) store_.commitSealedRows(std::nullopt, rows);
-        return Done{};
-    } catch (const std::exception& e) {
-        return storageFailure(e);
-    }
-}
-
 Result<bool> Vault::convertVersion1(std::string_view password, const VaultConfig& config) {
     try {
         const auto salt = support::base64Decode(config.salt);
@@ -119,9 +104,6 @@ Result<bool> Vault::unlockWithPassword(std::string_view password) {
     auto master = openKeySlot(password, c.password, c.iterations);
     if (!master) return false;
     session_.start(std::move(*master), std::move(c));
-    // Records left in clear by an interrupted creation are sealed now.
-    auto sealed = sealPlainRows();
-    if (!sealed.ok()) return sealed.failure();
     return true;
 }
 
@@ -136,8 +118,6 @@ Result<bool> Vault::unlockWithRecoveryCode(std::string_view code, std::string_vi
     auto stored = storeConfig(c);
     if (!stored.ok()) return stored.failure();
     session_.start(std::move(*master), std::move(c));
-    auto sealed = sealPlainRows();
-    if (!sealed.ok()) return sealed.failure();
     return true;
 }
 

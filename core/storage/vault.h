@@ -40,8 +40,6 @@ public:
 
 private:
     Result<Done> storeConfig(const VaultConfig& config);
-    // Re-seals, under the session key, rows still stored in clear.
-    Result<Done> sealPlainRows();
     Result<bool> convertVersion1(std::string_view password, const VaultConfig& config);
 
     RecordStore& store_;

@@ -73,15 +73,20 @@ Result<Json> VaultSession::seal(const Json& record) const {
 
 Result<Json> VaultSession::unseal(const Json& stored, std::string_view rowId) const {
     if (!isSealedRecord(stored)) {
+        // Rows written before the vault existed are sealed in the very
+        // transaction that creates it: once it exists (or may exist), a row
+        // in clear was put there by someone else. It is never taken for the
+        // user's own, nor sealed as such.
+        if (mustSeal()) return Failure{std::string(kRecordUnreadable), {{"detail", std::string(kForeignPlainRow)}}};
         const auto id = stored.is_object() ? stored.find("id") : stored.end();
         if (stored.is_object() && (id == stored.end() || *id != rowId)) {
-            return technicalFailure("record does not match its row");
+            return Failure{std::string(kRecordUnreadable), {{"detail", "record does not match its row"}}};
         }
         return stored;
     }
     if (!hasKey()) return Failure{"coffre.err.dossierChiffre", {}};
     auto opened = openRecordWith(key_, stored, rowId);
-    if (!opened) return technicalFailure("record cannot be opened");
+    if (!opened) return Failure{std::string(kRecordUnreadable), {{"detail", "record cannot be opened"}}};
     return std::move(*opened);
 }
 

@@ -12,6 +12,12 @@
 
 namespace genogram::storage {
 
+// Why a stored record cannot be read (the record list shows it unreadable;
+// every other path refuses it with this message).
+inline constexpr std::string_view kRecordUnreadable = "accueil.dossiers.illisible.detail";
+// The detail of a row in clear found while a vault exists.
+inline constexpr std::string_view kForeignPlainRow = "plain row while a vault exists";
+
 // `unknown` until the configuration was read, and after a failed read: it
 // counts as locked, so nothing is ever written or exported in clear because
 // a read failed.
@@ -38,8 +44,8 @@ public:
     // it is when no vault exists; refused while locked.
     Result<Json> seal(const Json& record) const;
     // The record of a stored row; refused when sealed and locked, unreadable
-    // when the tag fails, the text is not JSON or the record inside belongs
-    // to another row.
+    // when the tag fails, the text is not JSON, the record inside belongs to
+    // another row, or the row is in clear while a vault exists.
     Result<Json> unseal(const Json& stored, std::string_view rowId) const;
 
 private:

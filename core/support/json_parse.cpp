@@ -229,8 +229,11 @@ private:
                 pos_ = end;
                 continue;
             }
+            // The text's own bytes: only well-formed UTF-8 (a surrogate
+            // written as bytes is not a character, and two of them must not
+            // become one, or a write and a read would not give the text back).
             std::size_t next = pos_;
-            const char32_t cp = decodeCodePoint(s_, next);
+            const char32_t cp = decodeWellFormed(s_, next);
             grow(cp >= 0x10000 ? 2 : 1);
             appendCodePoint(out, cp);
             pos_ = next;

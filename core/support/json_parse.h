@@ -2,8 +2,9 @@
 // Reads JSON text the way the stored formats were defined: every number is a
 // double (1e400 is Infinity, 2^53+1 reads as 2^53), integral numbers within
 // 2^53 are kept as integers so they write back without a fraction, duplicate
-// members keep the first position and the last value, ill-formed UTF-8 is
-// replaced with U+FFFD and escaped lone surrogates are kept.
+// members keep the first position and the last value, ill-formed UTF-8
+// (surrogates encoded as bytes included) is replaced with U+FFFD, and escaped
+// lone surrogates are kept.
 //
 // Limits are enforced while the text is read, so a hostile file can exhaust
 // neither the stack (the reader is iterative) nor memory.

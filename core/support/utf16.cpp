@@ -111,11 +111,54 @@ std::string fromUtf16(std::u16string_view s) {
     return out;
 }
 
+char32_t decodeWellFormed(std::string_view s, std::size_t& pos) {
+    const auto c0 = static_cast<unsigned char>(s[pos]);
+    if (c0 < 0x80) {
+        ++pos;
+        return c0;
+    }
+    int need = 0;
+    char32_t cp = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    if (c0 >= 0xC2 && c0 <= 0xDF) {
+        need = 1, cp = c0 & 0x1F;
+    } else if (c0 >= 0xE0 && c0 <= 0xEF) {
+        need = 2, cp = c0 & 0x0F;
+        if (c0 == 0xE0) lower = 0xA0;  // overlong
+        if (c0 == 0xED) upper = 0x9F;  // surrogates
+    } else if (c0 >= 0xF0 && c0 <= 0xF4) {
+        need = 3, cp = c0 & 0x07;
+        if (c0 == 0xF0) lower = 0x90;  // overlong
+        if (c0 == 0xF4) upper = 0x8F;  // past U+10FFFF
+    } else {
+        ++pos;
+        return kReplacement;
+    }
+    std::size_t i = pos + 1;
+    for (int k = 0; k < need; ++k, ++i) {
+        if (i >= s.size()) {
+            pos = i;
+            return kReplacement;
+        }
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < lower || c > upper) {
+            pos = i;  // the byte that does not fit starts the next read
+            return kReplacement;
+        }
+        lower = 0x80;
+        upper = 0xBF;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    pos = i;
+    return cp;
+}
+
 std::string sanitizeUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t pos = 0; pos < s.size();) {
-        appendCodePoint(out, decodeCodePoint(s, pos));
+        appendCodePoint(out, decodeWellFormed(s, pos));
     }
     return out;
 }

@@ -22,8 +22,16 @@ std::string fromUtf16(std::u16string_view utf16);
 char32_t decodeCodePoint(std::string_view utf8, std::size_t& pos);
 void appendCodePoint(std::string& out, char32_t cp);
 
-// Replaces every ill-formed UTF-8 sequence with U+FFFD (lone surrogates in
-// three-byte form are kept).
+// Decodes one code point of outside text (a file, a row, an argument) at
+// `pos` and advances `pos`. Only well-formed UTF-8 is read: surrogates
+// encoded as bytes (separately encoded pairs included), overlong forms and
+// code points past U+10FFFF give U+FFFD for each maximal ill-formed part, as
+// text decoders of the web platform do. A lone surrogate reaches the core
+// only through a JSON escape.
+char32_t decodeWellFormed(std::string_view bytes, std::size_t& pos);
+
+// Replaces every ill-formed UTF-8 sequence, surrogates encoded as bytes
+// included, with U+FFFD.
 std::string sanitizeUtf8(std::string_view bytes);
 
 // The first `units` UTF-16 code units of the text, never splitting a code

@@ -2,8 +2,10 @@
 // automatic lock's clock, the update check over TLS against a server on
 // loopback with keys made for the test, and the self-test's exit statuses.
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -16,10 +18,16 @@
 #include <openssl/x509v3.h>
 
 #include <map>
+#include <optional>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "services/file_commands.h"
 #include "services/file_dialogs.h"
 #include "vault/recovery_code_dialog.h"
+#include "host/single_instance.h"
 #include "host/update_self_test.h"
 #include "services/update_service.h"
 #include "shell/inactivity_lock.h"
@@ -151,6 +159,50 @@ QByteArray manifest(const QString& version, const QString& url, const std::strin
     return QStringLiteral(R"({"version":"%1","notes":"","pub_date":"2026-12-01T00:00:00Z","url":"%2","signature":"%3"})")
         .arg(version, url, QString::fromStdString(signature).toUtf8().toBase64())
         .toUtf8();
+}
+
+// Starts a program as another user when the test runs as the administrator,
+// so that what /proc shows of the process tells whether it is dumpable: /proc
+// gives the files of a process that is not to the administrator.
+// Core files are allowed as far as the system lets before it starts, so the
+// limit seen afterwards is the program's own doing.
+void startAsOrdinaryUser(QProcess& process, const QString& program, const QStringList& arguments) {
+    process.setChildProcessModifier([] {
+        struct rlimit core {};
+        if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+            if (::getuid() == 0) core.rlim_max = RLIM_INFINITY;
+            core.rlim_cur = core.rlim_max;
+            ::setrlimit(RLIMIT_CORE, &core);
+        }
+        if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(127);
+        }
+    });
+    process.start(program, arguments);
+}
+
+struct ProcessMarks {
+    QString coreLimits;  // soft and hard limit of the core file size
+    bool dumpable = true;
+};
+
+std::optional<ProcessMarks> marksOf(qint64 pid) {
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly)) return std::nullopt;
+    ProcessMarks marks;
+    for (const QByteArray& line : limits.readAll().split('\n')) {
+        if (!line.startsWith("Max core file size")) continue;
+        const QList<QByteArray> fields = line.mid(int(sizeof "Max core file size") - 1).simplified().split(' ');
+        if (fields.size() >= 2) marks.coreLimits = QString::fromLatin1(fields[0] + ' ' + fields[1]);
+    }
+    uint uid = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Uid:")) uid = line.mid(4).simplified().split(' ').value(0).toUInt();
+    }
+    const uint owner = QFileInfo(status.fileName()).ownerId();
+    marks.dumpable = !(uid != 0 && owner == 0);
+    return marks;
 }
 
 }  // namespace
@@ -514,6 +566,106 @@ private slots:
         // A plain http address is never used.
         config.manifestUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/vuvezoduzo/latest.json").arg(server.port()));
         QVERIFY(!UpdateService(config).enabled());
+    }
+
+    // Two programs on one data folder would each write whole records over
+    // the other's: a second start asks the first to come forward and leaves;
+    // the lock of a program that died is taken over.
+    void oneProgramPerDataFolder() {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("donnees"));
+        QVERIFY(QDir().mkpath(data));
+        const auto startApp = [&](QProcess& process) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("DURADOZEDI_DATA_DIR"), data);
+            process.setProcessEnvironment(env);
+            process.start(QStringLiteral(DURADOZEDI_APP), {});
+            return process.waitForStarted(30000);
+        };
+        {
+            SingleInstance first(data);
+            QVERIFY(first.acquire());
+            SingleInstance same(data + QStringLiteral("/."));
+            QVERIFY(!same.acquire());
+            QSignalSpy shown(&first, &SingleInstance::showRequested);
+            QProcess second;
+            QVERIFY(startApp(second));
+            QVERIFY(shown.wait(30000));
+            QVERIFY(second.waitForFinished(30000));
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+            // It left before touching the store.
+            QVERIFY(!QFile::exists(QDir(data).filePath(QStringLiteral("vuvezoduzo-db.sqlite"))));
+        }
+        // A program killed without a chance to clean up leaves its lock behind.
+        QProcess killed;
+        QVERIFY(startApp(killed));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(data).filePath(QString::fromLatin1(SingleInstance::kLockFileName))),
+                                 30000);
+        SingleInstance meanwhile(data);
+        QVERIFY(!meanwhile.acquire());
+        killed.kill();
+        QVERIFY(killed.waitForFinished(30000));
+        QVERIFY(QFile::exists(QDir(data).filePath(QString::fromLatin1(SingleInstance::kLockFileName))));
+        SingleInstance next(data);
+        QVERIFY(next.acquire());
+    }
+
+    // A crash of the program or of the command line must not leave records or
+    // keys in a core file: every started program has no core file and is not
+    // dumpable, the command line's other programs too (they start by exec).
+    void coreDumpsAreOffInEveryStartedProgram() {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        const QString data = dir.filePath(QStringLiteral("donnees"));
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QFile::setPermissions(data, QFile::permissions(dir.path())));
+        struct Case {
+            const char* name;
+            QString program;
+            QStringList arguments;
+            QString runs;  // the program the process runs once started
+        };
+        const QString cli = QStringLiteral(DURADOZEDI_CLI);
+        const QList<Case> cases = {
+            {"normalize", cli, {QStringLiteral("normalize"), QStringLiteral("-")}, QStringLiteral("duradozedi-cli")},
+            {"records", cli, {QStringLiteral("records"), QStringLiteral("--data-dir"), data, QStringLiteral("--password-file"), QStringLiteral("-"), QStringLiteral("list")},
+             QStringLiteral("duradozedi-cli-vault")},
+            {"png", cli, {QStringLiteral("png"), QStringLiteral("-"), QStringLiteral("-o"), dir.filePath(QStringLiteral("a.png"))},
+             QStringLiteral("duradozedi-cli-png")},
+            {"app", QStringLiteral(DURADOZEDI_APP), {}, QStringLiteral("duradozedi")},
+        };
+        for (const Case& c : cases) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("DURADOZEDI_DATA_DIR"), data);
+            env.insert(QStringLiteral("HOME"), dir.path());
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+            process.setProcessEnvironment(env);
+            startAsOrdinaryUser(process, c.program, c.arguments);
+            QVERIFY2(process.waitForStarted(30000), c.name);
+            const qint64 pid = process.processId();
+            // Until it waits on its input (or opened its window), running the program named.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(QLatin1Char('/') + c.runs), 30000);
+            // Its main() takes the marks first thing: wait for them (a
+            // program that never takes them fails here).
+            const auto marked = [pid] {
+                const auto marks = marksOf(pid);
+                return marks && marks->coreLimits == QLatin1String("0 0") && !marks->dumpable;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(marked(), c.name, 10000);
+            QVERIFY2(process.state() == QProcess::Running, c.name);
+            if (c.runs == QLatin1String("duradozedi")) process.kill();
+            process.closeWriteChannel();
+            if (!process.waitForFinished(10000)) {
+                process.kill();
+                process.waitForFinished(10000);
+            }
+        }
     }
 
     void selfTestExitStatuses() {

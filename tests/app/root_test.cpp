@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +24,11 @@
 #include <QTextBrowser>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
+#include "editor/editor_document.h"
+#include "editor/editor_session.h"
 #include "editor/record_view.h"
 #include "host/main_window.h"
 #include "services/update_service.h"
@@ -41,6 +46,7 @@
 #include "ui/ui.h"
 #include "storage/backup.h"
 #include "storage/record_store.h"
+#include "storage/vault.h"
 #include "screens/terms.h"
 #include "vault/recovery_code_dialog.h"
 #include "vault/vault_screens.h"
@@ -249,6 +255,13 @@ private slots:
         QCOMPARE(recoveryCode_.size(), 35);
         QCOMPARE(QApplication::focusWidget(), find<QPushButton>(dialog->card(), "note"));
         shot(window_.get(), QStringLiteral("05-code-recuperation"));
+        // Copied, it carries the mark clipboard managers honour for secrets.
+        click(find<QPushButton>(dialog->card(), "copier"));
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QCOMPARE(copied->text(), recoveryCode_);
+        QCOMPARE(copied->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArrayLiteral("secret"));
+        find<QPushButton>(dialog->card(), "note")->setFocus();
         QCOMPARE(root()->screen(), Root::Screen::setup);
         // Escape closes it and continues like "J'ai noté ce code".
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -551,10 +564,20 @@ private slots:
         auto* home = qobject_cast<HomeScreen*>(page());
         QTRY_VERIFY(!home->records().empty());
         root()->openRecord(QString::fromStdString(home->records()[0].id));
-        QVERIFY(qobject_cast<RecordView*>(page()));
+        auto* view = qobject_cast<RecordView*>(page());
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        QPointer<RecordView> viewAlive(view);
+        std::weak_ptr<const genogram::document::Node> person = view->document().nodes().front();
         emit inactivity_->lockDue();
         QCOMPARE(root()->screen(), Root::Screen::locked);
         QVERIFY(root()->openRecordId().isEmpty());
+        // The record goes with the key: nothing of it stays in memory.
+        QVERIFY(!viewAlive);
+        storage_->waitForIdle();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(person.expired());
         auto* lock = qobject_cast<LockScreen*>(page());
         typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
         click(find<QPushButton>(lock, "deverrouiller"));
@@ -624,6 +647,80 @@ private slots:
         QVERIFY(qobject_cast<HomeScreen*>(page()));
     }
 
+    // Another program on the same records (the command line) saves the open
+    // record: the editor's next save does not write over it, and the user's
+    // version is kept as a new record.
+    void aRecordChangedElsewhereIsNeverWrittenOver() {
+        if (root()->screen() == Root::Screen::locked) {
+            auto* lock = qobject_cast<LockScreen*>(page());
+            typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+            click(find<QPushButton>(lock, "deverrouiller"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded() && !home->records().empty());
+        const std::size_t before = home->records().size();
+        const std::string id = home->records()[0].id;
+        root()->openRecord(QString::fromStdString(id));
+        auto* view = qobject_cast<RecordView*>(page());
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        QTRY_VERIFY(!view->saver()->pending());
+
+        {
+            using namespace genogram::storage;
+            VaultSession session;
+            Database db(dir_.filePath(QString::fromLatin1(kDatabaseFileName.data())).toStdString());
+            RecordStore other(db, session);
+            Vault vault(other, session);
+            QVERIFY(vault.unlockWithPassword("Nouveau-mot-2026").value());
+            PatientRecord stored = *other.getRecord(id).value();
+            stored.lastName = "Écrit ailleurs";
+            stored.revision.reset();  // a writer that does not ask
+            QVERIFY(other.saveRecord(stored).ok());
+        }
+        view->document().clickPerson("patient");
+        view->document().onUpdateMetadata("clinicalNotes", "clinicalNotes", QStringLiteral("Note de séance"));
+        QTRY_VERIFY_WITH_TIMEOUT(overlay(window_.get(), "conflitEnregistrement"), 20000);
+        QVERIFY(view->saver()->conflicted());
+        QVERIFY(view->document().saveFailing());
+        shot(window_.get(), QStringLiteral("20-conflit-enregistrement"));
+        // Further edits wait for the answer; Escape is no answer.
+        view->document().onUpdateMetadata("clinicalNotes", "clinicalNotes", QStringLiteral("Note de séance 2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(overlay(window_.get(), "conflitEnregistrement"));
+        click(find<QPushButton>(overlay(window_.get(), "conflitEnregistrement"), "conflitGarder"));
+        QTRY_VERIFY(view->document().record().id != id);
+        QTRY_VERIFY(!view->saver()->pending() && !view->saver()->conflicted());
+        const std::string kept = view->document().record().id;
+
+        click(find<QPushButton>(view, "retour"));
+        home = qobject_cast<HomeScreen*>(page());
+        QTRY_COMPARE(home->records().size(), before + 1);
+        bool keptListed = false;
+        for (const auto& r : home->records()) keptListed = keptListed || r.id == kept;
+        QVERIFY(keptListed);
+        {
+            // The other program's write is there as it made it.
+            using namespace genogram::storage;
+            VaultSession session;
+            Database db(dir_.filePath(QString::fromLatin1(kDatabaseFileName.data())).toStdString());
+            RecordStore other(db, session);
+            Vault vault(other, session);
+            QVERIFY(vault.unlockWithPassword("Nouveau-mot-2026").value());
+            QCOMPARE(other.getRecord(id).value()->lastName, std::string("Écrit ailleurs"));
+        }
+        // The kept record holds the note typed here.
+        root()->openRecord(QString::fromStdString(kept));
+        view = qobject_cast<RecordView*>(page());
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        bool noted = false;
+        for (const auto& n : view->document().nodes()) {
+            if (const auto* p = n->person(); p && p->metadata.isPatient) noted = p->metadata.clinicalNotes == "Note de séance 2";
+        }
+        QVERIFY(noted);
+        click(find<QPushButton>(view, "retour"));
+    }
+
     void aDamagedStoreIsToldAndComesBackFromItsSafetyCopy() {
         // Today's safety copy is taken when the list is read after unlocking.
         QDir copies(dir_.filePath(QStringLiteral("copies")));
@@ -672,6 +769,45 @@ private slots:
         click(find<QPushButton>(lock, "deverrouiller"));
         QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
         home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded());
+        QCOMPARE(home->records().size(), before);
+        for (const auto& r : home->records()) QVERIFY(!r.illisible);
+    }
+    // The vault's configuration row deleted: the program does not offer a
+    // new vault that could never take the records; it offers the
+    // configuration of the safety copy, and journals what it found.
+    void aDeletedVaultConfigurationComesBackFromTheSafetyCopy() {
+        window_.reset();
+        storage_.reset();
+        const QString db = dir_.filePath(QString::fromLatin1(genogram::storage::kDatabaseFileName.data()));
+        std::size_t before = 0;
+        {
+            genogram::storage::Database raw(db.toStdString());
+            raw.exec("DELETE FROM settings WHERE key = 'vault-config'");
+            genogram::storage::Statement count(raw, "SELECT COUNT(*) FROM patients");
+            count.step();
+            before = static_cast<std::size_t>(count.integer(0));
+        }
+        QVERIFY(before > 0);
+        journal::clear();
+        startProgram();
+        QTRY_VERIFY(overlay(window_.get(), "confirmation"));
+        auto* question = window_->findChild<QWidget*>(QStringLiteral("confirmation"));
+        QVERIFY2(question->accessibleName().startsWith(tx("stockage.configuration.copie").left(40)),
+                 qPrintable(question->accessibleName()));
+        QVERIFY(root()->screen() != Root::Screen::setup);
+        bool journalled = false;
+        for (const auto& e : journal::entries()) {
+            journalled = journalled || e.message == "coffre-configuration-absente-copie-disponible";
+        }
+        QVERIFY(journalled);
+        click(find<QPushButton>(question, "confirmer"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::locked, 20000);
+        auto* lock = qobject_cast<LockScreen*>(page());
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        auto* home = qobject_cast<HomeScreen*>(page());
         QTRY_VERIFY(home->loaded());
         QCOMPARE(home->records().size(), before);
         for (const auto& r : home->records()) QVERIFY(!r.illisible);

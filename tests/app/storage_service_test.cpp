@@ -67,7 +67,8 @@ private slots:
                 auto r = c.store->createRecord({"Ana", "", ""}).value();
                 for (int i = 0; i < 20; ++i) {
                     r.firstName = "v" + std::to_string(i);
-                    (void)c.store->saveRecord(r);
+                    // Each save expects the revision the previous one gave.
+                    r = c.store->saveRecord(r).value();
                 }
                 return QString::fromStdString(r.id);
             },

@@ -135,6 +135,18 @@ string(REPEAT " " 9000000 padding)
 file(WRITE "${WORK}/padded.json" "${exported}${padding}")
 expect_run("check a backup over 8 MiB of envelope" 0 "checksum: ok\nvalidation: ok" ${CLI} check "${WORK}/padded.json")
 set(padding "")
+# A file too large is refused with its own size, not the size where reading stopped.
+find_program(TRUNCATE truncate)
+if(TRUNCATE)
+  execute_process(COMMAND ${TRUNCATE} -s 95M "${WORK}/huge.json")
+  foreach(sub check normalize)
+    execute_process(COMMAND ${CLI} ${sub} "${WORK}/huge.json" --lang en RESULT_VARIABLE status ERROR_VARIABLE err)
+    if(NOT status EQUAL 1 OR NOT err MATCHES "\\(95 MB\\)")
+      message(SEND_ERROR "${sub} of a 95 MiB file: status ${status}, said\n${err}")
+    endif()
+  endforeach()
+  file(REMOVE "${WORK}/huge.json")
+endif()
 # An endless input is refused once past the limit, never read whole.
 if(EXISTS /dev/zero)
   expect_run("check an endless file refused" 1 "" ${CLI} check /dev/zero)
@@ -166,6 +178,23 @@ if(NOT count EQUAL 3)
   message(SEND_ERROR "records list: ${count} records, expected 3")
 endif()
 expect_run("records without action" 2 "" ${CLI} records --data-dir "${WORK}/data" --password-file "${WORK}/pw")
+# A record whose "vault" mark was altered is unreadable: listed so, and its
+# export refused with the message, never written as an empty record.
+find_program(SQLITE3 sqlite3)
+if(SQLITE3)
+  execute_process(COMMAND ${SQLITE3} "${WORK}/data/vuvezoduzo-db.sqlite"
+    "UPDATE patients SET object = replace(object, '\"vault\":1', '\"vault\":2') WHERE id = '${id}'")
+  execute_process(COMMAND ${CLI} records --data-dir "${WORK}/data" --password-file "${WORK}/pw" --lang en export "${id}" -o "${WORK}/unreadable.json"
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  string(STRIP "${err}" err)
+  if(NOT status EQUAL 1 OR NOT err MATCHES "could not be decrypted or read" OR EXISTS "${WORK}/unreadable.json")
+    message(SEND_ERROR "records export of an unreadable record: status ${status}, said\n${err}")
+  endif()
+  execute_process(COMMAND ${CLI} records --data-dir "${WORK}/data" --password-file "${WORK}/pw" list OUTPUT_VARIABLE list)
+  if(NOT list MATCHES "\"illisible\": true")
+    message(SEND_ERROR "records list does not show the altered record unreadable\n${list}")
+  endif()
+endif()
 
 # Drawings: the SVG parses in a full renderer, the PNG is painted, the
 # spoken description names everyone.

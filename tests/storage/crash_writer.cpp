@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
         auto node = *record.document.nodes[0]->person();
         node.metadata.clinicalNotes = std::string(static_cast<std::size_t>(i % 4000), 'n');
         record.document.nodes[0] = document::makeNode(node);
-        if (!store.saveRecord(record).ok()) return 1;
+        auto saved = store.saveRecord(record);
+        if (!saved.ok()) return 1;
+        record.revision = saved.value().revision;
         std::printf("%ld\n", i);
         std::fflush(stdout);
     }

@@ -166,10 +166,68 @@ TEST_F(RecordStoreTest, SettingsHoldAnyValue) {
     ASSERT_TRUE(store->createRecord({"A", "B", ""}).ok());  // the tables are all still there
 }
 
+TEST_F(RecordStoreTest, ASaveNeverReplacesARecordChangedOrDeletedSinceItWasRead) {
+    const auto id = store->createRecord({"Camille", "Martin", ""}).value().id;
+    // Two windows read the same record.
+    PatientRecord first = *store->getRecord(id).value();
+    PatientRecord second = *store->getRecord(id).value();
+    EXPECT_EQ(first.revision, 1);
+    first.lastName = "Note de la première fenêtre";
+    auto saved = store->saveRecord(first);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.value().revision, 2);
+    // The other one's save is refused, and the first one's note stays.
+    second.lastName = "Seconde";
+    auto refused = store->saveRecord(second);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().key, kRecordChangedElsewhere);
+    EXPECT_EQ(store->getRecord(id).value()->lastName, "Note de la première fenêtre");
+    // The saved copy carries its new revision: saving it again goes through.
+    ASSERT_TRUE(store->saveRecord(saved.value()).ok());
+    EXPECT_EQ(store->getRecord(id).value()->revision, 3);
+
+    // A record deleted meanwhile does not come back with a save.
+    const PatientRecord stale = *store->getRecord(id).value();
+    ASSERT_TRUE(store->deleteRecord(id).ok());
+    auto gone = store->saveRecord(stale);
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.failure().key, kRecordDeletedElsewhere);
+    EXPECT_FALSE(store->getRecord(id).value());
+}
+
+TEST_F(RecordStoreTest, AStoreOfTheEarlierSchemaKeepsItsRecordsAndGainsRevisions) {
+    db.reset();
+    const auto path = dir / "earlier.sqlite";
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.string().c_str(), &raw), SQLITE_OK);
+        const char* schema =
+            "CREATE TABLE patients (id TEXT PRIMARY KEY NOT NULL, object TEXT NOT NULL);"
+            "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+            "CREATE TABLE state (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+            "INSERT INTO patients VALUES ('patient-1-a', '{\"id\":\"patient-1-a\",\"firstName\":\"Ancien\","
+            "\"updatedAt\":\"2026-01-01T00:00:00.000Z\",\"nodes\":[],\"edges\":[],\"nextId\":2}');"
+            "PRAGMA user_version = 4;";
+        ASSERT_EQ(sqlite3_exec(raw, schema, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    session = std::make_unique<VaultSession>();
+    session->noteConfigRead(false);
+    Database earlier(path.string());
+    RecordStore older(earlier, *session);
+    auto record = older.getRecord("patient-1-a");
+    ASSERT_TRUE(record.ok() && record.value());
+    EXPECT_EQ(record.value()->firstName, "Ancien");
+    EXPECT_EQ(record.value()->revision, 0);  // never counted before
+    auto saved = older.saveRecord(*record.value());
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.value().revision, 1);
+}
+
 TEST_F(RecordStoreTest, SchemaVersionAndPragmas) {
     Statement v(*db, "PRAGMA user_version");
     v.step();
-    EXPECT_EQ(v.integer(0), 4);
+    EXPECT_EQ(v.integer(0), 5);
     Statement j(*db, "PRAGMA journal_mode");
     j.step();
     EXPECT_EQ(j.text(0), "wal");
@@ -328,4 +386,29 @@ TEST_F(RecordStoreTest, ListingNeverWaitsForAnotherWriter) {
     other.exec("ROLLBACK");
     ASSERT_TRUE(store->listRecords().ok());
     EXPECT_EQ(tableRows(*db, "summaries").size(), 1u);
+}
+
+// What the list shows unreadable is refused by getRecord too, with the
+// unreadable message, never read as an empty record: a row in clear without
+// a list of nodes (no vault), and a sealed row whose "vault" mark was altered.
+TEST_F(RecordStoreTest, AnUnreadableRecordIsRefusedNotReadAsEmpty) {
+    db->exec(R"(INSERT INTO patients (id, object) VALUES ('patient-1-bare', '{"id":"patient-1-bare","firstName":"Nu"}'))");
+    const auto listed = [&](const std::string& id) {
+        for (const auto& s : store->listRecords().value()) {
+            if (s.id == id) return s.illisible ? 1 : 0;
+        }
+        return -1;
+    };
+    EXPECT_EQ(listed("patient-1-bare"), 1);
+    auto bare = store->getRecord("patient-1-bare");
+    ASSERT_FALSE(bare.ok());
+    EXPECT_EQ(bare.failure().key, kRecordUnreadable);
+
+    ASSERT_TRUE(vault->createVault("correct horse battery", false).ok());
+    const auto id = store->createRecord({"Camille", "", ""}).value().id;
+    db->exec("UPDATE patients SET object = replace(object, '\"vault\":1', '\"vault\":2') WHERE id = '" + id + "'");
+    EXPECT_EQ(listed(id), 1);
+    auto altered = store->getRecord(id);
+    ASSERT_FALSE(altered.ok());
+    EXPECT_EQ(altered.failure().key, kRecordUnreadable);
 }

@@ -166,3 +166,29 @@ TEST(StorageErrors, SqliteFaultsBecomeCatalogueTexts) {
     }
     std::filesystem::remove(path);
 }
+
+TEST_F(StoreCopiesTest, ALostVaultConfigurationComesBackFromTheCopyThatOpensTheRecords) {
+    const auto ids = fill();
+    ASSERT_TRUE(takeDailyCopy(*db, "2027-01-01").value());
+    // Its configuration in place, nothing is lost.
+    EXPECT_FALSE(vaultConfigurationLost(*db));
+
+    // The settings row goes; the sealed records stay, and no vault opens them.
+    db->exec("DELETE FROM settings WHERE key = 'vault-config'");
+    reopen();
+    EXPECT_TRUE(vaultConfigurationLost(*db));
+    EXPECT_FALSE(vault->vaultExists().value());
+    EXPECT_FALSE(vault->createVault("un autre mot de passe", false).ok());
+
+    const auto copy = copyForConfiguration(*db);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->day, "2027-01-01");
+    ASSERT_TRUE(takeConfigurationFrom(*db, *copy).ok());
+    reopen();
+    EXPECT_FALSE(vaultConfigurationLost(*db));
+    unlock();
+    for (const auto& id : ids) {
+        auto record = store->getRecord(id);
+        ASSERT_TRUE(record.ok() && record.value()) << id;
+    }
+}

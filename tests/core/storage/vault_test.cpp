@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "storage/vault_config.h"
 #include "support/base64.h"
@@ -183,13 +184,60 @@ TEST_F(VaultTest, SealedRowsAreBoundToTheirRecord) {
     EXPECT_FALSE(store->getRecord(b.id).ok());
 }
 
-TEST_F(VaultTest, PlainRowsLeftByAnInterruptedCreationAreSealedAtUnlock) {
+TEST_F(VaultTest, RowsInClearOnceTheVaultExistsAreForeignNeverSealedNorBelieved) {
+    // Written before the vault: sealed once, with its creation.
+    const auto before = store->createRecord({"Avant", "Coffre", ""}).value();
     ASSERT_TRUE(vault->createVault("correct horse battery", false).ok());
+    EXPECT_EQ(filesOnDisk().find("Avant"), std::string::npos);
+    const auto real = store->createRecord({"Vraie", "Patiente", ""}).value();
+    ASSERT_TRUE(store->listRecords().ok());  // its sealed summary is written
+
+    // Someone with write access to the file adds a record row and replaces a
+    // summary, both in clear.
     reopen();
-    db->exec(R"(INSERT INTO patients (id, object) VALUES ('patient-1-plain', '{"id":"patient-1-plain","firstName":"Canaryplain","nodes":[],"edges":[],"nextId":2}'))");
+    std::vector<std::string> reported;
+    store->setForeignRowReport([&](std::string_view what) { reported.emplace_back(what); });
+    const std::string planted =
+        R"({"id":"patient-1-plain","firstName":"Canaryplain","updatedAt":"2099-01-01T00:00:00.000Z","nodes":[],"edges":[],"nextId":2})";
+    db->exec("INSERT INTO patients (id, object) VALUES ('patient-1-plain', '" + planted + "')");
+    db->exec("UPDATE summaries SET object = '{\"id\":\"" + real.id +
+             "\",\"firstName\":\"Faux\",\"lastName\":\"Nom\",\"birthDate\":\"\",\"createdAt\":\"\","
+             "\"updatedAt\":\"2099-01-01T00:00:00.000Z\",\"exemple\":false}' WHERE id = '" + real.id + "'");
     ASSERT_TRUE(vault->unlockWithPassword("correct horse battery").value());
-    EXPECT_EQ(filesOnDisk().find("Canaryplain"), std::string::npos);
-    EXPECT_EQ(store->getRecord("patient-1-plain").value()->firstName, "Canaryplain");
+
+    auto list = store->listRecords();
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list.value().size(), 3u);
+    for (const auto& s : list.value()) {
+        if (s.id == "patient-1-plain") {
+            EXPECT_TRUE(s.illisible);
+            EXPECT_FALSE(s.updatedAt);  // not even its date is taken
+            EXPECT_TRUE(s.firstName.empty());
+        } else {
+            EXPECT_FALSE(s.illisible) << s.id;
+            EXPECT_NE(s.firstName, "Faux");
+        }
+        if (s.id == real.id) {
+            EXPECT_EQ(s.firstName, "Vraie");
+        }
+        if (s.id == before.id) {
+            EXPECT_EQ(s.firstName, "Avant");
+        }
+    }
+    auto opened = store->getRecord("patient-1-plain");
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.failure().key, kRecordUnreadable);
+    EXPECT_NE(std::find(reported.begin(), reported.end(), "dossier-en-clair-refuse"), reported.end());
+    EXPECT_NE(std::find(reported.begin(), reported.end(), "resume-en-clair-refuse"), reported.end());
+    // Never sealed as the user's own, at this unlock or the next.
+    reopen();
+    ASSERT_TRUE(vault->unlockWithPassword("correct horse battery").value());
+    Statement row(*db, "SELECT object FROM patients WHERE id = 'patient-1-plain'");
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), planted);
+    // While locked it is no more readable than a sealed record.
+    reopen();
+    EXPECT_FALSE(store->getRecord("patient-1-plain").ok());
 }
 
 TEST_F(VaultTest, Version1ConfigurationIsConvertedAtomically) {

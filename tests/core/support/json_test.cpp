@@ -5,6 +5,7 @@
 #include "support/js_number.h"
 #include "support/json_parse.h"
 #include "support/json_text.h"
+#include "support/utf16.h"
 
 using namespace genogram;
 using namespace genogram::support;
@@ -108,6 +109,39 @@ TEST(JsonParse, StringsKeepLoneSurrogatesAndReplaceBadBytes) {
     EXPECT_EQ(toJsonText((*r.value)[1]), "\"\\ud800x\"");
 }
 
+// Bytes that are not well-formed UTF-8 read as U+FFFD, one for each maximal
+// ill-formed part, surrogates written as bytes included: a pair encoded
+// separately (CESU-8) is not one character, and a write then a read give the
+// same text again.
+TEST(JsonParse, IllFormedBytesReadAsReplacementsAndRoundTrip) {
+    const std::string r1 = "\xEF\xBF\xBD";
+    const auto times = [&](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += r1;
+        return out;
+    };
+    for (const auto& [bytes, read] : std::vector<std::pair<std::string, std::string>>{
+             {"\xED\xA0\xBD\xED\xB8\x80", times(6)},  // a separately encoded pair
+             {"\xED\xB0\x80", times(3)},                // a lone low half
+             {"a\xE2\x82", "a" + times(1)},                // cut short before the quote
+             {"\xC0\xAF", times(2)},                     // overlong
+             {"\xF4\x90\x80\x80", times(4)},             // past U+10FFFF
+             {"\xF0\x9F\x98\x80", "😀"},
+         }) {
+        const auto first = parseJson("\"" + bytes + "\"");
+        ASSERT_TRUE(first.value) << first.error;
+        EXPECT_EQ(first.value->get<std::string>(), read);
+        EXPECT_EQ(sanitizeUtf8(bytes), read);
+        const std::string written = toJsonText(*first.value);
+        const auto again = parseJson(written);
+        ASSERT_TRUE(again.value);
+        EXPECT_EQ(toJsonText(*again.value), written);
+    }
+    // Escapes still carry a pair as one character and a lone half as it is.
+    EXPECT_EQ(parseJson("\"\\ud83d\\ude00\"").value->get<std::string>(), "😀");
+    EXPECT_EQ(toJsonText(*parseJson("\"\\udc00\"").value), "\"\\udc00\"");
+}
+
 TEST(JsonParse, LimitsStopHostileTextWhileReading) {
     const std::string deep(1'000'000, '[');
     JsonLimits limits;
@@ -133,7 +167,9 @@ TEST(JsonParse, LimitsStopHostileTextWhileReading) {
          }) {
         r = parseJson(text, limits);
         EXPECT_EQ(r.value.has_value(), fits) << text;
-        if (fits) EXPECT_EQ(r.limit, JsonLimit::none) << text;
+        if (fits) {
+            EXPECT_EQ(r.limit, JsonLimit::none) << text;
+        }
     }
 
     limits = {};

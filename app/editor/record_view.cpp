@@ -23,11 +23,14 @@
 #include "editor/editor_session.h"
 #include "editor/files/file_actions.h"
 #include "editor/canvas/halo.h"
+#include "editor/cards/household_panel.h"
 #include "editor/cards/link_card.h"
 #include "editor/cards/person_card.h"
 #include "editor/files/actions_menu.h"
 #include "ui/popover_menu.h"
 #include "editor/files/import_action.h"
+#include "editor/panels/layers_panel.h"
+#include "editor/panels/search_box.h"
 #include "ui/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -139,6 +142,16 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     // Made now, so that it lies over the canvas and under what floats over it.
     new editor::CanvasFocusRing(canvas_);
     workLayout->addWidget(region_, 1);
+    // The docked column: the analysis panel and the layers panel, one at a time.
+    dock_ = new QWidget(work_);
+    dock_->setObjectName(QStringLiteral("colonneDock"));
+    dock_->setFixedWidth(300);
+    auto* dockLayout = new QVBoxLayout(dock_);
+    dockLayout->setContentsMargins(0, 0, 0, 0);
+    layersPanel_ = new editor::LayersPanel(*document_, dock_);
+    dockLayout->addWidget(layersPanel_);
+    dock_->hide();
+    workLayout->addWidget(dock_);
     sidePanel_ = new QWidget(work_);
     sidePanel_->setObjectName(QStringLiteral("panneauLateral"));
     auto* sideLayout = new QVBoxLayout(sidePanel_);
@@ -149,6 +162,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     linkCard_ = new editor::LinkCard(*document_, sidePanel_);
     sideLayout->addWidget(linkCard_);
     linkCard_->hide();
+    householdPanel_ = new editor::HouseholdPanel(*document_, sidePanel_);
+    sideLayout->addWidget(householdPanel_);
+    householdPanel_->hide();
     sidePanel_->hide();
     workLayout->addWidget(sidePanel_);
     work_->hide();
@@ -200,9 +216,41 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
 
     // The actions menu: the editor's own state and the record file actions.
     actions_ = new editor::RecordActionsMenu(*document_, bar);
+    // The panel toggles and the search field, before the actions menu.
+    auto makeToggle = [bar](const char* name, const char* tour) {
+        auto* b = new QPushButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setProperty("visite", QString::fromLatin1(tour));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { font-size: 13px; min-height: 32px; padding: 0 12px; border-radius: 8px; background: white;"
+            " border: 1px solid #d1d5db; color: #64748b; font-weight: 400; }"
+            "QPushButton:hover { background: #eaf1f7; }"
+            "QPushButton:checked { background: #eaf1f7; border-color: #5b8db8; color: #446e96; font-weight: 600; }"
+            "QPushButton:focus { border: 2px solid #446e96; }"));
+        return b;
+    };
+    layersToggle_ = makeToggle("bouton-calques", "bouton-calques");
+    analysisToggle_ = makeToggle("bouton-analyse", "bouton-analyse");
+    analysisToggle_->hide();  // the analysis panel comes with its own feature
+    search_ = new editor::SearchBox(*document_, this, bar);
+    barSlots_->addWidget(layersToggle_);
+    barSlots_->addWidget(analysisToggle_);
+    barSlots_->addWidget(search_);
     barSlots_->addWidget(actions_->button());
     // In the keyboard order the bar's controls come before the canvas.
-    QWidget::setTabOrder(back_, actions_->button());
+    QWidget::setTabOrder(back_, layersToggle_);
+    QWidget::setTabOrder(layersToggle_, analysisToggle_);
+    QWidget::setTabOrder(analysisToggle_, search_);
+    QWidget::setTabOrder(search_, actions_->button());
+    connect(layersToggle_, &QPushButton::clicked, document_, &EditorDocument::toggleLayersPanel);
+    connect(search_, &editor::SearchBox::personChosen, this,
+            [this](const QString& id) { canvas_->focusPerson(id.toStdString()); });
+    connect(document_, &EditorDocument::panelsChanged, this, &RecordView::updateDock);
+    connect(document_, &EditorDocument::layersChanged, this, &RecordView::updateDock);
+    // A fold can hide the selected person: its card and halo go with it.
+    connect(document_, &EditorDocument::layersChanged, this, &RecordView::updateSidePanel);
     connect(actions_, &editor::RecordActionsMenu::reorganizeRequested, this, [this] {
         layout_->reorganize();
         if (!layout_->running() || busy_) return;
@@ -322,6 +370,11 @@ void RecordView::retranslate() {
     redo_->setToolTip(tx("historique.retablir.titre"));
     redo_->setAccessibleName(tx("historique.retablir.aria"));
     bannerCancel_->setText(tx("app.relierAnnuler"));
+    layersToggle_->setToolTip(tx("app.calquesAide"));
+    analysisToggle_->setText(tx("analyse.panneau.titre"));
+    analysisToggle_->setToolTip(tx("app.analyseAide"));
+    analysisToggle_->setAccessibleName(tx("analyse.panneau.titre"));
+    updateDock();
     updateBar();
     updateBanner();
 }
@@ -375,13 +428,19 @@ int RecordView::sidePanelWidth() const {
 
 void RecordView::updateSidePanel() {
     const auto& selected = document_->selectedPerson();
-    const bool card = document_->cardOpen() && selected && document_->person(*selected) != nullptr;
+    // A person folded away in a branch shows no card.
+    const bool card = document_->cardOpen() && selected && document_->person(*selected) != nullptr &&
+                      !document_->isHidden(*selected);
     const auto& link = document_->selectedLink();
     const bool linkCard = !card && link && document_->link(*link) != nullptr;
+    const bool household = !card && !linkCard && householdPanel_->hasHousehold();
     if (!card && !personCard_->isHidden()) personCard_->closed();
     personCard_->setVisible(card);
     linkCard_->setVisible(linkCard);
-    if (!card && !linkCard) {
+    householdPanel_->setVisible(household);
+    if (household) householdPanel_->sync();
+    householdPanel_->setFixedWidth(sidePanelWidth());
+    if (!card && !linkCard && !household) {
         if (!sidePanel_->isHidden()) {
             if (slide_) slide_->stop();
             sidePanel_->hide();
@@ -409,6 +468,26 @@ void RecordView::updateSidePanel() {
         slide_->setStartValue(0);
         slide_->setEndValue(target);
         slide_->start();
+    }
+}
+
+void RecordView::updateDock() {
+    const bool open = document_->layersOpen();
+    const auto folded = document_->collapsed().size();
+    QString text = tx("calques.titre");
+    if (folded > 0) text += QStringLiteral(" · ") + QString::number(folded);
+    layersToggle_->setText(text);
+    layersToggle_->setAccessibleName(text);
+    // Pressed while the panel is open or anything is folded.
+    layersToggle_->setChecked(open || folded > 0);
+    analysisToggle_->setChecked(document_->analysisOpen());
+    const bool wasShown = !dock_->isHidden();
+    dock_->setVisible(open);
+    layersPanel_->setVisible(open);
+    // Closed from inside (its × or Escape): the focus goes back to the toggle.
+    if (wasShown && !open && (QApplication::focusWidget() == nullptr || dock_->isAncestorOf(QApplication::focusWidget()) ||
+                              !QApplication::focusWidget()->isVisible())) {
+        layersToggle_->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -446,6 +525,10 @@ bool RecordView::handleEscape() {
         const bool inCard = sidePanel_->isAncestorOf(QApplication::focusWidget());
         document_->closeCard();
         if (inCard && document_->selectedPerson()) canvas_->focusNode(*document_->selectedPerson());
+        return true;
+    }
+    if (document_->layersOpen()) {
+        document_->closeLayersPanel();
         return true;
     }
     if (document_->selectedPerson()) {
@@ -504,6 +587,11 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event) {
     }
     const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);
     const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    if (command && key->key() == Qt::Key_F && !(mods & Qt::ShiftModifier)) {
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
+        return true;
+    }
     if (command && !typing) {
         if (key->key() == Qt::Key_Z && !(mods & Qt::ShiftModifier)) {
             document_->onUndo();

@@ -29,6 +29,9 @@ class PersonCard;
 class LinkCard;
 class RecordSaver;
 class RecordActionsMenu;
+class LayersPanel;
+class SearchBox;
+class HouseholdPanel;
 }  // namespace editor
 
 class RecordView final : public QWidget {
@@ -60,6 +63,13 @@ public:
     editor::RecordActionsMenu* actionsMenu() const { return actions_; }
     // Imports a backup file into this record (the actions menu's "Importer un dossier").
     editor::ImportAction* importAction() const { return importAction_; }
+    // The 300 px column beside the canvas, with the layers (and analysis) panels.
+    QWidget* dock() const { return dock_; }
+    editor::LayersPanel* layersPanel() const { return layersPanel_; }
+    QPushButton* layersToggle() const { return layersToggle_; }
+    QPushButton* analysisToggle() const { return analysisToggle_; }
+    editor::SearchBox* searchBox() const { return search_; }
+    editor::HouseholdPanel* householdPanel() const { return householdPanel_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +82,7 @@ private:
     void updateBanner();
     void placeOverlays();
     void updateSidePanel();
+    void updateDock();
     int sidePanelWidth() const;
     bool handleEscape();
     void loadFinished();
@@ -107,6 +118,12 @@ private:
     QLabel* bannerText_ = nullptr;
     QPushButton* bannerCancel_ = nullptr;
     editor::ImportAction* importAction_ = nullptr;
+    QWidget* dock_ = nullptr;
+    editor::LayersPanel* layersPanel_ = nullptr;
+    QPushButton* layersToggle_ = nullptr;
+    QPushButton* analysisToggle_ = nullptr;
+    editor::SearchBox* search_ = nullptr;
+    editor::HouseholdPanel* householdPanel_ = nullptr;
 };
 
 }  // namespace duradozedi

@@ -1,0 +1,215 @@
+#include "editor/panels/search_box.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "editor/editor_document.h"
+#include "editor/panels/shown_names.h"
+#include "ui/ui.h"
+
+namespace duradozedi::editor {
+
+namespace doc = genogram::document;
+
+SearchBox::SearchBox(EditorDocument& document, QWidget* host, QWidget* parent)
+    : QLineEdit(parent), document_(document), host_(host) {
+    setObjectName(QStringLiteral("recherche"));
+    setFixedWidth(kWidth);
+    setClearButtonEnabled(false);
+    setStyleSheet(QStringLiteral("QLineEdit#recherche { padding: 6px 10px; font-size: 13px; border: 1px solid #d1d5db;"
+                                 " border-radius: 6px; background: white; color: #1f2937; }"
+                                 "QLineEdit#recherche:focus { border: 2px solid #5b8db8; padding: 5px 9px; }"));
+    list_ = new QListWidget(host);
+    list_->setObjectName(QStringLiteral("search-listbox"));
+    list_->setFocusPolicy(Qt::NoFocus);  // the keys stay in the field
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setStyleSheet(QStringLiteral(
+        "QListWidget#search-listbox { background: white; border: 1px solid #e5e7eb; border-radius: 6px; padding: 4px;"
+        " font-size: 13px; color: #1f2937; outline: none; }"
+        "QListWidget#search-listbox::item { padding: 6px 8px; border-radius: 4px; }"
+        "QListWidget#search-listbox::item:selected { background: #eaf1f7; color: #1f2937; }"));
+    auto* shadow = new QGraphicsDropShadowEffect(list_);
+    shadow->setBlurRadius(14);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(15, 23, 42, 40));
+    list_->setGraphicsEffect(shadow);
+    list_->hide();
+    list_->viewport()->installEventFilter(this);
+    if (host_) host_->installEventFilter(this);
+    connect(list_, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) { setActive(list_->row(item)); });
+
+    closeTimer_.setSingleShot(true);
+    closeTimer_.setInterval(kCloseDelayMs);
+    connect(&closeTimer_, &QTimer::timeout, this, [this] { setOpen(false); });
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        updateResults();
+        active_ = 0;
+        setOpen(true);
+        showList();
+    });
+    connect(&document_, &EditorDocument::documentChanged, this, [this] {
+        candidatesValid_ = false;
+        if (!text().isEmpty()) {
+            updateResults();
+            showList();
+        }
+    });
+    connect(&document_, &EditorDocument::viewChanged, this, [this] { showList(); });
+    onLanguageChange(this, [this] {
+        candidatesValid_ = false;  // "Sans nom" is in the language
+        retranslate();
+    });
+    retranslate();
+}
+
+SearchBox::~SearchBox() {
+    if (host_) host_->removeEventFilter(this);
+}
+
+void SearchBox::retranslate() {
+    setPlaceholderText(tx("recherche.placeholder"));
+    setAccessibleName(tx("recherche.aria"));
+    list_->setAccessibleName(tx("recherche.resultatsAria"));
+    if (!text().isEmpty()) {
+        updateResults();
+        showList();
+    }
+}
+
+void SearchBox::updateResults() {
+    if (!candidatesValid_) {
+        candidates_ = doc::searchCandidates(document_.nodes());
+        candidatesValid_ = true;
+    }
+    // Names as entered, whatever the drawing shows: the clinician types the
+    // names they know.
+    results_ = doc::matchCandidates(candidates_, text().toStdString());
+}
+
+void SearchBox::setOpen(bool open) {
+    if (!open) closeTimer_.stop();
+    if (open_ == open) return;
+    open_ = open;
+    showList();
+}
+
+void SearchBox::showList() {
+    const bool visible = open_ && !results_.empty();
+    if (!visible) {
+        list_->hide();
+        return;
+    }
+    // The list shows the names as the drawing does: anonymised with it.
+    const ShownNames names(document_);
+    list_->clear();
+    for (std::size_t i = 0; i < results_.size(); ++i) {
+        auto* item = new QListWidgetItem(names.of(results_[i]), list_);
+        item->setData(Qt::UserRole, qs(results_[i]));
+        item->setData(Qt::AccessibleTextRole, item->text());
+    }
+    placeList();
+    list_->show();
+    list_->raise();
+    setActive(std::min<int>(active_, static_cast<int>(results_.size()) - 1));
+}
+
+void SearchBox::placeList() {
+    if (!host_) return;
+    const QPoint at = mapTo(host_, QPoint(0, height() + 4));
+    int rows = 0;
+    for (int i = 0; i < list_->count(); ++i) rows += list_->sizeHintForRow(i);
+    const int height = std::min(260, rows + 2 * list_->frameWidth() + 10);
+    list_->setGeometry(at.x(), at.y(), width(), height);
+}
+
+void SearchBox::setActive(int index) {
+    if (index < 0 || index >= list_->count()) return;
+    active_ = index;
+    list_->setCurrentRow(index);
+    list_->scrollToItem(list_->item(index));
+    // The keys stay in the field; a screen reader hears the active option.
+    if (QAccessible::isActive() && list_->isVisible()) {
+        QAccessibleEvent focus(list_, QAccessible::Focus);
+        focus.setChild(index);
+        QAccessible::updateAccessibility(&focus);
+        QAccessibleEvent selection(list_, QAccessible::Selection);
+        selection.setChild(index);
+        QAccessible::updateAccessibility(&selection);
+    }
+}
+
+void SearchBox::choose(int index) {
+    if (results_.empty()) return;
+    // Beyond the list (it shrank under the active option): the last one.
+    index = std::clamp(index, 0, static_cast<int>(results_.size()) - 1);
+    const QString id = qs(results_[static_cast<std::size_t>(index)]);
+    clear();
+    results_.clear();
+    setOpen(false);
+    emit personChosen(id);
+}
+
+void SearchBox::keyPressEvent(QKeyEvent* event) {
+    const bool withResults = open_ && !results_.empty();
+    if (withResults) {
+        const int n = static_cast<int>(results_.size());
+        switch (event->key()) {
+            case Qt::Key_Down:
+                setActive((active_ + 1) % n);
+                return;
+            case Qt::Key_Up:
+                setActive((active_ - 1 + n) % n);
+                return;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                choose(active_);
+                return;
+            case Qt::Key_Escape:
+                setOpen(false);
+                return;
+            default:
+                break;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void SearchBox::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    closeTimer_.stop();
+    updateResults();
+    setOpen(true);
+}
+
+void SearchBox::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    closeTimer_.start();
+}
+
+bool SearchBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // Chosen at the press, before the field could lose the focus.
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            if (auto* item = list_->itemAt(press->position().toPoint())) {
+                closeTimer_.stop();
+                choose(list_->row(item));
+                return true;
+            }
+        }
+    }
+    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
+        list_->isVisible()) {
+        placeList();
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
+
+}  // namespace duradozedi::editor

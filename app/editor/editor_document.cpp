@@ -550,13 +550,15 @@ void EditorDocument::renameHousehold(const std::string& editedLabel, const std::
     const auto trimmed = genogram::support::jsTrim(typed);
     std::optional<std::string> selection;
     if (!trimmed.empty()) selection = trimmed;
-    if (selectedHousehold_ != selection) {
-        selectedHousehold_ = selection;
-        emit selectionChanged();
+    // The selection moves with the labels, and is told once both agree: a
+    // view between the two would see a household without members and close.
+    const bool selectionMoves = selectedHousehold_ != selection;
+    selectedHousehold_ = selection;
+    if (changed) {
+        takeSnapshot("household:rename:" + genogram::support::jsTrim(editedLabel));
+        setNodes(std::move(nodes));
     }
-    if (!changed) return;
-    takeSnapshot("household:rename:" + genogram::support::jsTrim(editedLabel));
-    setNodes(std::move(nodes));
+    if (selectionMoves) emit selectionChanged();
 }
 
 void EditorDocument::removeFromHousehold(const std::string& personId) {

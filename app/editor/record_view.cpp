@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -478,17 +479,19 @@ void RecordView::updateDock() {
     if (folded > 0) text += QStringLiteral(" · ") + QString::number(folded);
     layersToggle_->setText(text);
     layersToggle_->setAccessibleName(text);
+    // Room for the text in the pressed state's heavier weight.
+    QFont heavy = layersToggle_->font();
+    heavy.setPixelSize(13);
+    heavy.setWeight(QFont::DemiBold);
+    layersToggle_->setMinimumWidth(QFontMetrics(heavy).horizontalAdvance(text) + 2 * 12 + 6);
     // Pressed while the panel is open or anything is folded.
     layersToggle_->setChecked(open || folded > 0);
     analysisToggle_->setChecked(document_->analysisOpen());
-    const bool wasShown = !dock_->isHidden();
+    // Closed from inside (its × or Escape): the focus goes back to the toggle.
+    const bool focusInside = !dock_->isHidden() && dock_->isAncestorOf(QApplication::focusWidget());
     dock_->setVisible(open);
     layersPanel_->setVisible(open);
-    // Closed from inside (its × or Escape): the focus goes back to the toggle.
-    if (wasShown && !open && (QApplication::focusWidget() == nullptr || dock_->isAncestorOf(QApplication::focusWidget()) ||
-                              !QApplication::focusWidget()->isVisible())) {
-        layersToggle_->setFocus(Qt::OtherFocusReason);
-    }
+    if (focusInside && !open) layersToggle_->setFocus(Qt::OtherFocusReason);
 }
 
 void RecordView::placeOverlays() {

@@ -116,7 +116,9 @@ void HouseholdPanel::retranslate() {
 void HouseholdPanel::sync() {
     const auto& selected = document_.selectedHousehold();
     const auto members = selected ? document_.householdMembers(*selected) : std::vector<std::string>{};
-    if (members.empty()) endRename();
+    // A rename goes on while the selection is what the field names; another
+    // household selected (or none) ends it.
+    if (renameFrom_ && (!selected || *selected != genogram::support::jsTrim(name_->text().toStdString()))) endRename();
     count_->setText(tx("foyer.compte", {{"n", static_cast<double>(members.size())}}));
     // What is being typed stays as typed (spaces and all) while the field has the focus.
     if (!name_->hasFocus() || !renameFrom_) {

@@ -27,11 +27,16 @@ constexpr int kIndent = 14;
 // A name cut with an ellipsis when the row is too narrow for it.
 class ElidedLabel final : public QLabel {
 public:
-    explicit ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+    explicit ElidedLabel(QWidget* parent) : QLabel(parent) {
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(20);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setFullText(const QString& text) {
+        full_ = text;
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
     }
 
 protected:
@@ -160,70 +165,98 @@ void LayersPanel::rebuild() {
     }
     dirty_ = false;
     const auto& branches = document_.branches();
-    // The row that had the focus keeps it across the rebuild.
-    std::string focused;
-    for (auto* r : rows_) {
-        if (r->hasFocus()) focused = r->property("attacheId").toString().toStdString();
-    }
-    for (auto* r : rows_) r->deleteLater();
-    rows_.clear();
+    struct Entry {
+        std::string id;
+        int depth = 0;
+        QString name;
+        int persons = 0;
+        bool collapsed = false;
+        bool disabled = false;
+    };
+    std::vector<Entry> entries;
     const ShownNames names(document_);
     bool anyCollapsed = false;
-    auto add = [&](auto&& self, const std::vector<doc::Branch>& level, int depth, bool insideCollapsed) -> void {
+    auto walk = [&](auto&& self, const std::vector<doc::Branch>& level, int depth, bool insideCollapsed) -> void {
         for (const auto& b : level) {
             const bool collapsed = document_.isCollapsed(b.attacheId);
             anyCollapsed = anyCollapsed || collapsed;
-            const QString name = names.of(b.attacheId);
-            const genogram::i18n::Params nom{{"nom", name.toStdString()}};
-            const QString count = tx("calques.personnes", {{"n", static_cast<double>(b.nbPersonnes)}});
+            entries.push_back({b.attacheId, depth, names.of(b.attacheId), b.nbPersonnes, collapsed,
+                               insideCollapsed && !collapsed});
+            self(self, b.enfants, depth + 1, insideCollapsed || collapsed);
+        }
+    };
+    walk(walk, branches, 0, false);
+
+    // The same tree keeps its rows (and the focus on them); another one is built anew.
+    bool same = entries.size() == rows_.size();
+    for (std::size_t i = 0; same && i < entries.size(); ++i) {
+        same = rows_[i]->property("attacheId").toString().toStdString() == entries[i].id &&
+               rows_[i]->property("profondeur").toInt() == entries[i].depth;
+    }
+    if (!same) {
+        for (auto* r : rows_) r->deleteLater();
+        rows_.clear();
+        for (const auto& e : entries) {
             auto* r = new QPushButton(tree_);
-            r->setObjectName(QStringLiteral("calque-") + qs(b.attacheId));
+            r->setObjectName(QStringLiteral("calque-") + qs(e.id));
             r->setProperty("rangee", true);
-            r->setProperty("attacheId", qs(b.attacheId));
+            r->setProperty("attacheId", qs(e.id));
+            r->setProperty("profondeur", e.depth);
             r->setCheckable(true);
-            r->setChecked(collapsed);
             r->setCursor(Qt::PointingHandCursor);
             r->setMinimumHeight(32);
             auto* inside = new QHBoxLayout(r);
-            inside->setContentsMargins(9 + depth * kIndent, 0, 9, 0);
+            inside->setContentsMargins(9 + e.depth * kIndent, 0, 9, 0);
             inside->setSpacing(6);
-            auto* marker = new QLabel(collapsed ? QStringLiteral("▸") : QStringLiteral("▾"), r);
+            auto* marker = new QLabel(r);
+            marker->setObjectName(QStringLiteral("marque"));
             marker->setAttribute(Qt::WA_TransparentForMouseEvents);
-            auto* label = new ElidedLabel(name, r);
-            auto* persons = new QLabel(count, r);
+            auto* label = new ElidedLabel(r);
+            label->setObjectName(QStringLiteral("nom"));
+            auto* persons = new QLabel(r);
+            persons->setObjectName(QStringLiteral("compte"));
             persons->setTextFormat(Qt::PlainText);
             persons->setAttribute(Qt::WA_TransparentForMouseEvents);
             inside->addWidget(marker);
             inside->addWidget(label, 1);
             inside->addWidget(persons);
-            const bool disabled = insideCollapsed && !collapsed;
-            const QString ink = disabled ? QStringLiteral("color: rgba(100,116,139,0.55);") : QStringLiteral("color: #33414f;");
-            marker->setStyleSheet(ink + QStringLiteral(" font-size: 13px; background: transparent;"));
-            label->setStyleSheet(ink + QStringLiteral(" font-size: 13px; background: transparent;"));
-            persons->setStyleSheet(
-                (disabled ? QStringLiteral("color: rgba(100,116,139,0.55);") : QStringLiteral("color: #64748b;")) +
-                QStringLiteral(" font-size: 13px; background: transparent;"));
-            const QString tip = disabled    ? tx("calques.dejaRepliee")
-                                : collapsed ? tx("calques.deplier", nom)
-                                            : tx("calques.replier", nom);
-            r->setToolTip(plainToolTip(tip));
-            r->setAccessibleName(name + QStringLiteral(", ") + count);
-            r->setAccessibleDescription(tip);
-            r->setEnabled(!disabled);
-            const std::string id = b.attacheId;
+            const std::string id = e.id;
             connect(r, &QPushButton::clicked, this, [this, id] { document_.toggleBranch(id); });
             treeLayout_->addWidget(r);
+            r->show();
             rows_.push_back(r);
-            self(self, b.enfants, depth + 1, insideCollapsed || collapsed);
         }
-    };
-    add(add, branches, 0, false);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        QPushButton* r = rows_[i];
+        const genogram::i18n::Params nom{{"nom", e.name.toStdString()}};
+        const QString count = tx("calques.personnes", {{"n", static_cast<double>(e.persons)}});
+        r->setChecked(e.collapsed);
+        auto* marker = r->findChild<QLabel*>(QStringLiteral("marque"));
+        auto* label = static_cast<ElidedLabel*>(r->findChild<QLabel*>(QStringLiteral("nom")));
+        auto* persons = r->findChild<QLabel*>(QStringLiteral("compte"));
+        marker->setText(e.collapsed ? QStringLiteral("▸") : QStringLiteral("▾"));
+        label->setFullText(e.name);
+        persons->setText(count);
+        // A row inside a folded branch, not folded itself, is faded and disabled.
+        const QString ink = e.disabled ? QStringLiteral("color: rgba(100,116,139,0.55);") : QStringLiteral("color: #33414f;");
+        const QString soft = e.disabled ? QStringLiteral("color: rgba(100,116,139,0.55);") : QStringLiteral("color: #64748b;");
+        const QString rest = QStringLiteral(" font-size: 13px; background: transparent;");
+        marker->setStyleSheet(ink + rest);
+        label->setStyleSheet(ink + rest);
+        persons->setStyleSheet(soft + rest);
+        const QString tip = e.disabled    ? tx("calques.dejaRepliee")
+                            : e.collapsed ? tx("calques.deplier", nom)
+                                          : tx("calques.replier", nom);
+        r->setToolTip(plainToolTip(tip));
+        r->setAccessibleName(e.name + QStringLiteral(", ") + count);
+        r->setAccessibleDescription(tip);
+        r->setEnabled(!e.disabled);
+    }
     empty_->setVisible(branches.empty());
     tree_->setVisible(!branches.empty());
     expandAll_->setVisible(anyCollapsed);
-    if (!focused.empty()) {
-        if (auto* r = row(focused); r != nullptr && r->isEnabled()) r->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 }  // namespace duradozedi::editor

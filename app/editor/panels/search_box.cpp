@@ -104,6 +104,7 @@ void SearchBox::showList() {
     const bool visible = open_ && !results_.empty();
     if (!visible) {
         list_->hide();
+        list_->clear();
         return;
     }
     // The list shows the names as the drawing does: anonymised with it.
@@ -125,7 +126,7 @@ void SearchBox::placeList() {
     const QPoint at = mapTo(host_, QPoint(0, height() + 4));
     int rows = 0;
     for (int i = 0; i < list_->count(); ++i) rows += list_->sizeHintForRow(i);
-    const int height = std::min(260, rows + 2 * list_->frameWidth() + 10);
+    const int height = std::min(260, rows + 2 * list_->frameWidth() + 8);
     list_->setGeometry(at.x(), at.y(), width(), height);
 }
 
@@ -135,7 +136,7 @@ void SearchBox::setActive(int index) {
     list_->setCurrentRow(index);
     list_->scrollToItem(list_->item(index));
     // The keys stay in the field; a screen reader hears the active option.
-    if (QAccessible::isActive() && list_->isVisible()) {
+    if (list_->isVisible()) {
         QAccessibleEvent focus(list_, QAccessible::Focus);
         focus.setChild(index);
         QAccessible::updateAccessibility(&focus);

@@ -499,6 +499,52 @@ private slots:
         genogram::i18n::setLanguage("fr");
     }
 
+    // The fold rules on the editor alone.
+    void theCollapsedSetIsAViewSettingThatSurvivesEditsAndUndo() {
+        EditorDocument editor;
+        auto built = family();
+        genogram::storage::PatientRecord r;
+        r.id = "r";
+        r.document = built.doc;
+        editor.load(r);
+        const auto& ids = built.ids;
+        QSignalSpy layers(&editor, &EditorDocument::layersChanged);
+        // A link with a folded end cannot stay selected.
+        std::string zoeLink;
+        for (const auto& l : editor.edges()) {
+            if (l->source == ids.at("Zoé") || l->target == ids.at("Zoé")) zoeLink = l->id;
+        }
+        editor.clickLink(zoeLink);
+        editor.toggleBranch(ids.at("Éric"));
+        QCOMPARE(layers.count(), 1);
+        QVERIFY(!editor.selectedLink());
+        // Edits and undo leave the folds as they are.
+        editor.clickPerson(ids.at("Lou"));
+        editor.onUpdateMetadata("identity", "firstName", QStringLiteral("Louise"));
+        QVERIFY(editor.isCollapsed(ids.at("Éric")));
+        editor.onUndo();
+        QVERIFY(editor.isCollapsed(ids.at("Éric")));
+        QVERIFY(editor.isHidden(ids.at("Karim")));
+        // Deleting the attach person: its id stays in the set, hiding nothing.
+        editor.clickPerson(ids.at("Éric"));
+        editor.setConfirm([](const QString&, std::function<void(bool)> answer) { answer(true); });
+        editor.onDeletePerson();
+        QCOMPARE(editor.collapsed().size(), 1u);
+        QVERIFY(editor.hiddenNodes().empty());
+        editor.onUndo();
+        QVERIFY(editor.isHidden(ids.at("Karim")));
+        // The drawing handed to the picture and print has neither the folded
+        // persons nor any link touching them.
+        const auto drawing = editor.drawing();
+        for (const auto& n : drawing.nodes) QVERIFY(!editor.isHidden(n->id()));
+        for (const auto& l : drawing.edges) QVERIFY(!editor.isHidden(l->source) && !editor.isHidden(l->target));
+        QVERIFY(drawing.nodes.size() < editor.nodes().size());
+        // A record opened again starts unfolded.
+        editor.load(r);
+        QVERIFY(editor.collapsed().empty());
+        QCOMPARE(editor.drawing().nodes.size(), editor.nodes().size());
+    }
+
     void cleanupTestCase() {
         settle();
         delete view_;

@@ -245,7 +245,12 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     QWidget::setTabOrder(layersToggle_, analysisToggle_);
     QWidget::setTabOrder(analysisToggle_, search_);
     QWidget::setTabOrder(search_, actions_->button());
-    connect(layersToggle_, &QPushButton::clicked, document_, &EditorDocument::toggleLayersPanel);
+    // Toggled, not clicked: a screen reader's "toggle" action reaches it too.
+    connect(layersToggle_, &QPushButton::toggled, this, [this] {
+        if (syncingToggles_) return;
+        document_->toggleLayersPanel();
+        updateDock();  // pressed again when something stays folded
+    });
     connect(search_, &editor::SearchBox::personChosen, this,
             [this](const QString& id) { canvas_->focusPerson(id.toStdString()); });
     connect(document_, &EditorDocument::panelsChanged, this, &RecordView::updateDock);
@@ -485,8 +490,10 @@ void RecordView::updateDock() {
     heavy.setWeight(QFont::DemiBold);
     layersToggle_->setMinimumWidth(QFontMetrics(heavy).horizontalAdvance(text) + 2 * 12 + 6);
     // Pressed while the panel is open or anything is folded.
+    syncingToggles_ = true;
     layersToggle_->setChecked(open || folded > 0);
     analysisToggle_->setChecked(document_->analysisOpen());
+    syncingToggles_ = false;
     // Closed from inside (its × or Escape): the focus goes back to the toggle.
     const bool focusInside = !dock_->isHidden() && dock_->isAncestorOf(QApplication::focusWidget());
     dock_->setVisible(open);

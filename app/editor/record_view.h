@@ -124,6 +124,7 @@ private:
     QPushButton* analysisToggle_ = nullptr;
     editor::SearchBox* search_ = nullptr;
     editor::HouseholdPanel* householdPanel_ = nullptr;
+    bool syncingToggles_ = false;  // the toggles' pressed state set from the editor
 };
 
 }  // namespace duradozedi

@@ -123,8 +123,9 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     // Folds the branch the person heads; shown only when there is one.
     auto* layer = makeTool("haloCalque");
     layer->setCheckable(true);
-    connect(layer, &QPushButton::clicked, this, [this] {
-        if (!person_.empty()) document_.toggleBranch(person_);
+    // Toggled, not clicked: a screen reader's "toggle" action reaches it too.
+    connect(layer, &QPushButton::toggled, this, [this](bool on) {
+        if (!person_.empty() && on != document_.isCollapsed(person_)) document_.toggleBranch(person_);
     });
     divider1_ = divider();
     auto* card = makeTool("haloFiche");

@@ -221,7 +221,10 @@ void LayersPanel::rebuild() {
             inside->addWidget(label, 1);
             inside->addWidget(persons);
             const std::string id = e.id;
-            connect(r, &QPushButton::clicked, this, [this, id] { document_.toggleBranch(id); });
+            // Toggled, not clicked: a screen reader's "toggle" action reaches it too.
+            connect(r, &QPushButton::toggled, this, [this, id](bool on) {
+                if (on != document_.isCollapsed(id)) document_.toggleBranch(id);
+            });
             treeLayout_->addWidget(r);
             r->show();
             rows_.push_back(r);

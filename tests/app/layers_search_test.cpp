@@ -281,6 +281,31 @@ private slots:
         QVERIFY(view_->layersToggle()->hasFocus());
     }
 
+    // A screen reader's toggle action does what a click does.
+    void theAccessibilityToggleActionOpensAndFolds() {
+        auto toggle = [](QWidget* w) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(iface != nullptr && iface->actionInterface() != nullptr);
+            QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        };
+        toggle(view_->layersToggle());
+        QVERIFY(doc().layersOpen());
+        QTRY_VERIFY(view_->dock()->isVisible());
+        toggle(view_->layersPanel()->row(id("Marc")));
+        QVERIFY(doc().isCollapsed(id("Marc")));
+        QVERIFY(QAccessible::queryAccessibleInterface(view_->layersPanel()->row(id("Marc")))->state().checked);
+        toggle(view_->layersPanel()->row(id("Marc")));
+        QVERIFY(!doc().isCollapsed(id("Marc")));
+        toggle(view_->layersToggle());
+        QVERIFY(!doc().layersOpen());
+        view_->canvas()->activate(id("Marc"));
+        auto* layer = view_->halo()->toolbarButton("haloCalque");
+        QTRY_VERIFY(layer->isVisible());
+        toggle(layer);
+        QVERIFY(doc().isCollapsed(id("Marc")));
+    }
+
     void theHaloFoldsTheBranchOfItsPerson() {
         view_->canvas()->activate(id("Marc"));
         auto* layer = view_->halo()->toolbarButton("haloCalque");

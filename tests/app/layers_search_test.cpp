@@ -371,10 +371,26 @@ private slots:
         QVERIFY(!list->child(0)->state().selected);
         QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("Karim Amar"));
         QVERIFY(box->hasFocus());
+        // The field says it has a popup, expanded now, that it controls.
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(box);
+        QCOMPARE(field->role(), QAccessible::ComboBox);
+        QCOMPARE(field->text(QAccessible::Name), tx("recherche.aria"));
+        QCOMPARE(field->text(QAccessible::Value), QStringLiteral("amar"));
+        QVERIFY(field->state().hasPopup && field->state().expanded && field->state().editable);
+        const auto controls = field->relations(QAccessible::Controller);
+        QVERIFY(std::any_of(controls.begin(), controls.end(), [&](const auto& r) { return r.first == list; }));
+        QVERIFY(field->textInterface() != nullptr);
+        QCOMPARE(field->textInterface()->characterCount(), 4);
         // Escape closes the list and keeps the text.
         QTest::keyClick(box, Qt::Key_Escape);
         QVERIFY(!box->list()->isVisible());
         QCOMPARE(box->text(), QStringLiteral("amar"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(box)->state().expanded);
+        // Text set through the tree searches as typing does.
+        QAccessible::queryAccessibleInterface(box)->editableTextInterface()->replaceText(0, 4, QStringLiteral("odile"));
+        QCOMPARE(listed(), std::vector<QString>{QStringLiteral("Odile Lefort")});
+        QAccessible::queryAccessibleInterface(box)->editableTextInterface()->replaceText(0, 5, QStringLiteral("amar"));
+        QTest::keyClick(box, Qt::Key_Escape);
         // Typing opens it again; Enter chooses the active one (Karim, second).
         typeText(box, QStringLiteral(" "));
         QVERIFY(box->list()->isVisible());

@@ -246,9 +246,13 @@ void LayersPanel::rebuild() {
         const QString ink = e.disabled ? QStringLiteral("color: rgba(100,116,139,0.55);") : QStringLiteral("color: #33414f;");
         const QString soft = e.disabled ? QStringLiteral("color: rgba(100,116,139,0.55);") : QStringLiteral("color: #64748b;");
         const QString rest = QStringLiteral(" font-size: 13px; background: transparent;");
-        marker->setStyleSheet(ink + rest);
-        label->setStyleSheet(ink + rest);
-        persons->setStyleSheet(soft + rest);
+        // Style sheets are costly to apply: only when the row's look changes.
+        if (!r->property("estompe").isValid() || r->property("estompe").toBool() != e.disabled) {
+            r->setProperty("estompe", e.disabled);
+            marker->setStyleSheet(ink + rest);
+            label->setStyleSheet(ink + rest);
+            persons->setStyleSheet(soft + rest);
+        }
         const QString tip = e.disabled    ? tx("calques.dejaRepliee")
                             : e.collapsed ? tx("calques.deplier", nom)
                                           : tx("calques.replier", nom);

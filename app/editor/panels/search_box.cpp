@@ -1,6 +1,7 @@
 #include "editor/panels/search_box.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
@@ -16,8 +17,101 @@ namespace duradozedi::editor {
 
 namespace doc = genogram::document;
 
+namespace {
+
+// The field as a screen reader meets it: an editable combo box whose popup
+// is the results list, expanded while the list shows.
+class SearchBoxAccessible final : public QAccessibleWidget,
+                                  public QAccessibleTextInterface,
+                                  public QAccessibleEditableTextInterface {
+public:
+    explicit SearchBoxAccessible(SearchBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    SearchBox* box() const { return static_cast<SearchBox*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return box()->text();
+        if (t == QAccessible::Name) return box()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t != QAccessible::Value) return;
+        box()->selectAll();
+        box()->insert(text);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = true;
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = box()->list()->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match = QAccessible::AllRelations) const override {
+        auto out = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Controller) {
+            if (auto* list = QAccessible::queryAccessibleInterface(box()->list())) out.append({list, QAccessible::Controller});
+        }
+        return out;
+    }
+
+    // Text.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index != 0 || !box()->hasSelectedText()) return;
+        *start = box()->selectionStart();
+        *end = *start + box()->selectionLength();
+    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { box()->setSelection(start, end - start); }
+    void removeSelection(int) override { box()->deselect(); }
+    void setSelection(int, int start, int end) override { box()->setSelection(start, end - start); }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return box()->text().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(box()->text().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint& point) const override {
+        return box()->cursorPositionAt(box()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int end) override { box()->setCursorPosition(end); }
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+    // Editing goes through the field, as typing does: the list follows.
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override {
+        box()->setSelection(start, end - start);
+        box()->insert(text);
+    }
+};
+
+QAccessibleInterface* searchBoxFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("duradozedi::editor::SearchBox")) {
+        if (auto* box = qobject_cast<SearchBox*>(object)) return new SearchBoxAccessible(box);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 SearchBox::SearchBox(EditorDocument& document, QWidget* host, QWidget* parent)
     : QLineEdit(parent), document_(document), host_(host) {
+    static const bool installed = [] {
+        QAccessible::installFactory(searchBoxFactory);
+        return true;
+    }();
+    (void)installed;
     setObjectName(QStringLiteral("recherche"));
     setFixedWidth(kWidth);
     setClearButtonEnabled(false);
@@ -100,11 +194,21 @@ void SearchBox::setOpen(bool open) {
     showList();
 }
 
+void SearchBox::announceExpanded() {
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void SearchBox::showList() {
     const bool visible = open_ && !results_.empty();
+    const bool was = list_->isVisible();
     if (!visible) {
         list_->hide();
         list_->clear();
+        if (was) announceExpanded();
         return;
     }
     // The list shows the names as the drawing does: anonymised with it.
@@ -118,6 +222,7 @@ void SearchBox::showList() {
     placeList();
     list_->show();
     list_->raise();
+    if (!was) announceExpanded();
     setActive(std::min<int>(active_, static_cast<int>(results_.size()) - 1));
 }
 

@@ -48,6 +48,7 @@ private:
     void setOpen(bool open);
     void setActive(int index);
     void showList();
+    void announceExpanded();
     void placeList();
     void retranslate();
 

@@ -62,10 +62,13 @@ const Family& family() {
         }
         f.partner = renamed(inLaws.nodes.front()->id());
         doc::IdCounter ids(f.document.nextId);
-        auto couple = doc::linkAsCouple("patient", f.partner, f.document.nodes, f.document.edges, ids);
-        if (!couple.ok()) std::abort();
+        auto couple =
+            doc::linkAsCouple("patient", f.partner, f.document.nodes, f.document.edges, ids);
+        if (!couple.ok())
+            std::abort();
         doc::applyChange(f.document, couple.value(), ids);
-        auto laid = genogram::notation::layoutDiagram(f.document.nodes, f.document.edges, std::nullopt);
+        auto laid =
+            genogram::notation::layoutDiagram(f.document.nodes, f.document.edges, std::nullopt);
         f.document.nodes = std::move(laid.places);
         f.document.ordreDisposition = std::move(laid.ordre);
         return f;
@@ -91,7 +94,8 @@ void BM_ComputeBranches(benchmark::State& state) {
     const auto branches = doc::computeBranches(f.document.nodes, f.document.edges);
     state.counters["persons"] = static_cast<double>(genogram::generated::personCount(f.document));
     state.counters["root_branches"] = static_cast<double>(count);
-    if (const auto* b = doc::findBranch(branches, f.partner)) state.counters["partner_branch"] = b->nbPersonnes;
+    if (const auto* b = doc::findBranch(branches, f.partner))
+        state.counters["partner_branch"] = b->nbPersonnes;
 }
 
 // The canvas at the window's size, the whole drawing fitted in.
@@ -123,7 +127,8 @@ void BM_ToggleBranch(benchmark::State& state) {
     const std::string partner = family().partner;
     for (auto _ : state) {
         state.PauseTiming();
-        if (s.editor.isCollapsed(partner) == fold) s.editor.toggleBranch(partner);
+        if (s.editor.isCollapsed(partner) == fold)
+            s.editor.toggleBranch(partner);
         s.paint();
         state.ResumeTiming();
         s.editor.toggleBranch(partner);
@@ -144,7 +149,8 @@ void BM_SearchKeystroke(benchmark::State& state) {
     host.show();
     box.setFocus();
     QCoreApplication::processEvents();
-    if (state.range(0) == 2) editor.setAnonymisation(genogram::storage::AnonymizeMode::codes);
+    if (state.range(0) == 2)
+        editor.setAnonymisation(genogram::storage::AnonymizeMode::codes);
     const QString query = state.range(0) == 1 ? QStringLiteral("zq") : QStringLiteral("p1");
     box.setText(query.left(1));
     int step = 0;
@@ -152,9 +158,11 @@ void BM_SearchKeystroke(benchmark::State& state) {
     for (auto _ : state) {
         // Typing the second letter, then taking it back: two keystrokes a round.
         const bool add = step++ % 2 == 0;
-        QKeyEvent press(QEvent::KeyPress, add ? 0 : Qt::Key_Backspace, Qt::NoModifier, add ? query.mid(1) : QString());
+        QKeyEvent press(QEvent::KeyPress, add ? 0 : Qt::Key_Backspace, Qt::NoModifier,
+                        add ? query.mid(1) : QString());
         QCoreApplication::sendEvent(&box, &press);
-        if (add) listed = box.results().size();
+        if (add)
+            listed = box.results().size();
     }
     state.counters["listed"] = static_cast<double>(listed);
 }

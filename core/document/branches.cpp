@@ -12,34 +12,43 @@ namespace {
 
 void sortLevel(std::vector<Branch>& level) {
     std::sort(level.begin(), level.end(), [](const Branch& a, const Branch& b) {
-        if (a.nbPersonnes != b.nbPersonnes) return a.nbPersonnes > b.nbPersonnes;
+        if (a.nbPersonnes != b.nbPersonnes)
+            return a.nbPersonnes > b.nbPersonnes;
         return a.attacheId < b.attacheId;
     });
-    for (auto& b : level) sortLevel(b.enfants);
+    for (auto& b : level)
+        sortLevel(b.enfants);
 }
 
 }  // namespace
 
-std::vector<Branch> computeBranches(const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& edges) {
+std::vector<Branch> computeBranches(const std::vector<NodePtr>& nodes,
+                                    const std::vector<LinkPtr>& edges) {
     const auto root = patientId(nodes);
-    if (!root) return {};
+    if (!root)
+        return {};
     const int n = static_cast<int>(nodes.size());
     std::unordered_map<std::string_view, int> index;
     index.reserve(nodes.size());
-    for (int i = 0; i < n; ++i) index.emplace(nodes[static_cast<std::size_t>(i)]->id(), i);
+    for (int i = 0; i < n; ++i)
+        index.emplace(nodes[static_cast<std::size_t>(i)]->id(), i);
     const auto rootAt = index.find(*root);
-    if (rootAt == index.end()) return {};
+    if (rootAt == index.end())
+        return {};
 
     // The structure graph: every link with a union point at one end at least.
-    std::vector<std::vector<std::pair<int, int>>> adjacent(nodes.size());  // (neighbour, link number)
+    std::vector<std::vector<std::pair<int, int>>> adjacent(
+        nodes.size());  // (neighbour, link number)
     int linkNumber = 0;
     for (const auto& l : edges) {
         const auto a = index.find(l->source);
         const auto b = index.find(l->target);
-        if (a == index.end() || b == index.end() || a->second == b->second) continue;
+        if (a == index.end() || b == index.end() || a->second == b->second)
+            continue;
         const bool unionEnd = nodes[static_cast<std::size_t>(a->second)]->unionPoint() != nullptr ||
                               nodes[static_cast<std::size_t>(b->second)]->unionPoint() != nullptr;
-        if (!unionEnd) continue;
+        if (!unionEnd)
+            continue;
         adjacent[static_cast<std::size_t>(a->second)].emplace_back(b->second, linkNumber);
         adjacent[static_cast<std::size_t>(b->second)].emplace_back(a->second, linkNumber);
         ++linkNumber;
@@ -68,7 +77,8 @@ std::vector<Branch> computeBranches(const std::vector<NodePtr>& nodes, const std
         const auto& around = adjacent[static_cast<std::size_t>(f.node)];
         if (f.next < around.size()) {
             const auto [to, link] = around[f.next++];
-            if (link == f.viaLink) continue;
+            if (link == f.viaLink)
+                continue;
             const auto t = static_cast<std::size_t>(to);
             if (disc[t] < 0) {
                 disc[t] = low[t] = static_cast<int>(preorder.size());
@@ -76,7 +86,8 @@ std::vector<Branch> computeBranches(const std::vector<NodePtr>& nodes, const std
                 parent[t] = f.node;
                 stack.push_back({to, link, 0});
             } else {
-                low[static_cast<std::size_t>(f.node)] = std::min(low[static_cast<std::size_t>(f.node)], disc[t]);
+                low[static_cast<std::size_t>(f.node)] =
+                    std::min(low[static_cast<std::size_t>(f.node)], disc[t]);
             }
             continue;
         }
@@ -93,40 +104,47 @@ std::vector<Branch> computeBranches(const std::vector<NodePtr>& nodes, const std
     std::vector<int> personsBefore(preorder.size() + 1, 0);
     for (std::size_t k = 0; k < preorder.size(); ++k) {
         personsBefore[k + 1] =
-            personsBefore[k] + (nodes[static_cast<std::size_t>(preorder[k])]->person() != nullptr ? 1 : 0);
+            personsBefore[k] +
+            (nodes[static_cast<std::size_t>(preorder[k])]->person() != nullptr ? 1 : 0);
     }
     std::vector<std::vector<int>> children(nodes.size());
     for (int v : preorder) {
-        if (parent[static_cast<std::size_t>(v)] >= 0) children[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])].push_back(v);
+        if (parent[static_cast<std::size_t>(v)] >= 0)
+            children[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])].push_back(v);
     }
     auto separated = [&](int child, int of) {
         return low[static_cast<std::size_t>(child)] >= disc[static_cast<std::size_t>(of)];
     };
 
-    std::vector<int> heads;                   // node index of each branch's attach person
+    std::vector<int> heads;  // node index of each branch's attach person
     std::vector<Branch> flat;
     std::vector<int> branchOf(nodes.size(), -1);
     for (int v : preorder) {
         const auto vi = static_cast<std::size_t>(v);
         const auto* person = nodes[vi]->person();
-        if (v == start || person == nullptr) continue;
+        if (v == start || person == nullptr)
+            continue;
         int persons = 0;
         std::vector<int> members;
         for (int c : children[vi]) {
-            if (!separated(c, v)) continue;
+            if (!separated(c, v))
+                continue;
             const auto from = static_cast<std::size_t>(disc[static_cast<std::size_t>(c)]);
             const auto to = from + static_cast<std::size_t>(size[static_cast<std::size_t>(c)]);
             persons += personsBefore[to] - personsBefore[from];
-            for (std::size_t k = from; k < to; ++k) members.push_back(preorder[k]);
+            for (std::size_t k = from; k < to; ++k)
+                members.push_back(preorder[k]);
         }
-        if (persons < 2) continue;
+        if (persons < 2)
+            continue;
         std::sort(members.begin(), members.end());
         Branch b;
         b.attacheId = person->id;
         b.nom = personDisplayName(*person);
         b.nbPersonnes = persons;
         b.membres.reserve(members.size());
-        for (int m : members) b.membres.push_back(nodes[static_cast<std::size_t>(m)]->id());
+        for (int m : members)
+            b.membres.push_back(nodes[static_cast<std::size_t>(m)]->id());
         branchOf[vi] = static_cast<int>(flat.size());
         heads.push_back(v);
         flat.push_back(std::move(b));
@@ -137,7 +155,8 @@ std::vector<Branch> computeBranches(const std::vector<NodePtr>& nodes, const std
     std::vector<int> container(flat.size(), -1);
     for (std::size_t b = 0; b < flat.size(); ++b) {
         int child = heads[b];
-        for (int up = parent[static_cast<std::size_t>(child)]; up >= 0; child = up, up = parent[static_cast<std::size_t>(up)]) {
+        for (int up = parent[static_cast<std::size_t>(child)]; up >= 0;
+             child = up, up = parent[static_cast<std::size_t>(up)]) {
             if (branchOf[static_cast<std::size_t>(up)] >= 0 && separated(child, up)) {
                 container[b] = branchOf[static_cast<std::size_t>(up)];
                 break;
@@ -149,23 +168,29 @@ std::vector<Branch> computeBranches(const std::vector<NodePtr>& nodes, const std
     std::vector<std::vector<int>> inner(flat.size());
     std::vector<int> roots;
     for (std::size_t b = 0; b < flat.size(); ++b) {
-        if (container[b] >= 0) inner[static_cast<std::size_t>(container[b])].push_back(static_cast<int>(b));
-        else roots.push_back(static_cast<int>(b));
+        if (container[b] >= 0)
+            inner[static_cast<std::size_t>(container[b])].push_back(static_cast<int>(b));
+        else
+            roots.push_back(static_cast<int>(b));
     }
     for (std::size_t k = flat.size(); k-- > 0;) {
-        for (int c : inner[k]) flat[k].enfants.push_back(std::move(flat[static_cast<std::size_t>(c)]));
+        for (int c : inner[k])
+            flat[k].enfants.push_back(std::move(flat[static_cast<std::size_t>(c)]));
     }
     std::vector<Branch> out;
     out.reserve(roots.size());
-    for (int r : roots) out.push_back(std::move(flat[static_cast<std::size_t>(r)]));
+    for (int r : roots)
+        out.push_back(std::move(flat[static_cast<std::size_t>(r)]));
     sortLevel(out);
     return out;
 }
 
 const Branch* findBranch(const std::vector<Branch>& branches, const std::string& attacheId) {
     for (const auto& b : branches) {
-        if (b.attacheId == attacheId) return &b;
-        if (const auto* inside = findBranch(b.enfants, attacheId)) return inside;
+        if (b.attacheId == attacheId)
+            return &b;
+        if (const auto* inside = findBranch(b.enfants, attacheId))
+            return inside;
     }
     return nullptr;
 }
@@ -173,7 +198,8 @@ const Branch* findBranch(const std::vector<Branch>& branches, const std::string&
 std::unordered_set<std::string> hiddenNodes(const std::vector<Branch>& branches,
                                             const std::set<std::string>& collapsed) {
     std::unordered_set<std::string> hidden;
-    if (collapsed.empty()) return hidden;
+    if (collapsed.empty())
+        return hidden;
     auto walk = [&](auto&& self, const std::vector<Branch>& level) -> void {
         for (const auto& b : level) {
             if (collapsed.count(b.attacheId)) {

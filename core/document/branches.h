@@ -2,9 +2,9 @@
 // Branches that hold to the index person through one person only: a
 // partner's family, say, which the editor can fold away. A pure function of
 // the nodes and links; which branches are folded is the editor's business.
+#include <set>
 #include <string>
 #include <unordered_set>
-#include <set>
 #include <vector>
 
 #include "document/document.h"
@@ -23,7 +23,8 @@ struct Branch {
 // The branches of the genogram as a forest: at every level the largest
 // first, ties by attach id. Only partner and descent links that touch a
 // union point hold the structure; a branch has two persons or more.
-std::vector<Branch> computeBranches(const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& edges);
+std::vector<Branch> computeBranches(const std::vector<NodePtr>& nodes,
+                                    const std::vector<LinkPtr>& edges);
 
 // The branch hung from this person, or null.
 const Branch* findBranch(const std::vector<Branch>& branches, const std::string& attacheId);

@@ -9,9 +9,12 @@ namespace genogram::document {
 std::string personDisplayName(const PersonNode& person) {
     const std::string first = support::jsTrim(person.metadata.identity.firstName);
     const std::string last = support::jsTrim(person.metadata.identity.lastName);
-    if (first.empty() && last.empty()) return i18n::translate("notation.sansNom");
-    if (first.empty()) return last;
-    if (last.empty()) return first;
+    if (first.empty() && last.empty())
+        return i18n::translate("notation.sansNom");
+    if (first.empty())
+        return last;
+    if (last.empty())
+        return first;
     return first + " " + last;
 }
 
@@ -19,19 +22,23 @@ std::vector<SearchCandidate> searchCandidates(const std::vector<NodePtr>& nodes)
     std::vector<SearchCandidate> out;
     out.reserve(nodes.size());
     for (const auto& n : nodes) {
-        if (const auto* p = n->person()) out.push_back({p->id, i18n::foldText(personDisplayName(*p))});
+        if (const auto* p = n->person())
+            out.push_back({p->id, i18n::foldText(personDisplayName(*p))});
     }
     return out;
 }
 
-std::vector<std::string> matchCandidates(const std::vector<SearchCandidate>& candidates, std::string_view query,
-                                         std::size_t limit) {
+std::vector<std::string> matchCandidates(const std::vector<SearchCandidate>& candidates,
+                                         std::string_view query, std::size_t limit) {
     const std::string folded = i18n::foldText(support::jsTrim(query));
     std::vector<std::string> out;
-    if (folded.empty()) return out;
+    if (folded.empty())
+        return out;
     for (const auto& c : candidates) {
-        if (out.size() >= limit) break;
-        if (c.folded.find(folded) != std::string::npos) out.push_back(c.id);
+        if (out.size() >= limit)
+            break;
+        if (c.folded.find(folded) != std::string::npos)
+            out.push_back(c.id);
     }
     return out;
 }

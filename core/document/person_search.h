@@ -23,7 +23,7 @@ std::vector<SearchCandidate> searchCandidates(const std::vector<NodePtr>& nodes)
 
 // The ids of the candidates whose folded name holds the folded, trimmed
 // query, in node order, at most `limit`; none for a blank query.
-std::vector<std::string> matchCandidates(const std::vector<SearchCandidate>& candidates, std::string_view query,
-                                         std::size_t limit = 8);
+std::vector<std::string> matchCandidates(const std::vector<SearchCandidate>& candidates,
+                                         std::string_view query, std::size_t limit = 8);
 
 }  // namespace genogram::document

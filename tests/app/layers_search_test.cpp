@@ -37,7 +37,8 @@ namespace {
 
 void shot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
+    if (dir.isEmpty())
+        return;
     QTest::qWait(80);
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
@@ -63,14 +64,17 @@ struct Built {
 Built family() {
     Built b{newRecordDocument("Hélène", "Núñez", "1980"), {}};
     b.ids["Hélène"] = "patient";
-    auto add = [&](const std::string& kind, const std::string& from, const std::string& first, const std::string& last) {
+    auto add = [&](const std::string& kind, const std::string& from, const std::string& first,
+                   const std::string& last) {
         IdCounter ids(b.doc.nextId);
         auto change = addRelation(kind, b.ids.at(from), {}, b.doc.nodes, b.doc.edges, ids);
-        if (!change.ok()) qFatal("relation refused: %s", change.failure().key.c_str());
+        if (!change.ok())
+            qFatal("relation refused: %s", change.failure().key.c_str());
         applyChange(b.doc, change.value(), ids);
         const std::string id = *change.value().newPersonId;
         for (auto& n : b.doc.nodes) {
-            if (n->id() != id) continue;
+            if (n->id() != id)
+                continue;
             PersonNode p = *n->person();
             p.metadata.identity.firstName = first;
             p.metadata.identity.lastName = last;
@@ -88,7 +92,8 @@ Built family() {
     add("enfant", "Hélène", "Lou", "Lefort");
     auto label = [&](const std::string& first, const std::string& household) {
         for (auto& n : b.doc.nodes) {
-            if (n->id() != b.ids.at(first)) continue;
+            if (n->id() != b.ids.at(first))
+                continue;
             PersonNode p = *n->person();
             p.metadata.household = household;
             n = makeNode(std::move(p));
@@ -118,20 +123,23 @@ class LayersSearchTest : public QObject {
     const std::string& id(const char* first) { return ids_.at(first); }
 
     void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
+                                 20000);
         QCoreApplication::processEvents();
     }
 
     std::vector<QString> listed() const {
         std::vector<QString> out;
         auto* list = view_->searchBox()->list();
-        for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text());
+        for (int i = 0; i < list->count(); ++i)
+            out.push_back(list->item(i)->text());
         return out;
     }
 
     // A person's mouse reaches a widget only where it shows inside the window.
     bool reachable(QWidget* w) const {
-        if (!w->isVisible()) return false;
+        if (!w->isVisible())
+            return false;
         const QRect r(w->mapTo(window_.get(), QPoint(0, 0)), w->size());
         return window_->rect().contains(r);
     }
@@ -146,7 +154,8 @@ private slots:
         storage_->submit<std::string>(
             [doc = built.doc](StorageContext& c) {
                 (void)c.vault->readVaultConfig();
-                if (!c.vault->createVault("correct horse battery", false).ok()) return std::string();
+                if (!c.vault->createVault("correct horse battery", false).ok())
+                    return std::string();
                 auto record = c.store->createRecord({"Hélène", "Núñez", "1980"}).value();
                 record.document = doc;
                 return c.store->saveRecord(record).value().id;
@@ -159,7 +168,9 @@ private slots:
         window_->setStyleSheet(applicationStyleSheet());
         window_->resize(1280, 800);
         window_->show();
-        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {}, window_.get());
+        view_ = new RecordView(
+            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
+            window_.get());
         window_->layout()->addWidget(view_);
         view_->show();
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
@@ -205,7 +216,8 @@ private slots:
         QCOMPARE(panel->rows()[0]->property("attacheId").toString().toStdString(), id("Marc"));
         QCOMPARE(panel->rows()[1]->property("attacheId").toString().toStdString(), id("Éric"));
         QCOMPARE(panel->rows()[2]->property("attacheId").toString().toStdString(), id("Zoé"));
-        QVERIFY(panel->rows()[0]->accessibleName().startsWith(QStringLiteral("Marc Lefort, 6 personnes")));
+        QVERIFY(panel->rows()[0]->accessibleName().startsWith(
+            QStringLiteral("Marc Lefort, 6 personnes")));
         QVERIFY(!panel->expandAllButton()->isVisible());
         shot(window_.get(), QStringLiteral("calques-fr"));
 
@@ -226,7 +238,8 @@ private slots:
         QVERIFY(panel->expandAllButton()->isVisible());
         QCOMPARE(view_->layersToggle()->text(), QStringLiteral("Calques · 1"));
         // The canvas lost the folded persons and every link with a folded end.
-        for (const char* gone : {"Zoé", "Karim", "Nadia"}) QVERIFY2(!view_->canvas()->itemOf(id(gone)), gone);
+        for (const char* gone : {"Zoé", "Karim", "Nadia"})
+            QVERIFY2(!view_->canvas()->itemOf(id(gone)), gone);
         QVERIFY(view_->canvas()->itemOf(id("Éric")) != nullptr);
         const auto drawing = doc().drawing();
         for (const auto& l : doc().edges()) {
@@ -234,8 +247,10 @@ private slots:
                                            [&](const LinkPtr& d) { return d->id == l->id; });
             const bool hiddenEnd = doc().isHidden(l->source) || doc().isHidden(l->target);
             QCOMPARE(shown, !hiddenEnd);
-            QCOMPARE(view_->canvas()->itemOf(l->id) != nullptr, shown && view_->canvas()->itemOf(l->id) != nullptr);
-            if (hiddenEnd) QVERIFY(view_->canvas()->itemOf(l->id) == nullptr);
+            QCOMPARE(view_->canvas()->itemOf(l->id) != nullptr,
+                     shown && view_->canvas()->itemOf(l->id) != nullptr);
+            if (hiddenEnd)
+                QVERIFY(view_->canvas()->itemOf(l->id) == nullptr);
         }
         // The rest of the drawing did not move.
         const auto marc = doc().person(id("Marc"))->position;
@@ -246,7 +261,8 @@ private slots:
         QTest::mouseClick(panel->row(id("Marc")), Qt::LeftButton);
         QCOMPARE(view_->layersToggle()->text(), QStringLiteral("Calques · 2"));
         QVERIFY(!panel->row(id("Zoé"))->isEnabled());
-        QVERIFY(panel->row(id("Éric"))->isEnabled());  // folded inside a folded one: can still unfold
+        QVERIFY(
+            panel->row(id("Éric"))->isEnabled());  // folded inside a folded one: can still unfold
         QTest::mouseClick(panel->row(id("Marc")), Qt::LeftButton);
         QTest::mouseClick(panel->row(id("Éric")), Qt::LeftButton);
         QVERIFY(panel->row(id("Zoé"))->isEnabled());
@@ -286,7 +302,8 @@ private slots:
         auto toggle = [](QWidget* w) {
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
             QVERIFY(iface != nullptr && iface->actionInterface() != nullptr);
-            QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            QVERIFY(iface->actionInterface()->actionNames().contains(
+                QAccessibleActionInterface::toggleAction()));
             iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         };
         toggle(view_->layersToggle());
@@ -294,7 +311,9 @@ private slots:
         QTRY_VERIFY(view_->dock()->isVisible());
         toggle(view_->layersPanel()->row(id("Marc")));
         QVERIFY(doc().isCollapsed(id("Marc")));
-        QVERIFY(QAccessible::queryAccessibleInterface(view_->layersPanel()->row(id("Marc")))->state().checked);
+        QVERIFY(QAccessible::queryAccessibleInterface(view_->layersPanel()->row(id("Marc")))
+                    ->state()
+                    .checked);
         toggle(view_->layersPanel()->row(id("Marc")));
         QVERIFY(!doc().isCollapsed(id("Marc")));
         toggle(view_->layersToggle());
@@ -336,7 +355,9 @@ private slots:
             {"Hélène", {QStringLiteral("Hélène Núñez")}},
             {"nunez", {QStringLiteral("Hélène Núñez")}},
             {"  eric ", {QStringLiteral("Éric Lefort")}},
-            {"amar", {QStringLiteral("Zoé Amar"), QStringLiteral("Karim Amar"), QStringLiteral("Nadia Amar")}},
+            {"amar",
+             {QStringLiteral("Zoé Amar"), QStringLiteral("Karim Amar"),
+              QStringLiteral("Nadia Amar")}},
             {"xyz", {}},
         };
         for (const auto& [query, names] : cases) {
@@ -344,7 +365,8 @@ private slots:
             typeText(box, QString::fromUtf8(query));
             QCOMPARE(listed(), names);
             QCOMPARE(box->list()->isVisible(), !names.empty());
-            if (names.size() == 3) shot(window_.get(), QStringLiteral("recherche-fr"));
+            if (names.size() == 3)
+                shot(window_.get(), QStringLiteral("recherche-fr"));
         }
     }
 
@@ -378,7 +400,8 @@ private slots:
         QCOMPARE(field->text(QAccessible::Value), QStringLiteral("amar"));
         QVERIFY(field->state().hasPopup && field->state().expanded && field->state().editable);
         const auto controls = field->relations(QAccessible::Controller);
-        QVERIFY(std::any_of(controls.begin(), controls.end(), [&](const auto& r) { return r.first == list; }));
+        QVERIFY(std::any_of(controls.begin(), controls.end(),
+                            [&](const auto& r) { return r.first == list; }));
         QVERIFY(field->textInterface() != nullptr);
         QCOMPARE(field->textInterface()->characterCount(), 4);
         // Escape closes the list and keeps the text.
@@ -387,9 +410,11 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("amar"));
         QVERIFY(!QAccessible::queryAccessibleInterface(box)->state().expanded);
         // Text set through the tree searches as typing does.
-        QAccessible::queryAccessibleInterface(box)->editableTextInterface()->replaceText(0, 4, QStringLiteral("odile"));
+        QAccessible::queryAccessibleInterface(box)->editableTextInterface()->replaceText(
+            0, 4, QStringLiteral("odile"));
         QCOMPARE(listed(), std::vector<QString>{QStringLiteral("Odile Lefort")});
-        QAccessible::queryAccessibleInterface(box)->editableTextInterface()->replaceText(0, 5, QStringLiteral("amar"));
+        QAccessible::queryAccessibleInterface(box)->editableTextInterface()->replaceText(
+            0, 5, QStringLiteral("amar"));
         QTest::keyClick(box, Qt::Key_Escape);
         // Typing opens it again; Enter chooses the active one (Karim, second).
         typeText(box, QStringLiteral(" "));
@@ -451,7 +476,8 @@ private slots:
         QTest::mouseClick(view_->layersToggle(), Qt::LeftButton);
         QTRY_VERIFY(view_->dock()->isVisible());
         for (auto* r : view_->layersPanel()->rows()) {
-            QVERIFY2(!r->accessibleName().contains(QStringLiteral("Lefort")), qPrintable(r->accessibleName()));
+            QVERIFY2(!r->accessibleName().contains(QStringLiteral("Lefort")),
+                     qPrintable(r->accessibleName()));
             QVERIFY(!r->toolTip().contains(QStringLiteral("Lefort")));
         }
         shot(window_.get(), QStringLiteral("calques-anonyme-fr"));
@@ -468,7 +494,8 @@ private slots:
         QTRY_VERIFY(reachable(panel->dissolveButton()));
         QCOMPARE(doc().householdMembers("Foyer parental").size(), 3u);
         QVERIFY(panel->removeButton(id("Lou")) != nullptr);
-        QCOMPARE(panel->removeButton(id("Lou"))->accessibleName(), QStringLiteral("Retirer Lou Lefort du foyer"));
+        QCOMPARE(panel->removeButton(id("Lou"))->accessibleName(),
+                 QStringLiteral("Retirer Lou Lefort du foyer"));
         shot(window_.get(), QStringLiteral("foyer-fr"));
         // Renaming letter by letter through "Foyer A" (another household's
         // name) takes only the three members along, in one undo step; the
@@ -524,7 +551,8 @@ private slots:
         QTest::mouseClick(view_->layersToggle(), Qt::LeftButton);
         QTRY_VERIFY(view_->dock()->isVisible());
         doc().toggleBranch(id("Éric"));
-        QCOMPARE(view_->layersPanel()->row(id("Marc"))->accessibleName(), QStringLiteral("Marc Lefort, 6 people"));
+        QCOMPARE(view_->layersPanel()->row(id("Marc"))->accessibleName(),
+                 QStringLiteral("Marc Lefort, 6 people"));
         shot(window_.get(), QStringLiteral("calques-en"));
         doc().expandAll();
         auto* box = view_->searchBox();
@@ -553,7 +581,8 @@ private slots:
         // A link with a folded end cannot stay selected.
         std::string zoeLink;
         for (const auto& l : editor.edges()) {
-            if (l->source == ids.at("Zoé") || l->target == ids.at("Zoé")) zoeLink = l->id;
+            if (l->source == ids.at("Zoé") || l->target == ids.at("Zoé"))
+                zoeLink = l->id;
         }
         editor.clickLink(zoeLink);
         editor.toggleBranch(ids.at("Éric"));
@@ -577,8 +606,10 @@ private slots:
         // The drawing handed to the picture and print has neither the folded
         // persons nor any link touching them.
         const auto drawing = editor.drawing();
-        for (const auto& n : drawing.nodes) QVERIFY(!editor.isHidden(n->id()));
-        for (const auto& l : drawing.edges) QVERIFY(!editor.isHidden(l->source) && !editor.isHidden(l->target));
+        for (const auto& n : drawing.nodes)
+            QVERIFY(!editor.isHidden(n->id()));
+        for (const auto& l : drawing.edges)
+            QVERIFY(!editor.isHidden(l->source) && !editor.isHidden(l->target));
         QVERIFY(drawing.nodes.size() < editor.nodes().size());
         // A record opened again starts unfolded.
         editor.load(r);

@@ -16,7 +16,8 @@ namespace duradozedi::editor {
 
 namespace doc = genogram::document;
 
-HouseholdPanel::HouseholdPanel(EditorDocument& document, QWidget* parent) : QFrame(parent), document_(document) {
+HouseholdPanel::HouseholdPanel(EditorDocument& document, QWidget* parent)
+    : QFrame(parent), document_(document) {
     setObjectName(QStringLiteral("panneauFoyer"));
     setProperty("accessibleRole", int(QAccessible::ComplementaryContent));
     const CardFrame frame = buildCardFrame(this);
@@ -24,15 +25,17 @@ HouseholdPanel::HouseholdPanel(EditorDocument& document, QWidget* parent) : QFra
     // The frame's delete button is this panel's "Fermer" (grey outline).
     close_ = frame.remove;
     close_->setObjectName(QStringLiteral("fermerFoyer"));
-    close_->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 10px; font-size: 13px; border-radius: 6px;"
-                                         " background: white; border: 1px solid #d1d5db; color: #33414f; }"
-                                         "QPushButton:hover { background: #eaf1f7; }"
-                                         "QPushButton:focus { border: 2px solid #446e96; }"));
+    close_->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 5px 10px; font-size: 13px; border-radius: 6px;"
+                       " background: white; border: 1px solid #d1d5db; color: #33414f; }"
+                       "QPushButton:hover { background: #eaf1f7; }"
+                       "QPushButton:focus { border: 2px solid #446e96; }"));
     QVBoxLayout* layout = frame.layout;
     QWidget* body = frame.body;
     count_ = plainLabel(body, QStringLiteral("font-size: 13px; color: #6b7280;"));
     layout->addWidget(count_);
-    nameLabel_ = plainLabel(body, QStringLiteral("font-size: 13px; font-weight: 600; color: #33414f;"), false);
+    nameLabel_ = plainLabel(
+        body, QStringLiteral("font-size: 13px; font-weight: 600; color: #33414f;"), false);
     layout->addWidget(nameLabel_);
     name_ = new QLineEdit(body);
     name_->setObjectName(QStringLiteral("nomFoyer"));
@@ -40,7 +43,8 @@ HouseholdPanel::HouseholdPanel(EditorDocument& document, QWidget* parent) : QFra
     layout->addWidget(name_);
     renameHelp_ = plainLabel(body, QStringLiteral("font-size: 12px; color: #64748b;"));
     layout->addWidget(renameHelp_);
-    membersHeading_ = plainLabel(body, QStringLiteral("font-size: 13px; font-weight: 600; color: #33414f;"), false);
+    membersHeading_ = plainLabel(
+        body, QStringLiteral("font-size: 13px; font-weight: 600; color: #33414f;"), false);
     layout->addSpacing(6);
     layout->addWidget(membersHeading_);
     members_ = new QWidget(body);
@@ -52,10 +56,11 @@ HouseholdPanel::HouseholdPanel(EditorDocument& document, QWidget* parent) : QFra
     dissolve_ = new QPushButton(body);
     dissolve_->setObjectName(QStringLiteral("dissoudreFoyer"));
     dissolve_->setCursor(Qt::PointingHandCursor);
-    dissolve_->setStyleSheet(QStringLiteral("QPushButton { background: #dc2626; color: white; font-weight: 700;"
-                                            " font-size: 13px; border: none; border-radius: 6px; min-height: 34px; }"
-                                            "QPushButton:hover { background: #b91c1c; }"
-                                            "QPushButton:focus { border: 2px solid #7f1d1d; }"));
+    dissolve_->setStyleSheet(
+        QStringLiteral("QPushButton { background: #dc2626; color: white; font-weight: 700;"
+                       " font-size: 13px; border: none; border-radius: 6px; min-height: 34px; }"
+                       "QPushButton:hover { background: #b91c1c; }"
+                       "QPushButton:focus { border: 2px solid #7f1d1d; }"));
     layout->addWidget(dissolve_);
     dissolveHelp_ = plainLabel(body, QStringLiteral("font-size: 12px; color: #64748b;"));
     layout->addWidget(dissolveHelp_);
@@ -65,7 +70,8 @@ HouseholdPanel::HouseholdPanel(EditorDocument& document, QWidget* parent) : QFra
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         const auto& selected = document_.selectedHousehold();
         if (!renameFrom_) {
-            if (!selected) return;
+            if (!selected)
+                return;
             renameFrom_ = *selected;
             renameMembers_ = document_.householdMembers(*selected);
         }
@@ -95,7 +101,8 @@ bool HouseholdPanel::hasHousehold() const {
 
 QPushButton* HouseholdPanel::removeButton(const std::string& personId) const {
     for (const auto& [id, button] : removeButtons_) {
-        if (id == personId) return button;
+        if (id == personId)
+            return button;
     }
     return nullptr;
 }
@@ -115,52 +122,66 @@ void HouseholdPanel::retranslate() {
 
 void HouseholdPanel::sync() {
     const auto& selected = document_.selectedHousehold();
-    const auto members = selected ? document_.householdMembers(*selected) : std::vector<std::string>{};
+    const auto members =
+        selected ? document_.householdMembers(*selected) : std::vector<std::string>{};
     // A rename goes on while the selection is what the field names; another
     // household selected (or none) ends it.
-    if (renameFrom_ && (!selected || *selected != genogram::support::jsTrim(name_->text().toStdString()))) endRename();
+    if (renameFrom_ &&
+        (!selected || *selected != genogram::support::jsTrim(name_->text().toStdString())))
+        endRename();
     count_->setText(tx("foyer.compte", {{"n", static_cast<double>(members.size())}}));
     // What is being typed stays as typed (spaces and all) while the field has the focus.
     if (!name_->hasFocus() || !renameFrom_) {
         std::string shown = selected.value_or("");
         // The label as the first member wrote it, which the field edits.
         if (!members.empty()) {
-            if (const auto* p = document_.person(members.front())) shown = p->metadata.household;
+            if (const auto* p = document_.person(members.front()))
+                shown = p->metadata.household;
         }
-        if (name_->text() != qs(shown)) name_->setText(qs(shown));
+        if (name_->text() != qs(shown))
+            name_->setText(qs(shown));
     }
     // Member rows, rebuilt only when the members change.
     std::vector<std::string> had;
-    for (const auto& [id, b] : removeButtons_) had.push_back(id);
+    for (const auto& [id, b] : removeButtons_)
+        had.push_back(id);
     bool sameNames = had == members;
     if (sameNames) {
         for (const auto& [id, b] : removeButtons_) {
             const auto* p = document_.person(id);
-            if (p == nullptr || b->property("nom").toString() != qs(doc::personDisplayName(*p))) sameNames = false;
+            if (p == nullptr || b->property("nom").toString() != qs(doc::personDisplayName(*p)))
+                sameNames = false;
         }
     }
-    if (sameNames && !removeButtons_.empty() && removeButtons_.front().second->text() == tx("foyer.retirer")) return;
+    if (sameNames && !removeButtons_.empty() &&
+        removeButtons_.front().second->text() == tx("foyer.retirer"))
+        return;
     int focusedAt = -1;
     for (std::size_t i = 0; i < removeButtons_.size(); ++i) {
-        if (removeButtons_[i].second->hasFocus()) focusedAt = static_cast<int>(i);
+        if (removeButtons_[i].second->hasFocus())
+            focusedAt = static_cast<int>(i);
     }
     while (auto* item = membersLayout_->takeAt(0)) {
-        if (item->widget() != nullptr) item->widget()->deleteLater();
+        if (item->widget() != nullptr)
+            item->widget()->deleteLater();
         delete item;
     }
     removeButtons_.clear();
     for (const auto& id : members) {
         const auto* p = document_.person(id);
-        if (p == nullptr) continue;
+        if (p == nullptr)
+            continue;
         // The panel names people as entered, like the person card.
         const QString name = qs(doc::personDisplayName(*p));
         auto* row = new QFrame(members_);
         row->setObjectName(QStringLiteral("membreFoyer"));
-        row->setStyleSheet(QStringLiteral("QFrame#membreFoyer { background: white; border: 1px solid #e5e7eb;"
-                                          " border-radius: 6px; }"));
+        row->setStyleSheet(
+            QStringLiteral("QFrame#membreFoyer { background: white; border: 1px solid #e5e7eb;"
+                           " border-radius: 6px; }"));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(10, 6, 6, 6);
-        auto* label = plainLabel(row, QStringLiteral("font-size: 13px; color: #1f2937; border: none;"), false);
+        auto* label = plainLabel(
+            row, QStringLiteral("font-size: 13px; color: #1f2937; border: none;"), false);
         label->setText(name);
         rowLayout->addWidget(label, 1);
         auto* remove = makeButton(row, ButtonKind::dangerOutline);
@@ -179,7 +200,8 @@ void HouseholdPanel::sync() {
     }
     // The focus moves to the next member's button when a member leaves.
     if (focusedAt >= 0 && !removeButtons_.empty()) {
-        const auto at = std::min<std::size_t>(static_cast<std::size_t>(focusedAt), removeButtons_.size() - 1);
+        const auto at =
+            std::min<std::size_t>(static_cast<std::size_t>(focusedAt), removeButtons_.size() - 1);
         removeButtons_[at].second->setFocus(Qt::OtherFocusReason);
     }
 }

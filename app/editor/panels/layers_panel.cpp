@@ -51,13 +51,15 @@ private:
 
 }  // namespace
 
-LayersPanel::LayersPanel(EditorDocument& document, QWidget* parent) : QFrame(parent), document_(document) {
+LayersPanel::LayersPanel(EditorDocument& document, QWidget* parent)
+    : QFrame(parent), document_(document) {
     setObjectName(QStringLiteral("voletCalques"));
     setProperty("visite", QStringLiteral("volet-calques"));
     setProperty("accessibleRole", int(QAccessible::ComplementaryContent));
     setStyleSheet(QStringLiteral(
         "QFrame#voletCalques { background: #fafafa; border: none; border-left: 1px solid #e5e7eb; }"
-        "QPushButton[rangee=\"true\"] { text-align: left; padding: 7px 9px; font-size: 13px; border-radius: 7px;"
+        "QPushButton[rangee=\"true\"] { text-align: left; padding: 7px 9px; font-size: 13px; "
+        "border-radius: 7px;"
         " border: 1.5px solid transparent; background: white; color: #33414f; }"
         "QPushButton[rangee=\"true\"]:hover { background: #eaf1f7; }"
         "QPushButton[rangee=\"true\"]:checked { background: #eaf1f7; border: 1.5px solid #5b8db8; }"
@@ -70,7 +72,8 @@ LayersPanel::LayersPanel(EditorDocument& document, QWidget* parent) : QFrame(par
     auto* header = new QWidget(this);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(16, 12, 10, 6);
-    title_ = plainLabel(header, QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937;"), false);
+    title_ = plainLabel(
+        header, QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937;"), false);
     headerLayout->addWidget(title_, 1);
     close_ = new QPushButton(header);
     close_->setObjectName(QStringLiteral("fermerCalques"));
@@ -78,9 +81,10 @@ LayersPanel::LayersPanel(EditorDocument& document, QWidget* parent) : QFrame(par
     close_->setIconSize(QSize(16, 16));
     close_->setFixedSize(32, 32);
     close_->setCursor(Qt::PointingHandCursor);
-    close_->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; background: transparent; }"
-                                         "QPushButton:hover { background: #eaf1f7; }"
-                                         "QPushButton:focus { border: 2px solid #446e96; }"));
+    close_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: 6px; background: transparent; }"
+                       "QPushButton:hover { background: #eaf1f7; }"
+                       "QPushButton:focus { border: 2px solid #446e96; }"));
     headerLayout->addWidget(close_);
     outer->addWidget(header);
 
@@ -97,7 +101,8 @@ LayersPanel::LayersPanel(EditorDocument& document, QWidget* parent) : QFrame(par
     layout->setSpacing(8);
     description_ = plainLabel(body, QStringLiteral("font-size: 12px; color: #64748b;"));
     layout->addWidget(description_);
-    heading_ = plainLabel(body, QStringLiteral("font-size: 11px; font-weight: 700; color: #64748b;"), false);
+    heading_ = plainLabel(
+        body, QStringLiteral("font-size: 11px; font-weight: 700; color: #64748b;"), false);
     {
         QFont f = heading_->font();
         f.setCapitalization(QFont::AllUppercase);
@@ -124,7 +129,8 @@ LayersPanel::LayersPanel(EditorDocument& document, QWidget* parent) : QFrame(par
         const bool hadFocus = expandAll_->hasFocus();
         document_.expandAll();
         // The button goes away: the focus stays in the panel, on the first row.
-        if (hadFocus && !rows_.empty()) rows_.front()->setFocus(Qt::OtherFocusReason);
+        if (hadFocus && !rows_.empty())
+            rows_.front()->setFocus(Qt::OtherFocusReason);
     });
     connect(&document_, &EditorDocument::layersChanged, this, &LayersPanel::rebuild);
     connect(&document_, &EditorDocument::documentChanged, this, &LayersPanel::rebuild);
@@ -135,7 +141,8 @@ LayersPanel::LayersPanel(EditorDocument& document, QWidget* parent) : QFrame(par
 
 QPushButton* LayersPanel::row(const std::string& attacheId) const {
     for (auto* r : rows_) {
-        if (r->property("attacheId").toString().toStdString() == attacheId) return r;
+        if (r->property("attacheId").toString().toStdString() == attacheId)
+            return r;
     }
     return nullptr;
 }
@@ -154,7 +161,8 @@ void LayersPanel::retranslate() {
 
 void LayersPanel::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    if (dirty_) rebuild();
+    if (dirty_)
+        rebuild();
 }
 
 void LayersPanel::rebuild() {
@@ -176,7 +184,8 @@ void LayersPanel::rebuild() {
     std::vector<Entry> entries;
     const ShownNames names(document_);
     bool anyCollapsed = false;
-    auto walk = [&](auto&& self, const std::vector<doc::Branch>& level, int depth, bool insideCollapsed) -> void {
+    auto walk = [&](auto&& self, const std::vector<doc::Branch>& level, int depth,
+                    bool insideCollapsed) -> void {
         for (const auto& b : level) {
             const bool collapsed = document_.isCollapsed(b.attacheId);
             anyCollapsed = anyCollapsed || collapsed;
@@ -194,7 +203,8 @@ void LayersPanel::rebuild() {
                rows_[i]->property("profondeur").toInt() == entries[i].depth;
     }
     if (!same) {
-        for (auto* r : rows_) r->deleteLater();
+        for (auto* r : rows_)
+            r->deleteLater();
         rows_.clear();
         for (const auto& e : entries) {
             auto* r = new QPushButton(tree_);
@@ -223,7 +233,8 @@ void LayersPanel::rebuild() {
             const std::string id = e.id;
             // Toggled, not clicked: a screen reader's "toggle" action reaches it too.
             connect(r, &QPushButton::toggled, this, [this, id](bool on) {
-                if (on != document_.isCollapsed(id)) document_.toggleBranch(id);
+                if (on != document_.isCollapsed(id))
+                    document_.toggleBranch(id);
             });
             treeLayout_->addWidget(r);
             r->show();
@@ -243,8 +254,10 @@ void LayersPanel::rebuild() {
         label->setFullText(e.name);
         persons->setText(count);
         // A row inside a folded branch, not folded itself, is faded and disabled.
-        const QString ink = e.disabled ? QStringLiteral("color: rgba(100,116,139,0.55);") : QStringLiteral("color: #33414f;");
-        const QString soft = e.disabled ? QStringLiteral("color: rgba(100,116,139,0.55);") : QStringLiteral("color: #64748b;");
+        const QString ink = e.disabled ? QStringLiteral("color: rgba(100,116,139,0.55);")
+                                       : QStringLiteral("color: #33414f;");
+        const QString soft = e.disabled ? QStringLiteral("color: rgba(100,116,139,0.55);")
+                                        : QStringLiteral("color: #64748b;");
         const QString rest = QStringLiteral(" font-size: 13px; background: transparent;");
         // Style sheets are costly to apply: only when the row's look changes.
         if (!r->property("estompe").isValid() || r->property("estompe").toBool() != e.disabled) {

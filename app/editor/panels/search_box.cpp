@@ -30,17 +30,22 @@ public:
     SearchBox* box() const { return static_cast<SearchBox*>(widget()); }
 
     void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
         return QAccessibleWidget::interface_cast(t);
     }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return box()->text();
-        if (t == QAccessible::Name) return box()->accessibleName();
+        if (t == QAccessible::Value)
+            return box()->text();
+        if (t == QAccessible::Name)
+            return box()->accessibleName();
         return QAccessibleWidget::text(t);
     }
     void setText(QAccessible::Text t, const QString& text) override {
-        if (t != QAccessible::Value) return;
+        if (t != QAccessible::Value)
+            return;
         box()->selectAll();
         box()->insert(text);
     }
@@ -57,7 +62,8 @@ public:
         QAccessible::Relation match = QAccessible::AllRelations) const override {
         auto out = QAccessibleWidget::relations(match);
         if (match & QAccessible::Controller) {
-            if (auto* list = QAccessible::queryAccessibleInterface(box()->list())) out.append({list, QAccessible::Controller});
+            if (auto* list = QAccessible::queryAccessibleInterface(box()->list()))
+                out.append({list, QAccessible::Controller});
         }
         return out;
     }
@@ -65,7 +71,8 @@ public:
     // Text.
     void selection(int index, int* start, int* end) const override {
         *start = *end = 0;
-        if (index != 0 || !box()->hasSelectedText()) return;
+        if (index != 0 || !box()->hasSelectedText())
+            return;
         *start = box()->selectionStart();
         *end = *start + box()->selectionLength();
     }
@@ -75,7 +82,9 @@ public:
     void setSelection(int, int start, int end) override { box()->setSelection(start, end - start); }
     int cursorPosition() const override { return box()->cursorPosition(); }
     void setCursorPosition(int position) override { box()->setCursorPosition(position); }
-    QString text(int start, int end) const override { return box()->text().mid(start, end - start); }
+    QString text(int start, int end) const override {
+        return box()->text().mid(start, end - start);
+    }
     int characterCount() const override { return static_cast<int>(box()->text().size()); }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint& point) const override {
@@ -98,7 +107,8 @@ public:
 
 QAccessibleInterface* searchBoxFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("duradozedi::editor::SearchBox")) {
-        if (auto* box = qobject_cast<SearchBox*>(object)) return new SearchBoxAccessible(box);
+        if (auto* box = qobject_cast<SearchBox*>(object))
+            return new SearchBoxAccessible(box);
     }
     return nullptr;
 }
@@ -115,9 +125,10 @@ SearchBox::SearchBox(EditorDocument& document, QWidget* host, QWidget* parent)
     setObjectName(QStringLiteral("recherche"));
     setFixedWidth(kWidth);
     setClearButtonEnabled(false);
-    setStyleSheet(QStringLiteral("QLineEdit#recherche { padding: 6px 10px; font-size: 13px; border: 1px solid #d1d5db;"
-                                 " border-radius: 6px; background: white; color: #1f2937; }"
-                                 "QLineEdit#recherche:focus { border: 2px solid #5b8db8; padding: 5px 9px; }"));
+    setStyleSheet(QStringLiteral(
+        "QLineEdit#recherche { padding: 6px 10px; font-size: 13px; border: 1px solid #d1d5db;"
+        " border-radius: 6px; background: white; color: #1f2937; }"
+        "QLineEdit#recherche:focus { border: 2px solid #5b8db8; padding: 5px 9px; }"));
     list_ = new QListWidget(host);
     list_->setObjectName(QStringLiteral("search-listbox"));
     list_->setFocusPolicy(Qt::NoFocus);  // the keys stay in the field
@@ -125,7 +136,8 @@ SearchBox::SearchBox(EditorDocument& document, QWidget* host, QWidget* parent)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setStyleSheet(QStringLiteral(
-        "QListWidget#search-listbox { background: white; border: 1px solid #e5e7eb; border-radius: 6px; padding: 4px;"
+        "QListWidget#search-listbox { background: white; border: 1px solid #e5e7eb; border-radius: "
+        "6px; padding: 4px;"
         " font-size: 13px; color: #1f2937; outline: none; }"
         "QListWidget#search-listbox::item { padding: 6px 8px; border-radius: 4px; }"
         "QListWidget#search-listbox::item:selected { background: #eaf1f7; color: #1f2937; }"));
@@ -136,8 +148,10 @@ SearchBox::SearchBox(EditorDocument& document, QWidget* host, QWidget* parent)
     list_->setGraphicsEffect(shadow);
     list_->hide();
     list_->viewport()->installEventFilter(this);
-    if (host_) host_->installEventFilter(this);
-    connect(list_, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) { setActive(list_->row(item)); });
+    if (host_)
+        host_->installEventFilter(this);
+    connect(list_, &QListWidget::itemEntered, this,
+            [this](QListWidgetItem* item) { setActive(list_->row(item)); });
 
     closeTimer_.setSingleShot(true);
     closeTimer_.setInterval(kCloseDelayMs);
@@ -150,21 +164,27 @@ SearchBox::SearchBox(EditorDocument& document, QWidget* host, QWidget* parent)
     });
     connect(&document_, &EditorDocument::documentChanged, this, [this] {
         candidatesValid_ = false;
+        names_.reset();
         if (!text().isEmpty()) {
             updateResults();
             showList();
         }
     });
-    connect(&document_, &EditorDocument::viewChanged, this, [this] { showList(); });
+    connect(&document_, &EditorDocument::viewChanged, this, [this] {
+        names_.reset();
+        showList();
+    });
     onLanguageChange(this, [this] {
         candidatesValid_ = false;  // "Sans nom" is in the language
+        names_.reset();
         retranslate();
     });
     retranslate();
 }
 
 SearchBox::~SearchBox() {
-    if (host_) host_->removeEventFilter(this);
+    if (host_)
+        host_->removeEventFilter(this);
 }
 
 void SearchBox::retranslate() {
@@ -188,8 +208,10 @@ void SearchBox::updateResults() {
 }
 
 void SearchBox::setOpen(bool open) {
-    if (!open) closeTimer_.stop();
-    if (open_ == open) return;
+    if (!open)
+        closeTimer_.stop();
+    if (open_ == open)
+        return;
     open_ = open;
     showList();
 }
@@ -208,11 +230,13 @@ void SearchBox::showList() {
     if (!visible) {
         list_->hide();
         list_->clear();
-        if (was) announceExpanded();
+        if (was)
+            announceExpanded();
         return;
     }
     // The list shows the names as the drawing does: anonymised with it.
-    const ShownNames names(document_);
+    if (!names_) names_.emplace(document_);
+    const ShownNames& names = *names_;
     list_->clear();
     for (std::size_t i = 0; i < results_.size(); ++i) {
         auto* item = new QListWidgetItem(names.of(results_[i]), list_);
@@ -222,21 +246,25 @@ void SearchBox::showList() {
     placeList();
     list_->show();
     list_->raise();
-    if (!was) announceExpanded();
+    if (!was)
+        announceExpanded();
     setActive(std::min<int>(active_, static_cast<int>(results_.size()) - 1));
 }
 
 void SearchBox::placeList() {
-    if (!host_) return;
+    if (!host_)
+        return;
     const QPoint at = mapTo(host_, QPoint(0, height() + 4));
     int rows = 0;
-    for (int i = 0; i < list_->count(); ++i) rows += list_->sizeHintForRow(i);
+    for (int i = 0; i < list_->count(); ++i)
+        rows += list_->sizeHintForRow(i);
     const int height = std::min(260, rows + 2 * list_->frameWidth() + 8);
     list_->setGeometry(at.x(), at.y(), width(), height);
 }
 
 void SearchBox::setActive(int index) {
-    if (index < 0 || index >= list_->count()) return;
+    if (index < 0 || index >= list_->count())
+        return;
     active_ = index;
     list_->setCurrentRow(index);
     list_->scrollToItem(list_->item(index));
@@ -252,7 +280,8 @@ void SearchBox::setActive(int index) {
 }
 
 void SearchBox::choose(int index) {
-    if (results_.empty()) return;
+    if (results_.empty())
+        return;
     // Beyond the list (it shrank under the active option): the last one.
     index = std::clamp(index, 0, static_cast<int>(results_.size()) - 1);
     const QString id = qs(results_[static_cast<std::size_t>(index)]);
@@ -311,7 +340,8 @@ bool SearchBox::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
+    if (watched == host_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
         list_->isVisible()) {
         placeList();
     }

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "document/person_search.h"
+#include "editor/panels/shown_names.h"
 
 namespace duradozedi::editor {
 
@@ -59,6 +62,7 @@ private:
     std::vector<genogram::document::SearchCandidate> candidates_;
     std::vector<genogram::document::NodePtr> candidatesFor_;
     bool candidatesValid_ = false;
+    std::optional<ShownNames> names_;  // the names listed, kept until the record or the mode changes
     std::vector<std::string> results_;
     bool open_ = false;
     int active_ = 0;

@@ -9,10 +9,13 @@ namespace duradozedi::editor {
 
 ShownNames::ShownNames(const EditorDocument& document) : document_(document) {
     anonymised_ = document.anonymisation() != genogram::storage::AnonymizeMode::aucun;
-    if (!anonymised_) return;
-    const auto view = genogram::storage::anonymize(document.nodes(), document.edges(), document.anonymisation());
+    if (!anonymised_)
+        return;
+    const auto view =
+        genogram::storage::anonymize(document.nodes(), document.edges(), document.anonymisation());
     for (const auto& n : view.nodes) {
-        if (const auto* p = n->person()) anonymous_.emplace(p->id, qs(genogram::document::personDisplayName(*p)));
+        if (const auto* p = n->person())
+            anonymous_.emplace(p->id, qs(genogram::document::personDisplayName(*p)));
     }
 }
 

@@ -20,24 +20,31 @@ struct Case {
     const char* forest;
 };
 
-std::string render(const std::vector<Branch>& level, const std::map<std::string, std::string>& labels) {
+std::string render(const std::vector<Branch>& level,
+                   const std::map<std::string, std::string>& labels) {
     std::string out;
     for (const auto& b : level) {
-        if (!out.empty()) out += " ";
+        if (!out.empty())
+            out += " ";
         const auto it = labels.find(b.attacheId);
-        out += (it == labels.end() ? b.attacheId : it->second) + "(" + std::to_string(b.nbPersonnes) + ")";
-        if (!b.enfants.empty()) out += "[" + render(b.enfants, labels) + "]";
+        out += (it == labels.end() ? b.attacheId : it->second) + "(" +
+               std::to_string(b.nbPersonnes) + ")";
+        if (!b.enfants.empty())
+            out += "[" + render(b.enfants, labels) + "]";
     }
     return out;
 }
 
 void bond(Family& f, const std::string& a, const std::string& b, std::string_view type = "normal") {
     IdCounter ids(f.doc.nextId);
-    f.apply(addTransversalRelation(a, b, std::string("proche"), f.doc.nodes, f.doc.edges, ids, type), ids);
+    f.apply(
+        addTransversalRelation(a, b, std::string("proche"), f.doc.nodes, f.doc.edges, ids, type),
+        ids);
 }
 
 // A partner of the index person who brings both parents.
-std::string partnerWithParents(Family& f, std::map<std::string, std::string>& l, const std::string& label) {
+std::string partnerWithParents(Family& f, std::map<std::string, std::string>& l,
+                               const std::string& label) {
     const auto p = f.add("conjoint", "patient");
     f.add("pere", p);
     f.add("mere", p);
@@ -47,7 +54,8 @@ std::string partnerWithParents(Family& f, std::map<std::string, std::string>& l,
 
 const Case kCases[] = {
     {"index person alone", [](Family&, auto&) {}, ""},
-    {"a partner with both parents", [](Family& f, auto& l) { partnerWithParents(f, l, "P"); }, "P(2)"},
+    {"a partner with both parents", [](Family& f, auto& l) { partnerWithParents(f, l, "P"); },
+     "P(2)"},
     {"a partner with one parent makes no branch",
      [](Family& f, auto& l) {
          const auto p = f.add("conjoint", "patient");
@@ -110,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Families, BranchTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              std::string n = info.param.name;
                              for (auto& c : n) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
                              }
                              return n;
                          });
@@ -128,7 +137,8 @@ TEST(Branches, MembersAreTheNodesBehindTheAttachPersonAndANestedPersonIsInEveryE
         const auto* b = findBranch(branches, id);
         ASSERT_NE(b, nullptr) << id;
         EXPECT_EQ(std::count(b->membres.begin(), b->membres.end(), s2father), 1) << id;
-        EXPECT_EQ(std::count(b->membres.begin(), b->membres.end(), id), 0) << "the attach person stays";
+        EXPECT_EQ(std::count(b->membres.begin(), b->membres.end(), id), 0)
+            << "the attach person stays";
         EXPECT_EQ(std::count(b->membres.begin(), b->membres.end(), "patient"), 0);
     }
     EXPECT_EQ(findBranch(branches, p)->nom, "Sans nom");
@@ -149,7 +159,8 @@ TEST(Branches, NoneWithoutAnIndexPerson) {
     partnerWithParents(f, l, "P");
     std::vector<NodePtr> nodes;
     for (const auto& n : f.doc.nodes) {
-        if (n->id() == "patient") continue;
+        if (n->id() == "patient")
+            continue;
         nodes.push_back(n);
     }
     EXPECT_TRUE(computeBranches(nodes, f.doc.edges).empty());

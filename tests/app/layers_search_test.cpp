@@ -564,6 +564,8 @@ private slots:
         box->clear();
         doc().selectHousehold("Foyer A");
         QTRY_VERIFY(view_->householdPanel()->isVisible());
+        // Beside the layers column, the panel still shows whole once slid in.
+        QTRY_VERIFY(reachable(view_->householdPanel()->dissolveButton()));
         shot(window_.get(), QStringLiteral("foyer-en"));
         genogram::i18n::setLanguage("fr");
     }

@@ -821,12 +821,7 @@ void EditorDocument::clickPerson(const std::string& id) {
         linkingClickOn(id);
         return;
     }
-    const bool changed = selectedPerson_ != id || selectedLink_ || selectedHousehold_;
-    selectedPerson_ = id;
-    selectedLink_.reset();
-    selectedHousehold_.reset();
-    if (renaming_ && *renaming_ != id) setRenaming(std::nullopt);
-    if (changed) emit selectionChanged();
+    focusPerson(id);
 }
 
 void EditorDocument::doubleClickPerson(const std::string& id) {

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "document/generations.h"
-#include "document/person_search.h"
+#include "document/queries.h"
 
 namespace genogram::document {
 
@@ -140,7 +140,7 @@ std::vector<Branch> computeBranches(const std::vector<NodePtr>& nodes,
         std::sort(members.begin(), members.end());
         Branch b;
         b.attacheId = person->id;
-        b.nom = personDisplayName(*person);
+        b.nom = personName(*person);
         b.nbPersonnes = persons;
         b.membres.reserve(members.size());
         for (int m : members)

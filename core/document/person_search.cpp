@@ -1,29 +1,17 @@
 #include "document/person_search.h"
 
+#include "document/queries.h"
 #include "i18n/folding.h"
-#include "i18n/translate.h"
 #include "support/text.h"
 
 namespace genogram::document {
-
-std::string personDisplayName(const PersonNode& person) {
-    const std::string first = support::jsTrim(person.metadata.identity.firstName);
-    const std::string last = support::jsTrim(person.metadata.identity.lastName);
-    if (first.empty() && last.empty())
-        return i18n::translate("notation.sansNom");
-    if (first.empty())
-        return last;
-    if (last.empty())
-        return first;
-    return first + " " + last;
-}
 
 std::vector<SearchCandidate> searchCandidates(const std::vector<NodePtr>& nodes) {
     std::vector<SearchCandidate> out;
     out.reserve(nodes.size());
     for (const auto& n : nodes) {
         if (const auto* p = n->person())
-            out.push_back({p->id, i18n::foldText(personDisplayName(*p))});
+            out.push_back({p->id, i18n::foldText(personName(*p))});
     }
     return out;
 }

@@ -14,11 +14,7 @@ struct SearchCandidate {
     std::string folded;
 };
 
-// A person's name as lists show it: the first and last names, each trimmed,
-// joined by a space when both are there, or "Sans nom".
-std::string personDisplayName(const PersonNode& person);
-
-// Every person in node order, with the names as entered.
+// Every person in node order, with its name as entered (`personName`).
 std::vector<SearchCandidate> searchCandidates(const std::vector<NodePtr>& nodes);
 
 // The ids of the candidates whose folded name holds the folded, trimmed

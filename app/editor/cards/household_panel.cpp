@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "document/person_search.h"
+#include "document/queries.h"
 #include "editor/cards/card_parts.h"
 #include "editor/editor_document.h"
 #include "support/text.h"
@@ -149,7 +149,7 @@ void HouseholdPanel::sync() {
     if (sameNames) {
         for (const auto& [id, b] : removeButtons_) {
             const auto* p = document_.person(id);
-            if (p == nullptr || b->property("nom").toString() != qs(doc::personDisplayName(*p)))
+            if (p == nullptr || b->property("nom").toString() != qs(doc::personName(*p)))
                 sameNames = false;
         }
     }
@@ -172,7 +172,7 @@ void HouseholdPanel::sync() {
         if (p == nullptr)
             continue;
         // The panel names people as entered, like the person card.
-        const QString name = qs(doc::personDisplayName(*p));
+        const QString name = qs(doc::personName(*p));
         auto* row = new QFrame(members_);
         row->setObjectName(QStringLiteral("membreFoyer"));
         row->setStyleSheet(

@@ -1,6 +1,6 @@
 #include "editor/panels/shown_names.h"
 
-#include "document/person_search.h"
+#include "document/queries.h"
 #include "editor/editor_document.h"
 #include "storage/anonymize.h"
 #include "ui/ui.h"
@@ -15,7 +15,7 @@ ShownNames::ShownNames(const EditorDocument& document) : document_(document) {
         genogram::storage::anonymize(document.nodes(), document.edges(), document.anonymisation());
     for (const auto& n : view.nodes) {
         if (const auto* p = n->person())
-            anonymous_.emplace(p->id, qs(genogram::document::personDisplayName(*p)));
+            anonymous_.emplace(p->id, qs(genogram::document::personName(*p)));
     }
 }
 
@@ -25,7 +25,7 @@ QString ShownNames::of(const std::string& id) const {
         return it == anonymous_.end() ? QString() : it->second;
     }
     const auto* p = document_.person(id);
-    return p == nullptr ? QString() : qs(genogram::document::personDisplayName(*p));
+    return p == nullptr ? QString() : qs(genogram::document::personName(*p));
 }
 
 }  // namespace duradozedi::editor

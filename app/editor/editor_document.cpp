@@ -100,10 +100,15 @@ void EditorDocument::load(storage::PatientRecord record) {
     anonymisation_ = storage::AnonymizeMode::aucun;
     eventsShown_ = true;
     if (viewReset) emit viewChanged();
+    // Every record opens unfolded.
+    const bool wasFolded = !collapsed_.empty();
+    collapsed_.clear();
+    hiddenValid_ = false;
     loaded_ = true;
     doc_ = std::move(doc);
     emit documentChanged(true);
     emit historyChanged();
+    if (wasFolded) emit layersChanged();
 }
 
 storage::PatientRecord EditorDocument::recordToSave() const {
@@ -557,13 +562,15 @@ void EditorDocument::renameHousehold(const std::string& editedLabel, const std::
     const auto trimmed = genogram::support::jsTrim(typed);
     std::optional<std::string> selection;
     if (!trimmed.empty()) selection = trimmed;
-    if (selectedHousehold_ != selection) {
-        selectedHousehold_ = selection;
-        emit selectionChanged();
+    // The selection moves with the labels, and is told once both agree: a
+    // view between the two would see a household without members and close.
+    const bool selectionMoves = selectedHousehold_ != selection;
+    selectedHousehold_ = selection;
+    if (changed) {
+        takeSnapshot("household:rename:" + genogram::support::jsTrim(editedLabel));
+        setNodes(std::move(nodes));
     }
-    if (!changed) return;
-    takeSnapshot("household:rename:" + genogram::support::jsTrim(editedLabel));
-    setNodes(std::move(nodes));
+    if (selectionMoves) emit selectionChanged();
 }
 
 void EditorDocument::removeFromHousehold(const std::string& personId) {
@@ -806,6 +813,12 @@ void EditorDocument::selectOnly(std::optional<std::string> link, std::optional<s
 
 void EditorDocument::clickLink(const std::string& id) { selectOnly(id, std::nullopt); }
 
+void EditorDocument::clearHousehold() {
+    if (!selectedHousehold_) return;
+    selectedHousehold_.reset();
+    emit selectionChanged();
+}
+
 void EditorDocument::deleteSelection() {
     if (selectedPerson_) {
         onDeletePerson();
@@ -820,12 +833,7 @@ void EditorDocument::clickPerson(const std::string& id) {
         linkingClickOn(id);
         return;
     }
-    const bool changed = selectedPerson_ != id || selectedLink_ || selectedHousehold_;
-    selectedPerson_ = id;
-    selectedLink_.reset();
-    selectedHousehold_.reset();
-    if (renaming_ && *renaming_ != id) setRenaming(std::nullopt);
-    if (changed) emit selectionChanged();
+    focusPerson(id);
 }
 
 void EditorDocument::doubleClickPerson(const std::string& id) {
@@ -1005,6 +1013,124 @@ bool EditorDocument::exportReminder() const {
     const auto when = genogram::support::parseIsoTime(*record_.lastExportAt);
     if (!when) return true;
     return (now() - *when) / 86400000.0 >= 14;
+}
+
+// --- Layers of collapsible branches -------------------------------------------------------
+
+const std::vector<Branch>& EditorDocument::branches() const {
+    // The branches follow the structure links and the set of nodes only: an
+    // edit of a person's details or a drag keeps them.
+    if (!branchesValid_ || branchesNodes_ != doc_.nodes.size() || branchesFor_ != doc_.edges) {
+        branches_ = computeBranches(doc_.nodes, doc_.edges);
+        branchesFor_ = doc_.edges;
+        branchesNodes_ = doc_.nodes.size();
+        branchesValid_ = true;
+        hiddenValid_ = false;
+    }
+    return branches_;
+}
+
+const std::unordered_set<std::string>& EditorDocument::hiddenNodes() const {
+    const auto& all = branches();
+    if (!hiddenValid_) {
+        hidden_ = genogram::document::hiddenNodes(all, collapsed_);
+        hiddenValid_ = true;
+    }
+    return hidden_;
+}
+
+void EditorDocument::releaseHidden() {
+    bool changed = false;
+    if (selectedPerson_ && isHidden(*selectedPerson_)) {
+        selectedPerson_.reset();
+        setRenaming(std::nullopt);
+        changed = true;
+        if (cardOpen_) {
+            cardOpen_ = false;
+            emit panelsChanged();
+        }
+    }
+    // A link that lost an end from the drawing cannot stay selected either.
+    if (selectedLink_) {
+        if (const Link* l = link(*selectedLink_); l != nullptr && (isHidden(l->source) || isHidden(l->target))) {
+            selectedLink_.reset();
+            changed = true;
+        }
+    }
+    if (changed) emit selectionChanged();
+}
+
+void EditorDocument::toggleBranch(const std::string& attacheId) {
+    if (attacheId.empty()) return;
+    if (!collapsed_.erase(attacheId)) collapsed_.insert(attacheId);
+    hiddenValid_ = false;
+    releaseHidden();
+    emit layersChanged();
+}
+
+void EditorDocument::expandAll() {
+    if (collapsed_.empty()) return;
+    collapsed_.clear();
+    hiddenValid_ = false;
+    emit layersChanged();
+}
+
+EditorDocument::Drawing EditorDocument::drawing() const {
+    Drawing out;
+    const auto& hidden = hiddenNodes();
+    std::vector<NodePtr> nodes;
+    std::vector<LinkPtr> edges;
+    const std::vector<NodePtr>* shownNodes = &doc_.nodes;
+    const std::vector<LinkPtr>* shownEdges = &doc_.edges;
+    if (anonymisation_ != storage::AnonymizeMode::aucun) {
+        auto view = storage::anonymize(doc_.nodes, doc_.edges, anonymisation_);
+        nodes = std::move(view.nodes);
+        edges = std::move(view.edges);
+        out.households = std::move(view.households);
+        shownNodes = &nodes;
+        shownEdges = &edges;
+    }
+    if (hidden.empty()) {
+        out.nodes = *shownNodes;
+        out.edges = *shownEdges;
+        return out;
+    }
+    out.nodes.reserve(shownNodes->size());
+    for (const auto& n : *shownNodes) {
+        if (!hidden.count(n->id())) out.nodes.push_back(n);
+    }
+    out.edges.reserve(shownEdges->size());
+    for (const auto& l : *shownEdges) {
+        if (!hidden.count(l->source) && !hidden.count(l->target)) out.edges.push_back(l);
+    }
+    return out;
+}
+
+void EditorDocument::toggleLayersPanel() {
+    if (layersOpen_) {
+        closeLayersPanel();
+        return;
+    }
+    layersOpen_ = true;
+    analysisOpen_ = false;
+    cardOpen_ = false;
+    emit panelsChanged();
+}
+
+void EditorDocument::closeLayersPanel() {
+    if (!layersOpen_) return;
+    layersOpen_ = false;
+    emit panelsChanged();
+}
+
+void EditorDocument::focusPerson(const std::string& id) {
+    if (person(id) == nullptr) return;
+    const bool changed = selectedPerson_ != id || selectedLink_ || selectedHousehold_;
+    selectedPerson_ = id;
+    selectedLink_.reset();
+    selectedHousehold_.reset();
+    if (renaming_ && *renaming_ != id) setRenaming(std::nullopt);
+    if (changed) emit selectionChanged();
 }
 
 }  // namespace duradozedi::editor

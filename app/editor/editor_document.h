@@ -11,8 +11,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "document/branches.h"
 #include "document/relations.h"
 #include "editor/undo_history.h"
 #include "storage/anonymize.h"
@@ -84,6 +86,10 @@ public:
     bool cardOpen() const { return cardOpen_; }
     bool analysisOpen() const { return analysisOpen_; }
     bool layersOpen() const { return layersOpen_; }
+    // The "Calques" toggle: opens the layers panel (closing the card and the
+    // analysis panel) or closes it.
+    void toggleLayersPanel();
+    void closeLayersPanel();
     // How the record is shown, never stored in it: names replaced (the
     // drawing, the record bar, the halo, the questions that name a person)
     // and whether the event badges are drawn. Changing either is no change
@@ -92,6 +98,32 @@ public:
     bool eventsShown() const { return eventsShown_; }
     void setAnonymisation(genogram::storage::AnonymizeMode mode);
     void onToggleEvenements();
+
+    // --- Layers of collapsible branches ---------------------------------------------------
+    // Which branches are folded is a view setting of the open record: never
+    // stored, untouched by undo, empty when a record is loaded.
+    const std::vector<genogram::document::Branch>& branches() const;
+    const std::set<std::string>& collapsed() const { return collapsed_; }
+    bool isCollapsed(const std::string& attacheId) const { return collapsed_.count(attacheId) != 0; }
+    // The nodes the folded branches hide.
+    const std::unordered_set<std::string>& hiddenNodes() const;
+    bool isHidden(const std::string& id) const { return hiddenNodes().count(id) != 0; }
+    // Folds or unfolds the branch hung from this person; a selected person
+    // that folds away is released and its card closes.
+    void toggleBranch(const std::string& attacheId);
+    void expandAll();
+    // The drawing as it is shown and printed: names replaced in the current
+    // anonymisation mode, folded branches left out (a link goes with either
+    // end), with the way back from anonymous household labels to real ones.
+    struct Drawing {
+        std::vector<genogram::document::NodePtr> nodes;
+        std::vector<genogram::document::LinkPtr> edges;
+        std::vector<std::pair<std::string, std::string>> households;
+    };
+    Drawing drawing() const;
+    // "Focus person": selects the person alone (no link, no household); the
+    // canvas then brings it to the centre.
+    void focusPerson(const std::string& id);
 
     // --- Linking mode ---------------------------------------------------------------------
     const std::optional<LinkingRequest>& pendingLink() const { return pending_; }
@@ -156,6 +188,8 @@ public:
                          const QString& newLabel);
     void removeFromHousehold(const std::string& personId);
     void dissolveHousehold(const std::string& label);
+    // The household panel's "Fermer": the household selection ends.
+    void clearHousehold();
 
     // --- Operations on the selected link --------------------------------------------------
     void onUpdateStructuralType(const std::string& type);
@@ -227,6 +261,8 @@ signals:
     void panelsChanged();
     // The anonymisation mode or the events-shown flag changed.
     void viewChanged();
+    // A branch was folded or unfolded.
+    void layersChanged();
 
 private:
     std::int64_t now() const;
@@ -253,6 +289,17 @@ private:
     void restore(Snapshot s);
     // Selects a link or a household alone: the person, renaming and card end.
     void selectOnly(std::optional<std::string> link, std::optional<std::string> household);
+
+    // Releases a selection that a fold has hidden.
+    void releaseHidden();
+
+    std::set<std::string> collapsed_;
+    mutable std::vector<genogram::document::LinkPtr> branchesFor_;
+    mutable std::size_t branchesNodes_ = 0;
+    mutable bool branchesValid_ = false;
+    mutable std::vector<genogram::document::Branch> branches_;
+    mutable bool hiddenValid_ = false;
+    mutable std::unordered_set<std::string> hidden_;
 
     genogram::storage::PatientRecord record_;
     genogram::document::GenogramDocument doc_;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "editor/editor_session.h"
 #include "editor/files/file_actions.h"
 #include "editor/canvas/halo.h"
+#include "editor/cards/household_panel.h"
 #include "editor/cards/link_card.h"
 #include "editor/cards/person_card.h"
 #include "editor/files/actions_menu.h"
@@ -36,6 +38,8 @@
 #include "ui/popover_menu.h"
 #include "editor/files/import_action.h"
 #include "editor/files/image_export.h"
+#include "editor/panels/layers_panel.h"
+#include "editor/panels/search_box.h"
 #include "ui/icons.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -149,6 +153,16 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     // Made now, so that it lies over the canvas and under what floats over it.
     new editor::CanvasFocusRing(canvas_);
     workLayout->addWidget(region_, 1);
+    // The docked column: the analysis panel and the layers panel, one at a time.
+    dock_ = new QWidget(work_);
+    dock_->setObjectName(QStringLiteral("colonneDock"));
+    dock_->setFixedWidth(300);
+    auto* dockLayout = new QVBoxLayout(dock_);
+    dockLayout->setContentsMargins(0, 0, 0, 0);
+    layersPanel_ = new editor::LayersPanel(*document_, dock_);
+    dockLayout->addWidget(layersPanel_);
+    dock_->hide();
+    workLayout->addWidget(dock_);
     sidePanel_ = new QWidget(work_);
     sidePanel_->setObjectName(QStringLiteral("panneauLateral"));
     auto* sideLayout = new QVBoxLayout(sidePanel_);
@@ -159,6 +173,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     linkCard_ = new editor::LinkCard(*document_, sidePanel_);
     sideLayout->addWidget(linkCard_);
     linkCard_->hide();
+    householdPanel_ = new editor::HouseholdPanel(*document_, sidePanel_);
+    sideLayout->addWidget(householdPanel_);
+    householdPanel_->hide();
     sidePanel_->hide();
     workLayout->addWidget(sidePanel_);
     work_->hide();
@@ -220,10 +237,8 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     badge_ = new editor::StatusBadge(bar);
     badge_->hide();
     barSlots_->addWidget(badge_);
-    barSlots_->addWidget(actions_->button());
     // In the keyboard order the bar's controls come before the canvas.
     QWidget::setTabOrder(back_, badge_);
-    QWidget::setTabOrder(badge_, actions_->button());
     connect(badge_, &editor::StatusBadge::exportRequested, fileActions_, &editor::FileActions::onExport);
     connect(badge_, &editor::StatusBadge::reauthorizeRequested, mirror_, &editor::BackupMirror::reauthorize);
     connect(mirror_, &editor::BackupMirror::stateChanged, this, &RecordView::updateBadge);
@@ -231,6 +246,46 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     connect(document_, &EditorDocument::documentChanged, this, &RecordView::updateBadge);
     // The folder's state as it is when the record opens.
     mirror_->refreshState();
+    // Then the panel toggles and the search field, before the actions menu.
+    auto makeToggle = [bar](const char* name, const char* tour) {
+        auto* b = new QPushButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setProperty("visite", QString::fromLatin1(tour));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { font-size: 13px; min-height: 32px; padding: 0 12px; border-radius: 8px; background: white;"
+            " border: 1px solid #d1d5db; color: #64748b; font-weight: 400; }"
+            "QPushButton:hover { background: #eaf1f7; }"
+            "QPushButton:checked { background: #eaf1f7; border-color: #5b8db8; color: #446e96; font-weight: 600; }"
+            "QPushButton:focus { border: 2px solid #446e96; }"));
+        return b;
+    };
+    layersToggle_ = makeToggle("bouton-calques", "bouton-calques");
+    analysisToggle_ = makeToggle("bouton-analyse", "bouton-analyse");
+    analysisToggle_->hide();  // the analysis panel comes with its own feature
+    search_ = new editor::SearchBox(*document_, this, bar);
+    barSlots_->addWidget(layersToggle_);
+    barSlots_->addWidget(analysisToggle_);
+    barSlots_->addWidget(search_);
+    barSlots_->addWidget(actions_->button());
+    // In the keyboard order the bar's controls come before the canvas.
+    QWidget::setTabOrder(badge_, layersToggle_);
+    QWidget::setTabOrder(layersToggle_, analysisToggle_);
+    QWidget::setTabOrder(analysisToggle_, search_);
+    QWidget::setTabOrder(search_, actions_->button());
+    // Toggled, not clicked: a screen reader's "toggle" action reaches it too.
+    connect(layersToggle_, &QPushButton::toggled, this, [this] {
+        if (syncingToggles_) return;
+        document_->toggleLayersPanel();
+        updateDock();  // pressed again when something stays folded
+    });
+    connect(search_, &editor::SearchBox::personChosen, this,
+            [this](const QString& id) { canvas_->focusPerson(id.toStdString()); });
+    connect(document_, &EditorDocument::panelsChanged, this, &RecordView::updateDock);
+    connect(document_, &EditorDocument::layersChanged, this, &RecordView::updateDock);
+    // A fold can hide the selected person: its card and halo go with it.
+    connect(document_, &EditorDocument::layersChanged, this, &RecordView::updateSidePanel);
     connect(actions_, &editor::RecordActionsMenu::reorganizeRequested, this, [this] {
         layout_->reorganize();
         if (!layout_->running() || busy_) return;
@@ -400,6 +455,11 @@ void RecordView::retranslate() {
     redo_->setToolTip(tx("historique.retablir.titre"));
     redo_->setAccessibleName(tx("historique.retablir.aria"));
     bannerCancel_->setText(tx("app.relierAnnuler"));
+    layersToggle_->setToolTip(tx("app.calquesAide"));
+    analysisToggle_->setText(tx("analyse.panneau.titre"));
+    analysisToggle_->setToolTip(tx("app.analyseAide"));
+    analysisToggle_->setAccessibleName(tx("analyse.panneau.titre"));
+    updateDock();
     updateBar();
     updateBanner();
 }
@@ -454,13 +514,19 @@ int RecordView::sidePanelWidth() const {
 
 void RecordView::updateSidePanel() {
     const auto& selected = document_->selectedPerson();
-    const bool card = document_->cardOpen() && selected && document_->person(*selected) != nullptr;
+    // A person folded away in a branch shows no card.
+    const bool card = document_->cardOpen() && selected && document_->person(*selected) != nullptr &&
+                      !document_->isHidden(*selected);
     const auto& link = document_->selectedLink();
     const bool linkCard = !card && link && document_->link(*link) != nullptr;
+    const bool household = !card && !linkCard && householdPanel_->hasHousehold();
     if (!card && !personCard_->isHidden()) personCard_->closed();
     personCard_->setVisible(card);
     linkCard_->setVisible(linkCard);
-    if (!card && !linkCard) {
+    householdPanel_->setVisible(household);
+    if (household) householdPanel_->sync();
+    householdPanel_->setFixedWidth(sidePanelWidth());
+    if (!card && !linkCard && !household) {
         if (!sidePanel_->isHidden()) {
             if (slide_) slide_->stop();
             sidePanel_->hide();
@@ -489,6 +555,30 @@ void RecordView::updateSidePanel() {
         slide_->setEndValue(target);
         slide_->start();
     }
+}
+
+void RecordView::updateDock() {
+    const bool open = document_->layersOpen();
+    const auto folded = document_->collapsed().size();
+    QString text = tx("calques.titre");
+    if (folded > 0) text += QStringLiteral(" · ") + QString::number(folded);
+    layersToggle_->setText(text);
+    layersToggle_->setAccessibleName(text);
+    // Room for the text in the pressed state's heavier weight.
+    QFont heavy = layersToggle_->font();
+    heavy.setPixelSize(13);
+    heavy.setWeight(QFont::DemiBold);
+    layersToggle_->setMinimumWidth(QFontMetrics(heavy).horizontalAdvance(text) + 2 * 12 + 6);
+    // Pressed while the panel is open or anything is folded.
+    syncingToggles_ = true;
+    layersToggle_->setChecked(open || folded > 0);
+    analysisToggle_->setChecked(document_->analysisOpen());
+    syncingToggles_ = false;
+    // Closed from inside (its × or Escape): the focus goes back to the toggle.
+    const bool focusInside = !dock_->isHidden() && dock_->isAncestorOf(QApplication::focusWidget());
+    dock_->setVisible(open);
+    layersPanel_->setVisible(open);
+    if (focusInside && !open) layersToggle_->setFocus(Qt::OtherFocusReason);
 }
 
 void RecordView::placeOverlays() {
@@ -577,6 +667,10 @@ bool RecordView::handleEscape() {
         if (inCard && document_->selectedPerson()) canvas_->focusNode(*document_->selectedPerson());
         return true;
     }
+    if (document_->layersOpen()) {
+        document_->closeLayersPanel();
+        return true;
+    }
     if (document_->selectedPerson()) {
         const auto released = document_->releaseSelection();
         if (released) canvas_->focusNode(*released);
@@ -635,6 +729,11 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event) {
     const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
     if (command && key->key() == Qt::Key_P && !(mods & Qt::ShiftModifier)) {
         openPrintPreview();
+        return true;
+    }
+    if (command && key->key() == Qt::Key_F && !(mods & Qt::ShiftModifier)) {
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
         return true;
     }
     if (command && !typing) {

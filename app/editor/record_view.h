@@ -34,6 +34,9 @@ class PrintPreview;
 class SummarySheet;
 class BackupMirror;
 class StatusBadge;
+class LayersPanel;
+class SearchBox;
+class HouseholdPanel;
 }  // namespace editor
 
 class RecordView final : public QWidget {
@@ -79,6 +82,13 @@ public:
     editor::StatusBadge* statusBadge() const { return badge_; }
     // Writes the backup copy still waiting, now (before a lock).
     void flushBackup();
+    // The 300 px column beside the canvas, with the layers (and analysis) panels.
+    QWidget* dock() const { return dock_; }
+    editor::LayersPanel* layersPanel() const { return layersPanel_; }
+    QPushButton* layersToggle() const { return layersToggle_; }
+    QPushButton* analysisToggle() const { return analysisToggle_; }
+    editor::SearchBox* searchBox() const { return search_; }
+    editor::HouseholdPanel* householdPanel() const { return householdPanel_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +103,7 @@ private:
     void placeOverlays();
     void placeBanner();
     void updateSidePanel();
+    void updateDock();
     int sidePanelWidth() const;
     bool handleEscape();
     void loadFinished();
@@ -134,6 +145,13 @@ private:
     QPushButton* bannerCancel_ = nullptr;
     editor::ImportAction* importAction_ = nullptr;
     bool bannerFresh_ = false;  // just shown: may still move the drawing out of its way
+    QWidget* dock_ = nullptr;
+    editor::LayersPanel* layersPanel_ = nullptr;
+    QPushButton* layersToggle_ = nullptr;
+    QPushButton* analysisToggle_ = nullptr;
+    editor::SearchBox* search_ = nullptr;
+    editor::HouseholdPanel* householdPanel_ = nullptr;
+    bool syncingToggles_ = false;  // the toggles' pressed state set from the editor
 };
 
 }  // namespace duradozedi

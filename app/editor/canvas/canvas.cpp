@@ -477,6 +477,7 @@ GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
     focusAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
 
     connect(&document_, &EditorDocument::documentChanged, this, [this] { rebuild(); });
+    connect(&document_, &EditorDocument::layersChanged, this, [this] { rebuild(); });
     // Another anonymisation mode renames everyone; the events flag redraws every symbol.
     connect(&document_, &EditorDocument::viewChanged, this, [this] {
         namesDirty_ = true;
@@ -584,10 +585,11 @@ void GenogramCanvas::setLocked(bool locked) {
 }
 
 void GenogramCanvas::focusPerson(const std::string& id) {
-    const auto it = persons_.find(id);
-    if (it == persons_.end()) return;
-    document_.clickPerson(id);
-    const QPointF target = it->second->scenePos() + QPointF(30, nt::kPersonHeight / 2);
+    // A person folded away has no item: the view still goes to its place.
+    const auto* person = document_.person(id);
+    if (person == nullptr) return;
+    document_.focusPerson(id);
+    const QPointF target = QPointF(person->position.x, person->position.y) + QPointF(30, nt::kPersonHeight / 2);
     const QPointF fromCentre = mapToScene(viewport()->rect().center());
     const double fromZoom = zoom();
     focusAnimation_->stop();
@@ -718,19 +720,20 @@ void GenogramCanvas::rebuild() {
     ++rebuilds_;
     const auto& realNodes = document_.nodes();
     const auto& realEdges = document_.edges();
-    // 1. The anonymised view, with the way back to the real household labels.
-    std::vector<doc::NodePtr> nodes = realNodes;
-    std::vector<doc::LinkPtr> edges = realEdges;
-    std::vector<std::pair<std::string, std::string>> householdBack;
+    // 1. The drawing as shown (anonymised, folded branches left out), with
+    // the way back to the real household labels.
+    auto drawing = document_.drawing();
+    std::vector<doc::NodePtr> nodes = std::move(drawing.nodes);
+    std::vector<doc::LinkPtr> edges = std::move(drawing.edges);
+    std::vector<std::pair<std::string, std::string>> householdBack = std::move(drawing.households);
     if (document_.anonymisation() != genogram::storage::AnonymizeMode::aucun) {
-        auto view = genogram::storage::anonymize(realNodes, realEdges, document_.anonymisation());
-        nodes = std::move(view.nodes);
-        edges = std::move(view.edges);
-        householdBack = std::move(view.households);
         // The person being renamed is typed with the real first name.
         if (const auto& r = document_.renaming()) {
-            for (std::size_t i = 0; i < nodes.size() && i < realNodes.size(); ++i) {
-                if (nodes[i]->id() == *r) nodes[i] = realNodes[i];
+            for (auto& n : nodes) {
+                if (n->id() != *r) continue;
+                for (const auto& real : realNodes) {
+                    if (real->id() == *r) n = real;
+                }
             }
         }
     }

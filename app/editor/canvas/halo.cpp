@@ -142,6 +142,13 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
         const auto* p = person_.empty() ? nullptr : document_.person(person_);
         if (p != nullptr && p->metadata.pinned != checked) document_.onTogglePin();
     });
+    // Folds the branch the person heads; shown only when there is one.
+    auto* layer = makeTool("haloCalque");
+    layer->setCheckable(true);
+    // Toggled, not clicked: a screen reader's "toggle" action reaches it too.
+    connect(layer, &QPushButton::toggled, this, [this](bool on) {
+        if (!person_.empty() && on != document_.isCollapsed(person_)) document_.toggleBranch(person_);
+    });
     divider1_ = divider();
     auto* card = makeTool("haloFiche");
     card->setProperty("visite", QStringLiteral("halo-fiche"));
@@ -155,7 +162,7 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     auto* remove = makeTool("haloSupprimer");
     remove->setIcon(lineIcon({{kTrash}}, QColor(theme::kDanger), 1.8));
     connect(remove, &QPushButton::clicked, this, [this] { document_.onDeletePerson(); });
-    for (QWidget* w : std::initializer_list<QWidget*>{rename, gender, pin, divider1_, card, divider2_, remove}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{rename, gender, pin, layer, divider1_, card, divider2_, remove}) {
         row->addWidget(w, 0, Qt::AlignVCenter);
     }
 
@@ -203,6 +210,7 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
     connect(&document_, &EditorDocument::viewChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::panelsChanged, this, [this] { refresh(); });
     connect(&document_, &EditorDocument::linkingChanged, this, [this] { refresh(); });
+    connect(&document_, &EditorDocument::layersChanged, this, [this] { refresh(); });
     connect(&canvas_, &GenogramCanvas::viewChanged, this, [this] { place(); });
     connect(&canvas_, &GenogramCanvas::personActivatedByKey, this, [this] { focusFirst(); });
     onLanguageChange(this, [this] { refresh(); });
@@ -673,7 +681,8 @@ void Halo::refresh() {
     if (!host_) return;
     retranslate();
     const Visibility v = currentVisibility();
-    const bool shown = !person_.empty() && document_.person(person_) != nullptr;
+    // A person folded away in a branch shows no halo until it unfolds.
+    const bool shown = !person_.empty() && document_.person(person_) != nullptr && !document_.isHidden(person_);
     parentsPill_->setVisible(shown && v.parents);
     partnerPill_->setVisible(shown && v.partner);
     linkPill_->setVisible(shown && v.link);
@@ -730,6 +739,21 @@ void Halo::retranslate() {
     pin->setIcon(padlockIcon(pinned, pinColour));
     pin->setToolTip(pinned ? tx("halo.fixee.titre") : tx("halo.fixer.titre"));
     pin->setAccessibleName(pinned ? tx("halo.fixee.aria") : tx("halo.fixer.aria"));
+    auto* layer = toolbarButton("haloCalque");
+    const auto* branch = p != nullptr ? doc::findBranch(document_.branches(), person_) : nullptr;
+    layer->setVisible(branch != nullptr);
+    if (branch != nullptr) {
+        const bool folded = document_.isCollapsed(person_);
+        const genogram::i18n::Params n{{"n", static_cast<double>(branch->nbPersonnes)}};
+        layer->setChecked(folded);
+        static constexpr std::string_view kTop = "M12 3 3 7.5 12 12l9-4.5z";
+        std::vector<IconStroke> strokes{{kTop}};
+        if (folded) strokes.push_back({"M3 16.5 12 21l9-4.5", {2, 2.4}});
+        else strokes.push_back({"M3 12.5 12 17l9-4.5"});
+        layer->setIcon(lineIcon(strokes, QColor(folded ? theme::kAccentDeep : theme::kText), 1.7));
+        layer->setToolTip(plainToolTip(folded ? tx("halo.calque.deplier.titre", n) : tx("halo.calque.replier.titre", n)));
+        layer->setAccessibleName(folded ? tx("halo.calque.repliee.aria", n) : tx("halo.calque.replier.aria", n));
+    }
     auto* card = toolbarButton("haloFiche");
     card->setText(tx("halo.fiche"));
     card->setToolTip(tx("halo.fiche.aide"));

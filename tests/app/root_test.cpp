@@ -812,6 +812,35 @@ private slots:
         QCOMPARE(home->records().size(), before);
         for (const auto& r : home->records()) QVERIFY(!r.illisible);
     }
+    // A record row in clear put beside the vault's by someone with write
+    // access to the file: listed unreadable under no name, and journalled.
+    void aRecordInClearBesideTheVaultIsForeign() {
+        window_.reset();
+        storage_.reset();
+        {
+            genogram::storage::Database raw(
+                dir_.filePath(QString::fromLatin1(genogram::storage::kDatabaseFileName.data())).toStdString());
+            raw.exec(R"(INSERT INTO patients (id, object) VALUES ('patient-1-plant', '{"id":"patient-1-plant","firstName":"Planté","updatedAt":"2099-01-01T00:00:00.000Z","nodes":[],"edges":[],"nextId":2}'))");
+        }
+        journal::clear();
+        startProgram();
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::locked, 20000);
+        auto* lock = qobject_cast<LockScreen*>(page());
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded());
+        bool foreignUnreadable = false;
+        for (const auto& r : home->records()) {
+            QVERIFY(r.firstName != "Planté");
+            if (r.id == "patient-1-plant") foreignUnreadable = r.illisible && !r.updatedAt;
+        }
+        QVERIFY(foreignUnreadable);
+        bool journalled = false;
+        for (const auto& e : journal::entries()) journalled = journalled || e.message == "dossier-en-clair-refuse";
+        QVERIFY(journalled);
+    }
 };
 
 QTEST_MAIN(RootTest)

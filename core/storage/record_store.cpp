@@ -34,6 +34,17 @@ Json parseStored(const std::string& text) {
 RecordStore::RecordStore(Database& db, VaultSession& session, support::KeyValueStore* legacy)
     : db_(db), session_(session), legacy_(legacy) {}
 
+bool RecordStore::vaultAppeared() {
+    if (session_.mustSeal()) return false;
+    // Read in the write's own transaction: a vault made meanwhile by another
+    // program on the same file is seen, and nothing is written in clear.
+    Statement s(db_, "SELECT EXISTS (SELECT 1 FROM settings WHERE key = ?1)");
+    s.bind(1, kSettingVaultConfig);
+    if (!s.step() || s.integer(0) == 0) return false;
+    session_.noteConfigRead(true);
+    return true;
+}
+
 void RecordStore::noteForeign(const Failure& failure, std::string_view what) {
     if (foreignRow_ && failureDetail(failure) == kForeignPlainRow) foreignRow_(what);
 }
@@ -80,7 +91,7 @@ std::optional<std::int64_t> RecordStore::storedRevision(std::string_view id) {
 void RecordStore::putSummary(const RecordSummary& summary) {
     // Sealed as the record is: the names are no more readable here than there.
     auto sealed = session_.seal(summaryToJson(summary));
-    if (!sealed.ok()) return;
+    if (!sealed.ok() || vaultAppeared()) return;
     Statement s(db_, "INSERT OR REPLACE INTO summaries (id, object) VALUES (?1, ?2)");
     s.bind(1, summary.id).bind(2, support::toJsonText(sealed.value())).run();
 }
@@ -157,7 +168,7 @@ void RecordStore::migrateLegacy() {
     r.id = newRecordId();
     const Json plain = recordToJson(r);
     auto stored = session_.seal(plain);
-    if (!stored.ok()) return;  // locked: the migration waits for the next listing
+    if (!stored.ok() || vaultAppeared()) return;  // locked: the migration waits for the next listing
     putRow(r.id, stored.value());
     putSummaryOf(plain);
     // Migrated once: both legacy copies go in the same transaction.
@@ -304,6 +315,7 @@ PatientRecord RecordStore::insertFresh(PatientRecord record) {
         auto stored = session_.seal(plain);
         if (!stored.ok()) throw stored.failure();
         Transaction t(db_);
+        if (vaultAppeared()) throw Failure{"coffre.err.ecritureVerrouillee", {}};
         Statement exists(db_, "SELECT 1 FROM patients WHERE id = ?1");
         exists.bind(1, record.id);
         if (exists.step()) {
@@ -352,6 +364,7 @@ Result<PatientRecord> RecordStore::saveRecord(PatientRecord record) {
         auto stored = session_.seal(plain);
         if (!stored.ok()) return stored.failure();
         Transaction t(db_);
+        if (vaultAppeared()) return Failure{"coffre.err.ecritureVerrouillee", {}};
         if (record.revision) {
             // Read and write in one transaction: another program writing
             // this record waits, or has already written and is seen here.

@@ -104,6 +104,9 @@ private:
     std::function<support::Millis()> clock_ = support::nowMillis;
     std::function<void(std::string_view)> foreignRow_;
     void noteForeign(const Failure& failure, std::string_view what);
+    // Inside a write's transaction, with no vault known: whether one exists
+    // now (made by another program); the session then counts it locked.
+    bool vaultAppeared();
 };
 
 }  // namespace genogram::storage

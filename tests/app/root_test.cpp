@@ -721,6 +721,46 @@ private slots:
         click(find<QPushButton>(view, "retour"));
     }
 
+    // The other answer: the stored record replaces this version in the
+    // editor, and editing goes on from it without another question.
+    void aRecordChangedElsewhereCanBeReloaded() {
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded() && !home->records().empty());
+        std::string id;
+        for (const auto& r : home->records()) {
+            if (!r.illisible) id = r.id;
+        }
+        root()->openRecord(QString::fromStdString(id));
+        auto* view = qobject_cast<RecordView*>(page());
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        QTRY_VERIFY(!view->saver()->pending());
+        const auto writeElsewhere = [&](const std::string& lastName) {
+            using namespace genogram::storage;
+            VaultSession session;
+            Database db(dir_.filePath(QString::fromLatin1(kDatabaseFileName.data())).toStdString());
+            RecordStore other(db, session);
+            Vault vault(other, session);
+            QVERIFY(vault.unlockWithPassword("Nouveau-mot-2026").value());
+            PatientRecord stored = *other.getRecord(id).value();
+            stored.lastName = lastName;
+            QVERIFY(other.saveRecord(stored).ok());
+        };
+        writeElsewhere("Rechargé");
+        view->document().clickPerson("patient");
+        view->document().onUpdateMetadata("clinicalNotes", "clinicalNotes", QStringLiteral("Perdue au rechargement"));
+        QTRY_VERIFY_WITH_TIMEOUT(overlay(window_.get(), "conflitEnregistrement"), 20000);
+        click(find<QPushButton>(overlay(window_.get(), "conflitEnregistrement"), "conflitRecharger"));
+        QTRY_VERIFY(!view->saver()->conflicted() && !view->saver()->pending());
+        QCOMPARE(view->document().record().id, id);
+        QCOMPARE(view->document().record().lastName, std::string("Rechargé"));
+        view->document().clickPerson("patient");
+        view->document().onUpdateMetadata("clinicalNotes", "clinicalNotes", QStringLiteral("Après rechargement"));
+        QTRY_VERIFY(!view->saver()->pending());
+        QVERIFY(!view->saver()->conflicted());
+        QVERIFY(!overlay(window_.get(), "conflitEnregistrement"));
+        click(find<QPushButton>(view, "retour"));
+    }
+
     void aDamagedStoreIsToldAndComesBackFromItsSafetyCopy() {
         // Today's safety copy is taken when the list is read after unlocking.
         QDir copies(dir_.filePath(QStringLiteral("copies")));
@@ -811,6 +851,35 @@ private slots:
         QTRY_VERIFY(home->loaded());
         QCOMPARE(home->records().size(), before);
         for (const auto& r : home->records()) QVERIFY(!r.illisible);
+    }
+    // A record row in clear put beside the vault's by someone with write
+    // access to the file: listed unreadable under no name, and journalled.
+    void aRecordInClearBesideTheVaultIsForeign() {
+        window_.reset();
+        storage_.reset();
+        {
+            genogram::storage::Database raw(
+                dir_.filePath(QString::fromLatin1(genogram::storage::kDatabaseFileName.data())).toStdString());
+            raw.exec(R"(INSERT INTO patients (id, object) VALUES ('patient-1-plant', '{"id":"patient-1-plant","firstName":"Planté","updatedAt":"2099-01-01T00:00:00.000Z","nodes":[],"edges":[],"nextId":2}'))");
+        }
+        journal::clear();
+        startProgram();
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::locked, 20000);
+        auto* lock = qobject_cast<LockScreen*>(page());
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QStringLiteral("Nouveau-mot-2026"));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded());
+        bool foreignUnreadable = false;
+        for (const auto& r : home->records()) {
+            QVERIFY(r.firstName != "Planté");
+            if (r.id == "patient-1-plant") foreignUnreadable = r.illisible && !r.updatedAt;
+        }
+        QVERIFY(foreignUnreadable);
+        bool journalled = false;
+        for (const auto& e : journal::entries()) journalled = journalled || e.message == "dossier-en-clair-refuse";
+        QVERIFY(journalled);
     }
 };
 

@@ -162,6 +162,13 @@ expect_refusal("check sealed without password"
   ${CLI} check "${WORK}/sealed.json" --lang en)
 expect_run("records import 200,000 brackets refused" 1 "" ${CLI} records --data-dir "${WORK}/data" --password-file "${WORK}/pw" import "${WORK}/brackets.json")
 expect_run("open wrong password" 1 "" ${CLI} open "${WORK}/sealed.json" --password-file "${WORK}/bad-pw")
+# The password file's last line break is not part of the password, CR LF included.
+file(WRITE "${WORK}/pw-crlf" "secret pass\r\n")
+expect_run("open with a CR LF password file" 0 "*" ${CLI} open "${WORK}/sealed.json" --password-file "${WORK}/pw-crlf" -o "${WORK}/opened-crlf.json")
+string(REPEAT "p" 65537 long_password)
+file(WRITE "${WORK}/pw-long" "${long_password}")
+expect_run("a password file past 64 KiB refused" 2 "" ${CLI} open "${WORK}/sealed.json" --password-file "${WORK}/pw-long")
+set(long_password "")
 expect_run("open" 0 "*" ${CLI} open "${WORK}/sealed.json" --password-file "${WORK}/pw" -o "${WORK}/opened.json")
 file(READ "${WORK}/opened.json" opened)
 if(NOT opened STREQUAL exported)

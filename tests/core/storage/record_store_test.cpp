@@ -412,3 +412,28 @@ TEST_F(RecordStoreTest, AnUnreadableRecordIsRefusedNotReadAsEmpty) {
     ASSERT_FALSE(altered.ok());
     EXPECT_EQ(altered.failure().key, kRecordUnreadable);
 }
+
+// A program that read "no vault" writes nothing in clear once another
+// program on the same file made one: the check is in the write's transaction.
+TEST_F(RecordStoreTest, NoRowInClearOnceAnotherProgramMadeTheVault) {
+    auto before = store->createRecord({"Avant", "", ""});
+    ASSERT_TRUE(before.ok());
+    {
+        VaultSession otherSession;
+        Database otherDb((dir / "records.sqlite").string());
+        RecordStore other(otherDb, otherSession);
+        Vault otherVault(other, otherSession);
+        ASSERT_TRUE(otherVault.vaultExists().ok());
+        ASSERT_TRUE(otherVault.createVault("correct horse battery", false).ok());
+    }
+    EXPECT_FALSE(session->mustSeal());  // this one has not read the configuration again
+    auto created = store->createRecord({"Canaryclear", "", ""});
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.failure().key, "coffre.err.ecritureVerrouillee");
+    PatientRecord changed = before.value();
+    changed.firstName = "Canaryclear";
+    changed.revision.reset();
+    EXPECT_FALSE(store->saveRecord(changed).ok());
+    EXPECT_TRUE(session->mustSeal());
+    EXPECT_EQ(filesOnDisk().find("Canaryclear"), std::string::npos);
+}

@@ -17,6 +17,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -166,6 +167,25 @@ QByteArray manifest(const QString& version, const QString& url, const std::strin
 // gives the files of a process that is not to the administrator.
 // Core files are allowed as far as the system lets before it starts, so the
 // limit seen afterwards is the program's own doing.
+// The programs as the ordinary user sees them. Started as root, the test runs
+// them as "nobody", who may not be able to reach the build folder (a clone
+// under /root): they are linked (or copied) into `dir`, the command line's
+// helpers beside it as it expects them. Started as anyone else, they run
+// where they are.
+QString reachable(const QString& program, const QString& dir) {
+    if (::getuid() != 0) return program;
+    namespace fs = std::filesystem;
+    const fs::path from = program.toStdString();
+    const fs::path to = fs::path(dir.toStdString()) / from.filename();
+    std::error_code error;
+    fs::create_hard_link(from, to, error);
+    if (error) fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec,
+                    error);
+    return QString::fromStdString(to.string());
+}
+
 void startAsOrdinaryUser(QProcess& process, const QString& program, const QStringList& arguments) {
     process.setChildProcessModifier([] {
         struct rlimit core {};
@@ -628,14 +648,21 @@ private slots:
             QStringList arguments;
             QString runs;  // the program the process runs once started
         };
-        const QString cli = QStringLiteral(DURADOZEDI_CLI);
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::setPermissions(bin, QFile::permissions(dir.path())));
+        const QString cli = reachable(QStringLiteral(DURADOZEDI_CLI), bin);
+        for (const char* helper : {"duradozedi-cli-vault", "duradozedi-cli-png"}) {
+            reachable(QFileInfo(QStringLiteral(DURADOZEDI_CLI)).dir().filePath(QString::fromLatin1(helper)), bin);
+        }
+        const QString app = reachable(QStringLiteral(DURADOZEDI_APP), bin);
         const QList<Case> cases = {
             {"normalize", cli, {QStringLiteral("normalize"), QStringLiteral("-")}, QStringLiteral("duradozedi-cli")},
             {"records", cli, {QStringLiteral("records"), QStringLiteral("--data-dir"), data, QStringLiteral("--password-file"), QStringLiteral("-"), QStringLiteral("list")},
              QStringLiteral("duradozedi-cli-vault")},
             {"png", cli, {QStringLiteral("png"), QStringLiteral("-"), QStringLiteral("-o"), dir.filePath(QStringLiteral("a.png"))},
              QStringLiteral("duradozedi-cli-png")},
-            {"app", QStringLiteral(DURADOZEDI_APP), {}, QStringLiteral("duradozedi")},
+            {"app", app, {}, QStringLiteral("duradozedi")},
         };
         for (const Case& c : cases) {
             QProcess process;

@@ -54,8 +54,12 @@ int runProgramBeside(const char* program, const char* what, char** argv) {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        const auto beside = (self.parent_path() / program).string();
-        ::execv(beside.c_str(), argv);
+        // Beside this program in the build folder; in libexec once installed.
+        const auto bin = self.parent_path();
+        for (const auto& place : {bin, bin.parent_path() / "libexec" / "duradozedi"}) {
+            const auto path = (place / program).string();
+            ::execv(path.c_str(), argv);
+        }
     }
     std::cerr << argv[1] << ": " << program << ", which " << what << ", was not found beside duradozedi-cli\n";
     return genogram::cli::kRefused;

@@ -1,20 +1,91 @@
 #include "host/main_window.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QResizeEvent>
+#include <QScreen>
 
+#include "host/window_geometry.h"
 #include "shell/root.h"
+#include "ui/ui.h"
 
 namespace duradozedi {
 
+namespace {
+
+// The settings key of the window's place between runs.
+constexpr std::string_view kWindowPlaceKey = "vuvezoduzo-fenetre";
+
+}  // namespace
+
 MainWindow::MainWindow(StorageService& storage, genogram::support::KeyValueStore& keyValue, UpdateService& updates,
                        InactivityLock& inactivity, QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent), keyValue_(keyValue) {
     setWindowTitle(QStringLiteral("Duradozedi"));
     setObjectName(QStringLiteral("main"));
-    resize(1280, 800);
-    setMinimumSize(900, 600);
+    resize(kFirstWindowSize);
+    setMinimumSize(kMinimumWindowSize);
+    // The notation assumes white paper: the window keeps its light look
+    // whatever the desktop's theme. Qt's own dialogs are separate windows and
+    // keep the desktop's palette.
+    setPalette(lightPalette());
     root_ = new Root(storage, keyValue, updates, inactivity, this);
     setCentralWidget(root_);
+    addWindowShortcuts();
+}
+
+void MainWindow::addWindowShortcuts() {
+    // Not while a question is asked inside the window: the answer comes first.
+    const auto free = [this] {
+        for (const ModalOverlay* overlay : findChildren<ModalOverlay*>()) {
+            if (overlay->isVisible()) return false;
+        }
+        return true;
+    };
+    auto* quit = new QAction(this);
+    quit->setShortcuts(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, [this] { close(); });
+    auto* closeRecord = new QAction(this);
+    closeRecord->setShortcuts(QKeySequence::Close);
+    connect(closeRecord, &QAction::triggered, this, [this, free] {
+        if (free() && !root_->openRecordId().isEmpty()) root_->closeRecord();
+    });
+    auto* lock = new QAction(this);
+    lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(lock, &QAction::triggered, this, [this] { root_->lockNow(); });
+    for (QAction* action : {quit, closeRecord, lock}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+}
+
+void MainWindow::showAtKeptPlace() {
+    QList<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen()) screens.append(primary->availableGeometry());
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen()) screens.append(screen->availableGeometry());
+    }
+    std::optional<WindowPlace> kept;
+    if (const auto text = keyValue_.get(kWindowPlaceKey)) kept = parseWindowPlace(QString::fromStdString(*text));
+    const WindowPlace place = placeWindow(kept, screens);
+    setGeometry(place.geometry);
+    if (place.maximised) {
+        showMaximized();
+    } else {
+        show();
+    }
+}
+
+void MainWindow::keepPlace() {
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    if (!normal.isValid()) return;
+    keyValue_.set(kWindowPlaceKey, windowPlaceText({normal, isMaximized()}).toStdString());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    keepPlace();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPalette>
 // Small pieces shared by every screen: catalogue texts as QStrings, labels
 // that never interpret outside text as HTML, redrawing on a language change,
 // and the in-window modal overlay with its focus rule.
@@ -33,8 +34,12 @@ inline constexpr const char* kText = "#33414f";
 inline constexpr const char* kHeading = "#1f2937";
 }  // namespace theme
 
-// The program-wide style sheet.
+// The program-wide style sheet. It gives text colours only where it also
+// gives the background, so a widget it leaves alone stays readable in the
+// desktop's palette, light or dark.
 QString applicationStyleSheet();
+// The program's own look, whatever the desktop's theme: dark text on white.
+QPalette lightPalette();
 
 QString tx(std::string_view key);
 QString tx(std::string_view key, const genogram::i18n::Params& params);

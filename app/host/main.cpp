@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     duradozedi::journal::install(&keyValue);
     const QStringList ui = QLocale::system().uiLanguages();
     duradozedi::installLanguage(keyValue, ui.isEmpty() ? QString() : ui.first());
-    app.setStyleSheet(duradozedi::applicationStyleSheet());
+    // The notation assumes white paper: the program keeps its light look
+    // whatever the desktop's theme.
+    duradozedi::applyProgramLook();
 
     // Installing is a macOS bundle's job; elsewhere updates are checked and
     // announced, never installed.

@@ -26,10 +26,6 @@ MainWindow::MainWindow(StorageService& storage, genogram::support::KeyValueStore
     setObjectName(QStringLiteral("main"));
     resize(kFirstWindowSize);
     setMinimumSize(kMinimumWindowSize);
-    // The notation assumes white paper: the window keeps its light look
-    // whatever the desktop's theme. Qt's own dialogs are separate windows and
-    // keep the desktop's palette.
-    setPalette(lightPalette());
     root_ = new Root(storage, keyValue, updates, inactivity, this);
     setCentralWidget(root_);
     addWindowShortcuts();

@@ -134,6 +134,11 @@ QPalette lightPalette() {
     return p;
 }
 
+void applyProgramLook() {
+    QApplication::setPalette(lightPalette());
+    qApp->setStyleSheet(applicationStyleSheet());
+}
+
 namespace {
 
 class EnterPressesButtons final : public QObject {

@@ -40,6 +40,12 @@ inline constexpr const char* kHeading = "#1f2937";
 QString applicationStyleSheet();
 // The program's own look, whatever the desktop's theme: dark text on white.
 QPalette lightPalette();
+// Gives the whole program its light palette and its style sheet. The
+// palette is the application's, not a window's: Qt's style sheets paint
+// from the application palette, and Qt's own dialogs (file chooser, message
+// boxes, combo lists) then draw dark text on light ground too, readable
+// under a dark desktop theme.
+void applyProgramLook();
 
 QString tx(std::string_view key);
 QString tx(std::string_view key, const genogram::i18n::Params& params);

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -64,12 +65,17 @@ public:
     QFrame* linkingBanner() const { return banner_; }
     // "Exporter en image".
     editor::ImageExport* imageExport() const { return imageExport_; }
+    // The halo's actions as a menu (a right click or the menu key on a
+    // person), while it is open.
+    QMenu* personMenu() const { return personMenu_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void addCanvasShortcuts();
+    void showPersonMenu(const QPoint& at);
     void retranslate();
     void updateBar();
     void updateHistory();
@@ -92,6 +98,7 @@ private:
     editor::FileActions* fileActions_ = nullptr;
     editor::GenogramCanvas* canvas_ = nullptr;
     editor::Halo* halo_ = nullptr;
+    QPointer<QMenu> personMenu_;
     QPushButton* back_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* age_ = nullptr;

@@ -21,8 +21,8 @@ constexpr const char* kUsageText =
     "  normalize FILE [--lang fr|en] [-o OUT]\n"
     "                       the document read back through normalisation\n"
     "  add FILE --from ID --relation KIND [...]\n"
-    "                       adds a relative (father, mother, sibling, half-sibling, partner, "
-    "child)\n"
+    "                       adds a relative; KIND: pere, mere, frere, soeur, demi-frere,\n"
+    "                       demi-soeur, conjoint, enfant\n"
     "  link FILE --from A --to B [--quality Q] [--structural T] [--direction D]\n"
     "                       adds an emotional, sibling or twins link\n"
     "  couple FILE --from A --to B\n"
@@ -42,7 +42,10 @@ constexpr const char* kUsageText =
     "  records --data-dir DIR [--password-file P] list|export ID|import FILE\n"
     "                       the record store of a data folder\n"
     "\n"
-    "FILE may be - for standard input. Exit status: 0 done, 1 refused, 2 wrong usage.\n"
+    "FILE may be - for standard input. Messages are in the language of --lang, else of\n"
+    "LC_ALL, LC_MESSAGES or LANG (English or French; French otherwise).\n"
+    "Exit status: 0 done, 1 refused, 2 wrong usage.\n"
+    "Run 'duradozedi-cli --version' for the version.\n"
     "Run 'duradozedi-cli <subcommand> --help' for the options of one subcommand.\n";
 
 // Some subcommands are served by a program beside this one, which replaces
@@ -61,21 +64,21 @@ int runProgramBeside(const char* program, const char* what, char** argv) {
             ::execv(path.c_str(), argv);
         }
     }
-    std::cerr << argv[1] << ": " << program << ", which " << what << ", was not found beside duradozedi-cli\n";
-    return genogram::cli::kRefused;
+    return genogram::cli::refuse(std::string(argv[1]) + ": " + program + ", which " + what + ", was not found");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace genogram::cli;
-    if (argc < 2) {
-        std::cerr << kUsageText;
-        return genogram::cli::kUsage;
-    }
+    if (argc < 2) return usageError("no subcommand given", "");
     const std::string sub = argv[1];
     if (sub == "--help" || sub == "-h" || sub == "help") {
         std::cout << kUsageText;
+        return kDone;
+    }
+    if (sub == "--version" || sub == "-V") {
+        std::cout << kProgramName << ' ' << DURADOZEDI_VERSION << '\n';
         return kDone;
     }
     if (sub == "png") return runProgramBeside("duradozedi-cli-png", "paints the picture", argv);
@@ -91,8 +94,7 @@ int main(int argc, char** argv) {
         {"layout", runLayout},
     };
     for (const auto& [name, run] : kCommands) {
-        if (sub == name) return runGuarded(run, argc, argv, kUsageText);
+        if (sub == name) return runGuarded(run, argc, argv);
     }
-    std::cerr << "unknown subcommand " << sub << "\n\n" << kUsageText;
-    return kUsage;
+    return usageError("unknown subcommand " + sub, "");
 }

@@ -10,8 +10,7 @@
 int main(int argc, char** argv) {
     using namespace genogram::cli;
     if (argc < 2 || std::string(argv[1]) != "png") {
-        std::cerr << "Usage: duradozedi-cli png FILE [options] -o OUT\n";
-        return kUsage;
+        return usageError("this program paints the pictures of duradozedi-cli png", "png");
     }
-    return runGuarded(runPng, argc, argv, "Run 'duradozedi-cli png --help' for the options.\n");
+    return runGuarded(runPng, argc, argv);
 }

@@ -332,6 +332,9 @@ void RecordView::loadFinished() {
 
 void RecordView::retranslate() {
     back_->setText(QStringLiteral("← ") + tx("app.retourDossiers"));
+    // The window closes the record with the same keys (Ctrl+W).
+    back_->setToolTip(tx("app.retourDossiers") + QStringLiteral(" (") +
+                      QKeySequence(Qt::CTRL | Qt::Key_W).toString(QKeySequence::NativeText) + QLatin1Char(')'));
     loading_->setText(tx("app.chargement"));
     history_->setAccessibleName(tx("historique.aria"));
     undo_->setToolTip(tx("historique.annuler.titre"));

@@ -40,7 +40,10 @@ void MainWindow::addWindowShortcuts() {
         return true;
     };
     auto* quit = new QAction(this);
-    quit->setShortcuts(QKeySequence::Quit);
+    // The platform's quit keys (none on some), and Ctrl+Q everywhere.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q))) quitKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcuts(quitKeys);
     connect(quit, &QAction::triggered, this, [this] { close(); });
     auto* closeRecord = new QAction(this);
     closeRecord->setShortcuts(QKeySequence::Close);

@@ -1,6 +1,7 @@
 #include "host/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
@@ -29,6 +30,11 @@ MainWindow::MainWindow(StorageService& storage, genogram::support::KeyValueStore
     root_ = new Root(storage, keyValue, updates, inactivity, this);
     setCentralWidget(root_);
     addWindowShortcuts();
+    // An exit that closes no window (the update self-test, the session's
+    // end) keeps the place too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (isVisible()) keepPlace();
+    });
 }
 
 void MainWindow::addWindowShortcuts() {
@@ -68,6 +74,9 @@ void MainWindow::showAtKeptPlace() {
     std::optional<WindowPlace> kept;
     if (const auto text = keyValue_.get(kWindowPlaceKey)) kept = parseWindowPlace(QString::fromStdString(*text));
     const WindowPlace place = placeWindow(kept, screens);
+    // On a screen smaller than the minimum (a small one at a large scale),
+    // the window may be as small as the screen rather than overflow it.
+    setMinimumSize(kMinimumWindowSize.boundedTo(place.geometry.size()));
     setGeometry(place.geometry);
     if (place.maximised) {
         showMaximized();

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -602,6 +603,19 @@ void RecordView::addCanvasShortcuts() {
     add(region_, {QKeySequence(Qt::Key_F2)}, [this] {
         if (document_->selectedPerson() && !document_->pendingLink()) document_->onRename();
     });
+}
+
+void RecordView::contextMenuEvent(QContextMenuEvent* e) {
+    const auto& id = document_->selectedPerson();
+    QWidget* focus = QApplication::focusWidget();
+    if (e->reason() != QContextMenuEvent::Keyboard || !id || document_->pendingLink() || focus == nullptr ||
+        !region_->isAncestorOf(focus)) {
+        e->ignore();
+        return;
+    }
+    const auto rect = canvas_->nodeViewRect(*id);
+    showPersonMenu(rect ? canvas_->viewport()->mapToGlobal(rect->center().toPoint()) : e->globalPos());
+    e->accept();
 }
 
 void RecordView::showPersonMenu(const QPoint& at) {

@@ -630,6 +630,14 @@ private slots:
         QCoreApplication::sendEvent(canvas, &key);
         QTRY_VERIFY(view_->personMenu() != nullptr && view_->personMenu()->isVisible());
         view_->personMenu()->close();
+        // And from a halo button, where the keyboard is after selecting a person.
+        QPushButton* childPill = view_->halo()->childPill();
+        childPill->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(view_->personMenu() == nullptr);
+        QContextMenuEvent onButton(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QApplication::sendEvent(childPill, &onButton);
+        QTRY_VERIFY(view_->personMenu() != nullptr && view_->personMenu()->isVisible());
+        view_->personMenu()->close();
 
         QTest::keyClick(canvas, Qt::Key_0, Qt::ControlModifier);
         settle();

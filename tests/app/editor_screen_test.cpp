@@ -617,6 +617,7 @@ private slots:
         }
         QVERIFY2(rename != nullptr, qPrintable(texts.join(QStringLiteral(" | "))));
         QVERIFY(texts.contains(view_->halo()->childPill()->accessibleName()));
+        shot(view_->personMenu(), QStringLiteral("15-menu-personne"));
         // An entry does what its halo button does.
         rename->trigger();
         QCOMPARE(doc().renaming().value_or(""), other);

@@ -77,7 +77,10 @@ void MainWindow::showAtKeptPlace() {
     // On a screen smaller than the minimum (a small one at a large scale),
     // the window may be as small as the screen rather than overflow it.
     setMinimumSize(kMinimumWindowSize.boundedTo(place.geometry.size()));
-    setGeometry(place.geometry);
+    // The place is the frame's corner (move) and the inside's size, so the
+    // title bar is what the clamp keeps on the screen.
+    resize(place.geometry.size());
+    move(place.geometry.topLeft());
     if (place.maximised) {
         showMaximized();
     } else {
@@ -86,7 +89,7 @@ void MainWindow::showAtKeptPlace() {
 }
 
 void MainWindow::keepPlace() {
-    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
     if (!normal.isValid()) return;
     keyValue_.set(kWindowPlaceKey, windowPlaceText({normal, isMaximized()}).toStdString());
 }

@@ -23,7 +23,8 @@ inline constexpr QSize kMinimumWindowSize{900, 600};
 QString windowPlaceText(const WindowPlace& place);
 std::optional<WindowPlace> parseWindowPlace(const QString& text);
 
-// `screens` are the available areas of the screens, the primary first. The
+// `screens` are the available areas of the screens, the primary first; the
+// place is the frame's top-left corner with the inside's size. The
 // kept place goes to the screen it overlaps most (the primary when it
 // overlaps none), no larger than that screen and wholly inside it; without
 // one, the window opens centred on the primary screen at the first size or

@@ -712,7 +712,9 @@ private slots:
     // Last: Ctrl+Q closes the window, which keeps its place for the next run.
     void quitKeyClosesTheWindowAndKeepsItsPlace() {
         QApplication::setQuitOnLastWindowClosed(false);
-        window_->setGeometry(QRect(40, 30, 1000, 700));
+        // The place kept is the frame's corner and the inside's size.
+        window_->resize(1000, 700);
+        window_->move(40, 30);
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -70,8 +73,18 @@ Arguments parseArguments(int argc, char** argv, int first, const std::vector<std
     return args;
 }
 
+std::string languageFromEnvironment(const char* lcAll, const char* lcMessages, const char* lang) {
+    for (const char* value : {lcAll, lcMessages, lang}) {
+        if (value == nullptr || *value == '\0') continue;
+        const std::string_view v(value);
+        return v.substr(0, 2) == "en" && (v.size() == 2 || v[2] == '_' || v[2] == '.' || v[2] == '@') ? "en" : "fr";
+    }
+    return "fr";
+}
+
 void applyLanguage(const Arguments& args, bool allowPseudo) {
-    const std::string lang = args.get("--lang").value_or("fr");
+    const std::string lang = args.get("--lang").value_or(
+        languageFromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")));
     if (lang != "fr" && lang != "en" && !(allowPseudo && lang == "pseudo")) {
         throw UsageError("unknown language " + lang);
     }
@@ -83,7 +96,7 @@ std::string readInput(const std::string& path, std::size_t limit) {
     std::istream* in = &std::cin;
     if (path != "-") {
         file.open(path, std::ios::binary);
-        if (!file) throw std::runtime_error("cannot read " + path);
+        if (!file) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
         in = &file;
     }
     // Never more than one byte past the limit, whatever the input's length
@@ -100,12 +113,24 @@ std::string readInput(const std::string& path, std::size_t limit) {
     return text;
 }
 
+namespace {
+
+// Writes the whole file, or says why it could not: the system's reason.
+void writeFile(const std::string& path, const std::string& text) {
+    const auto failed = [&path] { return std::runtime_error("cannot write " + path + ": " + std::strerror(errno)); };
+    errno = 0;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) throw failed();
+    f << text;
+    f.close();
+    if (!f) throw failed();
+}
+
+}  // namespace
+
 void writeOutput(const Arguments& args, const std::string& text) {
     if (const auto out = args.get("-o")) {
-        std::ofstream f(*out, std::ios::binary | std::ios::trunc);
-        f << text << '\n';
-        if (!f)
-            throw std::runtime_error("cannot write " + *out);
+        writeFile(*out, text + '\n');
         return;
     }
     std::cout << text << '\n';
@@ -113,9 +138,7 @@ void writeOutput(const Arguments& args, const std::string& text) {
 
 void writeOutputExact(const Arguments& args, const std::string& text) {
     if (const auto out = args.get("-o")) {
-        std::ofstream f(*out, std::ios::binary | std::ios::trunc);
-        f << text;
-        if (!f) throw std::runtime_error("cannot write " + *out);
+        writeFile(*out, text);
         return;
     }
     std::cout << text;
@@ -141,19 +164,23 @@ std::size_t inputSize(const std::string& path, std::size_t bytesRead) {
 }
 
 int refuse(const std::string& message) {
-    std::cerr << message << '\n';
+    std::cerr << kProgramName << ": " << message << '\n';
     return kRefused;
 }
 
-int runGuarded(int (*run)(int, char**), int argc, char** argv, const char* usage) {
+int usageError(const std::string& message, const std::string& subcommand) {
+    std::cerr << kProgramName << ": " << message << '\n'
+              << "Try '" << kProgramName << (subcommand.empty() ? "" : " ") << subcommand << " --help'.\n";
+    return kUsage;
+}
+
+int runGuarded(int (*run)(int, char**), int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const UsageError& e) {
-        std::cerr << e.what() << "\n\n" << usage;
-        return kUsage;
+        return usageError(e.what(), argc > 1 ? argv[1] : "");
     } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
-        return kRefused;
+        return refuse(e.what());
     }
 }
 

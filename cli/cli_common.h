@@ -40,7 +40,15 @@ struct Arguments {
 Arguments parseArguments(int argc, char** argv, int first, const std::vector<std::string>& valued,
                          const std::vector<std::string>& flagNames);
 
-// The --lang option applied to the catalogue (fr by default).
+// The program's name, which begins every error message.
+inline constexpr const char* kProgramName = "duradozedi-cli";
+
+// The language of the messages when --lang is not given, from the locale
+// variables as gettext reads them (LC_ALL, then LC_MESSAGES, then LANG):
+// English when the first one set names English, French otherwise.
+std::string languageFromEnvironment(const char* lcAll, const char* lcMessages, const char* lang);
+
+// The --lang option applied to the catalogue (the environment's language by default).
 void applyLanguage(const Arguments& args, bool allowPseudo = false);
 
 // The content of FILE, "-" meaning standard input, read up to one byte past
@@ -62,11 +70,16 @@ std::size_t inputSize(const std::string& path, std::size_t bytesRead);
 // A failure's catalogue text with its parameters, in the current language.
 std::string failureMessage(const Failure& failure);
 
-// Prints one line on standard error and returns the "refused" status.
+// Prints one line on standard error, after the program's name, and returns
+// the "refused" status.
 int refuse(const std::string& message);
 
-// Runs one subcommand, turning a usage error into the usage status (its
-// message, then `usage`) and any other error into the refused status.
-int runGuarded(int (*run)(int, char**), int argc, char** argv, const char* usage);
+// A usage error: its message after the program's name, then one line that
+// points to the --help of `subcommand` (of the program when empty).
+int usageError(const std::string& message, const std::string& subcommand);
+
+// Runs one subcommand (argv[1]), turning a usage error into the usage status
+// and any other error into the refused status.
+int runGuarded(int (*run)(int, char**), int argc, char** argv);
 
 }  // namespace genogram::cli

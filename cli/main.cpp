@@ -22,8 +22,8 @@ constexpr const char* kUsageText =
     "  normalize FILE [--lang fr|en] [-o OUT]\n"
     "                       the document read back through normalisation\n"
     "  add FILE --from ID --relation KIND [...]\n"
-    "                       adds a relative (father, mother, sibling, half-sibling, partner, "
-    "child)\n"
+    "                       adds a relative; KIND: pere, mere, frere, soeur, demi-frere,\n"
+    "                       demi-soeur, conjoint, enfant\n"
     "  link FILE --from A --to B [--quality Q] [--structural T] [--direction D]\n"
     "                       adds an emotional, sibling or twins link\n"
     "  couple FILE --from A --to B\n"
@@ -47,7 +47,10 @@ constexpr const char* kUsageText =
     "  records --data-dir DIR [--password-file P] list|export ID|import FILE\n"
     "                       the record store of a data folder\n"
     "\n"
-    "FILE may be - for standard input. Exit status: 0 done, 1 refused, 2 wrong usage.\n"
+    "FILE may be - for standard input. Messages are in the language of --lang, else of\n"
+    "LC_ALL, LC_MESSAGES or LANG (English or French; French otherwise).\n"
+    "Exit status: 0 done, 1 refused, 2 wrong usage.\n"
+    "Run 'duradozedi-cli --version' for the version.\n"
     "Run 'duradozedi-cli <subcommand> --help' for the options of one subcommand.\n";
 
 // Some subcommands are served by a program beside this one, which replaces
@@ -59,11 +62,14 @@ int runProgramBeside(const char* program, const char* what, char** argv) {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        const auto beside = (self.parent_path() / program).string();
-        ::execv(beside.c_str(), argv);
+        // Beside this program in the build folder; in libexec once installed.
+        const auto bin = self.parent_path();
+        for (const auto& place : {bin, bin.parent_path() / "libexec" / "duradozedi"}) {
+            const auto path = (place / program).string();
+            ::execv(path.c_str(), argv);
+        }
     }
-    std::cerr << argv[1] << ": " << program << ", which " << what << ", was not found beside duradozedi-cli\n";
-    return genogram::cli::kRefused;
+    return genogram::cli::refuse(std::string(argv[1]) + ": " + program + ", which " + what + ", was not found");
 }
 
 }  // namespace
@@ -71,13 +77,14 @@ int runProgramBeside(const char* program, const char* what, char** argv) {
 int main(int argc, char** argv) {
     using namespace genogram::cli;
     genogram::support::disableCoreDumps();
-    if (argc < 2) {
-        std::cerr << kUsageText;
-        return genogram::cli::kUsage;
-    }
+    if (argc < 2) return usageError("no subcommand given", "");
     const std::string sub = argv[1];
     if (sub == "--help" || sub == "-h" || sub == "help") {
         std::cout << kUsageText;
+        return kDone;
+    }
+    if (sub == "--version" || sub == "-V") {
+        std::cout << kProgramName << ' ' << DURADOZEDI_VERSION << '\n';
         return kDone;
     }
     if (sub == "png" || sub == "pdf") {
@@ -96,8 +103,7 @@ int main(int argc, char** argv) {
         {"layout", runLayout},
     };
     for (const auto& [name, run] : kCommands) {
-        if (sub == name) return runGuarded(run, argc, argv, kUsageText);
+        if (sub == name) return runGuarded(run, argc, argv);
     }
-    std::cerr << "unknown subcommand " << sub << "\n\n" << kUsageText;
-    return kUsage;
+    return usageError("unknown subcommand " + sub, "");
 }

@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
         {"check", runCheck}, {"seal", runSeal}, {"open", runOpen}, {"records", runRecords}};
     const std::string sub = argc >= 2 ? argv[1] : "";
     for (const auto& [name, run] : kCommands) {
-        if (sub == name) return runGuarded(run, argc, argv, "Run 'duradozedi-cli --help' for the subcommands.\n");
+        if (sub == name) return runGuarded(run, argc, argv);
     }
-    std::cerr << "Usage: duradozedi-cli check|seal|open|records FILE [options]\n";
-    return kUsage;
+    return usageError("this program serves duradozedi-cli check, seal, open and records", "");
 }

@@ -4,9 +4,11 @@
 #include "storage/storage_errors.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDebug>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -224,6 +226,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     banner_->hide();
 
     halo_ = new editor::Halo(*document_, *canvas_, region_);
+    connect(canvas_, &editor::GenogramCanvas::personMenuRequested, this,
+            [this](const QString&, const QPoint& at) { showPersonMenu(at); });
+    addCanvasShortcuts();
     // The card opened from the halo: its first field is where typing goes.
     connect(halo_, &editor::Halo::cardOpened, this, [this] {
         if (personCard_->isVisible() && personCard_->firstName() != nullptr) {
@@ -448,6 +453,9 @@ void RecordView::loadFinished() {
 
 void RecordView::retranslate() {
     back_->setText(QStringLiteral("← ") + tx("app.retourDossiers"));
+    // The window closes the record with the same keys (Ctrl+W).
+    back_->setToolTip(tx("app.retourDossiers") + QStringLiteral(" (") +
+                      QKeySequence(Qt::CTRL | Qt::Key_W).toString(QKeySequence::NativeText) + QLatin1Char(')'));
     loading_->setText(tx("app.chargement"));
     history_->setAccessibleName(tx("historique.aria"));
     undo_->setToolTip(tx("historique.annuler.titre"));
@@ -747,6 +755,79 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace duradozedi
+
+namespace duradozedi {
+
+void RecordView::addCanvasShortcuts() {
+    const auto add = [this](QWidget* scope, const QList<QKeySequence>& keys, auto run) {
+        auto* action = new QAction(scope);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, run);
+        scope->addAction(action);
+    };
+    // Ctrl+= too: on most layouts + is the shifted =.
+    QList<QKeySequence> zoomIn = QKeySequence::keyBindings(QKeySequence::ZoomIn);
+    zoomIn << QKeySequence(Qt::CTRL | Qt::Key_Equal);
+    add(this, zoomIn, [this] { canvas_->zoomIn(); });
+    add(this, QKeySequence::keyBindings(QKeySequence::ZoomOut), [this] { canvas_->zoomOut(); });
+    add(this, {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { canvas_->fitAll(); });
+    // F2 renames the selected person, from the canvas or the halo (a card's
+    // field keeps its own keys).
+    add(region_, {QKeySequence(Qt::Key_F2)}, [this] {
+        if (document_->selectedPerson() && !document_->pendingLink()) document_->onRename();
+    });
+}
+
+void RecordView::contextMenuEvent(QContextMenuEvent* e) {
+    const auto& id = document_->selectedPerson();
+    QWidget* focus = QApplication::focusWidget();
+    if (e->reason() != QContextMenuEvent::Keyboard || !id || document_->pendingLink() || focus == nullptr ||
+        !region_->isAncestorOf(focus)) {
+        e->ignore();
+        return;
+    }
+    const auto rect = canvas_->nodeViewRect(*id);
+    showPersonMenu(rect ? canvas_->viewport()->mapToGlobal(rect->center().toPoint()) : e->globalPos());
+    e->accept();
+}
+
+void RecordView::showPersonMenu(const QPoint& at) {
+    if (personMenu_) personMenu_->close();
+    // The halo's own buttons, in its order: the toolbar, then the pills. Each
+    // entry presses its button, so the menu does exactly what the halo does.
+    QList<QPushButton*> buttons;
+    if (QFrame* toolbar = halo_->toolbar()) {
+        for (QPushButton* b : toolbar->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) buttons << b;
+    }
+    const int tools = int(buttons.size());
+    for (QPushButton* pill : {halo_->parentsPill(), halo_->partnerPill(), halo_->childPill(), halo_->linkPill()}) {
+        if (pill) buttons << pill;
+    }
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("menuPersonne"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = buttons[i];
+        if (button->isHidden()) continue;
+        if (i == tools && !menu->isEmpty()) menu->addSeparator();
+        const QString text = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        QAction* action = menu->addAction(button->icon(), text);
+        action->setEnabled(button->isEnabled());
+        QPointer<QPushButton> guard(button);
+        connect(action, &QAction::triggered, this, [guard] {
+            if (guard && guard->isEnabled()) guard->click();
+        });
+    }
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    personMenu_ = menu;
+    menu->popup(at);
 }
 
 }  // namespace duradozedi

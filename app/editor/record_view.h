@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -89,12 +90,19 @@ public:
     QPushButton* analysisToggle() const { return analysisToggle_; }
     editor::SearchBox* searchBox() const { return search_; }
     editor::HouseholdPanel* householdPanel() const { return householdPanel_; }
+    // The halo's actions as a menu (a right click or the menu key on a
+    // person), while it is open.
+    QMenu* personMenu() const { return personMenu_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The menu key on a halo button: the selected person's actions.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void addCanvasShortcuts();
+    void showPersonMenu(const QPoint& at);
     void retranslate();
     void updateBar();
     void updateBadge();
@@ -121,6 +129,7 @@ private:
     QPointer<editor::PrintPreview> preview_;
     editor::GenogramCanvas* canvas_ = nullptr;
     editor::Halo* halo_ = nullptr;
+    QPointer<QMenu> personMenu_;
     QPushButton* back_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* age_ = nullptr;

@@ -19,10 +19,19 @@ public:
                InactivityLock& inactivity, QWidget* parent = nullptr);
     Root* root() const { return root_; }
 
+    // Shows the window where it was at the end of the last run, brought onto
+    // the screens there are now (the first start: centred, 1280 × 800 at most).
+    void showAtKeptPlace();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void addWindowShortcuts();
+    void keepPlace();
+
+    genogram::support::KeyValueStore& keyValue_;
     Root* root_ = nullptr;
     int fontPixels_ = 0;
 };

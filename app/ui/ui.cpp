@@ -65,8 +65,7 @@ protected:
 
 QString applicationStyleSheet() {
     return QStringLiteral(R"(
-QWidget { color: #33414f; }
-QLineEdit { border: 1px solid #d6dee6; border-radius: 6px; padding: 6px 8px; background: white;
+QLineEdit { border: 1px solid #d6dee6; border-radius: 6px; padding: 6px 8px; background: white; color: #33414f;
             min-height: 20px; font-size: 15px; }
 QLineEdit:focus { border-color: #5b8db8; }
 QLineEdit[invalid="true"] { border-color: #c46b6b; }
@@ -92,6 +91,54 @@ QPushButton[kind="link"]:focus { border: 1px dotted #446e96; }
 QCheckBox { font-size: 14px; }
 QScrollArea { border: none; background: transparent; }
 )");
+}
+
+QPalette lightPalette() {
+    const QColor text(QLatin1String(theme::kText));
+    const QColor white(Qt::white);
+    const QColor window(QStringLiteral("#efefef"));  // the light look the screens were drawn on
+    const QColor muted(QLatin1String(theme::kMuted));
+    QPalette p;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, white);
+        p.setColor(group, QPalette::AlternateBase, QColor(QStringLiteral("#f3f6f9")));
+        p.setColor(group, QPalette::ToolTipBase, white);
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::PlaceholderText, muted);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, window);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::BrightText, white);
+        p.setColor(group, QPalette::Light, white);
+        p.setColor(group, QPalette::Midlight, QColor(QStringLiteral("#e5e7eb")));
+        p.setColor(group, QPalette::Mid, QColor(QLatin1String(theme::kLine)));
+        p.setColor(group, QPalette::Dark, QColor(QStringLiteral("#9aa6b2")));
+        p.setColor(group, QPalette::Shadow, QColor(QStringLiteral("#4b5563")));
+        p.setColor(group, QPalette::Highlight, QColor(QLatin1String(theme::kAccentDeep)));
+        p.setColor(group, QPalette::HighlightedText, white);
+        p.setColor(group, QPalette::Link, QColor(QLatin1String(theme::kAccentDeep)));
+        p.setColor(group, QPalette::LinkVisited, QColor(QLatin1String(theme::kAccentDeep)));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Window, window);
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(QStringLiteral("#f3f4f6")));
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(QStringLiteral("#f3f4f6")));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                           QPalette::PlaceholderText}) {
+        p.setColor(QPalette::Disabled, role, QColor(QStringLiteral("#9aa6b2")));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(QStringLiteral("#cbd5e1")));
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, text);
+    p.setColor(QPalette::Disabled, QPalette::Light, white);
+    p.setColor(QPalette::Disabled, QPalette::Mid, QColor(QLatin1String(theme::kLine)));
+    p.setColor(QPalette::Disabled, QPalette::Dark, QColor(QStringLiteral("#9aa6b2")));
+    return p;
+}
+
+void applyProgramLook() {
+    QApplication::setPalette(lightPalette());
+    qApp->setStyleSheet(applicationStyleSheet());
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPalette>
 // Small pieces shared by every screen: catalogue texts as QStrings, labels
 // that never interpret outside text as HTML, redrawing on a language change,
 // and the in-window modal overlay with its focus rule.
@@ -33,8 +34,18 @@ inline constexpr const char* kText = "#33414f";
 inline constexpr const char* kHeading = "#1f2937";
 }  // namespace theme
 
-// The program-wide style sheet.
+// The program-wide style sheet. It gives text colours only where it also
+// gives the background, so a widget it leaves alone stays readable in the
+// desktop's palette, light or dark.
 QString applicationStyleSheet();
+// The program's own look, whatever the desktop's theme: dark text on white.
+QPalette lightPalette();
+// Gives the whole program its light palette and its style sheet. The
+// palette is the application's, not a window's: Qt's style sheets paint
+// from the application palette, and Qt's own dialogs (file chooser, message
+// boxes, combo lists) then draw dark text on light ground too, readable
+// under a dark desktop theme.
+void applyProgramLook();
 
 QString tx(std::string_view key);
 QString tx(std::string_view key, const genogram::i18n::Params& params);

@@ -13,6 +13,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAction>
+#include <QToolButton>
+#include <QMenu>
+#include <QContextMenuEvent>
 
 #include "document/queries.h"
 #include "editor/canvas/canvas.h"
@@ -570,6 +574,74 @@ private slots:
         QCOMPARE(doc().selectedLink().value_or(""), link);
         QTest::mouseClick(find<QLabel>(view_, "nom-dossier"), Qt::LeftButton);
         QVERIFY(!doc().selectedLink());
+    }
+
+    void desktopShortcutsZoomRenameAndOpenThePersonMenu() {
+        auto* canvas = view_->canvas();
+        const std::string id = idOf("Marie");
+        select(id);
+        canvas->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(canvas->hasFocus());
+        const double before = canvas->zoom();
+        QTest::keyClick(canvas, Qt::Key_Plus, Qt::ControlModifier);
+        QVERIFY(canvas->zoom() > before);
+        QTest::keyClick(canvas, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(canvas, Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(canvas->zoom() < before);
+        // The buttons' tooltips name the keys.
+        QVERIFY(find<QToolButton>(view_, "zoomAvant")->toolTip().contains(QKeySequence(QKeySequence::ZoomIn).toString(QKeySequence::NativeText)));
+
+        // F2 opens the inline name field of the selected person; Escape leaves it.
+        canvas->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(canvas, Qt::Key_F2);
+        QCOMPARE(doc().renaming().value_or(""), id);
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = view_->findChild<QLineEdit*>(QStringLiteral("saisiePrenom"))) != nullptr && field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_VERIFY(!doc().renaming());
+
+        // A right click on another person selects it and lists the halo's actions.
+        const std::string other = idOf("Paul");
+        const auto rect = canvas->nodeViewRect(other);
+        QVERIFY(rect);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, rect->center().toPoint(),
+                                canvas->viewport()->mapToGlobal(rect->center().toPoint()));
+        QCoreApplication::sendEvent(canvas->viewport(), &click);
+        QCOMPARE(doc().selectedPerson().value_or(""), other);
+        QTRY_VERIFY(view_->personMenu() != nullptr && view_->personMenu()->isVisible());
+        QStringList texts;
+        QAction* rename = nullptr;
+        for (QAction* a : view_->personMenu()->actions()) {
+            texts << a->text();
+            if (a->text() == view_->halo()->toolbarButton("haloRenommer")->accessibleName()) rename = a;
+        }
+        QVERIFY2(rename != nullptr, qPrintable(texts.join(QStringLiteral(" | "))));
+        QVERIFY(texts.contains(view_->halo()->childPill()->accessibleName()));
+        shot(view_->personMenu(), QStringLiteral("15-menu-personne"));
+        // An entry does what its halo button does.
+        rename->trigger();
+        QCOMPARE(doc().renaming().value_or(""), other);
+        QTRY_VERIFY((field = view_->findChild<QLineEdit*>(QStringLiteral("saisiePrenom"))) != nullptr && field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_VERIFY(!doc().renaming());
+
+        // The menu key opens it for the selected person too.
+        view_->personMenu()->close();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QCoreApplication::sendEvent(canvas, &key);
+        QTRY_VERIFY(view_->personMenu() != nullptr && view_->personMenu()->isVisible());
+        view_->personMenu()->close();
+        // And from a halo button, where the keyboard is after selecting a person.
+        QPushButton* childPill = view_->halo()->childPill();
+        childPill->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(view_->personMenu() == nullptr);
+        QContextMenuEvent onButton(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QApplication::sendEvent(childPill, &onButton);
+        QTRY_VERIFY(view_->personMenu() != nullptr && view_->personMenu()->isVisible());
+        view_->personMenu()->close();
+
+        QTest::keyClick(canvas, Qt::Key_0, Qt::ControlModifier);
+        settle();
     }
 
     void reopensWholeAndLaidOutTheSame() {

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QKeySequence>
 #include <QTest>
 
 #include "editor/editor_document.h"
@@ -359,6 +360,37 @@ private slots:
         QTest::keyClick(find<QLineEdit>(lock, "motDePasse"), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
         QVERIFY(qobject_cast<HomeScreen*>(page()));
+    }
+
+    void windowKeysCloseTheRecordAndLock() {
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home && home->loaded() && !home->records().empty());
+        const QString id = QString::fromStdString(home->records()[0].id);
+        root()->openRecord(id);
+        auto* view = qobject_cast<RecordView*>(page());
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        QVERIFY(find<QPushButton>(view, "retour")->toolTip().endsWith(
+            QStringLiteral("(") + QKeySequence(Qt::CTRL | Qt::Key_W).toString(QKeySequence::NativeText) + QStringLiteral(")")));
+        QTest::keyClick(window_.get(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(root()->openRecordId().isEmpty());
+        QTRY_VERIFY(qobject_cast<HomeScreen*>(page()));
+        // Ctrl+W on the home screen does nothing.
+        QTest::keyClick(window_.get(), Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(root()->screen(), Root::Screen::open);
+
+        root()->openRecord(id);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<RecordView*>(page()) && qobject_cast<RecordView*>(page())->loaded(), 20000);
+        QTest::keyClick(window_.get(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(root()->screen(), Root::Screen::locked);
+        QVERIFY(root()->openRecordId().isEmpty());
+        auto* lock = qobject_cast<LockScreen*>(page());
+        QVERIFY(lock);
+        typeInto(find<QLineEdit>(lock, "motDePasse"), QString::fromLatin1(kPassword));
+        click(find<QPushButton>(lock, "deverrouiller"));
+        QTRY_COMPARE_WITH_TIMEOUT(root()->screen(), Root::Screen::open, 20000);
     }
 
     void unlockWithTheRecoveryCode() {
@@ -880,6 +912,21 @@ private slots:
         bool journalled = false;
         for (const auto& e : journal::entries()) journalled = journalled || e.message == "dossier-en-clair-refuse";
         QVERIFY(journalled);
+    }
+
+    // Last: Ctrl+Q closes the window, which keeps its place for the next run.
+    void quitKeyClosesTheWindowAndKeepsItsPlace() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        // The place kept is the frame's corner and the inside's size.
+        window_->resize(1000, 700);
+        window_->move(40, 30);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window_->isVisible());
+        const auto kept = keyValue_->get("vuvezoduzo-fenetre");
+        QVERIFY(kept.has_value());
+        QCOMPARE(QString::fromStdString(*kept), QStringLiteral("40 30 1000 700 0"));
     }
 };
 

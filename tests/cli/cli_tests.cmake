@@ -2,6 +2,11 @@
 # Inputs: CLI (the program), DATA (fixtures), WORK (scratch folder).
 file(MAKE_DIRECTORY "${WORK}")
 set(failures 0)
+# The messages' language comes from --lang, else from the locale variables:
+# every check below starts from a locale that names neither language.
+unset(ENV{LC_ALL})
+unset(ENV{LC_MESSAGES})
+set(ENV{LANG} "C.UTF-8")
 
 function(expect_run name expected_status expected_out)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -42,7 +47,7 @@ expect_run("normalize missing file" 1 "" ${CLI} normalize "${WORK}/absent.json")
 # A missing file is named as unreadable, not refused as a bad genogram.
 execute_process(COMMAND ${CLI} layout "${WORK}/absent.json" --lang en RESULT_VARIABLE status ERROR_VARIABLE err)
 string(STRIP "${err}" err)
-if(NOT status EQUAL 1 OR NOT err STREQUAL "Import failed: the file “${WORK}/absent.json” could not be read.")
+if(NOT status EQUAL 1 OR NOT err STREQUAL "duradozedi-cli: Import failed: the file “${WORK}/absent.json” could not be read.")
   message(SEND_ERROR "layout missing file: status ${status}, said\n${err}")
 endif()
 
@@ -88,7 +93,7 @@ expect_run("check deep refused" 1 "" ${CLI} check "${WORK}/deep.json")
 function(expect_refusal name expected_err)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(STRIP "${err}" err)
-  if(NOT status EQUAL 1 OR NOT err STREQUAL "${expected_err}")
+  if(NOT status EQUAL 1 OR NOT err STREQUAL "duradozedi-cli: ${expected_err}")
     message(SEND_ERROR "${name}: status ${status}, said\n${err}\nexpected\n${expected_err}")
   else()
     message(STATUS "ok: ${name}")
@@ -245,7 +250,7 @@ file(WRITE "${WORK}/wide.json" "${wide}")
 file(REMOVE "${WORK}/wide.png")
 execute_process(COMMAND ${CLI} png "${WORK}/wide.json" -o "${WORK}/wide.png" RESULT_VARIABLE status ERROR_VARIABLE err)
 string(STRIP "${err}" err)
-if(NOT status EQUAL 1 OR NOT err STREQUAL "Impossible de générer l’image du génogramme." OR EXISTS "${WORK}/wide.png")
+if(NOT status EQUAL 1 OR NOT err STREQUAL "duradozedi-cli: Impossible de générer l’image du génogramme." OR EXISTS "${WORK}/wide.png")
   message(SEND_ERROR "png of a family too wide to read: status ${status}, ${err}, expected a refusal and no file")
 else()
   message(STATUS "ok: png of a family too wide to read refused")
@@ -345,3 +350,97 @@ if(READELF)
   endif()
 endif()
 expect_run("check help" 0 "*" ${CLI} check --help)
+
+# --version, and the help's relation kinds are the ones add accepts.
+expect_run("version" 0 "duradozedi-cli ${VERSION}" ${CLI} --version)
+execute_process(COMMAND ${CLI} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+string(REGEX MATCH "KIND: ([a-z, -]+\n +[a-z, -]+)" kinds "${help}")
+string(REGEX REPLACE "[ \n]+" "" kinds "${CMAKE_MATCH_1}")
+string(REPLACE "," ";" kinds "${kinds}")
+list(LENGTH kinds kind_count)
+if(NOT kind_count EQUAL 8)
+  message(SEND_ERROR "--help names ${kind_count} relation kinds: ${kinds}")
+endif()
+foreach(kind IN LISTS kinds)
+  set(extra)
+  if(kind MATCHES "^demi-")
+    set(extra --shared-parent node-2)
+    set(input "${WORK}/parents2.json")
+  else()
+    set(input "${DATA}/patient_only.json")
+  endif()
+  expect_run("add --relation ${kind} from the help" 0 "*" ${CLI} add "${input}" --from patient --relation ${kind} ${extra} -o "${WORK}/kind.json")
+endforeach()
+
+# The language: --lang first, then LC_ALL, LC_MESSAGES and LANG in that
+# order; French when none names English.
+function(expect_language name expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LC_ALL --unset=LC_MESSAGES --unset=LANG ${ARGN}
+    ${CLI} translate notation.sansNom OUTPUT_VARIABLE out RESULT_VARIABLE status)
+  string(STRIP "${out}" out)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "${expected}")
+    message(SEND_ERROR "language ${name}: status ${status}, printed ${out}, expected ${expected}")
+  else()
+    message(STATUS "ok: language ${name}")
+  endif()
+endfunction()
+expect_language("nothing set" "Sans nom")
+expect_language("LANG English" "Unnamed" LANG=en_GB.UTF-8)
+expect_language("LANG French" "Sans nom" LANG=fr_FR.UTF-8)
+expect_language("LANG German falls back to French" "Sans nom" LANG=de_DE.UTF-8)
+expect_language("LANG plain en" "Unnamed" LANG=en)
+expect_language("LANG C" "Sans nom" LANG=C)
+expect_language("LANG enx is not English" "Sans nom" LANG=enx_XX)
+expect_language("LC_MESSAGES over LANG" "Unnamed" LANG=fr_FR.UTF-8 LC_MESSAGES=en_US.UTF-8)
+expect_language("LC_ALL over both" "Sans nom" LANG=en_US.UTF-8 LC_MESSAGES=en_US.UTF-8 LC_ALL=fr_FR.UTF-8)
+expect_language("empty LC_ALL is not set" "Unnamed" LC_ALL= LANG=en_US.UTF-8)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LANG=en_US.UTF-8 ${CLI} translate notation.sansNom --lang fr OUTPUT_VARIABLE out)
+if(NOT out MATCHES "^Sans nom")
+  message(SEND_ERROR "--lang fr under an English LANG printed ${out}")
+endif()
+
+# The form of errors: the program's name first; a usage error in two lines,
+# the reason and where to look, never the whole usage text.
+function(expect_error name status_expected expected_err)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(STRIP "${err}" err)
+  if(NOT status EQUAL ${status_expected} OR NOT err STREQUAL "${expected_err}")
+    message(SEND_ERROR "${name}: status ${status}, said\n${err}\nexpected\n${expected_err}")
+  else()
+    message(STATUS "ok: ${name}")
+  endif()
+endfunction()
+expect_error("no subcommand" 2 "duradozedi-cli: no subcommand given\nTry 'duradozedi-cli --help'." ${CLI})
+expect_error("unknown subcommand hint" 2 "duradozedi-cli: unknown subcommand frobnicate\nTry 'duradozedi-cli --help'." ${CLI} frobnicate)
+expect_error("unknown option hint" 2 "duradozedi-cli: unknown option --colour\nTry 'duradozedi-cli add --help'."
+  ${CLI} add "${DATA}/patient_only.json" --colour red)
+expect_error("option without its value" 2 "duradozedi-cli: option -o needs a value\nTry 'duradozedi-cli normalize --help'."
+  ${CLI} normalize "${DATA}/patient_only.json" -o)
+expect_error("vault program usage hint" 2 "duradozedi-cli: unknown option --bogus\nTry 'duradozedi-cli check --help'."
+  ${CLI} check "${DATA}/patient_only.json" --bogus)
+expect_error("write into a missing folder says why" 1
+  "duradozedi-cli: cannot write ${WORK}/no-such-folder/out.json: No such file or directory"
+  ${CLI} normalize "${DATA}/patient_only.json" -o "${WORK}/no-such-folder/out.json")
+file(MAKE_DIRECTORY "${WORK}/a-folder.json")
+expect_error("write onto a folder says why" 1 "duradozedi-cli: cannot write ${WORK}/a-folder.json: Is a directory"
+  ${CLI} normalize "${DATA}/patient_only.json" -o "${WORK}/a-folder.json")
+if(EXISTS /dev/full)
+  expect_error("write to a full disk says why" 1 "duradozedi-cli: cannot write /dev/full: No space left on device"
+    ${CLI} normalize "${DATA}/patient_only.json" -o /dev/full)
+endif()
+
+# The window program answers --help and --version without opening a window
+# (no display is needed).
+if(APP)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+    ${APP} --version RESULT_VARIABLE status OUTPUT_VARIABLE out TIMEOUT 20)
+  string(STRIP "${out}" out)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "duradozedi ${VERSION}")
+    message(SEND_ERROR "duradozedi --version: status ${status}, printed ${out}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+    ${APP} --help RESULT_VARIABLE status OUTPUT_VARIABLE out TIMEOUT 20)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "^Usage: duradozedi ")
+    message(SEND_ERROR "duradozedi --help: status ${status}, printed ${out}")
+  endif()
+endif()

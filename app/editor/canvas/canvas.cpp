@@ -1,5 +1,8 @@
 #include "editor/canvas/canvas.h"
 
+#include <QContextMenuEvent>
+#include <QKeySequence>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QGraphicsItem>
@@ -519,11 +522,15 @@ GenogramCanvas::~GenogramCanvas() {
 }
 
 void GenogramCanvas::retranslate() {
-    zoomInButton_->setToolTip(tx("canevas.zoom.avant"));
+    // The tooltips name the keys (the record view holds the shortcuts).
+    const auto withKeys = [](const char* key, const QKeySequence& keys) {
+        return tx(key) + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + QLatin1Char(')');
+    };
+    zoomInButton_->setToolTip(withKeys("canevas.zoom.avant", QKeySequence(QKeySequence::ZoomIn)));
     zoomInButton_->setAccessibleName(tx("canevas.zoom.avant"));
-    zoomOutButton_->setToolTip(tx("canevas.zoom.arriere"));
+    zoomOutButton_->setToolTip(withKeys("canevas.zoom.arriere", QKeySequence(QKeySequence::ZoomOut)));
     zoomOutButton_->setAccessibleName(tx("canevas.zoom.arriere"));
-    fitButton_->setToolTip(tx("canevas.zoom.ajuster"));
+    fitButton_->setToolTip(withKeys("canevas.zoom.ajuster", QKeySequence(Qt::CTRL | Qt::Key_0)));
     fitButton_->setAccessibleName(tx("canevas.zoom.ajuster"));
     const QString lock = locked_ ? tx("canevas.zoom.deverrouiller") : tx("canevas.zoom.verrouiller");
     lockButton_->setToolTip(lock);
@@ -1226,6 +1233,38 @@ void GenogramCanvas::keyPressEvent(QKeyEvent* e) {
             return;
         default: e->ignore();
     }
+}
+
+void GenogramCanvas::contextMenuEvent(QContextMenuEvent* e) {
+    // While a link is being drawn a click on a person ends it; the menu
+    // would be a second way to do something else.
+    if (document_.pendingLink()) {
+        e->ignore();
+        return;
+    }
+    std::optional<std::string> id;
+    QPoint at = e->globalPos();
+    if (e->reason() == QContextMenuEvent::Mouse) {
+        const QPointF scenePos = mapToScene(e->pos());
+        for (const auto& [personId, item] : persons_) {
+            if (item->isVisible() && item->sceneBoundingRect().contains(scenePos)) id = personId;
+        }
+    } else {
+        for (const auto& [personId, item] : persons_) {
+            if (item->hasFocus()) id = personId;
+        }
+        if (!id) id = document_.selectedPerson();
+        if (id) {
+            if (const auto rect = nodeViewRect(*id)) at = viewport()->mapToGlobal(rect->center().toPoint());
+        }
+    }
+    if (!id || document_.person(*id) == nullptr) {
+        e->ignore();
+        return;
+    }
+    document_.clickPerson(*id);
+    emit personMenuRequested(QString::fromStdString(*id), at);
+    e->accept();
 }
 
 void GenogramCanvas::focusInEvent(QFocusEvent* e) {

@@ -102,8 +102,13 @@ signals:
     // Enter or Space selected a person: the halo takes the focus.
     void personActivatedByKey(const QString& id);
     void zoomChanged(double zoom);
+    // A right click on a person, or the menu key on the focused or selected
+    // one: the person is selected and its actions are asked for at `at`
+    // (global coordinates).
+    void personMenuRequested(const QString& id, const QPoint& at);
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;

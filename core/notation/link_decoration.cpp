@@ -21,8 +21,8 @@ using document::LinkPtr;
 namespace {
 
 // The rise of each further lane of the bars over a row: two zigzags (7 to
-// each side of their bar) stay apart.
-constexpr double kBarLane = 14;
+// each side of their bar), or three strokes (reaching 7), stay apart.
+constexpr double kBarLane = 16;
 
 struct Span {
     double lo = 0;
@@ -323,13 +323,15 @@ DecorationPlan::DecorationPlan(const Geometry& index, const std::vector<LinkPtr>
         const auto& group = groups[key];
         const double n = static_cast<double>(group.size());
         if (n < 2) continue;
-        // A zigzag swings 7 to each side of its line: relations drawn beside
-        // one need twice the room to stay apart from it.
-        bool zigzag = false;
+        // Relations beside each other keep 4 clear between their widest
+        // looks: a zigzag swings 7 to each side of its line, three strokes
+        // reach 7; plain lines and two strokes keep the 9 of a single line.
+        double half = 0;
         for (const std::size_t i : group) {
-            zigzag = zigzag || resolveLinkStyle(links[i]->data).zigzag != ZigzagMode::none;
+            const LinkStyle look = resolveLinkStyle(links[i]->data);
+            half = std::max(half, look.zigzag != ZigzagMode::none ? 7.0 : look.strokes == 3 ? 7.0 : 0.0);
         }
-        const double spacing = zigzag ? 18 : 9;
+        const double spacing = half > 0 ? 2 * half + 4 : 9;
         for (std::size_t r = 0; r < group.size(); ++r) {
             parallel_.emplace_back(group[r], (static_cast<double>(r) - (n - 1) / 2) * spacing);
         }

@@ -28,6 +28,12 @@ constexpr double kSlashHalfHeight = 7;
 constexpr double kSeparationClear = 12;
 constexpr double kDivorceClear = 16.5;
 constexpr double kSlashedTextRise = 14;
+// A cut-off link: half its gap, half a bar's length, the repair bridge's
+// half span and the distance of its control point (the curve rises half).
+constexpr double kCutHalfGap = 5;
+constexpr double kCutBarHalf = 6;
+constexpr double kBridgeHalf = 8;
+constexpr double kBridgeControl = 24;
 // The cut corner of a relation's bar.
 constexpr double kRelationCorner = 8;
 // An arrowhead reaches 0.5 line widths past its line's end, and a little more
@@ -149,7 +155,7 @@ void drawRowBracket(DrawnLink& out, const Link& link, const GeoNode& a, const Ge
     if (!withTexts) return;
     const Point mid{(barA.x + barB.x) / 2, bar};
     const std::string label = unionLabelText(link.data);
-    const double rise = style.bridge ? 20 : style.zigzag != ZigzagMode::none ? 10 : style.strokes == 3 ? 12 : 8;
+    const double rise = style.bridge ? 22 : style.zigzag != ZigzagMode::none ? 10 : style.strokes == 3 ? 14 : 8;
     if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - rise}, label));
     // Over the bar too: below it stand the persons' year labels.
     if (link.data.members.extras.value("incest", false)) {
@@ -358,7 +364,10 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
     }
     if (s.zigzag == ZigzagMode::over && target == DrawTarget::canvas) out.push_back(zigzag);
 
-    static constexpr double kThree[] = {-4, 0, 4}, kTwo[] = {-2, 2}, kOne[] = {0};
+    // Strokes 6 apart: at half size (a printed sheet) two or three strokes of
+    // width 2 keep 2 pixels of white between them instead of merging into
+    // one band, so a close bond and a fused one stay apart.
+    static constexpr double kThree[] = {-6, 0, 6}, kTwo[] = {-3, 3}, kOne[] = {0};
     const std::span<const double> offsets = s.strokes == 3 ? std::span<const double>(kThree)
                                             : s.strokes == 2 ? std::span<const double>(kTwo)
                                                              : std::span<const double>(kOne);
@@ -372,8 +381,11 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
         first = false;
         if (s.cutOff && s.strokes == 1) {
             const Point mid = lerp(pa, pb, 0.5);
-            const Point g1{r2(mid.x - ux * 2.5), r2(mid.y - uy * 2.5)};
-            const Point g2{r2(mid.x + ux * 2.5), r2(mid.y + uy * 2.5)};
+            // The cut, its two bars and the repair bridge are sized to stay
+            // visible at half size: bars 10 apart and 12 long, the bridge 12
+            // high over a span of 16.
+            const Point g1{r2(mid.x - ux * kCutHalfGap), r2(mid.y - uy * kCutHalfGap)};
+            const Point g2{r2(mid.x + ux * kCutHalfGap), r2(mid.y + uy * kCutHalfGap)};
             Style firstPiece = st;
             firstPiece.markerEnd.reset();
             Style secondPiece = st;
@@ -381,13 +393,14 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
             out.push_back(line(pa, g1, firstPiece));
             out.push_back(line(g2, pb, secondPiece));
             for (const Point g : {g1, g2}) {
-                out.push_back(line({r2(g.x - nx * 4.5), r2(g.y - ny * 4.5)}, {r2(g.x + nx * 4.5), r2(g.y + ny * 4.5)},
+                out.push_back(line({r2(g.x - nx * kCutBarHalf), r2(g.y - ny * kCutBarHalf)},
+                                   {r2(g.x + nx * kCutBarHalf), r2(g.y + ny * kCutBarHalf)},
                                    strokeStyle(s.colour, 2)));
             }
             if (s.bridge) {
-                const Point from{r2(mid.x - ux * 4.5), r2(mid.y - uy * 4.5)};
-                const Point to{r2(mid.x + ux * 4.5), r2(mid.y + uy * 4.5)};
-                const Point control{r2(mid.x - nx * 18), r2(mid.y - ny * 18)};
+                const Point from{r2(mid.x - ux * kBridgeHalf), r2(mid.y - uy * kBridgeHalf)};
+                const Point to{r2(mid.x + ux * kBridgeHalf), r2(mid.y + uy * kBridgeHalf)};
+                const Point control{r2(mid.x - nx * kBridgeControl), r2(mid.y - ny * kBridgeControl)};
                 out.push_back(path({{PathStep::Op::move, from, 0, false, false, {}},
                                     {PathStep::Op::quad, to, 0, false, false, control}},
                                    strokeStyle(s.colour, s.width)));
@@ -630,7 +643,16 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         const Point mid = lerp(route.points[route.styled], route.points[route.styled + 1], 0.5);
         if (withTexts) {
             const std::string label = unionLabelText(link.data);
-            if (link.data.members.extras.value("incest", false)) out.texts.push_back(incestText(mid));
+            // Beside a vertical leg, clear of its strokes and zigzag; over a
+            // slanted or level one, above the repair bridge of a repaired cut
+            // (its curve rises 12 and would vanish under the text's halo).
+            const bool upright = route.points[route.styled].x == route.points[route.styled + 1].x;
+            const Point at = upright ? Point{mid.x + 14 + estimatedTextWidth(label) / 2, mid.y + 4}
+                                     : Point{mid.x, mid.y - (style.bridge ? 22 : 8)};
+            if (!label.empty()) out.texts.push_back(textAt(at, label));
+            if (link.data.members.extras.value("incest", false)) {
+                out.texts.push_back(upright ? incestText({mid.x + 14 + 25, mid.y - 2}) : incestText(mid));
+            }
         }
     }
     return out;

@@ -205,11 +205,22 @@ std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>
 
 
 
+namespace {
+
+// The estimated width of an age in 12 px bold (5.99 per character at 11 px,
+// scaled, and a tenth more for the weight).
+double estimatedAgeWidth(const std::string& age) {
+    return static_cast<double>(support::utf16Length(age)) * 5.99 * 12 / 11 * 1.1;
+}
+
+}  // namespace
+
 std::vector<Primitive> yearLabels(const document::Identity& identity, const char* colour) {
     std::vector<Primitive> out;
     Style label;
     label.fill = colour;
-    label.fontSize = 10;
+    // 12 px, not 10: on a printed sheet at half size a 5 px year is a smudge.
+    label.fontSize = kYearLabelSize;
     label.fontWeight = 600;
     const auto dates = lifeDateLabels(identity);
     // The line that comes down to the top of the symbol (a child's line, a
@@ -221,6 +232,30 @@ std::vector<Primitive> yearLabels(const document::Identity& identity, const char
         out.push_back(text(30 - kYearLabelGap, dates.empile ? -16 : -4, dates.naissance, before));
     }
     if (!dates.deces.empty()) out.push_back(text(30 + kYearLabelGap, -4, dates.deces, label));
+    return out;
+}
+
+std::vector<Primitive> ageMark(const document::Identity& identity) {
+    std::vector<Primitive> out;
+    const auto age = personAgeLabel(identity, todayLocal());
+    if (!age) return out;
+    Style s;
+    s.fill = kInk;
+    s.fontSize = 12;
+    s.fontWeight = 700;
+    s.anchor = Style::Anchor::middle;
+    s.haloWidth = 3;
+    // Over a death cross, a tint or the inner shape a halo is not enough once
+    // printed at half size: the age gets a white plate of its own.
+    const bool busy = shownAsDeceased(identity) || !orderedClinicalKeys(identity.clinical).empty() ||
+                      identity.genderHistory == "assignee-femme" || identity.genderHistory == "assigne-homme";
+    if (busy && identity.lifeSymbol.empty()) {
+        const double w = support::roundTo2(estimatedAgeWidth(*age) + 6);
+        Style plate;
+        plate.fill = kWhite;
+        out.push_back(rect(support::roundTo2(30 - w / 2), 23, w, 15, 3, plate));
+    }
+    out.push_back(text(30, 34, *age, s));
     return out;
 }
 
@@ -236,15 +271,7 @@ Primitive personCanvasVisual(const document::PersonNode& p, const PersonDisplay&
     for (auto& s : personSymbol(p)) g.children.push_back(std::move(s));
 
     for (auto& t : yearLabels(id, kInk)) g.children.push_back(std::move(t));
-    if (const auto age = personAgeLabel(id, todayLocal())) {
-        Style s;
-        s.fill = kInk;
-        s.fontSize = 12;
-        s.fontWeight = 700;
-        s.anchor = Style::Anchor::middle;
-        s.haloWidth = 3;
-        g.children.push_back(text(30, 34, *age, s));
-    }
+    for (auto& t : ageMark(id)) g.children.push_back(std::move(t));
     double below = 64;  // top of the text under the symbol
     if (!display.editing) {
         const DisplayName name = displayName(id);

@@ -166,14 +166,16 @@ TEST_F(ExportTest, CutOffAndBridgeGeometry) {
     d.emotionalType = "rompue-reparee";
     const auto parts = styledSegment({0, 0}, {100, 0}, resolveLinkStyle(d), DrawTarget::exportDrawing);
     ASSERT_EQ(parts.size(), 5u);
-    EXPECT_EQ(parts[0].points, (std::vector<Point>{{0, 0}, {47.5, 0}}));
-    EXPECT_EQ(parts[1].points, (std::vector<Point>{{52.5, 0}, {100, 0}}));
-    EXPECT_EQ(parts[2].points, (std::vector<Point>{{47.5, -4.5}, {47.5, 4.5}}));
-    EXPECT_EQ(parts[3].points, (std::vector<Point>{{52.5, -4.5}, {52.5, 4.5}}));
+    // Sized to stay visible at half size: a gap of 10, bars 12 long, a
+    // bridge 16 wide rising 12.
+    EXPECT_EQ(parts[0].points, (std::vector<Point>{{0, 0}, {45, 0}}));
+    EXPECT_EQ(parts[1].points, (std::vector<Point>{{55, 0}, {100, 0}}));
+    EXPECT_EQ(parts[2].points, (std::vector<Point>{{45, -6}, {45, 6}}));
+    EXPECT_EQ(parts[3].points, (std::vector<Point>{{55, -6}, {55, 6}}));
     ASSERT_EQ(parts[4].path.size(), 2u);
-    EXPECT_EQ(parts[4].path[0].to, (Point{45.5, 0}));
-    EXPECT_EQ(parts[4].path[1].to, (Point{54.5, 0}));
-    EXPECT_EQ(parts[4].path[1].control, (Point{50, -18}));
+    EXPECT_EQ(parts[4].path[0].to, (Point{42, 0}));
+    EXPECT_EQ(parts[4].path[1].to, (Point{58, 0}));
+    EXPECT_EQ(parts[4].path[1].control, (Point{50, -24}));
 }
 
 TEST_F(ExportTest, CoupleTextWraps) {
@@ -266,7 +268,7 @@ TEST_F(ExportTest, SampleWithEverySignDrawsEveryLinkAndLegendEntry) {
 }
 
 TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
-    // Two overlapping sibling bars in one row: the shorter one rises by 14.
+    // Two overlapping sibling bars in one row: the shorter one rises by 16.
     std::vector<NodePtr> nodes;
     for (int i = 0; i < 4; ++i) {
         PersonNode p = newPersonNode("s" + std::to_string(i), "S", "");
@@ -286,7 +288,7 @@ TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
     const std::vector<LinkPtr> bars = {bond("wide", "s0", "s3"), bond("short", "s1", "s2")};
     const auto deco = computeDecorations(nodes, bars);
     EXPECT_EQ(deco.count("wide"), 0u);
-    EXPECT_EQ(deco.at("short").siblingStagger, 14);
+    EXPECT_EQ(deco.at("short").siblingStagger, 16);
 
     // Five unions of one band whose buses all overlap: lanes 0 to 3, the
     // fourth and the fifth both at 48.
@@ -513,7 +515,7 @@ TEST_F(ExportTest, LinesMeetLifeSymbolsAndRelationsKeepApart) {
     const auto deco = computeDecorations({makeNode(a), makeNode(b)}, pair);
     EXPECT_GE(deco.at("conflictuelle").deportParallele - deco.at("proche").deportParallele, 7 + 2 + 2 + 2);
 
-    // The repair bridge rises 9 over the line: the link's text stands clear of it.
+    // The repair bridge rises 12 over the line: the link's text stands clear of it.
     Link repaired = *pair[0];
     repaired.data.emotionalType = "rompue-reparee";
     repaired.data.dateDebut = "1990";
@@ -523,7 +525,7 @@ TEST_F(ExportTest, LinesMeetLifeSymbolsAndRelationsKeepApart) {
     ASSERT_EQ(drawn->texts.size(), 1u);
     const double lineY = drawn->body.front().points.front().y;
     // Baseline plus the halo (3) stays above the top of the curve.
-    EXPECT_LT(drawn->texts[0].y + 3, lineY - 9 - 1);
+    EXPECT_LT(drawn->texts[0].y + 3, lineY - 12 - 1);
 }
 
 TEST_F(ExportTest, AUnionOfOnePartnerShowsItsText) {
@@ -660,7 +662,7 @@ TEST_F(ExportTest, ARowsSiblingBondOrRelationIsNoCoupleLine) {
         }
     }
     // The two overlap: the narrower bar takes the next lane up.
-    EXPECT_EQ(deco.at("rel").siblingStagger, 14);
+    EXPECT_EQ(deco.at("rel").siblingStagger, 16);
     // Sibship and relation have their own legend signs, no union's.
     const auto entries = legendEntries(nodes, links, false);
     EXPECT_NE(std::find(entries.begin(), entries.end(), "fratrie"), entries.end());
@@ -757,9 +759,11 @@ TEST_F(ExportTest, RelationsAcrossRowsFaceEachOtherAndGoAroundThirdPersons) {
         l.targetHandle = c.targetHandle;
         l.data = linkDataFor("normal");
         l.data.emotionalType = "proche";
+        l.data.dateDebut = "1990";
         const std::vector<LinkPtr> links{makeLink(l)};
         const auto drawn = drawLink(*links[0], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
         ASSERT_TRUE(drawn) << c.name;
+        EXPECT_EQ(drawn->texts.size(), 1u) << c.name;
         for (const auto& [p, q] : pieces(drawn->body)) {
             for (const Point o : c.others) {
                 EXPECT_FALSE(crossesBox(p, q, o.x, o.y, o.x + 60, o.y + 60)) << c.name;
@@ -851,7 +855,10 @@ TEST_F(ExportTest, LinesIntoTheSymbolsTopPassBetweenTheYearLabels) {
     for (const auto& p : r->drawing.content) {
         if (p.translate) {
             for (const auto& c : p.children) {
-                if (c.kind == Primitive::Kind::text && c.style.fontSize == 10) labels.push_back(textBox(c, *p.translate));
+                if (c.kind == Primitive::Kind::text && c.style.fontSize == kYearLabelSize &&
+                    c.style.anchor != Style::Anchor::middle) {
+                    labels.push_back(textBox(c, *p.translate));
+                }
             }
         } else if (!p.attributes.empty() && p.attributes[0].first == "data-edge") {
             for (const auto& piece : pieces({p})) lines.push_back(piece);

@@ -54,6 +54,9 @@ std::optional<std::string> personAgeLabel(const document::Identity& identity,
     }
     const std::optional<std::string_view> death =
         shownAsDeceased(identity) ? std::optional<std::string_view>(identity.deathDate) : std::nullopt;
+    // A death without a readable date leaves the age at death unknown: an
+    // age counted to today would make the dead person look alive and old.
+    if (death && identity.manualAge.empty() && !shortDateLabel(identity.deathDate)) return std::nullopt;
     return ageLabel(identity.birthDate, death, identity.manualAge, today);
 }
 

@@ -344,11 +344,20 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
     Primitive zigzag;
     if (s.zigzag != ZigzagMode::none) {
         const int steps = target == DrawTarget::canvas ? 10 : 12;
-        std::vector<Point> pts{a};
+        // A zigzag that carries an arrowhead meets its end straight along the
+        // line, and stops short of the outline: the head points at the person
+        // instead of following the last zig into the symbol.
+        const bool headAtEnd = s.zigzag == ZigzagMode::alone &&
+                               (s.arrows == Arrowheads::end || s.arrows == Arrowheads::both);
+        const bool headAtStart = s.zigzag == ZigzagMode::alone &&
+                                 (s.arrows == Arrowheads::start || s.arrows == Arrowheads::both);
+        const double clear = len > 4 * kArrowClearance ? kArrowClearance : 0;
+        std::vector<Point> pts{headAtStart ? Point{r2(a.x + ux * clear), r2(a.y + uy * clear)} : a};
         const bool steep = std::fabs(dy) > std::fabs(dx);
         for (int i = 1; i < steps; ++i) {
             Point p = lerp(a, b, static_cast<double>(i) / steps);
-            const double push = i % 2 == 1 ? -7 : 7;
+            double push = i % 2 == 1 ? -7 : 7;
+            if ((headAtEnd && i == steps - 1) || (headAtStart && i == 1)) push = 0;
             if (steep) {
                 p.x += push;
             } else {
@@ -356,7 +365,7 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
             }
             pts.push_back({r2(p.x), r2(p.y)});
         }
-        pts.push_back(b);
+        pts.push_back(headAtEnd ? Point{r2(b.x - ux * clear), r2(b.y - uy * clear)} : b);
         Style st = lineStyle(s, false);
         if (s.zigzag == ZigzagMode::alone) addArrows(st, s.arrows);
         zigzag = polyline(std::move(pts), st);

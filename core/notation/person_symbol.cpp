@@ -100,7 +100,10 @@ std::vector<Primitive> personSymbol(const document::PersonNode& person) {
     if (id.genderHistory == "assignee-femme") {
         out.push_back(genderShape("femme", 17, strokeStyle(kInk, kOutlineWidth)));
     } else if (id.genderHistory == "assigne-homme") {
-        out.push_back(genderShape("homme", 17, strokeStyle(kInk, kOutlineWidth)));
+        // Inside a diamond the 26-unit square would poke through its sides
+        // (half-width 12 at the square's corners): a 20-unit one fits.
+        const bool diamond = id.gender != "homme" && id.gender != "femme" && id.gender != "non-binaire";
+        out.push_back(genderShape("homme", diamond ? 20 : 17, strokeStyle(kInk, kOutlineWidth)));
     }
     if (shownAsDeceased(id)) {
         for (auto& l : deathCross(id.gender, kOutlineWidth)) out.push_back(std::move(l));

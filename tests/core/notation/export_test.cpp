@@ -972,3 +972,38 @@ TEST_F(ExportTest, TwinsSignAndLegendIconsKeepTheirInk) {
     EXPECT_EQ(event[1].y, 18);
     EXPECT_EQ(event[1].style.fontSize, 13);
 }
+
+TEST_F(ExportTest, SmallerSignsStayInsideAndPointTrue) {
+    // The assigned-gender square stays inside a diamond: every corner within
+    // the diamond's inner edge (its outline half-width 1.25 inside).
+    PersonNode unknown = newPersonNode("x", "X", "", "");
+    unknown.metadata.identity.genderHistory = "assigne-homme";
+    const auto symbol = personSymbol(unknown);
+    ASSERT_EQ(symbol.size(), 2u);
+    const Primitive& inner = symbol[1];
+    ASSERT_EQ(inner.kind, Primitive::Kind::rect);
+    for (const double x : {inner.x, inner.x + inner.width}) {
+        for (const double y : {inner.y, inner.y + inner.height}) {
+            // Corner plus half the inner stroke, against the diamond less half its stroke.
+            EXPECT_LT(std::fabs(x - 30) + std::fabs(y - 30) + 1.25 * std::sqrt(2.0), 25 - 1.25 * std::sqrt(2.0));
+        }
+    }
+    // A violence drawn as a zigzag ends straight along its line, short of the
+    // outline, so its head points at the person.
+    LinkData violence = linkDataFor("normal");
+    violence.emotionalType = "violence-physique";
+    for (const char* direction : {"aToB", "bToA", "mutuelle"}) {
+        violence.direction = direction;
+        const auto parts = styledSegment({0, 0}, {200, 0}, resolveLinkStyle(violence), DrawTarget::exportDrawing);
+        ASSERT_EQ(parts.size(), 1u);
+        const auto& pts = parts[0].points;
+        if (parts[0].style.markerEnd) {
+            EXPECT_EQ(pts[pts.size() - 2].y, 0) << direction;
+            EXPECT_LE(pts.back().x, 197) << direction;
+        }
+        if (parts[0].style.markerStart) {
+            EXPECT_EQ(pts[1].y, 0) << direction;
+            EXPECT_GE(pts.front().x, 3) << direction;
+        }
+    }
+}

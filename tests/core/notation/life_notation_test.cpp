@@ -55,6 +55,24 @@ TEST_F(LifeNotation, DeathCountsOnlyWhenShownAsDeceased) {
     EXPECT_FALSE(shownAsDeceased(p));
 }
 
+TEST_F(LifeNotation, ADeathWithoutADateShowsNoAge) {
+    struct Case {
+        const char* death;
+        const char* manual;
+        std::optional<std::string> age;
+    };
+    const Case cases[] = {{"", "", std::nullopt}, {"inconnue", "", std::nullopt}, {"", "77", "77"},
+                          {"1990", "", "~70"}};
+    for (const auto& c : cases) {
+        Identity p;
+        p.birthDate = "vers 1920";
+        p.isDeceased = true;
+        p.deathDate = c.death;
+        p.manualAge = c.manual;
+        EXPECT_EQ(personAgeLabel(p, {2024, 1, 1}), c.age) << c.death << "/" << c.manual;
+    }
+}
+
 TEST_F(LifeNotation, EventGroupsAndTooltips) {
     PersonMetadata m;
     m.timeline = {{"2003", "a", std::string("sante")},

@@ -424,8 +424,40 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
 
 PartnerLinks::PartnerLinks(const std::vector<document::LinkPtr>& links) {
     for (const auto& l : links) {
-        if (document::isPartnerLink(*l)) byUnion_[l->target].push_back(l.get());
+        if (document::isPartnerLink(*l)) {
+            byUnion_[l->target].push_back(l.get());
+        } else if (document::isDescentLink(*l)) {
+            parentUnion_.try_emplace(l->target, l->source);
+        } else if (l->data.structural() == "jumeaux" || l->data.structural() == "jumeaux-mono") {
+            twins_[l->source].push_back(l.get());
+            twins_[l->target].push_back(l.get());
+        }
     }
+}
+
+const std::vector<const Link*>& PartnerLinks::twinsOf(std::string_view personId) const {
+    static const std::vector<const Link*> none;
+    const auto it = twins_.find(personId);
+    return it == twins_.end() ? none : it->second;
+}
+
+std::string_view PartnerLinks::parentUnionOf(std::string_view personId) const {
+    const auto it = parentUnion_.find(personId);
+    return it == parentUnion_.end() ? std::string_view() : it->second;
+}
+
+std::optional<double> twinsMeetingX(std::string_view childId, std::string_view unionId, const Geometry& nodes,
+                                    const PartnerLinks& index) {
+    const GeoNode* child = nodes.person(childId);
+    if (child == nullptr) return std::nullopt;
+    for (const Link* t : index.twinsOf(childId)) {
+        const std::string_view other = t->source == childId ? std::string_view(t->target) : std::string_view(t->source);
+        const GeoNode* twin = nodes.person(other);
+        if (twin == nullptr || other == childId || index.parentUnionOf(other) != unionId) continue;
+        if (support::jsRound(twin->y) != support::jsRound(child->y)) continue;
+        return r2((child->x + twin->x) / 2 + 30);
+    }
+    return std::nullopt;
 }
 
 const std::vector<const Link*>& PartnerLinks::of(std::string_view unionId) const {
@@ -593,7 +625,17 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             // so siblings with and without a life symbol share one bus.
             double bus = r2((from.y + child->y + 5) / 2 + deco.filiationStagger);
             if (bus < start.y + 10) bus = r2((start.y + end.y) / 2);
-            pts = {start, {start.x, bus}, {end.x, bus}, end};
+            // Twins leave the bar from one point, their lines spreading to
+            // each: the twins' sign is part of the sibship.
+            std::optional<double> meet;
+            if (source->isUnion) {
+                if (partnerIndex != nullptr) {
+                    meet = twinsMeetingX(link.target, source->id, nodes, *partnerIndex);
+                } else {
+                    meet = twinsMeetingX(link.target, source->id, nodes, PartnerLinks(links));
+                }
+            }
+            pts = {start, {start.x, bus}, {meet.value_or(end.x), bus}, end};
             textY = bus - 8;
         }
         Style st = lineStyle(style);
@@ -626,7 +668,18 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         out.kind = "twins";
         const Point p1 = topPoint(a->x, a->y, a->lifeSymbol);
         const Point p2 = topPoint(b->x, b->y, b->lifeSymbol);
-        const Point apex{r2((p1.x + p2.x) / 2), r2(std::min(p1.y, p2.y) - 34)};
+        Point apex{r2((p1.x + p2.x) / 2), r2(std::min(p1.y, p2.y) - 34)};
+        {
+            // Twins of one union: the caret's apex is the point of the bar
+            // their lines leave from, not a sign floating over them.
+            std::optional<PartnerLinks> own;
+            const PartnerLinks& index = partnerIndex != nullptr ? *partnerIndex : own.emplace(links);
+            const std::string_view u = index.parentUnionOf(a->id);
+            const GeoNode* un = u.empty() ? nullptr : nodes.unionPoint(u);
+            if (un != nullptr && index.parentUnionOf(b->id) == u && twinsMeetingX(a->id, u, nodes, index)) {
+                apex.y = r2((un->y + 12 + a->y + 5) / 2);
+            }
+        }
         // The twins' sign is part of the descent, drawn in ink at width 2
         // whatever the quality of their bond: a coloured caret would read as
         // a relation of its own, and the legend shows it in ink.

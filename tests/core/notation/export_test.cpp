@@ -1007,3 +1007,41 @@ TEST_F(ExportTest, SmallerSignsStayInsideAndPointTrue) {
         }
     }
 }
+
+TEST_F(ExportTest, TwinsLeaveTheirSibshipsBarFromOnePoint) {
+    UnionNode u = newUnionNode("u");
+    u.position = {78, -184};
+    PersonNode first = newPersonNode("a", "A", "");
+    PersonNode second = newPersonNode("b", "B", "");
+    second.position.x = 120;
+    PersonNode third = newPersonNode("c", "C", "");
+    third.position.x = 240;
+    const std::vector<NodePtr> nodes{makeNode(u), makeNode(first), makeNode(second), makeNode(third)};
+    for (const char* type : {"jumeaux", "jumeaux-mono"}) {
+        Link twins = *bondBetween("t", "a", "b", type);
+        twins.sourceHandle = twins.targetHandle = "top";
+        const std::vector<LinkPtr> links{makeLink(newFiliationLink("fa", "u", "union-children", "a")),
+                                         makeLink(newFiliationLink("fb", "u", "union-children", "b")),
+                                         makeLink(newFiliationLink("fc", "u", "union-children", "c")),
+                                         makeLink(twins)};
+        const Geometry geometry(nodes);
+        const PartnerLinks index(links);
+        LinkDrawAids aids;
+        aids.partners = &index;
+        std::vector<std::vector<Point>> lines;
+        for (const auto& l : links) {
+            const auto drawn = drawLink(*l, {}, geometry, links, DrawTarget::exportDrawing, aids);
+            ASSERT_TRUE(drawn);
+            lines.push_back(drawn->body.front().points);
+        }
+        // Both twins' lines meet at one point of the bar, halfway between them.
+        const Point meet{90, lines[0][1].y};
+        EXPECT_EQ(lines[0][2], meet) << type;
+        EXPECT_EQ(lines[1][2], meet) << type;
+        // Their sibling keeps its own pipe straight down.
+        EXPECT_EQ(lines[2][2].x, 270) << type;
+        // The caret's apex is that point: it does not float over the twins.
+        ASSERT_EQ(lines[3].size(), 3u);
+        EXPECT_EQ(lines[3][1], meet) << type;
+    }
+}

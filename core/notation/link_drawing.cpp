@@ -34,6 +34,9 @@ constexpr double kCutHalfGap = 5;
 constexpr double kCutBarHalf = 6;
 constexpr double kBridgeHalf = 8;
 constexpr double kBridgeControl = 24;
+// What a couple text keeps free on each side between the partners'
+// outlines: its halo (3) and a little white.
+constexpr double kCoupleTextMargin = 5;
 // The cut corner of a relation's bar.
 constexpr double kRelationCorner = 8;
 // An arrowhead reaches 0.5 line widths past its line's end, and a little more
@@ -579,9 +582,14 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
                 const std::vector<std::string> lines = mayWrap ? wrapCoupleText(t, room) : std::vector{t};
                 // Over the slashes' tops with its halo when there are slashes.
                 const double anchor = m.y - (slashes ? kSlashedTextRise : 10);
+                // A line keeps clear of both partners' outlines with its halo:
+                // one wider than the room left is squeezed into it.
+                const double fit = room - 2 * kCoupleTextMargin;
                 for (std::size_t i = 0; i < lines.size(); ++i) {
                     const double y = anchor - 12.0 * static_cast<double>(lines.size() - 1 - i);
-                    out.texts.push_back(textAt({m.x, y}, lines[i]));
+                    Primitive t = textAt({m.x, y}, lines[i]);
+                    if (mayWrap && fit > 0 && estimatedTextWidth(lines[i]) > fit) t.style.textLength = r2(fit);
+                    out.texts.push_back(std::move(t));
                 }
             }
         }

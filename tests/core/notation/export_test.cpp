@@ -1045,3 +1045,29 @@ TEST_F(ExportTest, TwinsLeaveTheirSibshipsBarFromOnePoint) {
         EXPECT_EQ(lines[3][1], meet) << type;
     }
 }
+
+TEST_F(ExportTest, ACoupleTextInANarrowGapKeepsOffBothOutlines) {
+    for (const double gap : {40.0, 60.0, 100.0}) {
+        PersonNode man = newPersonNode("h", "H", "", "homme");
+        PersonNode woman = newPersonNode("f", "F", "", "femme");
+        woman.position.x = 60 + gap;
+        UnionNode u = newUnionNode("u");
+        u.position = {60 + gap / 2 - 12, 34};
+        const std::vector<NodePtr> nodes{makeNode(man), makeNode(woman), makeNode(u)};
+        Link left = newCoupleLink("l", "h", "right", "u", "union-left");
+        Link right = newCoupleLink("r", "f", "left", "u", "union-right");
+        left.data = right.data = linkDataFor("divorce");
+        right.data.dateUnion = "1975";
+        right.data.dateDivorce = "1990";
+        const std::vector<LinkPtr> links{makeLink(left), makeLink(right)};
+        const auto drawn = drawLink(*links[1], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        ASSERT_FALSE(drawn->texts.empty());
+        for (const auto& t : drawn->texts) {
+            const double width = t.style.textLength.value_or(estimatedTextWidth(t.text));
+            // Halo included, the text stays 2 clear of each outline.
+            EXPECT_LE(t.x + width / 2 + 3, 60 + gap - 2) << gap << " " << t.text;
+            EXPECT_GE(t.x - width / 2 - 3, 60 + 2) << gap << " " << t.text;
+        }
+    }
+}

@@ -172,6 +172,11 @@ Point coupleStartPoint(double x, double y, std::string_view gender, std::string_
     return {sideAttachX(x, gender, coupleSide(x, xUnionCentre), attachY - (y + 30), lifeSymbol), attachY};
 }
 
+namespace {
+// The least room a household frame leaves around its members.
+constexpr double kFrameMinMargin = 6;
+}  // namespace
+
 std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>& nodes) {
     struct Extent {
         std::string label;
@@ -198,10 +203,42 @@ std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>
         e->right = std::max(e->right, p->position.x + w);
         e->bottom = std::max(e->bottom, p->position.y + h);
     }
+    // The frame's sides stand 30 from its members, closer where a person who
+    // does not live there stands within that band: a side drawn through him
+    // and his labels would say he belongs. (One standing between members
+    // cannot be left out of a rectangle.)
+    struct Box {
+        double left, top, right, bottom;
+    };
+    std::vector<std::pair<std::string, Box>> others;
+    for (const auto& n : nodes) {
+        const auto* p = n->person();
+        if (p == nullptr) continue;
+        const double x = p->position.x, y = p->position.y;
+        others.push_back({support::jsTrim(p->metadata.household), {x - 6, y - 28, x + 66, y + 80}});
+    }
     std::vector<HouseholdFrame> out;
     for (const auto& g : groups) {
-        out.push_back({"foyer:" + g.label, g.label, g.left - 30, g.top - 30, g.right - g.left + 60,
-                       g.bottom - g.top + 60});
+        double left = 30, top = 30, right = 30, bottom = 30;
+        for (const auto& [label, b] : others) {
+            if (label == g.label) continue;
+            const bool acrossRows = b.bottom > g.top - top && b.top < g.bottom + bottom;
+            const bool acrossColumns = b.right > g.left - left && b.left < g.right + right;
+            if (acrossRows && b.right <= g.left && b.right > g.left - left) {
+                left = std::max(kFrameMinMargin, g.left - b.right - 2);
+            }
+            if (acrossRows && b.left >= g.right && b.left < g.right + right) {
+                right = std::max(kFrameMinMargin, b.left - g.right - 2);
+            }
+            if (acrossColumns && b.bottom <= g.top && b.bottom > g.top - top) {
+                top = std::max(kFrameMinMargin, g.top - b.bottom - 2);
+            }
+            if (acrossColumns && b.top >= g.bottom && b.top < g.bottom + bottom) {
+                bottom = std::max(kFrameMinMargin, b.top - g.bottom - 2);
+            }
+        }
+        out.push_back({"foyer:" + g.label, g.label, g.left - left, g.top - top, g.right - g.left + left + right,
+                       g.bottom - g.top + top + bottom});
     }
     return out;
 }

@@ -1071,3 +1071,25 @@ TEST_F(ExportTest, ACoupleTextInANarrowGapKeepsOffBothOutlines) {
         }
     }
 }
+
+TEST_F(ExportTest, AHouseholdFrameKeepsOffAPersonWhoDoesNotLiveThere) {
+    // Mother and son share a household; the father, 100 to the right of the
+    // mother, does not. The example of two members alone keeps its 30.
+    PersonNode mother = newPersonNode("m", "M", "", "femme");
+    PersonNode son = newPersonNode("s", "S", "", "homme");
+    son.position = {0, 230};
+    PersonNode father = newPersonNode("f", "F", "", "homme");
+    father.position = {100, 0};
+    father.metadata.identity.birthDate = "vers 1950";
+    mother.metadata.household = son.metadata.household = "Foyer";
+    const auto frames = householdFrames({makeNode(mother), makeNode(son), makeNode(father)});
+    ASSERT_EQ(frames.size(), 1u);
+    const auto& f = frames[0];
+    // The father's symbol and labels (100 - 6 onwards) stay outside.
+    EXPECT_LT(f.x + f.width, 94);
+    // Members keep room around them.
+    EXPECT_GE(f.x + f.width, 80 + 6);
+    EXPECT_EQ(f.x, -30);
+    EXPECT_EQ(f.y, -30);
+    EXPECT_EQ(f.y + f.height, 230 + 95 + 30);
+}

@@ -39,8 +39,9 @@ LifeDateLabels lifeDateLabels(const document::Identity& identity) {
     LifeDateLabels l;
     l.naissance = shortDateLabel(identity.birthDate).value_or("");
     if (shownAsDeceased(identity)) l.deces = shortDateLabel(identity.deathDate).value_or("");
-    l.empile = !l.naissance.empty() && !l.deces.empty() &&
-               (isQualifiedDate(identity.birthDate) || isQualifiedDate(identity.deathDate));
+    // The death label stands on the upper line (over the birth line), so
+    // whatever sits over the symbol moves up whenever there is one.
+    l.empile = !l.deces.empty();
     return l;
 }
 

@@ -37,6 +37,9 @@ constexpr double kBridgeControl = 24;
 // What a couple text keeps free on each side between the partners'
 // outlines: its halo (3) and a little white.
 constexpr double kCoupleTextMargin = 5;
+// How far a link's look reaches to either side of its path (three strokes
+// 6 apart, width 2), kept clear of persons when a route is chosen.
+constexpr double kRouteReach = 7;
 // The cut corner of a relation's bar.
 constexpr double kRelationCorner = 8;
 // An arrowhead reaches 0.5 line widths past its line's end, and a little more
@@ -110,13 +113,6 @@ std::vector<Point> couplePath(const GeoNode& person, Point uc, double offset) {
 }
 
 bool sameRow(const GeoNode& a, const GeoNode& b) { return support::jsRound(a.y) == support::jsRound(b.y); }
-
-// The side point of `from` that faces `to`: right when `to` stands to the
-// right of it (or in the same column), left otherwise.
-Point facingSidePoint(const GeoNode& from, const GeoNode& to) {
-    const char* side = to.x + 30 < from.x + 30 ? "left" : "right";
-    return {sideAttachX(from.x, from.gender, side, 16, from.lifeSymbol), from.y + 46};
-}
 
 // A sibling bond or a relation between two persons of one row: a bar over
 // the row, above the symbols and their year labels, with a drop to the top of
@@ -207,9 +203,11 @@ bool routeHits(const std::vector<Point>& pts, const GeoNode& a, const GeoNode& b
         const bool end = &n == &a || &n == &b || n.id == a.id || n.id == b.id;
         for (std::size_t i = 1; i < pts.size(); ++i) {
             const Point p = pts[i - 1], q = pts[i];
-            if (!end && segmentCrossesBox(p, q, n.x - 6, n.y - 16, n.x + 66, n.y + 80)) return true;
-            if (end && (segmentCrossesBox(p, q, n.x - 6, n.y - 16, n.x + 66, n.y + 1) ||
-                        segmentCrossesBox(p, q, n.x - 6, n.y + 61, n.x + 66, n.y + 80))) {
+            // Widened by the reach of the link's look (three strokes: 7).
+            const double w = kRouteReach;
+            if (!end && segmentCrossesBox(p, q, n.x - 6 - w, n.y - 28 - w, n.x + 66 + w, n.y + 80 + w)) return true;
+            if (end && (segmentCrossesBox(p, q, n.x - 6 - w, n.y - 28 - w, n.x + 66 + w, n.y + 1) ||
+                        segmentCrossesBox(p, q, n.x - 6 - w, n.y + 61, n.x + 66 + w, n.y + 80 + w))) {
                 return true;
             }
         }
@@ -228,9 +226,15 @@ CrossRowRoute crossRowRoute(const GeoNode& a, const GeoNode& b, const Geometry& 
         }
         return r;
     };
-    // Straight, between the facing sides.
+    // Straight, between the facing sides: from the upper person's middle
+    // height (its couple line leaves lower, at 16 under the middle) to the
+    // lower one's shoulder.
     {
-        auto [p, q] = shifted(facingSidePoint(up, low), facingSidePoint(low, up), offset);
+        const char* upSide = low.x + 30 < up.x + 30 ? "left" : "right";
+        const char* lowSide = up.x + 30 < low.x + 30 ? "left" : "right";
+        const Point from{sideAttachX(up.x, up.gender, upSide, 0, up.lifeSymbol), up.y + 30};
+        const Point to{sideAttachX(low.x, low.gender, lowSide, -16, low.lifeSymbol), low.y + 14};
+        auto [p, q] = shifted(from, to, offset);
         CrossRowRoute straight{{p, q}, 0};
         if (!routeHits(straight.points, up, low, nodes)) return finish(straight);
     }
@@ -257,6 +261,20 @@ CrossRowRoute crossRowRoute(const GeoNode& a, const GeoNode& b, const Geometry& 
         CrossRowRoute elbow{{p, {column, p.y}, {column, q.y}, q}, 1};
         if (fallback.points.empty()) fallback = elbow;
         if (!routeHits(elbow.points, up, low, nodes)) return finish(elbow);
+    }
+    // Down beside the upper person, across over the lower row (under its
+    // parents' bars, over its year labels), down beside the lower one.
+    const double across = r2(low.y - 46 + offset);
+    for (const double c1 : {up.x + 75, up.x - 15}) {
+        for (const double c2 : {low.x - 15, low.x + 75}) {
+            const double first = r2(c1 + offset), second = r2(c2 + offset);
+            const Point p{sideAttachX(up.x, up.gender, first >= up.x + 30 ? "right" : "left", 0, up.lifeSymbol),
+                          r2(up.y + 30 + offset)};
+            const Point q{sideAttachX(low.x, low.gender, second >= low.x + 30 ? "right" : "left", -16, low.lifeSymbol),
+                          r2(low.y + 14 + offset)};
+            CrossRowRoute detour{{p, {first, p.y}, {first, across}, {second, across}, {second, q.y}, q}, 1};
+            if (!routeHits(detour.points, up, low, nodes)) return finish(detour);
+        }
     }
     return finish(fallback);
 }

@@ -265,13 +265,15 @@ std::vector<Primitive> yearLabels(const document::Identity& identity, const char
     const auto dates = lifeDateLabels(identity);
     // The line that comes down to the top of the symbol (a child's line, a
     // sibship's drop) runs between the two labels: the birth ends short of
-    // the middle, the death starts past it, however long either is.
+    // the middle, the death starts past it, however long either is. The death
+    // stands one line higher, so a long one never runs into the birth label
+    // of the person to its right.
     if (!dates.naissance.empty()) {
         Style before = label;
         before.anchor = Style::Anchor::end;
-        out.push_back(text(30 - kYearLabelGap, dates.empile ? -16 : -4, dates.naissance, before));
+        out.push_back(text(30 - kYearLabelGap, -4, dates.naissance, before));
     }
-    if (!dates.deces.empty()) out.push_back(text(30 + kYearLabelGap, -4, dates.deces, label));
+    if (!dates.deces.empty()) out.push_back(text(30 + kYearLabelGap, -16, dates.deces, label));
     return out;
 }
 

@@ -865,6 +865,14 @@ TEST_F(ExportTest, LinesIntoTheSymbolsTopPassBetweenTheYearLabels) {
         }
     }
     EXPECT_EQ(labels.size(), 7u);
+    // Nor do the labels of neighbours run into each other.
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        for (std::size_t j = i + 1; j < labels.size(); ++j) {
+            const Box& p = labels[i];
+            const Box& q = labels[j];
+            EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom) << i << " " << j;
+        }
+    }
     for (const auto& [a, b] : lines) {
         for (const Box& box : labels) {
             EXPECT_FALSE(crossesBox(a, b, box.left, box.top, box.right, box.bottom))

@@ -49,8 +49,13 @@ TEST_F(LifeNotation, DeathCountsOnlyWhenShownAsDeceased) {
     EXPECT_EQ(labels.naissance, "~1920");
     EXPECT_EQ(labels.deces, "1990");
     EXPECT_TRUE(labels.empile);
+    // The death label always stands on the upper line, so plain years are
+    // stacked too; a living person's birth label alone is not.
     p.birthDate = "1920";
+    EXPECT_TRUE(lifeDateLabels(p).empile);
+    p.isDeceased = false;
     EXPECT_FALSE(lifeDateLabels(p).empile);
+    p.isDeceased = true;
     p.lifeSymbol = "mort-ne";  // a life symbol is never shown as deceased
     EXPECT_FALSE(shownAsDeceased(p));
 }

@@ -470,6 +470,14 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
         left = std::min(left, p->position.x);
         top = std::min(top, p->position.y - 16);
         right = std::max(right, p->position.x + 60);
+        // The year labels reach out from the middle of the symbol: a long
+        // one past the box is not cut by the view box (their bold glyphs run
+        // about a tenth wider than the estimate).
+        for (const auto& t : yearLabels(p->metadata.identity, kGrey)) {
+            const double w = estimatedTextWidth(t.text) * t.style.fontSize / 11 * 1.1;
+            if (t.style.anchor == Style::Anchor::end) left = std::min(left, p->position.x + t.x - w);
+            if (t.style.anchor == Style::Anchor::start) right = std::max(right, p->position.x + t.x + w);
+        }
         bottom = std::max(bottom, p->position.y + (options.evenements ? 98 : 80));
     }
     for (const auto& f : frames) {

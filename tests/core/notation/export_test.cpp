@@ -865,6 +865,11 @@ TEST_F(ExportTest, LinesIntoTheSymbolsTopPassBetweenTheYearLabels) {
         }
     }
     EXPECT_EQ(labels.size(), 7u);
+    // Every label stands inside the view box.
+    for (const Box& b : labels) {
+        EXPECT_GE(b.left, r->drawing.left);
+        EXPECT_LE(b.right, r->drawing.left + r->drawing.width);
+    }
     // Nor do the labels of neighbours run into each other.
     for (std::size_t i = 0; i < labels.size(); ++i) {
         for (std::size_t j = i + 1; j < labels.size(); ++j) {

@@ -394,6 +394,20 @@ Primitive personGroup(const PersonNode& p, bool events) {
     return g;
 }
 
+// The highest point a primitive reaches (texts by their size over the baseline).
+double highestPoint(const Primitive& p) {
+    double top = std::numeric_limits<double>::infinity();
+    for (const Point& q : p.points) top = std::min(top, q.y - p.style.strokeWidth / 2);
+    for (const PathStep& step : p.path) {
+        // A quadratic piece between two points at one height peaks halfway to its control point.
+        top = std::min({top, step.to.y, step.op == PathStep::Op::quad ? (step.to.y + step.control.y) / 2 : step.to.y});
+    }
+    if (p.kind == Primitive::Kind::text) top = std::min(top, p.y - p.style.fontSize - p.style.haloWidth);
+    for (const auto& c : p.children) top = std::min(top, highestPoint(c));
+    if (p.translate && std::isfinite(top)) top += p.translate->y;
+    return top;
+}
+
 std::vector<std::string> mentionLines(const std::string& mention, double room) {
     std::vector<std::string> lines;
     std::string line;
@@ -479,6 +493,11 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
             if (t.style.anchor == Style::Anchor::start) right = std::max(right, p->position.x + t.x + w);
         }
         bottom = std::max(bottom, p->position.y + (options.evenements ? 98 : 80));
+    }
+    // Links reach over the persons' row (the bars of a sibship or a relation
+    // and their texts): the drawing takes them in.
+    for (const auto* list : {&linkGroups, &linkTexts}) {
+        for (const auto& g : *list) top = std::min(top, highestPoint(g) - 4);
     }
     for (const auto& f : frames) {
         left = std::min(left, f.x);

@@ -661,6 +661,10 @@ TEST_F(ExportTest, ARowsSiblingBondOrRelationIsNoCoupleLine) {
             }
         }
     }
+    // The drawing takes in the bars over the row.
+    const auto r = exportDrawing(nodes, links);
+    ASSERT_TRUE(r);
+    EXPECT_LE(r->drawing.top, -32 - 16 - 2);
     // The two overlap: the narrower bar takes the next lane up.
     EXPECT_EQ(deco.at("rel").siblingStagger, 16);
     // Sibship and relation have their own legend signs, no union's.

@@ -23,6 +23,7 @@ namespace {
 // The rise of each further lane of the bars over a row: two zigzags (7 to
 // each side of their bar), or three strokes (reaching 7), stay apart.
 constexpr double kBarLane = 16;
+constexpr int kBarLanes = 4;
 
 struct Span {
     double lo = 0;
@@ -366,9 +367,10 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
             });
             std::vector<std::pair<Span, int>> placed;
             for (const auto& bar : bars) {
-                const int lane = freeLane(placed, bar.span, std::numeric_limits<int>::max());
+                // Past the fourth lane bars share the highest one: no longer search.
+                const int lane = freeLane(placed, bar.span, kBarLanes);
                 placed.push_back({bar.span, lane});
-                if (lane > 0) out[bar.bar->link].siblingStagger = std::min(kBarLane * lane, kBarLane * 4);
+                if (lane > 0) out[bar.bar->link].siblingStagger = kBarLane * lane;
             }
         }
     }

@@ -173,27 +173,6 @@ struct CrossRowRoute {
     std::size_t styled = 0;
 };
 
-// Whether the segment passes through the open box.
-bool segmentCrossesBox(Point a, Point b, double left, double top, double right, double bottom) {
-    double t0 = 0, t1 = 1;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[] = {-dx, dx, -dy, dy};
-    const double q[] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] <= 0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) {
-            t0 = std::max(t0, t);
-        } else {
-            t1 = std::min(t1, t);
-        }
-    }
-    return t1 - t0 > 1e-9;
-}
-
 // Whether a route runs through a person other than its ends: the symbol, its
 // year labels above and its name below (ends: only their labels and name, the
 // parts of their own box the route does not enter).
@@ -320,6 +299,26 @@ void drawRoute(DrawnLink& out, const std::vector<Point>& pts, std::size_t styled
 }
 
 }  // namespace
+
+bool segmentCrossesBox(Point a, Point b, double left, double top, double right, double bottom) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+    }
+    return t1 - t0 > 1e-9;
+}
 
 double estimatedTextWidth(const std::string& t) {
     return static_cast<double>(support::utf16Length(t)) * 5.99;

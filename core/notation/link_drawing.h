@@ -84,6 +84,9 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& style, D
 // The text lines of a couple text in the room between the partners.
 std::vector<std::string> wrapCoupleText(const std::string& text, double room);
 
+// Whether the segment from a to b passes through the inside of the box.
+bool segmentCrossesBox(Point a, Point b, double left, double top, double right, double bottom);
+
 // Estimated width of a text at 11 px: 5.99 units per UTF-16 code unit.
 double estimatedTextWidth(const std::string& text);
 

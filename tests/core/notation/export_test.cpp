@@ -566,25 +566,8 @@ std::vector<std::pair<Point, Point>> pieces(const std::vector<Primitive>& prims)
     return out;
 }
 
-// Whether the segment passes through the open box (Liang–Barsky clipping).
 bool crossesBox(Point a, Point b, double left, double top, double right, double bottom) {
-    double t0 = 0, t1 = 1;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[] = {-dx, dx, -dy, dy};
-    const double q[] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] <= 0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) {
-            t0 = std::max(t0, t);
-        } else {
-            t1 = std::min(t1, t);
-        }
-    }
-    return t1 - t0 > 1e-9;
+    return segmentCrossesBox(a, b, left, top, right, bottom);
 }
 
 LinkPtr bondBetween(const std::string& id, const std::string& a, const std::string& b, const std::string& type,

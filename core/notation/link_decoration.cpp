@@ -20,9 +20,9 @@ using document::LinkPtr;
 
 namespace {
 
-// The rise of each further lane of the bars over a row: two zigzags (7 to
-// each side of their bar), or three strokes (reaching 7), stay apart.
-constexpr double kBarLane = 16;
+// The rise of each further lane of the bars over a row: a zigzag over
+// strokes (12 to each side of its bar) and three strokes (reaching 7) stay apart.
+constexpr double kBarLane = 20;
 constexpr int kBarLanes = 4;
 
 struct Span {
@@ -325,12 +325,14 @@ DecorationPlan::DecorationPlan(const Geometry& index, const std::vector<LinkPtr>
         const double n = static_cast<double>(group.size());
         if (n < 2) continue;
         // Relations beside each other keep 4 clear between their widest
-        // looks: a zigzag swings 7 to each side of its line, three strokes
-        // reach 7; plain lines and two strokes keep the 9 of a single line.
+        // looks: a zigzag swings 7 to each side of its line (12 over
+        // strokes), three strokes reach 7; plain lines and two strokes keep
+        // the 9 of a single line.
         double half = 0;
         for (const std::size_t i : group) {
             const LinkStyle look = resolveLinkStyle(links[i]->data);
-            half = std::max(half, look.zigzag != ZigzagMode::none ? 7.0 : look.strokes == 3 ? 7.0 : 0.0);
+            const double swing = look.zigzag == ZigzagMode::over ? 12.0 : look.zigzag == ZigzagMode::alone ? 7.0 : 0.0;
+            half = std::max({half, swing, look.strokes == 3 ? 7.0 : 0.0});
         }
         const double spacing = half > 0 ? 2 * half + 4 : 9;
         for (std::size_t r = 0; r < group.size(); ++r) {

@@ -19,8 +19,9 @@ namespace {
 
 constexpr const char* kArrowId = "abuse-arrow";
 // How far a row's bar of a sibship or relation stands over the top of the
-// row's boxes: clear of the year labels, stacked ones included.
-constexpr double kRowBracketLift = 32;
+// row's boxes: clear of the year labels (the upper line's letters reach 25
+// over the box) with a zigzag's swing of 7.
+constexpr double kRowBracketLift = 36;
 // Separation and divorce slashes: half their height (their width half of
 // that), how far the centre of one slash or of the pair keeps from the
 // children's trunk, and the couple text's rise over the line above them.
@@ -37,9 +38,11 @@ constexpr double kBridgeControl = 24;
 // What a couple text keeps free on each side between the partners'
 // outlines: its halo (3) and a little white.
 constexpr double kCoupleTextMargin = 5;
-// How far a link's look reaches to either side of its path (three strokes
-// 6 apart, width 2), kept clear of persons when a route is chosen.
+// How far a link's look reaches to either side of its path (three strokes,
+// a zigzag alone), kept clear of persons when a route is chosen.
 constexpr double kRouteReach = 7;
+// The swing of a zigzag drawn over parallel strokes or dashes.
+constexpr double kDeepZigzag = 12;
 // The cut corner of a relation's bar.
 constexpr double kRelationCorner = 8;
 // An arrowhead reaches 0.5 line widths past its line's end, and a little more
@@ -125,7 +128,9 @@ void drawRowBracket(DrawnLink& out, const Link& link, const GeoNode& a, const Ge
                     double lane, const LinkStyle& style, DrawTarget target, bool withTexts) {
     const Point ta = topPoint(a.x, a.y, a.lifeSymbol);
     const Point tb = topPoint(b.x, b.y, b.lifeSymbol);
-    const double bar = r2(std::min(a.y, b.y) - kRowBracketLift - lane);
+    // A deep zigzag over strokes needs more room above the labels.
+    const double deeper = style.zigzag == ZigzagMode::over ? kDeepZigzag - 7 : 0;
+    const double bar = r2(std::min(a.y, b.y) - kRowBracketLift - deeper - lane);
     const double dir = tb.x >= ta.x ? 1 : -1;
     const double corner = sibling ? 0 : kRelationCorner * dir;
     const Point barA{r2(ta.x + corner), bar}, barB{r2(tb.x - corner), bar};
@@ -376,7 +381,10 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
         const bool steep = std::fabs(dy) > std::fabs(dx);
         for (int i = 1; i < steps; ++i) {
             Point p = lerp(a, b, static_cast<double>(i) / steps);
-            double push = i % 2 == 1 ? -7 : 7;
+            // Over strokes the zigzag swings wider than the outer ones, so at
+            // half size two strokes and three still count apart under it.
+            const double swing = s.zigzag == ZigzagMode::over ? kDeepZigzag : 7;
+            double push = i % 2 == 1 ? -swing : swing;
             if ((headAtEnd && i == steps - 1) || (headAtStart && i == 1)) push = 0;
             if (steep) {
                 p.x += push;

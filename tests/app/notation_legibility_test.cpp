@@ -154,6 +154,22 @@ TEST_F(NotationLegibility, ParallelStrokesStaySeparateAtHalfSize) {
     }
 }
 
+TEST_F(NotationLegibility, ConflictualFormsKeepTheirStrokesApartAtHalfSize) {
+    // Under the zigzag, where it swings out farthest, the strokes still count
+    // apart: one more mark for the fused form than for the close one.
+    for (const double y : {20.0, 20.5, 21.0, 21.5}) {
+        int close = 0, fused = 0;
+        const Picture a = paintLink(styleOf("normal", "proche-conflictuelle"), y);
+        const Picture b = paintLink(styleOf("normal", "fusionnelle-conflictuelle"), y);
+        for (int x = 20; x < 100; ++x) {
+            close = std::max(close, resolvedPeaks(column(a, x)));
+            fused = std::max(fused, resolvedPeaks(column(b, x)));
+        }
+        EXPECT_EQ(close, 3) << y;
+        EXPECT_EQ(fused, 4) << y;
+    }
+}
+
 TEST_F(NotationLegibility, CutOffBarsBridgeAndNeglectDotsShowAtHalfSize) {
     for (const double y : {20.0, 20.5}) {
         // The cut: a gap of at least 4 pixels in the line, and two bars apart

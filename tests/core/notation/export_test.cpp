@@ -268,7 +268,7 @@ TEST_F(ExportTest, SampleWithEverySignDrawsEveryLinkAndLegendEntry) {
 }
 
 TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
-    // Two overlapping sibling bars in one row: the shorter one rises by 16.
+    // Two overlapping sibling bars in one row: the shorter one rises by 20.
     std::vector<NodePtr> nodes;
     for (int i = 0; i < 4; ++i) {
         PersonNode p = newPersonNode("s" + std::to_string(i), "S", "");
@@ -288,7 +288,7 @@ TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
     const std::vector<LinkPtr> bars = {bond("wide", "s0", "s3"), bond("short", "s1", "s2")};
     const auto deco = computeDecorations(nodes, bars);
     EXPECT_EQ(deco.count("wide"), 0u);
-    EXPECT_EQ(deco.at("short").siblingStagger, 16);
+    EXPECT_EQ(deco.at("short").siblingStagger, 20);
 
     // Five unions of one band whose buses all overlap: lanes 0 to 3, the
     // fourth and the fifth both at 48.
@@ -647,9 +647,9 @@ TEST_F(ExportTest, ARowsSiblingBondOrRelationIsNoCoupleLine) {
     // The drawing takes in the bars over the row.
     const auto r = exportDrawing(nodes, links);
     ASSERT_TRUE(r);
-    EXPECT_LE(r->drawing.top, -32 - 16 - 2);
+    EXPECT_LE(r->drawing.top, -36 - 20 - 2);
     // The two overlap: the narrower bar takes the next lane up.
-    EXPECT_EQ(deco.at("rel").siblingStagger, 16);
+    EXPECT_EQ(deco.at("rel").siblingStagger, 20);
     // Sibship and relation have their own legend signs, no union's.
     const auto entries = legendEntries(nodes, links, false);
     EXPECT_NE(std::find(entries.begin(), entries.end(), "fratrie"), entries.end());
@@ -835,6 +835,10 @@ TEST_F(ExportTest, LinesIntoTheSymbolsTopPassBetweenTheYearLabels) {
         links.push_back(makeLink(newFiliationLink("f" + std::to_string(i), "u", "union-children", c.id)));
     }
     links.push_back(bondBetween("bond", "c0", "c3", "germain"));
+    // Relations over the row, the deepest zigzags among them.
+    links.push_back(bondBetween("r1", "c0", "c2", "normal", "proche-conflictuelle"));
+    links.push_back(bondBetween("r2", "c1", "c3", "normal", "fusionnelle-conflictuelle"));
+    links.push_back(bondBetween("r3", "c2", "c3", "normal", "conflictuelle"));
     const auto r = exportDrawing(nodes, links);
     ASSERT_TRUE(r);
     std::vector<Box> labels;

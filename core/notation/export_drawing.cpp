@@ -250,8 +250,8 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
                 out.push_back(line({13, 6}, {19, 20}, strokeStyle(kInk, 2)));
                 out.push_back(line({17, 6}, {23, 20}, strokeStyle(kInk, 2)));
             }
-        } else if (e == "adoption") out.push_back(lineWith({7, 4}));
-        else if (e == "placement") out.push_back(lineWith({2, 4}));
+        } else if (e == "adoption") out.push_back(lineWith({9, 3, 2, 3}));
+        else if (e == "placement") out.push_back(lineWith({2, 3, 2, 3, 2, 9}));
         else if (e == "fratrie") {
             out.push_back(polyline({{4, 22}, {4, 7}, {30, 7}, {30, 22}}, strokeStyle(kInk, 2)));
         } else if (e == "relation") {
@@ -264,10 +264,10 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
             s.dash = {6, 5};
             out.push_back(rect(2, 4, 30, 18, 6, s));
         } else if (e == "proche") {
-            out.push_back(line({2, 11}, {32, 11}, strokeStyle(kGreen, 2)));
-            out.push_back(line({2, 15}, {32, 15}, strokeStyle(kGreen, 2)));
+            out.push_back(line({2, 10}, {32, 10}, strokeStyle(kGreen, 2)));
+            out.push_back(line({2, 16}, {32, 16}, strokeStyle(kGreen, 2)));
         } else if (e == "fusionnelle") {
-            for (double y : {9.0, 13.0, 17.0}) out.push_back(line({2, y}, {32, y}, strokeStyle(kGreen, 2)));
+            for (double y : {7.0, 13.0, 19.0}) out.push_back(line({2, y}, {32, y}, strokeStyle(kGreen, 2)));
         } else if (e == "distante") {
             Style s = strokeStyle(kGrey, 1.5);
             s.dash = {3, 4};
@@ -276,10 +276,10 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
             out.push_back(polyline(zig({{2, 13}, {7, 7}, {12, 19}, {17, 7}, {22, 19}, {27, 7}, {32, 13}}),
                                    strokeStyle(kRed, 2)));
         } else if (e == "fusionnelle-conflictuelle") {
-            for (double y : {9.0, 13.0, 17.0}) out.push_back(line({2, y}, {32, y}, strokeStyle(kRed, 2)));
+            for (double y : {7.0, 13.0, 19.0}) out.push_back(line({2, y}, {32, y}, strokeStyle(kRed, 2)));
             out.push_back(polyline(deepZigzag, strokeStyle(kRed, 2)));
         } else if (e == "proche-conflictuelle") {
-            for (double y : {11.0, 15.0}) out.push_back(line({2, y}, {32, y}, strokeStyle(kRed, 2)));
+            for (double y : {10.0, 16.0}) out.push_back(line({2, y}, {32, y}, strokeStyle(kRed, 2)));
             out.push_back(polyline(deepZigzag, strokeStyle(kRed, 2)));
         } else if (e == "distante-conflictuelle") {
             Style s = strokeStyle(kRed, 2);
@@ -288,13 +288,13 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
             out.push_back(polyline(deepZigzag, strokeStyle(kRed, 2)));
         } else if (e == "rompue" || e == "rompue-reparee") {
             const char* c = e == "rompue" ? kGrey : kGreen;
-            out.push_back(line({2, 13}, {14.5, 13}, strokeStyle(c, 2)));
-            out.push_back(line({19.5, 13}, {32, 13}, strokeStyle(c, 2)));
-            out.push_back(line({14.5, 8.5}, {14.5, 17.5}, strokeStyle(c, 2)));
-            out.push_back(line({19.5, 8.5}, {19.5, 17.5}, strokeStyle(c, 2)));
+            out.push_back(line({2, 13}, {12, 13}, strokeStyle(c, 2)));
+            out.push_back(line({22, 13}, {32, 13}, strokeStyle(c, 2)));
+            out.push_back(line({12, 7}, {12, 19}, strokeStyle(c, 2)));
+            out.push_back(line({22, 7}, {22, 19}, strokeStyle(c, 2)));
             if (e == "rompue-reparee") {
-                out.push_back(path({{PathStep::Op::move, {12.5, 13}, 0, false, false, {}},
-                                    {PathStep::Op::quad, {21.5, 13}, 0, false, false, {17, -1}}},
+                out.push_back(path({{PathStep::Op::move, {9, 13}, 0, false, false, {}},
+                                    {PathStep::Op::quad, {25, 13}, 0, false, false, {17, -9}}},
                                    strokeStyle(c, 2)));
             }
         } else if (e == "consanguine") {
@@ -309,7 +309,7 @@ std::vector<Primitive> legendIcon(const std::string& e, double& w) {
         } else if (e == "violence-sexuelle") {
             out.push_back(arrowLine(2.6, {10, 4, 2, 4}, "lg-vsx"));
         } else if (e == "negligence") {
-            out.push_back(arrowLine(2, {1, 6}, "lg-neg"));
+            out.push_back(arrowLine(2.5, {2.5, 4.5}, "lg-neg"));
         } else if (e == "inceste") {
             w = 46;
             out.push_back(text(0, 17, i18n::translate("notation.inceste"), textStyle(10.5, 700, kAbuse)));
@@ -370,12 +370,7 @@ Primitive personGroup(const PersonNode& p, bool events) {
     Primitive g = group(personSymbol(p));
     g.translate = Point{p.position.x, p.position.y};
     for (auto& t : yearLabels(p.metadata.identity, kGrey)) g.children.push_back(std::move(t));
-    if (const auto age = personAgeLabel(p.metadata.identity, todayLocal())) {
-        Style s = textStyle(12, 700, kInk);
-        s.anchor = Style::Anchor::middle;
-        s.haloWidth = 3;
-        g.children.push_back(text(30, 34, *age, s));
-    }
+    for (auto& t : ageMark(p.metadata.identity)) g.children.push_back(std::move(t));
     const DisplayName name = displayName(p.metadata.identity);
     if (!name.texte.empty()) {
         Style s = name.absent ? textStyle(11, 400, kGrey) : textStyle(11, 600, kInk);
@@ -398,6 +393,20 @@ Primitive personGroup(const PersonNode& p, bool events) {
         }
     }
     return g;
+}
+
+// The highest point a primitive reaches (texts by their size over the baseline).
+double highestPoint(const Primitive& p) {
+    double top = std::numeric_limits<double>::infinity();
+    for (const Point& q : p.points) top = std::min(top, q.y - p.style.strokeWidth / 2);
+    for (const PathStep& step : p.path) {
+        // A quadratic piece between two points at one height peaks halfway to its control point.
+        top = std::min({top, step.to.y, step.op == PathStep::Op::quad ? (step.to.y + step.control.y) / 2 : step.to.y});
+    }
+    if (p.kind == Primitive::Kind::text) top = std::min(top, p.y - p.style.fontSize - p.style.haloWidth);
+    for (const auto& c : p.children) top = std::min(top, highestPoint(c));
+    if (p.translate && std::isfinite(top)) top += p.translate->y;
+    return top;
 }
 
 std::vector<std::string> mentionLines(const std::string& mention, double room) {
@@ -500,7 +509,20 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
         left = std::min(left, p->position.x);
         top = std::min(top, p->position.y - 16);
         right = std::max(right, p->position.x + 60);
+        // The year labels reach out from the middle of the symbol: a long
+        // one past the box is not cut by the view box (their bold glyphs run
+        // about a tenth wider than the estimate).
+        for (const auto& t : yearLabels(p->metadata.identity, kGrey)) {
+            const double w = estimatedTextWidth(t.text) * t.style.fontSize / 11 * 1.1;
+            if (t.style.anchor == Style::Anchor::end) left = std::min(left, p->position.x + t.x - w);
+            if (t.style.anchor == Style::Anchor::start) right = std::max(right, p->position.x + t.x + w);
+        }
         bottom = std::max(bottom, p->position.y + (options.evenements ? 98 : 80));
+    }
+    // Links reach over the persons' row (the bars of a sibship or a relation
+    // and their texts): the drawing takes them in.
+    for (const auto* list : {&linkGroups, &linkTexts}) {
+        for (const auto& g : *list) top = std::min(top, highestPoint(g) - 4);
     }
     for (const auto& f : frames) {
         left = std::min(left, f.x);

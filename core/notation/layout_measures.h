@@ -34,10 +34,19 @@ public:
             m.consanguineous = l.data.members.extras.value("consanguineous", false);
             m.ends = {indexOf(l.source), indexOf(l.target)};
             if (isDescentLink(l)) {
-                // A children's line may start under a partner's symbol.
+                // A children's line may start under a partner's symbol, and
+                // meets a twin's on the bar.
                 for (const document::Link* other : partners_.of(l.source)) {
                     m.ends.push_back(geometry.indexOf(geometry.find(other->source)));
                 }
+                for (const document::Link* t : partners_.twinsOf(l.target)) {
+                    m.ends.push_back(geometry.indexOf(geometry.find(t->source == l.target ? t->target : t->source)));
+                }
+            }
+            if (l.data.structural() == "jumeaux" || l.data.structural() == "jumeaux-mono") {
+                // The caret meets the bar of the twins' union.
+                const std::string_view u = partners_.parentUnionOf(l.source);
+                if (!u.empty()) m.ends.push_back(geometry.indexOf(geometry.find(u)));
             }
             if (isPartnerLink(l)) {
                 for (const document::Link* other : partners_.of(l.target)) {

@@ -39,8 +39,9 @@ LifeDateLabels lifeDateLabels(const document::Identity& identity) {
     LifeDateLabels l;
     l.naissance = shortDateLabel(identity.birthDate).value_or("");
     if (shownAsDeceased(identity)) l.deces = shortDateLabel(identity.deathDate).value_or("");
-    l.empile = !l.naissance.empty() && !l.deces.empty() &&
-               (isQualifiedDate(identity.birthDate) || isQualifiedDate(identity.deathDate));
+    // The death label stands on the upper line (over the birth line), so
+    // whatever sits over the symbol moves up whenever there is one.
+    l.empile = !l.deces.empty();
     return l;
 }
 
@@ -54,6 +55,9 @@ std::optional<std::string> personAgeLabel(const document::Identity& identity,
     }
     const std::optional<std::string_view> death =
         shownAsDeceased(identity) ? std::optional<std::string_view>(identity.deathDate) : std::nullopt;
+    // A death without a readable date leaves the age at death unknown: an
+    // age counted to today would make the dead person look alive and old.
+    if (death && identity.manualAge.empty() && !shortDateLabel(identity.deathDate)) return std::nullopt;
     return ageLabel(identity.birthDate, death, identity.manualAge, today);
 }
 

@@ -20,9 +20,10 @@ using document::LinkPtr;
 
 namespace {
 
-// The rise of each further lane of the bars over a row: two zigzags (7 to
-// each side of their bar) stay apart.
-constexpr double kBarLane = 14;
+// The rise of each further lane of the bars over a row: a zigzag over
+// strokes (12 to each side of its bar) and three strokes (reaching 7) stay apart.
+constexpr double kBarLane = 20;
+constexpr int kBarLanes = 4;
 
 struct Span {
     double lo = 0;
@@ -323,13 +324,17 @@ DecorationPlan::DecorationPlan(const Geometry& index, const std::vector<LinkPtr>
         const auto& group = groups[key];
         const double n = static_cast<double>(group.size());
         if (n < 2) continue;
-        // A zigzag swings 7 to each side of its line: relations drawn beside
-        // one need twice the room to stay apart from it.
-        bool zigzag = false;
+        // Relations beside each other keep 4 clear between their widest
+        // looks: a zigzag swings 7 to each side of its line (12 over
+        // strokes), three strokes reach 7; plain lines and two strokes keep
+        // the 9 of a single line.
+        double half = 0;
         for (const std::size_t i : group) {
-            zigzag = zigzag || resolveLinkStyle(links[i]->data).zigzag != ZigzagMode::none;
+            const LinkStyle look = resolveLinkStyle(links[i]->data);
+            const double swing = look.zigzag == ZigzagMode::over ? 12.0 : look.zigzag == ZigzagMode::alone ? 7.0 : 0.0;
+            half = std::max({half, swing, look.strokes == 3 ? 7.0 : 0.0});
         }
-        const double spacing = zigzag ? 18 : 9;
+        const double spacing = half > 0 ? 2 * half + 4 : 9;
         for (std::size_t r = 0; r < group.size(); ++r) {
             parallel_.emplace_back(group[r], (static_cast<double>(r) - (n - 1) / 2) * spacing);
         }
@@ -364,9 +369,10 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
             });
             std::vector<std::pair<Span, int>> placed;
             for (const auto& bar : bars) {
-                const int lane = freeLane(placed, bar.span, std::numeric_limits<int>::max());
+                // Past the fourth lane bars share the highest one: no longer search.
+                const int lane = freeLane(placed, bar.span, kBarLanes);
                 placed.push_back({bar.span, lane});
-                if (lane > 0) out[bar.bar->link].siblingStagger = std::min(kBarLane * lane, kBarLane * 4);
+                if (lane > 0) out[bar.bar->link].siblingStagger = kBarLane * lane;
             }
         }
     }

@@ -19,8 +19,9 @@ namespace {
 
 constexpr const char* kArrowId = "abuse-arrow";
 // How far a row's bar of a sibship or relation stands over the top of the
-// row's boxes: clear of the year labels, stacked ones included.
-constexpr double kRowBracketLift = 32;
+// row's boxes: clear of the year labels (the upper line's letters reach 25
+// over the box) with a zigzag's swing of 7.
+constexpr double kRowBracketLift = 36;
 // Separation and divorce slashes: half their height (their width half of
 // that), how far the centre of one slash or of the pair keeps from the
 // children's trunk, and the couple text's rise over the line above them.
@@ -28,6 +29,20 @@ constexpr double kSlashHalfHeight = 7;
 constexpr double kSeparationClear = 12;
 constexpr double kDivorceClear = 16.5;
 constexpr double kSlashedTextRise = 14;
+// A cut-off link: half its gap, half a bar's length, the repair bridge's
+// half span and the distance of its control point (the curve rises half).
+constexpr double kCutHalfGap = 5;
+constexpr double kCutBarHalf = 6;
+constexpr double kBridgeHalf = 8;
+constexpr double kBridgeControl = 24;
+// What a couple text keeps free on each side between the partners'
+// outlines: its halo (3) and a little white.
+constexpr double kCoupleTextMargin = 5;
+// How far a link's look reaches to either side of its path (three strokes,
+// a zigzag alone), kept clear of persons when a route is chosen.
+constexpr double kRouteReach = 7;
+// The swing of a zigzag drawn over parallel strokes or dashes.
+constexpr double kDeepZigzag = 12;
 // The cut corner of a relation's bar.
 constexpr double kRelationCorner = 8;
 // An arrowhead reaches 0.5 line widths past its line's end, and a little more
@@ -102,13 +117,6 @@ std::vector<Point> couplePath(const GeoNode& person, Point uc, double offset) {
 
 bool sameRow(const GeoNode& a, const GeoNode& b) { return support::jsRound(a.y) == support::jsRound(b.y); }
 
-// The side point of `from` that faces `to`: right when `to` stands to the
-// right of it (or in the same column), left otherwise.
-Point facingSidePoint(const GeoNode& from, const GeoNode& to) {
-    const char* side = to.x + 30 < from.x + 30 ? "left" : "right";
-    return {sideAttachX(from.x, from.gender, side, 16, from.lifeSymbol), from.y + 46};
-}
-
 // A sibling bond or a relation between two persons of one row: a bar over
 // the row, above the symbols and their year labels, with a drop to the top of
 // each symbol — never the horizontal line at couple height, which reads as a
@@ -120,7 +128,9 @@ void drawRowBracket(DrawnLink& out, const Link& link, const GeoNode& a, const Ge
                     double lane, const LinkStyle& style, DrawTarget target, bool withTexts) {
     const Point ta = topPoint(a.x, a.y, a.lifeSymbol);
     const Point tb = topPoint(b.x, b.y, b.lifeSymbol);
-    const double bar = r2(std::min(a.y, b.y) - kRowBracketLift - lane);
+    // A deep zigzag over strokes needs more room above the labels.
+    const double deeper = style.zigzag == ZigzagMode::over ? kDeepZigzag - 7 : 0;
+    const double bar = r2(std::min(a.y, b.y) - kRowBracketLift - deeper - lane);
     const double dir = tb.x >= ta.x ? 1 : -1;
     const double corner = sibling ? 0 : kRelationCorner * dir;
     const Point barA{r2(ta.x + corner), bar}, barB{r2(tb.x - corner), bar};
@@ -149,7 +159,7 @@ void drawRowBracket(DrawnLink& out, const Link& link, const GeoNode& a, const Ge
     if (!withTexts) return;
     const Point mid{(barA.x + barB.x) / 2, bar};
     const std::string label = unionLabelText(link.data);
-    const double rise = style.bridge ? 20 : style.zigzag != ZigzagMode::none ? 10 : style.strokes == 3 ? 12 : 8;
+    const double rise = style.bridge ? 22 : style.zigzag != ZigzagMode::none ? 10 : style.strokes == 3 ? 14 : 8;
     if (!label.empty()) out.texts.push_back(textAt({mid.x, mid.y - rise}, label));
     // Over the bar too: below it stand the persons' year labels.
     if (link.data.members.extras.value("incest", false)) {
@@ -168,27 +178,6 @@ struct CrossRowRoute {
     std::size_t styled = 0;
 };
 
-// Whether the segment passes through the open box.
-bool segmentCrossesBox(Point a, Point b, double left, double top, double right, double bottom) {
-    double t0 = 0, t1 = 1;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[] = {-dx, dx, -dy, dy};
-    const double q[] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] <= 0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) {
-            t0 = std::max(t0, t);
-        } else {
-            t1 = std::min(t1, t);
-        }
-    }
-    return t1 - t0 > 1e-9;
-}
-
 // Whether a route runs through a person other than its ends: the symbol, its
 // year labels above and its name below (ends: only their labels and name, the
 // parts of their own box the route does not enter).
@@ -198,9 +187,11 @@ bool routeHits(const std::vector<Point>& pts, const GeoNode& a, const GeoNode& b
         const bool end = &n == &a || &n == &b || n.id == a.id || n.id == b.id;
         for (std::size_t i = 1; i < pts.size(); ++i) {
             const Point p = pts[i - 1], q = pts[i];
-            if (!end && segmentCrossesBox(p, q, n.x - 6, n.y - 16, n.x + 66, n.y + 80)) return true;
-            if (end && (segmentCrossesBox(p, q, n.x - 6, n.y - 16, n.x + 66, n.y + 1) ||
-                        segmentCrossesBox(p, q, n.x - 6, n.y + 61, n.x + 66, n.y + 80))) {
+            // Widened by the reach of the link's look (three strokes: 7).
+            const double w = kRouteReach;
+            if (!end && segmentCrossesBox(p, q, n.x - 6 - w, n.y - 28 - w, n.x + 66 + w, n.y + 80 + w)) return true;
+            if (end && (segmentCrossesBox(p, q, n.x - 6 - w, n.y - 28 - w, n.x + 66 + w, n.y + 1) ||
+                        segmentCrossesBox(p, q, n.x - 6 - w, n.y + 61, n.x + 66 + w, n.y + 80 + w))) {
                 return true;
             }
         }
@@ -219,9 +210,15 @@ CrossRowRoute crossRowRoute(const GeoNode& a, const GeoNode& b, const Geometry& 
         }
         return r;
     };
-    // Straight, between the facing sides.
+    // Straight, between the facing sides: from the upper person's middle
+    // height (its couple line leaves lower, at 16 under the middle) to the
+    // lower one's shoulder.
     {
-        auto [p, q] = shifted(facingSidePoint(up, low), facingSidePoint(low, up), offset);
+        const char* upSide = low.x + 30 < up.x + 30 ? "left" : "right";
+        const char* lowSide = up.x + 30 < low.x + 30 ? "left" : "right";
+        const Point from{sideAttachX(up.x, up.gender, upSide, 0, up.lifeSymbol), up.y + 30};
+        const Point to{sideAttachX(low.x, low.gender, lowSide, -16, low.lifeSymbol), low.y + 14};
+        auto [p, q] = shifted(from, to, offset);
         CrossRowRoute straight{{p, q}, 0};
         if (!routeHits(straight.points, up, low, nodes)) return finish(straight);
     }
@@ -248,6 +245,20 @@ CrossRowRoute crossRowRoute(const GeoNode& a, const GeoNode& b, const Geometry& 
         CrossRowRoute elbow{{p, {column, p.y}, {column, q.y}, q}, 1};
         if (fallback.points.empty()) fallback = elbow;
         if (!routeHits(elbow.points, up, low, nodes)) return finish(elbow);
+    }
+    // Down beside the upper person, across over the lower row (under its
+    // parents' bars, over its year labels), down beside the lower one.
+    const double across = r2(low.y - 46 + offset);
+    for (const double c1 : {up.x + 75, up.x - 15}) {
+        for (const double c2 : {low.x - 15, low.x + 75}) {
+            const double first = r2(c1 + offset), second = r2(c2 + offset);
+            const Point p{sideAttachX(up.x, up.gender, first >= up.x + 30 ? "right" : "left", 0, up.lifeSymbol),
+                          r2(up.y + 30 + offset)};
+            const Point q{sideAttachX(low.x, low.gender, second >= low.x + 30 ? "right" : "left", -16, low.lifeSymbol),
+                          r2(low.y + 14 + offset)};
+            CrossRowRoute detour{{p, {first, p.y}, {first, across}, {second, across}, {second, q.y}, q}, 1};
+            if (!routeHits(detour.points, up, low, nodes)) return finish(detour);
+        }
     }
     return finish(fallback);
 }
@@ -294,6 +305,26 @@ void drawRoute(DrawnLink& out, const std::vector<Point>& pts, std::size_t styled
 
 }  // namespace
 
+bool segmentCrossesBox(Point a, Point b, double left, double top, double right, double bottom) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+    }
+    return t1 - t0 > 1e-9;
+}
+
 double estimatedTextWidth(const std::string& t) {
     return static_cast<double>(support::utf16Length(t)) * 5.99;
 }
@@ -338,11 +369,23 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
     Primitive zigzag;
     if (s.zigzag != ZigzagMode::none) {
         const int steps = target == DrawTarget::canvas ? 10 : 12;
-        std::vector<Point> pts{a};
+        // A zigzag that carries an arrowhead meets its end straight along the
+        // line, and stops short of the outline: the head points at the person
+        // instead of following the last zig into the symbol.
+        const bool headAtEnd = s.zigzag == ZigzagMode::alone &&
+                               (s.arrows == Arrowheads::end || s.arrows == Arrowheads::both);
+        const bool headAtStart = s.zigzag == ZigzagMode::alone &&
+                                 (s.arrows == Arrowheads::start || s.arrows == Arrowheads::both);
+        const double clear = len > 4 * kArrowClearance ? kArrowClearance : 0;
+        std::vector<Point> pts{headAtStart ? Point{r2(a.x + ux * clear), r2(a.y + uy * clear)} : a};
         const bool steep = std::fabs(dy) > std::fabs(dx);
         for (int i = 1; i < steps; ++i) {
             Point p = lerp(a, b, static_cast<double>(i) / steps);
-            const double push = i % 2 == 1 ? -7 : 7;
+            // Over strokes the zigzag swings wider than the outer ones, so at
+            // half size two strokes and three still count apart under it.
+            const double swing = s.zigzag == ZigzagMode::over ? kDeepZigzag : 7;
+            double push = i % 2 == 1 ? -swing : swing;
+            if ((headAtEnd && i == steps - 1) || (headAtStart && i == 1)) push = 0;
             if (steep) {
                 p.x += push;
             } else {
@@ -350,7 +393,7 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
             }
             pts.push_back({r2(p.x), r2(p.y)});
         }
-        pts.push_back(b);
+        pts.push_back(headAtEnd ? Point{r2(b.x - ux * clear), r2(b.y - uy * clear)} : b);
         Style st = lineStyle(s, false);
         if (s.zigzag == ZigzagMode::alone) addArrows(st, s.arrows);
         zigzag = polyline(std::move(pts), st);
@@ -358,7 +401,10 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
     }
     if (s.zigzag == ZigzagMode::over && target == DrawTarget::canvas) out.push_back(zigzag);
 
-    static constexpr double kThree[] = {-4, 0, 4}, kTwo[] = {-2, 2}, kOne[] = {0};
+    // Strokes 6 apart: at half size (a printed sheet) two or three strokes of
+    // width 2 keep 2 pixels of white between them instead of merging into
+    // one band, so a close bond and a fused one stay apart.
+    static constexpr double kThree[] = {-6, 0, 6}, kTwo[] = {-3, 3}, kOne[] = {0};
     const std::span<const double> offsets = s.strokes == 3 ? std::span<const double>(kThree)
                                             : s.strokes == 2 ? std::span<const double>(kTwo)
                                                              : std::span<const double>(kOne);
@@ -372,8 +418,11 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
         first = false;
         if (s.cutOff && s.strokes == 1) {
             const Point mid = lerp(pa, pb, 0.5);
-            const Point g1{r2(mid.x - ux * 2.5), r2(mid.y - uy * 2.5)};
-            const Point g2{r2(mid.x + ux * 2.5), r2(mid.y + uy * 2.5)};
+            // The cut, its two bars and the repair bridge are sized to stay
+            // visible at half size: bars 10 apart and 12 long, the bridge 12
+            // high over a span of 16.
+            const Point g1{r2(mid.x - ux * kCutHalfGap), r2(mid.y - uy * kCutHalfGap)};
+            const Point g2{r2(mid.x + ux * kCutHalfGap), r2(mid.y + uy * kCutHalfGap)};
             Style firstPiece = st;
             firstPiece.markerEnd.reset();
             Style secondPiece = st;
@@ -381,13 +430,14 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
             out.push_back(line(pa, g1, firstPiece));
             out.push_back(line(g2, pb, secondPiece));
             for (const Point g : {g1, g2}) {
-                out.push_back(line({r2(g.x - nx * 4.5), r2(g.y - ny * 4.5)}, {r2(g.x + nx * 4.5), r2(g.y + ny * 4.5)},
+                out.push_back(line({r2(g.x - nx * kCutBarHalf), r2(g.y - ny * kCutBarHalf)},
+                                   {r2(g.x + nx * kCutBarHalf), r2(g.y + ny * kCutBarHalf)},
                                    strokeStyle(s.colour, 2)));
             }
             if (s.bridge) {
-                const Point from{r2(mid.x - ux * 4.5), r2(mid.y - uy * 4.5)};
-                const Point to{r2(mid.x + ux * 4.5), r2(mid.y + uy * 4.5)};
-                const Point control{r2(mid.x - nx * 18), r2(mid.y - ny * 18)};
+                const Point from{r2(mid.x - ux * kBridgeHalf), r2(mid.y - uy * kBridgeHalf)};
+                const Point to{r2(mid.x + ux * kBridgeHalf), r2(mid.y + uy * kBridgeHalf)};
+                const Point control{r2(mid.x - nx * kBridgeControl), r2(mid.y - ny * kBridgeControl)};
                 out.push_back(path({{PathStep::Op::move, from, 0, false, false, {}},
                                     {PathStep::Op::quad, to, 0, false, false, control}},
                                    strokeStyle(s.colour, s.width)));
@@ -402,8 +452,40 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& s, DrawT
 
 PartnerLinks::PartnerLinks(const std::vector<document::LinkPtr>& links) {
     for (const auto& l : links) {
-        if (document::isPartnerLink(*l)) byUnion_[l->target].push_back(l.get());
+        if (document::isPartnerLink(*l)) {
+            byUnion_[l->target].push_back(l.get());
+        } else if (document::isDescentLink(*l)) {
+            parentUnion_.try_emplace(l->target, l->source);
+        } else if (l->data.structural() == "jumeaux" || l->data.structural() == "jumeaux-mono") {
+            twins_[l->source].push_back(l.get());
+            twins_[l->target].push_back(l.get());
+        }
     }
+}
+
+const std::vector<const Link*>& PartnerLinks::twinsOf(std::string_view personId) const {
+    static const std::vector<const Link*> none;
+    const auto it = twins_.find(personId);
+    return it == twins_.end() ? none : it->second;
+}
+
+std::string_view PartnerLinks::parentUnionOf(std::string_view personId) const {
+    const auto it = parentUnion_.find(personId);
+    return it == parentUnion_.end() ? std::string_view() : it->second;
+}
+
+std::optional<double> twinsMeetingX(std::string_view childId, std::string_view unionId, const Geometry& nodes,
+                                    const PartnerLinks& index) {
+    const GeoNode* child = nodes.person(childId);
+    if (child == nullptr) return std::nullopt;
+    for (const Link* t : index.twinsOf(childId)) {
+        const std::string_view other = t->source == childId ? std::string_view(t->target) : std::string_view(t->source);
+        const GeoNode* twin = nodes.person(other);
+        if (twin == nullptr || other == childId || index.parentUnionOf(other) != unionId) continue;
+        if (support::jsRound(twin->y) != support::jsRound(child->y)) continue;
+        return r2((child->x + twin->x) / 2 + 30);
+    }
+    return std::nullopt;
 }
 
 const std::vector<const Link*>& PartnerLinks::of(std::string_view unionId) const {
@@ -525,9 +607,14 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
                 const std::vector<std::string> lines = mayWrap ? wrapCoupleText(t, room) : std::vector{t};
                 // Over the slashes' tops with its halo when there are slashes.
                 const double anchor = m.y - (slashes ? kSlashedTextRise : 10);
+                // A line keeps clear of both partners' outlines with its halo:
+                // one wider than the room left is squeezed into it.
+                const double fit = room - 2 * kCoupleTextMargin;
                 for (std::size_t i = 0; i < lines.size(); ++i) {
                     const double y = anchor - 12.0 * static_cast<double>(lines.size() - 1 - i);
-                    out.texts.push_back(textAt({m.x, y}, lines[i]));
+                    Primitive t = textAt({m.x, y}, lines[i]);
+                    if (mayWrap && fit > 0 && estimatedTextWidth(lines[i]) > fit) t.style.textLength = r2(fit);
+                    out.texts.push_back(std::move(t));
                 }
             }
         }
@@ -571,7 +658,17 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
             // so siblings with and without a life symbol share one bus.
             double bus = r2((from.y + child->y + 5) / 2 + deco.filiationStagger);
             if (bus < start.y + 10) bus = r2((start.y + end.y) / 2);
-            pts = {start, {start.x, bus}, {end.x, bus}, end};
+            // Twins leave the bar from one point, their lines spreading to
+            // each: the twins' sign is part of the sibship.
+            std::optional<double> meet;
+            if (source->isUnion) {
+                if (partnerIndex != nullptr) {
+                    meet = twinsMeetingX(link.target, source->id, nodes, *partnerIndex);
+                } else {
+                    meet = twinsMeetingX(link.target, source->id, nodes, PartnerLinks(links));
+                }
+            }
+            pts = {start, {start.x, bus}, {meet.value_or(end.x), bus}, end};
             textY = bus - 8;
         }
         Style st = lineStyle(style);
@@ -604,7 +701,18 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         out.kind = "twins";
         const Point p1 = topPoint(a->x, a->y, a->lifeSymbol);
         const Point p2 = topPoint(b->x, b->y, b->lifeSymbol);
-        const Point apex{r2((p1.x + p2.x) / 2), r2(std::min(p1.y, p2.y) - 34)};
+        Point apex{r2((p1.x + p2.x) / 2), r2(std::min(p1.y, p2.y) - 34)};
+        {
+            // Twins of one union: the caret's apex is the point of the bar
+            // their lines leave from, not a sign floating over them.
+            std::optional<PartnerLinks> own;
+            const PartnerLinks& index = partnerIndex != nullptr ? *partnerIndex : own.emplace(links);
+            const std::string_view u = index.parentUnionOf(a->id);
+            const GeoNode* un = u.empty() ? nullptr : nodes.unionPoint(u);
+            if (un != nullptr && index.parentUnionOf(b->id) == u && twinsMeetingX(a->id, u, nodes, index)) {
+                apex.y = r2((un->y + 12 + a->y + 5) / 2);
+            }
+        }
         // The twins' sign is part of the descent, drawn in ink at width 2
         // whatever the quality of their bond: a coloured caret would read as
         // a relation of its own, and the legend shows it in ink.
@@ -630,7 +738,16 @@ std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, 
         const Point mid = lerp(route.points[route.styled], route.points[route.styled + 1], 0.5);
         if (withTexts) {
             const std::string label = unionLabelText(link.data);
-            if (link.data.members.extras.value("incest", false)) out.texts.push_back(incestText(mid));
+            // Beside a vertical leg, clear of its strokes and zigzag; over a
+            // slanted or level one, above the repair bridge of a repaired cut
+            // (its curve rises 12 and would vanish under the text's halo).
+            const bool upright = route.points[route.styled].x == route.points[route.styled + 1].x;
+            const Point at = upright ? Point{mid.x + 14 + estimatedTextWidth(label) / 2, mid.y + 4}
+                                     : Point{mid.x, mid.y - (style.bridge ? 22 : 8)};
+            if (!label.empty()) out.texts.push_back(textAt(at, label));
+            if (link.data.members.extras.value("incest", false)) {
+                out.texts.push_back(upright ? incestText({mid.x + 14 + 25, mid.y - 2}) : incestText(mid));
+            }
         }
     }
     return out;

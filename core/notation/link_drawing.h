@@ -34,10 +34,21 @@ class PartnerLinks {
 public:
     explicit PartnerLinks(const std::vector<document::LinkPtr>& links);
     const std::vector<const document::Link*>& of(std::string_view unionId) const;
+    // The twins links of a person, and the union a person descends from
+    // (empty when none): twins of one union share a point of its bar.
+    const std::vector<const document::Link*>& twinsOf(std::string_view personId) const;
+    std::string_view parentUnionOf(std::string_view personId) const;
 
 private:
     std::unordered_map<std::string_view, std::vector<const document::Link*>> byUnion_;
+    std::unordered_map<std::string_view, std::vector<const document::Link*>> twins_;
+    std::unordered_map<std::string_view, std::string_view> parentUnion_;
 };
+
+// The x of the point of the union's bar where a child's line and its twin's
+// meet, when the child has a twin descending from the same union.
+std::optional<double> twinsMeetingX(std::string_view childId, std::string_view unionId, const Geometry& nodes,
+                                    const PartnerLinks& index);
 
 // A couple link of a union and its person in the geometry (none when the
 // link does not start at a person).
@@ -72,6 +83,9 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& style, D
 
 // The text lines of a couple text in the room between the partners.
 std::vector<std::string> wrapCoupleText(const std::string& text, double room);
+
+// Whether the segment from a to b passes through the inside of the box.
+bool segmentCrossesBox(Point a, Point b, double left, double top, double right, double bottom);
 
 // Estimated width of a text at 11 px: 5.99 units per UTF-16 code unit.
 double estimatedTextWidth(const std::string& text);

@@ -33,7 +33,8 @@ const std::vector<Emotional>& emotionalTable() {
         {"violence-physique", "#b91c1c", 2.5, {}, true, true, 1},
         {"violence-psychologique", "#b91c1c", 2.5, {10, 4}, false, true, 1},
         {"violence-sexuelle", "#b91c1c", 3, {10, 4, 2, 4}, false, true, 1},
-        {"negligence", "#b91c1c", 2, {1, 6}, false, true, 1},
+        // Dots that still show at half size.
+        {"negligence", "#b91c1c", 2.5, {2.5, 4.5}, false, true, 1},
     };
     return table;
 }
@@ -80,8 +81,11 @@ LinkStyle resolveLinkStyle(const document::LinkData& d) {
     s.width = e.width;
     if (type == "filiation") {
         const std::string kind = d.filiationKind.value_or("");
-        if (kind == "adoption") s.dashes = {7, 4};
-        if (kind == "placement") s.dashes = {2, 4};
+        // Long dash and dot for an adoption, dots in threes for a placement:
+        // at half size neither passes for a free union's dashes (5, 4) or an
+        // engagement's dots (2, 3).
+        if (kind == "adoption") s.dashes = {9, 3, 2, 3};
+        if (kind == "placement") s.dashes = {2, 3, 2, 3, 2, 9};
     } else if (type == "union-libre") {
         s.dashes = {5, 4};
     } else if (type == "fiancailles") {

@@ -100,7 +100,10 @@ std::vector<Primitive> personSymbol(const document::PersonNode& person) {
     if (id.genderHistory == "assignee-femme") {
         out.push_back(genderShape("femme", 17, strokeStyle(kInk, kOutlineWidth)));
     } else if (id.genderHistory == "assigne-homme") {
-        out.push_back(genderShape("homme", 17, strokeStyle(kInk, kOutlineWidth)));
+        // Inside a diamond the 26-unit square would poke through its sides
+        // (half-width 12 at the square's corners): a 20-unit one fits.
+        const bool diamond = id.gender != "homme" && id.gender != "femme" && id.gender != "non-binaire";
+        out.push_back(genderShape("homme", diamond ? 20 : 17, strokeStyle(kInk, kOutlineWidth)));
     }
     if (shownAsDeceased(id)) {
         for (auto& l : deathCross(id.gender, kOutlineWidth)) out.push_back(std::move(l));
@@ -169,6 +172,11 @@ Point coupleStartPoint(double x, double y, std::string_view gender, std::string_
     return {sideAttachX(x, gender, coupleSide(x, xUnionCentre), attachY - (y + 30), lifeSymbol), attachY};
 }
 
+namespace {
+// The least room a household frame leaves around its members.
+constexpr double kFrameMinMargin = 6;
+}  // namespace
+
 std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>& nodes) {
     struct Extent {
         std::string label;
@@ -195,32 +203,101 @@ std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>
         e->right = std::max(e->right, p->position.x + w);
         e->bottom = std::max(e->bottom, p->position.y + h);
     }
+    // The frame's sides stand 30 from its members, closer where a person who
+    // does not live there stands within that band: a side drawn through him
+    // and his labels would say he belongs. (One standing between members
+    // cannot be left out of a rectangle.)
+    struct Box {
+        double left, top, right, bottom;
+    };
+    std::vector<std::pair<std::string, Box>> others;
+    for (const auto& n : nodes) {
+        const auto* p = n->person();
+        if (p == nullptr) continue;
+        const double x = p->position.x, y = p->position.y;
+        others.push_back({support::jsTrim(p->metadata.household), {x - 6, y - 28, x + 66, y + 80}});
+    }
     std::vector<HouseholdFrame> out;
     for (const auto& g : groups) {
-        out.push_back({"foyer:" + g.label, g.label, g.left - 30, g.top - 30, g.right - g.left + 60,
-                       g.bottom - g.top + 60});
+        double left = 30, top = 30, right = 30, bottom = 30;
+        for (const auto& [label, b] : others) {
+            if (label == g.label) continue;
+            const bool acrossRows = b.bottom > g.top - top && b.top < g.bottom + bottom;
+            const bool acrossColumns = b.right > g.left - left && b.left < g.right + right;
+            if (acrossRows && b.right <= g.left && b.right > g.left - left) {
+                left = std::max(kFrameMinMargin, g.left - b.right - 2);
+            }
+            if (acrossRows && b.left >= g.right && b.left < g.right + right) {
+                right = std::max(kFrameMinMargin, b.left - g.right - 2);
+            }
+            if (acrossColumns && b.bottom <= g.top && b.bottom > g.top - top) {
+                top = std::max(kFrameMinMargin, g.top - b.bottom - 2);
+            }
+            if (acrossColumns && b.top >= g.bottom && b.top < g.bottom + bottom) {
+                bottom = std::max(kFrameMinMargin, b.top - g.bottom - 2);
+            }
+        }
+        out.push_back({"foyer:" + g.label, g.label, g.left - left, g.top - top, g.right - g.left + left + right,
+                       g.bottom - g.top + top + bottom});
     }
     return out;
 }
 
 
 
+namespace {
+
+// The estimated width of an age in 12 px bold (5.99 per character at 11 px,
+// scaled, and a tenth more for the weight).
+double estimatedAgeWidth(const std::string& age) {
+    return static_cast<double>(support::utf16Length(age)) * 5.99 * 12 / 11 * 1.1;
+}
+
+}  // namespace
+
 std::vector<Primitive> yearLabels(const document::Identity& identity, const char* colour) {
     std::vector<Primitive> out;
     Style label;
     label.fill = colour;
-    label.fontSize = 10;
+    // 12 px, not 10: on a printed sheet at half size a 5 px year is a smudge.
+    label.fontSize = kYearLabelSize;
     label.fontWeight = 600;
     const auto dates = lifeDateLabels(identity);
     // The line that comes down to the top of the symbol (a child's line, a
     // sibship's drop) runs between the two labels: the birth ends short of
-    // the middle, the death starts past it, however long either is.
+    // the middle, the death starts past it, however long either is. The death
+    // stands one line higher, so a long one never runs into the birth label
+    // of the person to its right.
     if (!dates.naissance.empty()) {
         Style before = label;
         before.anchor = Style::Anchor::end;
-        out.push_back(text(30 - kYearLabelGap, dates.empile ? -16 : -4, dates.naissance, before));
+        out.push_back(text(30 - kYearLabelGap, -4, dates.naissance, before));
     }
-    if (!dates.deces.empty()) out.push_back(text(30 + kYearLabelGap, -4, dates.deces, label));
+    if (!dates.deces.empty()) out.push_back(text(30 + kYearLabelGap, -16, dates.deces, label));
+    return out;
+}
+
+std::vector<Primitive> ageMark(const document::Identity& identity) {
+    std::vector<Primitive> out;
+    const auto age = personAgeLabel(identity, todayLocal());
+    if (!age) return out;
+    Style s;
+    s.fill = kInk;
+    s.fontSize = 12;
+    s.fontWeight = 700;
+    s.anchor = Style::Anchor::middle;
+    s.haloWidth = 3;
+    // Over a death cross, a tint or the inner shape a halo is not enough once
+    // printed at half size: the age gets a white plate of its own.
+    const bool busy = shownAsDeceased(identity) || !orderedClinicalKeys(identity.clinical).empty() ||
+                      identity.genderHistory == "assignee-femme" || identity.genderHistory == "assigne-homme";
+    if (busy && identity.lifeSymbol.empty()) {
+        const double w = support::roundTo2(estimatedAgeWidth(*age) + 6);
+        Style plate;
+        plate.fill = kWhite;
+        out.push_back(rect(support::roundTo2(30 - w / 2), 23, w, 15, 3, plate));
+    }
+    out.push_back(text(30, 34, *age, s));
     return out;
 }
 
@@ -236,15 +313,7 @@ Primitive personCanvasVisual(const document::PersonNode& p, const PersonDisplay&
     for (auto& s : personSymbol(p)) g.children.push_back(std::move(s));
 
     for (auto& t : yearLabels(id, kInk)) g.children.push_back(std::move(t));
-    if (const auto age = personAgeLabel(id, todayLocal())) {
-        Style s;
-        s.fill = kInk;
-        s.fontSize = 12;
-        s.fontWeight = 700;
-        s.anchor = Style::Anchor::middle;
-        s.haloWidth = 3;
-        g.children.push_back(text(30, 34, *age, s));
-    }
+    for (auto& t : ageMark(id)) g.children.push_back(std::move(t));
     double below = 64;  // top of the text under the symbol
     if (!display.editing) {
         const DisplayName name = displayName(id);

@@ -56,7 +56,12 @@ std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>
 // The birth and death labels over the symbol, in the person's box
 // coordinates: birth to the left of the middle, death to the right.
 inline constexpr double kYearLabelGap = 4;
+inline constexpr double kYearLabelSize = 12;
 std::vector<Primitive> yearLabels(const document::Identity& identity, const char* colour);
+
+// The age in the middle of the symbol, with a white plate behind it where
+// the symbol's middle is drawn on (cross, tint, inner shape).
+std::vector<Primitive> ageMark(const document::Identity& identity);
 
 // What the canvas adds to a person: the display data of the editor.
 struct AnalysisDot {

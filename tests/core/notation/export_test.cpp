@@ -166,14 +166,16 @@ TEST_F(ExportTest, CutOffAndBridgeGeometry) {
     d.emotionalType = "rompue-reparee";
     const auto parts = styledSegment({0, 0}, {100, 0}, resolveLinkStyle(d), DrawTarget::exportDrawing);
     ASSERT_EQ(parts.size(), 5u);
-    EXPECT_EQ(parts[0].points, (std::vector<Point>{{0, 0}, {47.5, 0}}));
-    EXPECT_EQ(parts[1].points, (std::vector<Point>{{52.5, 0}, {100, 0}}));
-    EXPECT_EQ(parts[2].points, (std::vector<Point>{{47.5, -4.5}, {47.5, 4.5}}));
-    EXPECT_EQ(parts[3].points, (std::vector<Point>{{52.5, -4.5}, {52.5, 4.5}}));
+    // Sized to stay visible at half size: a gap of 10, bars 12 long, a
+    // bridge 16 wide rising 12.
+    EXPECT_EQ(parts[0].points, (std::vector<Point>{{0, 0}, {45, 0}}));
+    EXPECT_EQ(parts[1].points, (std::vector<Point>{{55, 0}, {100, 0}}));
+    EXPECT_EQ(parts[2].points, (std::vector<Point>{{45, -6}, {45, 6}}));
+    EXPECT_EQ(parts[3].points, (std::vector<Point>{{55, -6}, {55, 6}}));
     ASSERT_EQ(parts[4].path.size(), 2u);
-    EXPECT_EQ(parts[4].path[0].to, (Point{45.5, 0}));
-    EXPECT_EQ(parts[4].path[1].to, (Point{54.5, 0}));
-    EXPECT_EQ(parts[4].path[1].control, (Point{50, -18}));
+    EXPECT_EQ(parts[4].path[0].to, (Point{42, 0}));
+    EXPECT_EQ(parts[4].path[1].to, (Point{58, 0}));
+    EXPECT_EQ(parts[4].path[1].control, (Point{50, -24}));
 }
 
 TEST_F(ExportTest, CoupleTextWraps) {
@@ -266,7 +268,7 @@ TEST_F(ExportTest, SampleWithEverySignDrawsEveryLinkAndLegendEntry) {
 }
 
 TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
-    // Two overlapping sibling bars in one row: the shorter one rises by 14.
+    // Two overlapping sibling bars in one row: the shorter one rises by 20.
     std::vector<NodePtr> nodes;
     for (int i = 0; i < 4; ++i) {
         PersonNode p = newPersonNode("s" + std::to_string(i), "S", "");
@@ -286,7 +288,7 @@ TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
     const std::vector<LinkPtr> bars = {bond("wide", "s0", "s3"), bond("short", "s1", "s2")};
     const auto deco = computeDecorations(nodes, bars);
     EXPECT_EQ(deco.count("wide"), 0u);
-    EXPECT_EQ(deco.at("short").siblingStagger, 14);
+    EXPECT_EQ(deco.at("short").siblingStagger, 20);
 
     // Five unions of one band whose buses all overlap: lanes 0 to 3, the
     // fourth and the fifth both at 48.
@@ -513,7 +515,7 @@ TEST_F(ExportTest, LinesMeetLifeSymbolsAndRelationsKeepApart) {
     const auto deco = computeDecorations({makeNode(a), makeNode(b)}, pair);
     EXPECT_GE(deco.at("conflictuelle").deportParallele - deco.at("proche").deportParallele, 7 + 2 + 2 + 2);
 
-    // The repair bridge rises 9 over the line: the link's text stands clear of it.
+    // The repair bridge rises 12 over the line: the link's text stands clear of it.
     Link repaired = *pair[0];
     repaired.data.emotionalType = "rompue-reparee";
     repaired.data.dateDebut = "1990";
@@ -523,7 +525,7 @@ TEST_F(ExportTest, LinesMeetLifeSymbolsAndRelationsKeepApart) {
     ASSERT_EQ(drawn->texts.size(), 1u);
     const double lineY = drawn->body.front().points.front().y;
     // Baseline plus the halo (3) stays above the top of the curve.
-    EXPECT_LT(drawn->texts[0].y + 3, lineY - 9 - 1);
+    EXPECT_LT(drawn->texts[0].y + 3, lineY - 12 - 1);
 }
 
 TEST_F(ExportTest, AUnionOfOnePartnerShowsItsText) {
@@ -564,25 +566,8 @@ std::vector<std::pair<Point, Point>> pieces(const std::vector<Primitive>& prims)
     return out;
 }
 
-// Whether the segment passes through the open box (Liang–Barsky clipping).
 bool crossesBox(Point a, Point b, double left, double top, double right, double bottom) {
-    double t0 = 0, t1 = 1;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[] = {-dx, dx, -dy, dy};
-    const double q[] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] <= 0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) {
-            t0 = std::max(t0, t);
-        } else {
-            t1 = std::min(t1, t);
-        }
-    }
-    return t1 - t0 > 1e-9;
+    return segmentCrossesBox(a, b, left, top, right, bottom);
 }
 
 LinkPtr bondBetween(const std::string& id, const std::string& a, const std::string& b, const std::string& type,
@@ -659,8 +644,12 @@ TEST_F(ExportTest, ARowsSiblingBondOrRelationIsNoCoupleLine) {
             }
         }
     }
+    // The drawing takes in the bars over the row.
+    const auto r = exportDrawing(nodes, links);
+    ASSERT_TRUE(r);
+    EXPECT_LE(r->drawing.top, -36 - 20 - 2);
     // The two overlap: the narrower bar takes the next lane up.
-    EXPECT_EQ(deco.at("rel").siblingStagger, 14);
+    EXPECT_EQ(deco.at("rel").siblingStagger, 20);
     // Sibship and relation have their own legend signs, no union's.
     const auto entries = legendEntries(nodes, links, false);
     EXPECT_NE(std::find(entries.begin(), entries.end(), "fratrie"), entries.end());
@@ -757,9 +746,11 @@ TEST_F(ExportTest, RelationsAcrossRowsFaceEachOtherAndGoAroundThirdPersons) {
         l.targetHandle = c.targetHandle;
         l.data = linkDataFor("normal");
         l.data.emotionalType = "proche";
+        l.data.dateDebut = "1990";
         const std::vector<LinkPtr> links{makeLink(l)};
         const auto drawn = drawLink(*links[0], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
         ASSERT_TRUE(drawn) << c.name;
+        EXPECT_EQ(drawn->texts.size(), 1u) << c.name;
         for (const auto& [p, q] : pieces(drawn->body)) {
             for (const Point o : c.others) {
                 EXPECT_FALSE(crossesBox(p, q, o.x, o.y, o.x + 60, o.y + 60)) << c.name;
@@ -844,6 +835,10 @@ TEST_F(ExportTest, LinesIntoTheSymbolsTopPassBetweenTheYearLabels) {
         links.push_back(makeLink(newFiliationLink("f" + std::to_string(i), "u", "union-children", c.id)));
     }
     links.push_back(bondBetween("bond", "c0", "c3", "germain"));
+    // Relations over the row, the deepest zigzags among them.
+    links.push_back(bondBetween("r1", "c0", "c2", "normal", "proche-conflictuelle"));
+    links.push_back(bondBetween("r2", "c1", "c3", "normal", "fusionnelle-conflictuelle"));
+    links.push_back(bondBetween("r3", "c2", "c3", "normal", "conflictuelle"));
     const auto r = exportDrawing(nodes, links);
     ASSERT_TRUE(r);
     std::vector<Box> labels;
@@ -851,13 +846,29 @@ TEST_F(ExportTest, LinesIntoTheSymbolsTopPassBetweenTheYearLabels) {
     for (const auto& p : r->drawing.content) {
         if (p.translate) {
             for (const auto& c : p.children) {
-                if (c.kind == Primitive::Kind::text && c.style.fontSize == 10) labels.push_back(textBox(c, *p.translate));
+                if (c.kind == Primitive::Kind::text && c.style.fontSize == kYearLabelSize &&
+                    c.style.anchor != Style::Anchor::middle) {
+                    labels.push_back(textBox(c, *p.translate));
+                }
             }
         } else if (!p.attributes.empty() && p.attributes[0].first == "data-edge") {
             for (const auto& piece : pieces({p})) lines.push_back(piece);
         }
     }
     EXPECT_EQ(labels.size(), 7u);
+    // Every label stands inside the view box.
+    for (const Box& b : labels) {
+        EXPECT_GE(b.left, r->drawing.left);
+        EXPECT_LE(b.right, r->drawing.left + r->drawing.width);
+    }
+    // Nor do the labels of neighbours run into each other.
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        for (std::size_t j = i + 1; j < labels.size(); ++j) {
+            const Box& p = labels[i];
+            const Box& q = labels[j];
+            EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom) << i << " " << j;
+        }
+    }
     for (const auto& [a, b] : lines) {
         for (const Box& box : labels) {
             EXPECT_FALSE(crossesBox(a, b, box.left, box.top, box.right, box.bottom))
@@ -964,4 +975,125 @@ TEST_F(ExportTest, TwinsSignAndLegendIconsKeepTheirInk) {
     EXPECT_EQ(event[1].x, 14);
     EXPECT_EQ(event[1].y, 18);
     EXPECT_EQ(event[1].style.fontSize, 13);
+}
+
+TEST_F(ExportTest, SmallerSignsStayInsideAndPointTrue) {
+    // The assigned-gender square stays inside a diamond: every corner within
+    // the diamond's inner edge (its outline half-width 1.25 inside).
+    PersonNode unknown = newPersonNode("x", "X", "", "");
+    unknown.metadata.identity.genderHistory = "assigne-homme";
+    const auto symbol = personSymbol(unknown);
+    ASSERT_EQ(symbol.size(), 2u);
+    const Primitive& inner = symbol[1];
+    ASSERT_EQ(inner.kind, Primitive::Kind::rect);
+    for (const double x : {inner.x, inner.x + inner.width}) {
+        for (const double y : {inner.y, inner.y + inner.height}) {
+            // Corner plus half the inner stroke, against the diamond less half its stroke.
+            EXPECT_LT(std::fabs(x - 30) + std::fabs(y - 30) + 1.25 * std::sqrt(2.0), 25 - 1.25 * std::sqrt(2.0));
+        }
+    }
+    // A violence drawn as a zigzag ends straight along its line, short of the
+    // outline, so its head points at the person.
+    LinkData violence = linkDataFor("normal");
+    violence.emotionalType = "violence-physique";
+    for (const char* direction : {"aToB", "bToA", "mutuelle"}) {
+        violence.direction = direction;
+        const auto parts = styledSegment({0, 0}, {200, 0}, resolveLinkStyle(violence), DrawTarget::exportDrawing);
+        ASSERT_EQ(parts.size(), 1u);
+        const auto& pts = parts[0].points;
+        if (parts[0].style.markerEnd) {
+            EXPECT_EQ(pts[pts.size() - 2].y, 0) << direction;
+            EXPECT_LE(pts.back().x, 197) << direction;
+        }
+        if (parts[0].style.markerStart) {
+            EXPECT_EQ(pts[1].y, 0) << direction;
+            EXPECT_GE(pts.front().x, 3) << direction;
+        }
+    }
+}
+
+TEST_F(ExportTest, TwinsLeaveTheirSibshipsBarFromOnePoint) {
+    UnionNode u = newUnionNode("u");
+    u.position = {78, -184};
+    PersonNode first = newPersonNode("a", "A", "");
+    PersonNode second = newPersonNode("b", "B", "");
+    second.position.x = 120;
+    PersonNode third = newPersonNode("c", "C", "");
+    third.position.x = 240;
+    const std::vector<NodePtr> nodes{makeNode(u), makeNode(first), makeNode(second), makeNode(third)};
+    for (const char* type : {"jumeaux", "jumeaux-mono"}) {
+        Link twins = *bondBetween("t", "a", "b", type);
+        twins.sourceHandle = twins.targetHandle = "top";
+        const std::vector<LinkPtr> links{makeLink(newFiliationLink("fa", "u", "union-children", "a")),
+                                         makeLink(newFiliationLink("fb", "u", "union-children", "b")),
+                                         makeLink(newFiliationLink("fc", "u", "union-children", "c")),
+                                         makeLink(twins)};
+        const Geometry geometry(nodes);
+        const PartnerLinks index(links);
+        LinkDrawAids aids;
+        aids.partners = &index;
+        std::vector<std::vector<Point>> lines;
+        for (const auto& l : links) {
+            const auto drawn = drawLink(*l, {}, geometry, links, DrawTarget::exportDrawing, aids);
+            ASSERT_TRUE(drawn);
+            lines.push_back(drawn->body.front().points);
+        }
+        // Both twins' lines meet at one point of the bar, halfway between them.
+        const Point meet{90, lines[0][1].y};
+        EXPECT_EQ(lines[0][2], meet) << type;
+        EXPECT_EQ(lines[1][2], meet) << type;
+        // Their sibling keeps its own pipe straight down.
+        EXPECT_EQ(lines[2][2].x, 270) << type;
+        // The caret's apex is that point: it does not float over the twins.
+        ASSERT_EQ(lines[3].size(), 3u);
+        EXPECT_EQ(lines[3][1], meet) << type;
+    }
+}
+
+TEST_F(ExportTest, ACoupleTextInANarrowGapKeepsOffBothOutlines) {
+    for (const double gap : {40.0, 60.0, 100.0}) {
+        PersonNode man = newPersonNode("h", "H", "", "homme");
+        PersonNode woman = newPersonNode("f", "F", "", "femme");
+        woman.position.x = 60 + gap;
+        UnionNode u = newUnionNode("u");
+        u.position = {60 + gap / 2 - 12, 34};
+        const std::vector<NodePtr> nodes{makeNode(man), makeNode(woman), makeNode(u)};
+        Link left = newCoupleLink("l", "h", "right", "u", "union-left");
+        Link right = newCoupleLink("r", "f", "left", "u", "union-right");
+        left.data = right.data = linkDataFor("divorce");
+        right.data.dateUnion = "1975";
+        right.data.dateDivorce = "1990";
+        const std::vector<LinkPtr> links{makeLink(left), makeLink(right)};
+        const auto drawn = drawLink(*links[1], {}, Geometry(nodes), links, DrawTarget::exportDrawing);
+        ASSERT_TRUE(drawn);
+        ASSERT_FALSE(drawn->texts.empty());
+        for (const auto& t : drawn->texts) {
+            const double width = t.style.textLength.value_or(estimatedTextWidth(t.text));
+            // Halo included, the text stays 2 clear of each outline.
+            EXPECT_LE(t.x + width / 2 + 3, 60 + gap - 2) << gap << " " << t.text;
+            EXPECT_GE(t.x - width / 2 - 3, 60 + 2) << gap << " " << t.text;
+        }
+    }
+}
+
+TEST_F(ExportTest, AHouseholdFrameKeepsOffAPersonWhoDoesNotLiveThere) {
+    // Mother and son share a household; the father, 100 to the right of the
+    // mother, does not. The example of two members alone keeps its 30.
+    PersonNode mother = newPersonNode("m", "M", "", "femme");
+    PersonNode son = newPersonNode("s", "S", "", "homme");
+    son.position = {0, 230};
+    PersonNode father = newPersonNode("f", "F", "", "homme");
+    father.position = {100, 0};
+    father.metadata.identity.birthDate = "vers 1950";
+    mother.metadata.household = son.metadata.household = "Foyer";
+    const auto frames = householdFrames({makeNode(mother), makeNode(son), makeNode(father)});
+    ASSERT_EQ(frames.size(), 1u);
+    const auto& f = frames[0];
+    // The father's symbol and labels (100 - 6 onwards) stay outside.
+    EXPECT_LT(f.x + f.width, 94);
+    // Members keep room around them.
+    EXPECT_GE(f.x + f.width, 80 + 6);
+    EXPECT_EQ(f.x, -30);
+    EXPECT_EQ(f.y, -30);
+    EXPECT_EQ(f.y + f.height, 230 + 95 + 30);
 }

@@ -49,10 +49,33 @@ TEST_F(LifeNotation, DeathCountsOnlyWhenShownAsDeceased) {
     EXPECT_EQ(labels.naissance, "~1920");
     EXPECT_EQ(labels.deces, "1990");
     EXPECT_TRUE(labels.empile);
+    // The death label always stands on the upper line, so plain years are
+    // stacked too; a living person's birth label alone is not.
     p.birthDate = "1920";
+    EXPECT_TRUE(lifeDateLabels(p).empile);
+    p.isDeceased = false;
     EXPECT_FALSE(lifeDateLabels(p).empile);
+    p.isDeceased = true;
     p.lifeSymbol = "mort-ne";  // a life symbol is never shown as deceased
     EXPECT_FALSE(shownAsDeceased(p));
+}
+
+TEST_F(LifeNotation, ADeathWithoutADateShowsNoAge) {
+    struct Case {
+        const char* death;
+        const char* manual;
+        std::optional<std::string> age;
+    };
+    const Case cases[] = {{"", "", std::nullopt}, {"inconnue", "", std::nullopt}, {"", "77", "77"},
+                          {"1990", "", "~70"}};
+    for (const auto& c : cases) {
+        Identity p;
+        p.birthDate = "vers 1920";
+        p.isDeceased = true;
+        p.deathDate = c.death;
+        p.manualAge = c.manual;
+        EXPECT_EQ(personAgeLabel(p, {2024, 1, 1}), c.age) << c.death << "/" << c.manual;
+    }
 }
 
 TEST_F(LifeNotation, EventGroupsAndTooltips) {

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <map>
 
 #include "document/queries.h"
 #include "editor/canvas/canvas.h"
@@ -629,6 +630,48 @@ private slots:
         select("patient");
         QTest::mouseClick(pin, Qt::LeftButton);
         QCOMPARE(pinned("patient"), before);
+        settle();
+    }
+
+    // A person dragged and dropped: every line is drawn as a canvas built
+    // afresh on the same record draws it, those that follow persons other
+    // than their own ends included (a half-sibling's lone parent, twins).
+    void aDropLeavesNoLineOutOfDate() {
+        RelationRequest side;
+        const auto g = relationGuard("demi-soeur", "patient", doc().nodes(), doc().edges());
+        if (g.choices) side.sharedParentId = g.choices->options.front().id;
+        QVERIFY(!add("patient", "demi-soeur", "Inès", side).empty());
+        settle();
+        const auto linkRects = [this](GenogramCanvas& c) {
+            std::map<std::string, QRectF> out;
+            for (const auto& l : doc().edges()) {
+                if (auto* item = c.itemOf(l->id)) out[l->id] = item->sceneBoundingRect();
+            }
+            return out;
+        };
+        std::vector<std::pair<std::string, genogram::document::Position>> persons;
+        for (const auto& p : doc().nodes()) {
+            if (p->person() != nullptr) persons.emplace_back(p->id(), nodePosition(*p));
+        }
+        int checked = 0;
+        for (const auto& [id, at] : persons) {
+            canvas()->setDragging(true);
+            doc().beginDrag();
+            doc().moveNode(id, at.x + 170, at.y + 40);
+            canvas()->setDragging(false);
+            GenogramCanvas fresh(doc());
+            const auto shown = linkRects(*canvas());
+            const auto expected = linkRects(fresh);
+            QCOMPARE(shown.size(), expected.size());
+            for (const auto& [link, rect] : expected) {
+                QVERIFY2(shown.at(link) == rect, qPrintable(QStringLiteral("%1 after a drag of %2")
+                                                                 .arg(QString::fromStdString(link), QString::fromStdString(id))));
+            }
+            doc().onUndo();
+            ++checked;
+        }
+        QVERIFY(checked >= 8);
+        doc().onUndo();  // the half-sister
         settle();
     }
 

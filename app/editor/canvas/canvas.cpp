@@ -117,6 +117,7 @@ protected:
         if (!dragging_) {
             if ((e->screenPos() - pressScreen_).manhattanLength() < kDragThreshold) return;
             dragging_ = true;
+            canvas_.setDragging(true);
             canvas_.document().beginDrag();
         }
         const QPointF to = startPos_ + (e->scenePos() - pressScene_);
@@ -125,6 +126,7 @@ protected:
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override {
         if (!dragging_ && pressed_ && e->button() == Qt::LeftButton) clicked();
+        if (dragging_) canvas_.setDragging(false);
         dragging_ = false;
         pressed_ = false;
     }
@@ -723,6 +725,14 @@ QStringList GenogramCanvas::drawnTexts(const std::string& id) const {
     return out;
 }
 
+void GenogramCanvas::setDragging(bool dragging) {
+    if (dragging_ == dragging) return;
+    dragging_ = dragging;
+    if (dragging) return;
+    linksStale_ = true;
+    rebuild();
+}
+
 void GenogramCanvas::rebuild() {
     ++rebuilds_;
     const auto& realNodes = document_.nodes();
@@ -784,6 +794,8 @@ void GenogramCanvas::rebuild() {
         samePlaces = doc::nodePosition(*nodes[i]) == decoratedPlaces_[i];
     }
     if (!samePlaces) {
+        // Moved by anything but a drag (a layout, an undo): every line again.
+        if (!dragging_) linksStale_ = true;
         decorations_ = plan_->decorate(geometry, true);
         decoratedPlaces_.clear();
         for (const auto& n : nodes) decoratedPlaces_.push_back(doc::nodePosition(*n));
@@ -927,7 +939,7 @@ void GenogramCanvas::rebuild() {
         const std::size_t endCount = 2 + partnerEnds.size();
         LinkItem* item = nullptr;
         const auto known = links_.find(l->id);
-        bool same = known != links_.end();
+        bool same = !linksStale_ && known != links_.end();
         if (same) {
             const auto& was = known->second->inputs;
             const auto& a = was.decoration;
@@ -980,6 +992,7 @@ void GenogramCanvas::rebuild() {
             entries.push_back({l->id, false, item->spoken, item->described});
         }
     }
+    linksStale_ = false;
     sweep(links_, generation, [](const std::string&) {});
     sweep(linkTexts_, generation, [](const std::string&) {});
 

@@ -68,6 +68,10 @@ public:
     // Locked: no dragging; selection and keyboard still work.
     void setLocked(bool locked);
     bool locked() const { return locked_; }
+    // While a person is dragged, a line is redrawn when one of its own ends
+    // moves; the drop redraws every line, for the few that also follow
+    // persons around them (a lone parent's child, twins, a route over a row).
+    void setDragging(bool dragging);
     // Selects the person and centres the view on it in an animation.
     void focusPerson(const std::string& id);
     // Keyboard focus on a person or link item.
@@ -158,6 +162,8 @@ private:
     QPointer<QWidget> nameField_;
     std::string nameFieldFor_;
     bool locked_ = false;
+    bool dragging_ = false;
+    bool linksStale_ = false;  // every line drawn again at the next rebuild
     bool fitted_ = false;
     bool emptyPress_ = false;
     QPoint pressPoint_;

@@ -1,0 +1,91 @@
+#pragma once
+// What a clinician looks for when reviewing a family, counted from the
+// document as it stands: repeated conditions, deaths, breakups, cutoffs and
+// abuse, conditions that recur across generations, the notable bonds, one
+// family timeline, the missing data and the record's inconsistencies.
+// Nothing here is stored; it is recomputed from the nodes and links.
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "support/json.h"
+
+namespace genogram::analysis {
+
+struct Counter {
+    std::string cle;
+    std::string couleur;
+    std::string libelle;
+    int n = 0;
+    std::vector<std::string> noeuds;
+    bool operator==(const Counter&) const = default;
+};
+
+struct Pattern {
+    std::string cle;
+    std::string texte;
+    std::string detail;
+    std::vector<std::string> noeuds;
+    bool operator==(const Pattern&) const = default;
+};
+
+struct NotableBond {
+    std::string cle;  // the counter category it was counted in
+    std::string texte;
+    std::vector<std::string> noeuds;
+    bool operator==(const NotableBond&) const = default;
+};
+
+struct TimelineEntry {
+    std::string tri;
+    std::string affiche;
+    std::string texte;
+    bool operator==(const TimelineEntry&) const = default;
+};
+
+// A missing-data item or an inconsistency.
+struct Finding {
+    std::string cle;
+    std::string libelle;
+    std::string aide;
+    int n = 0;
+    std::vector<std::string> noeuds;
+    bool operator==(const Finding&) const = default;
+};
+
+struct Analysis {
+    std::vector<Counter> compteurs;
+    std::vector<Pattern> schemas;
+    std::vector<NotableBond> liensMarquants;
+    std::vector<TimelineEntry> chronologie;
+    std::vector<Finding> manques;
+    std::vector<Finding> incoherences;
+};
+
+struct CounterCategory {
+    std::string_view cle;
+    std::string_view couleur;
+    std::string_view libelle;  // catalogue key
+};
+inline constexpr CounterCategory kCounterCategories[] = {
+    {"addiction", "#b45309", "notation.clinique.addiction"},
+    {"illnessPhysical", "#dc2626", "notation.clinique.illnessPhysical"},
+    {"illnessMental", "#6d28d9", "notation.clinique.illnessMental"},
+    {"recovery", "#047857", "notation.clinique.recovery"},
+    {"deces", "#182737", "analyse.categorie.deces"},
+    {"separation", "#64748b", "analyse.categorie.separation"},
+    {"rompu", "#e11d48", "analyse.categorie.rompu"},
+    {"violence", "#991b1b", "analyse.categorie.violence"},
+    {"evenements", "#5b8db8", "analyse.categorie.evenements"}};
+
+// Texts are in the catalogue's current language; names are read as entered.
+Analysis analyseDocument(const std::vector<document::NodePtr>& nodes,
+                         const std::vector<document::LinkPtr>& links);
+
+// The analysis as JSON: the six lists, members in the order of their fields.
+Json analysisToJson(const Analysis& analysis);
+
+// The item of a counter, missing-data or inconsistency list with that key.
+const std::vector<std::string>* highlightedNodes(const Analysis& analysis, const std::string& cle);
+
+}  // namespace genogram::analysis

@@ -1,10 +1,8 @@
 #include "storage/example_store.h"
 
-#include "document/example_record.h"
-
 namespace genogram::storage {
 
-Result<ExampleRecord> findOrCreateExample(RecordStore& store) {
+Result<ExampleRecord> findOrCreateExample(RecordStore& store, const ExampleBuild& build) {
     auto records = store.listRecords();
     if (!records.ok()) return records.failure();
     for (const auto& r : records.value()) {
@@ -14,8 +12,7 @@ Result<ExampleRecord> findOrCreateExample(RecordStore& store) {
     record.firstName = std::string(document::kExampleFirstName);
     record.lastName = std::string(document::kExampleLastName);
     record.birthDate = std::string(document::kExampleBirthDate);
-    auto built = document::buildExample(
-        document::newRecordDocument(record.firstName, record.lastName, record.birthDate));
+    auto built = build(document::newRecordDocument(record.firstName, record.lastName, record.birthDate));
     if (!built.ok()) return built.failure();
     record.document = std::move(built).value();
     record.exemple = true;

@@ -559,4 +559,27 @@ const std::vector<std::string>* highlightedNodes(const Analysis& a, const std::s
     return nullptr;
 }
 
+CanvasMarks canvasMarks(const Analysis& a, const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& links,
+                        const std::string& highlighted) {
+    CanvasMarks marks;
+    // Only persons carry dots; counters also name union points.
+    const NodeIndex index(nodes);
+    for (const auto& c : a.compteurs) {
+        for (const auto& id : c.noeuds) {
+            if (index.person(id) != nullptr) marks.pastilles[id].push_back({c.couleur, c.libelle});
+        }
+    }
+    const auto* chosen = highlighted.empty() ? nullptr : highlightedNodes(a, highlighted);
+    if (chosen == nullptr) return marks;
+    const std::unordered_set<std::string> inside(chosen->begin(), chosen->end());
+    for (const auto& n : nodes) {
+        if (inside.contains(n->id())) continue;
+        (n->person() != nullptr ? marks.estompes : marks.noeudsEstompes).insert(n->id());
+    }
+    for (const auto& l : links) {
+        if (!inside.contains(l->source) || !inside.contains(l->target)) marks.liensEstompes.insert(l->id);
+    }
+    return marks;
+}
+
 }  // namespace genogram::analysis

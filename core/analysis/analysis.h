@@ -5,6 +5,8 @@
 // family timeline, the missing data and the record's inconsistencies.
 // Nothing here is stored; it is recomputed from the nodes and links.
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/document.h"
@@ -87,5 +89,33 @@ Json analysisToJson(const Analysis& analysis);
 
 // The item of a counter, missing-data or inconsistency list with that key.
 const std::vector<std::string>* highlightedNodes(const Analysis& analysis, const std::string& cle);
+
+}  // namespace genogram::analysis
+
+namespace genogram::analysis {
+
+// What the canvas draws of the analysis while the panel is open. It is kept
+// beside the document, never in it, so it cannot reach the picture, the
+// print preview or a backup.
+struct Pastille {
+    std::string couleur;
+    std::string libelle;
+    bool operator==(const Pastille&) const = default;
+};
+struct CanvasMarks {
+    // For every person: a dot per counter that concerns it, in counter order.
+    std::unordered_map<std::string, std::vector<Pastille>> pastilles;
+    // With an item highlighted: persons outside it (drawn at 18 %), other
+    // nodes outside it (drawn at 15 %, not hit by the pointer), and links
+    // whose two ends are not both inside it.
+    std::unordered_set<std::string> estompes;
+    std::unordered_set<std::string> noeudsEstompes;
+    std::unordered_set<std::string> liensEstompes;
+};
+
+// `highlighted` is the key of the highlighted item, empty for none; a key
+// that no longer exists highlights nothing.
+CanvasMarks canvasMarks(const Analysis& analysis, const std::vector<document::NodePtr>& nodes,
+                        const std::vector<document::LinkPtr>& links, const std::string& highlighted);
 
 }  // namespace genogram::analysis

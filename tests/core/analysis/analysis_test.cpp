@@ -469,3 +469,46 @@ TEST_F(AnalysisTest, TextsFollowTheLanguage) {
 
 }  // namespace
 }  // namespace genogram::analysis
+
+namespace genogram::analysis {
+namespace {
+
+// With "Décès" highlighted, the living are dimmed, union points fade, and
+// only a link between two deceased persons stays as it is. The marks are
+// kept apart from the document: nothing of them is written into it.
+TEST_F(AnalysisTest, HighlightedDeathsDimTheRest) {
+    Family f;
+    const auto father = f.add("pere", "patient", {.firstName = "Jean"});
+    const auto mother = f.add("mere", "patient", {.firstName = "Marie"});
+    for (const auto& id : {father, mother}) {
+        editPerson(f.doc, id, [](PersonMetadata& m) {
+            m.identity.isDeceased = true;
+            m.identity.deathDate = "2000";
+        });
+    }
+    const auto u = f.unionOf(father);
+    const auto a = analyse(f.doc);
+    auto marks = canvasMarks(a, f.doc.nodes, f.doc.edges, "deces");
+    EXPECT_EQ(marks.estompes, (std::unordered_set<std::string>{"patient"}));
+    EXPECT_EQ(marks.noeudsEstompes, (std::unordered_set<std::string>{u}));
+    // Partner links end on the union point, outside the set; the child line too.
+    EXPECT_EQ(marks.liensEstompes.size(), f.doc.edges.size());
+    ASSERT_EQ(marks.pastilles[father].size(), 1u);
+    EXPECT_EQ(marks.pastilles[father][0].couleur, "#182737");
+    EXPECT_FALSE(marks.pastilles.contains(u));
+
+    document::IdCounter ids(f.doc.nextId);
+    f.apply(document::addTransversalRelation(father, mother, std::string("proche"), f.doc.nodes, f.doc.edges, ids),
+            ids);
+    marks = canvasMarks(analyse(f.doc), f.doc.nodes, f.doc.edges, "deces");
+    EXPECT_FALSE(marks.liensEstompes.contains(f.doc.edges.back()->id));
+
+    // Nothing highlighted, or a key that no longer exists: nothing dimmed.
+    for (const char* key : {"", "separation"}) {
+        marks = canvasMarks(a, f.doc.nodes, f.doc.edges, key);
+        EXPECT_TRUE(marks.estompes.empty() && marks.noeudsEstompes.empty() && marks.liensEstompes.empty()) << key;
+    }
+}
+
+}  // namespace
+}  // namespace genogram::analysis

@@ -498,6 +498,7 @@ Analysis analyseDocument(const std::vector<NodePtr>& nodes, const std::vector<Li
     a.chronologie = timeline(nodes, couples);
     a.manques = missingData(nodes, links, index, couples);
     a.incoherences = inconsistencies(links, index, couples);
+    a.coincidences = findCoincidences(nodes, links);
     return a;
 }
 
@@ -544,6 +545,15 @@ Json analysisToJson(const Analysis& a) {
     out["chronologie"] = std::move(chrono);
     out["manques"] = findingsJson(a.manques);
     out["incoherences"] = findingsJson(a.incoherences);
+    Json coincidences = Json::array();
+    for (const auto& c : a.coincidences) {
+        Json o = Json::object();
+        o["cle"] = c.cle;
+        o["texte"] = c.texte;
+        o["noeuds"] = idsJson(c.noeuds);
+        coincidences.push_back(std::move(o));
+    }
+    out["coincidences"] = std::move(coincidences);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/coincidences.h"
 #include "document/document.h"
 #include "support/json.h"
 
@@ -62,6 +63,8 @@ struct Analysis {
     std::vector<TimelineEntry> chronologie;
     std::vector<Finding> manques;
     std::vector<Finding> incoherences;
+    // Prompts for the interview, not findings; never highlighted.
+    std::vector<Coincidence> coincidences;
 };
 
 struct CounterCategory {
@@ -84,7 +87,8 @@ inline constexpr CounterCategory kCounterCategories[] = {
 Analysis analyseDocument(const std::vector<document::NodePtr>& nodes,
                          const std::vector<document::LinkPtr>& links);
 
-// The analysis as JSON: the six lists, members in the order of their fields.
+// The analysis as JSON: the six lists and the coincidences, members in the
+// order of their fields.
 Json analysisToJson(const Analysis& analysis);
 
 // The item of a counter, missing-data or inconsistency list with that key.

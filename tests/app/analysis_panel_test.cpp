@@ -38,7 +38,7 @@ private slots:
 
     void rowsAreTheCountersNamedWithTheirCount() {
         AnalysisPanel panel;
-        panel.resize(300, 900);
+        panel.resize(300, 1900);
         panel.setDocument(example_.nodes, example_.edges);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -61,6 +61,10 @@ private slots:
             QVERIFY(r->focusPolicy() & Qt::TabFocus);
             QVERIFY(panel.rect().contains(QRect(r->mapTo(&panel, QPoint(0, 0)), r->size()).topLeft()));
         }
+        // The coincidences are offered as prompts, with the note that says so.
+        auto* note = panel.findChild<QLabel*>(QStringLiteral("coincidences-note"));
+        QVERIFY(note);
+        QCOMPARE(note->text(), tx("analyse.panneau.coincidencesNote"));
         const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);

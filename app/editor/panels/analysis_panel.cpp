@@ -300,7 +300,6 @@ void AnalysisPanel::rebuild() {
         box->setText(QStringLiteral("<b>%1</b><br><b style=\"color:#446e96\">%2</b>")
                          .arg(qs(s.texte).toHtmlEscaped(), qs(s.detail).toHtmlEscaped()));
         box->setAccessibleName(qs(s.texte) + QStringLiteral(" — ") + qs(s.detail));
-        box->setFocusPolicy(Qt::TabFocus);
         bodyLayout_->addWidget(box);
     }
 
@@ -309,6 +308,21 @@ void AnalysisPanel::rebuild() {
         for (const auto& l : a.liensMarquants) {
             auto* line = plainLabel(body_, QStringLiteral("font-size: 12.5px;"));
             line->setText(qs(l.texte));
+            bodyLayout_->addWidget(line);
+        }
+    }
+
+    // Coincidences come with the reminder that they are questions to ask, not answers.
+    if (!a.coincidences.empty()) {
+        bodyLayout_->addWidget(sectionHeading(body_, tx("analyse.panneau.coincidences")));
+        auto* note = plainLabel(body_, QStringLiteral("font-size: 11.5px; color: #64748b; font-style: italic;"
+                                                      " margin-bottom: 4px;"));
+        note->setObjectName(QStringLiteral("coincidences-note"));
+        note->setText(tx("analyse.panneau.coincidencesNote"));
+        bodyLayout_->addWidget(note);
+        for (const auto& c : a.coincidences) {
+            auto* line = plainLabel(body_, QStringLiteral("font-size: 12.5px;"));
+            line->setText(qs(c.texte));
             bodyLayout_->addWidget(line);
         }
     }

@@ -85,7 +85,7 @@ void BM_AnalyseLargeRecord(benchmark::State& state) {
     for (auto _ : state) {
         auto a = analysis::analyseDocument(doc.nodes, doc.edges);
         items = a.compteurs.size() + a.schemas.size() + a.liensMarquants.size() + a.chronologie.size() +
-                a.manques.size() + a.incoherences.size();
+                a.manques.size() + a.incoherences.size() + a.coincidences.size();
         benchmark::DoNotOptimize(a);
     }
     state.counters["persons"] = static_cast<double>(generated::personCount(doc));

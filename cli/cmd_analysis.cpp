@@ -16,7 +16,8 @@ constexpr const char* kAnalyseHelp =
     "usage: duradozedi-cli analyse FILE [--lang fr|en] [-o OUT]\n"
     "Prints the analysis of the record as JSON: counters, patterns across\n"
     "generations, notable bonds, family timeline, missing data and\n"
-    "inconsistencies. Names are read as entered.\n";
+    "inconsistencies, and the coincidences to raise in the interview (prompts,\n"
+    "not findings). Names are read as entered.\n";
 
 constexpr const char* kExampleHelp =
     "usage: duradozedi-cli example [--lang fr|en] [-o OUT]\n"

@@ -221,42 +221,18 @@ void countDirectLinks(const std::vector<LinkPtr>& links, const NodeIndex& index,
     }
 }
 
-// The persons the index person's family reaches through unions and descent:
-// a generation number means something only for them.
-std::unordered_set<std::string> reachedFrom(const std::string& start, const std::vector<LinkPtr>& links) {
-    std::unordered_map<std::string, std::vector<std::string>> next;
-    for (const auto& l : links) {
-        if (!document::isPartnerLink(*l) && !document::isDescentLink(*l)) continue;
-        next[l->source].push_back(l->target);
-        next[l->target].push_back(l->source);
-    }
-    std::unordered_set<std::string> seen{start};
-    std::deque<std::string> queue{start};
-    while (!queue.empty()) {
-        const std::string id = queue.front();
-        queue.pop_front();
-        const auto it = next.find(id);
-        if (it == next.end()) continue;
-        for (const auto& m : it->second) {
-            if (seen.insert(m).second) queue.push_back(m);
-        }
-    }
-    return seen;
-}
-
 std::string generationLabel(int difference) {
     if (difference == 0) return "G0";
     if (difference > 0) return "G+" + std::to_string(difference);
     return "G" + std::to_string(difference);
 }
 
-std::vector<Pattern> patterns(const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& links) {
+std::vector<Pattern> patterns(const std::vector<NodePtr>& nodes, const FamilyGenerations& family) {
     std::vector<Pattern> out;
-    const auto patient = document::patientId(nodes);
-    if (!patient) return out;
-    const auto generations = document::assignGenerations(nodes, links, patient);
-    const auto reached = reachedFrom(*patient, links);
-    const int anchor = document::generationOf(generations, *patient);
+    if (!family.patient) return out;
+    const auto& generations = family.generations;
+    const auto& reached = family.reached;
+    const int anchor = document::generationOf(generations, *family.patient);
     for (const auto& marker : notation::kClinicalMarkers) {
         std::vector<std::pair<int, const PersonNode*>> having;
         for (const auto& n : nodes) {
@@ -494,11 +470,12 @@ Analysis analyseDocument(const std::vector<NodePtr>& nodes, const std::vector<Li
         a.compteurs.push_back({std::string(cat.cle), std::string(cat.couleur), translate(cat.libelle),
                                counting.counts[i], counting.sets[i].ids()});
     }
-    a.schemas = patterns(nodes, links);
+    const auto family = familyGenerations(nodes, links);
+    a.schemas = patterns(nodes, family);
     a.chronologie = timeline(nodes, couples);
     a.manques = missingData(nodes, links, index, couples);
     a.incoherences = inconsistencies(links, index, couples);
-    a.coincidences = findCoincidences(nodes, links);
+    a.coincidences = findCoincidences(nodes, links, family);
     return a;
 }
 

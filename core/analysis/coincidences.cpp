@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "document/generations.h"
@@ -72,39 +73,45 @@ struct Person {
     std::optional<int> generation;     // only inside the index person's family
 };
 
-std::unordered_set<std::string> reachedFrom(const std::string& start, const std::vector<document::LinkPtr>& links) {
-    std::map<std::string, std::vector<std::string>> next;
+}  // namespace
+
+FamilyGenerations familyGenerations(const std::vector<NodePtr>& nodes, const std::vector<document::LinkPtr>& links) {
+    FamilyGenerations f;
+    f.patient = document::patientId(nodes);
+    if (!f.patient) return f;
+    f.generations = document::assignGenerations(nodes, links, f.patient);
+    std::unordered_map<std::string_view, std::vector<std::string_view>> next;
     for (const auto& l : links) {
         if (!document::isPartnerLink(*l) && !document::isDescentLink(*l)) continue;
         next[l->source].push_back(l->target);
         next[l->target].push_back(l->source);
     }
-    std::unordered_set<std::string> seen{start};
-    std::vector<std::string> stack{start};
+    f.reached.insert(*f.patient);
+    std::vector<std::string_view> stack{*f.patient};
     while (!stack.empty()) {
-        const std::string id = stack.back();
+        const std::string_view id = stack.back();
         stack.pop_back();
         if (auto it = next.find(id); it != next.end()) {
-            for (const auto& m : it->second) {
-                if (seen.insert(m).second) stack.push_back(m);
+            for (const auto m : it->second) {
+                if (f.reached.insert(std::string(m)).second) stack.push_back(m);
             }
         }
     }
-    return seen;
+    return f;
 }
-
-}  // namespace
 
 std::vector<Coincidence> findCoincidences(const std::vector<NodePtr>& nodes,
                                           const std::vector<document::LinkPtr>& links) {
+    return findCoincidences(nodes, links, familyGenerations(nodes, links));
+}
+
+std::vector<Coincidence> findCoincidences(const std::vector<NodePtr>& nodes,
+                                          const std::vector<document::LinkPtr>& links,
+                                          const FamilyGenerations& family) {
     std::vector<Coincidence> out;
-    const auto patient = document::patientId(nodes);
-    document::Generations generations;
-    std::unordered_set<std::string> reached;
-    if (patient) {
-        generations = document::assignGenerations(nodes, links, patient);
-        reached = reachedFrom(*patient, links);
-    }
+    const auto& patient = family.patient;
+    const auto& generations = family.generations;
+    const auto& reached = family.reached;
     std::vector<Person> persons;
     for (const auto& n : nodes) {
         const auto* p = n->person();
@@ -117,14 +124,18 @@ std::vector<Coincidence> findCoincidences(const std::vector<NodePtr>& nodes,
     }
 
     // A birth within a year of a death.
+    std::vector<const Person*> deceased;
+    for (const auto& p : persons) {
+        if (p.death) deceased.push_back(&p);
+    }
     for (const auto& born : persons) {
         if (!born.birth) continue;
-        for (const auto& dead : persons) {
-            if (&dead == &born || !dead.death || !withinAYear(*born.birth, *dead.death)) continue;
-            out.push_back({"naissance-deces-" + born.node->id + "-" + dead.node->id,
+        for (const auto* dead : deceased) {
+            if (dead == &born || !withinAYear(*born.birth, *dead->death)) continue;
+            out.push_back({"naissance-deces-" + born.node->id + "-" + dead->node->id,
                            translate("analyse.coincidence.naissanceDeces",
-                                     {{"naissance", shortName(*born.node)}, {"deces", shortName(*dead.node)}}),
-                           {born.node->id, dead.node->id}});
+                                     {{"naissance", shortName(*born.node)}, {"deces", shortName(*dead->node)}}),
+                           {born.node->id, dead->node->id}});
         }
     }
 
@@ -154,13 +165,14 @@ std::vector<Coincidence> findCoincidences(const std::vector<NodePtr>& nodes,
     }
 
     // A first name given again.
-    std::vector<std::pair<std::string, std::vector<const Person*>>> byName;
+    std::vector<std::pair<std::string, std::vector<const Person*>>> byName;  // in order of first use
+    std::unordered_map<std::string, std::size_t> nameAt;
     for (const auto& p : persons) {
-        const std::string name = support::jsToLowerCase(support::jsTrim(p.node->metadata.identity.firstName));
+        std::string name = support::jsToLowerCase(support::jsTrim(p.node->metadata.identity.firstName));
         if (name.empty()) continue;
-        auto it = std::find_if(byName.begin(), byName.end(), [&](const auto& e) { return e.first == name; });
-        if (it == byName.end()) byName.push_back({name, {&p}});
-        else it->second.push_back(&p);
+        const auto [it, fresh] = nameAt.try_emplace(name, byName.size());
+        if (fresh) byName.push_back({std::move(name), {&p}});
+        else byName[it->second].second.push_back(&p);
     }
     for (const auto& [name, group] : byName) {
         if (group.size() < 2) continue;

@@ -4,10 +4,13 @@
 // or cutoffs repeating across generations, an event in the month a relative
 // died. They are prompts, never findings: a coincidence of dates proves no
 // link, and the panel says so.
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document/document.h"
+#include "document/generations.h"
 
 namespace genogram::analysis {
 
@@ -18,6 +21,19 @@ struct Coincidence {
     bool operator==(const Coincidence&) const = default;
 };
 
+// Generation numbers mean something only inside the index person's family:
+// the persons its unions and descent lines reach.
+struct FamilyGenerations {
+    std::optional<std::string> patient;
+    document::Generations generations;
+    std::unordered_set<std::string> reached;
+};
+FamilyGenerations familyGenerations(const std::vector<document::NodePtr>& nodes,
+                                    const std::vector<document::LinkPtr>& links);
+
+std::vector<Coincidence> findCoincidences(const std::vector<document::NodePtr>& nodes,
+                                          const std::vector<document::LinkPtr>& links,
+                                          const FamilyGenerations& family);
 std::vector<Coincidence> findCoincidences(const std::vector<document::NodePtr>& nodes,
                                           const std::vector<document::LinkPtr>& links);
 

@@ -19,5 +19,7 @@ int runSummary(int argc, char** argv);
 int runPdf(int argc, char** argv);
 int runSpeak(int argc, char** argv);
 int runLayout(int argc, char** argv);
+int runAnalyse(int argc, char** argv);
+int runExample(int argc, char** argv);
 
 }  // namespace genogram::cli

@@ -44,6 +44,10 @@ constexpr const char* kUsageText =
     "  speak FILE           the spoken description of every person and link\n"
     "  layout FILE [--measures]\n"
     "                       the automatic layout: placed document, or its measures\n"
+    "  analyse FILE [--lang fr|en]\n"
+    "                       the analysis of the record as JSON\n"
+    "  example [--lang fr|en]\n"
+    "                       the example record's document, built by its script\n"
     "  records --data-dir DIR [--password-file P] list|export ID|import FILE\n"
     "                       the record store of a data folder\n"
     "\n"
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
         {"svg", runSvg},             {"speak", runSpeak},
         {"summary", runSummary},
         {"layout", runLayout},
+        {"analyse", runAnalyse},     {"example", runExample},
     };
     for (const auto& [name, run] : kCommands) {
         if (sub == name) return runGuarded(run, argc, argv);

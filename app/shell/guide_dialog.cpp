@@ -103,8 +103,8 @@ std::string key(const GuideSection& s, const char* leaf) {
 // The guide's state and widgets; lives as long as the overlay.
 class Guide final : public QObject {
 public:
-    Guide(ModalOverlay* overlay, std::function<void()> onClose)
-        : QObject(overlay), overlay_(overlay), onClose_(std::move(onClose)) {
+    Guide(ModalOverlay* overlay, std::function<void()> onClose, std::function<void()> onExample)
+        : QObject(overlay), overlay_(overlay), onClose_(std::move(onClose)), onExample_(std::move(onExample)) {
         QFrame* card = overlay->card();
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(20, 16, 20, 16);
@@ -207,6 +207,18 @@ public:
         next_->setMinimumWidth(200);
         footer->addWidget(previous_);
         footer->addStretch();
+        if (onExample_) {
+            example_ = makeButton(card, ButtonKind::secondary);
+            example_->setObjectName(QStringLiteral("voirExemple"));
+            footer->addWidget(example_);
+            // The guide closes as it would by its own button, then the example opens.
+            connect(example_, &QPushButton::clicked, this, [this] {
+                auto example = std::move(onExample_);
+                onExample_ = nullptr;
+                close();
+                if (example) example();
+            });
+        }
         footer->addWidget(next_);
         layout->addLayout(footer);
 
@@ -301,10 +313,12 @@ private:
         previous_->setText(tx("guide.precedent"));
         const bool last = current_ < 0 || current_ == total - 1;
         next_->setText(last ? tx("guide.commencer") : tx("guide.suivant"));
+        if (example_) example_->setText(tx("guide.voirExemple"));
     }
 
     ModalOverlay* overlay_;
     std::function<void()> onClose_;
+    std::function<void()> onExample_;
     int current_ = -1;
     QList<bool> folded_;
     QLabel* title_ = nullptr;
@@ -323,14 +337,15 @@ private:
     QLabel* tipText_ = nullptr;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
+    QPushButton* example_ = nullptr;
 };
 
 }  // namespace
 
-ModalOverlay* showGuide(QWidget* host, std::function<void()> onClose) {
+ModalOverlay* showGuide(QWidget* host, std::function<void()> onClose, std::function<void()> onExample) {
     auto* overlay = new ModalOverlay(host, 760, QColor(17, 24, 39, 128));
     overlay->setObjectName(QStringLiteral("guide"));
-    auto* guide = new Guide(overlay, std::move(onClose));
+    auto* guide = new Guide(overlay, std::move(onClose), std::move(onExample));
     overlay->open(guide->firstFocus());
     return overlay;
 }

@@ -18,7 +18,9 @@ struct GuideSection {
 const std::vector<GuideSection>& guideSections();
 
 // Opens the guide over `host`; `onClose` runs once it is closed (×, Escape,
-// a press on the backdrop or "Commencer").
-ModalOverlay* showGuide(QWidget* host, std::function<void()> onClose);
+// a press on the backdrop or "Commencer"). With `onExample`, the footer
+// offers "Voir un exemple": the guide closes (running `onClose`), then
+// `onExample` runs.
+ModalOverlay* showGuide(QWidget* host, std::function<void()> onClose, std::function<void()> onExample = {});
 
 }  // namespace duradozedi

@@ -27,6 +27,7 @@
 #include "ui/ui.h"
 #include "storage/backup.h"
 #include "screens/home_list.h"
+#include "storage/example_store.h"
 #include "storage/restore.h"
 #include "support/js_number.h"
 #include "support/text.h"
@@ -510,9 +511,45 @@ void HomeScreen::verifyCode() {
 
 void HomeScreen::openGuide(bool) {
     QPointer<HomeScreen> self(this);
-    showGuide(window(), [self] {
-        if (self) self->keyValue_.set(kWelcomeKey, "1");  // a failed write is ignored
-    });
+    showGuide(
+        window(),
+        [self] {
+            if (self) self->keyValue_.set(kWelcomeKey, "1");  // a failed write is ignored
+        },
+        [self] {
+            if (self) self->openExample();
+        });
+}
+
+void HomeScreen::openExample() {
+    if (exampleBusy_) return;
+    exampleBusy_ = true;
+    // Built here, in the language in use; the store keeps it only when no
+    // example exists yet.
+    auto built = genogram::document::buildExample(genogram::document::newRecordDocument(
+        std::string(genogram::document::kExampleFirstName), std::string(genogram::document::kExampleLastName),
+        std::string(genogram::document::kExampleBirthDate)));
+    using Found = Result<genogram::storage::ExampleRecord>;
+    storage_.submit<Found>(
+        [built = std::move(built)](StorageContext& c) -> Found {
+            if (!c.store) return Failure{c.openError.toStdString(), {}};
+            if (!built.ok()) return built.failure();
+            const auto document = built.value();
+            return genogram::storage::findOrCreateExample(
+                *c.store, [document](genogram::document::GenogramDocument) { return document; });
+        },
+        this, [this](Found found) {
+            exampleBusy_ = false;
+            if (!found.ok()) {
+                const auto& f = found.failure();
+                QString detail = qs(f.key);
+                for (const auto& [name, value] : f.params) detail += QStringLiteral(" ") + qs(value);
+                qWarning().noquote() << "Création du dossier d'exemple impossible :" << detail.trimmed();
+                journal::reportFailure(QStringLiteral("creation-exemple"), f);
+                return;
+            }
+            if (actions_.openRecord) actions_.openRecord(qs(found.value().id));
+        });
 }
 
 void HomeScreen::toggleForm(bool open) {

@@ -45,6 +45,11 @@ public:
     // The cards (for tests): a model of the records and the grid showing it.
     HomeListModel* listModel() const { return model_; }
     HomeCardGrid* cardGrid() const { return grid_; }
+    // Opens the example record: the one already stored, with whatever the
+    // user changed in it, or a fresh one built and stored. A request made
+    // while one is under way does nothing.
+    void openExample();
+    bool exampleBusy() const { return exampleBusy_; }
 
 signals:
     void listReloaded();
@@ -81,6 +86,7 @@ private:
     QString checkResult_;  // "bon", "mauvais" or empty
     bool later_ = false;
     bool formBusy_ = false;
+    bool exampleBusy_ = false;
     QString formErrorKey_;
     QString restoreError_;
     bool restoring_ = false;

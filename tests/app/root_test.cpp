@@ -914,6 +914,50 @@ private slots:
         QVERIFY(journalled);
     }
 
+    void theGuidesExampleOpensTheSameRecordEachTime() {
+        auto* home = qobject_cast<HomeScreen*>(page());
+        QVERIFY(home);
+        QTRY_VERIFY(home->loaded());
+        const auto before = home->records().size();
+        click(find<QPushButton>(home, "decouvrir"));
+        QTRY_VERIFY(overlay(window_.get(), "guide"));
+        auto* guide = overlay(window_.get(), "guide");
+        auto* example = find<QPushButton>(guide->card(), "voirExemple");
+        QVERIFY(example);
+        QCOMPARE(example->text(), tx("guide.voirExemple"));
+        QVERIFY(example->isVisible());
+        shot(window_.get(), QStringLiteral("20-guide-exemple"));
+        click(example);
+        QVERIFY(!overlay(window_.get(), "guide"));
+        // A second request while the first is under way does nothing.
+        QVERIFY(home->exampleBusy());
+        home->openExample();
+        QTRY_VERIFY_WITH_TIMEOUT(!root()->openRecordId().isEmpty(), 20000);
+        const QString first = root()->openRecordId();
+        auto* view = qobject_cast<RecordView*>(page());
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        QCOMPARE(find<QLabel>(view, "nom-dossier")->text(), QStringLiteral("Camille Exemple"));
+        shot(window_.get(), QStringLiteral("21-dossier-exemple"));
+        click(find<QPushButton>(view, "retour"));
+        home = qobject_cast<HomeScreen*>(page());
+        QVERIFY(home);
+        QTRY_COMPARE(home->records().size(), before + 1);
+        const auto examples = std::count_if(home->records().begin(), home->records().end(),
+                                             [](const auto& r) { return r.exemple; });
+        QCOMPARE(examples, 1);
+        // Asked again, the stored example opens; none is built a second time.
+        home->openExample();
+        QTRY_VERIFY_WITH_TIMEOUT(!root()->openRecordId().isEmpty(), 20000);
+        QCOMPARE(root()->openRecordId(), first);
+        view = qobject_cast<RecordView*>(page());
+        QTRY_VERIFY_WITH_TIMEOUT(view->loaded(), 20000);
+        click(find<QPushButton>(view, "retour"));
+        home = qobject_cast<HomeScreen*>(page());
+        QTRY_VERIFY(home->loaded());
+        QCOMPARE(home->records().size(), before + 1);
+    }
+
     // Last: Ctrl+Q closes the window, which keeps its place for the next run.
     void quitKeyClosesTheWindowAndKeepsItsPlace() {
         QApplication::setQuitOnLastWindowClosed(false);

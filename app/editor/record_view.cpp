@@ -40,6 +40,8 @@
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
+#include "shell/guide_dialog.h"
+#include "shell/help_window.h"
 
 namespace duradozedi {
 
@@ -128,6 +130,13 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     barSlots_ = new QHBoxLayout();
     barSlots_->setSpacing(8);
     barLayout->addLayout(barSlots_);
+    // "?": the help, at the bar's right end whatever the slots hold.
+    help_ = makeButton(bar, ButtonKind::secondary);
+    help_->setObjectName(QStringLiteral("aideBouton"));
+    help_->setText(QStringLiteral("?"));
+    help_->setFixedWidth(36);
+    barLayout->addWidget(help_);
+    connect(help_, &QPushButton::clicked, this, [this] { openHelp(); });
     layout->addWidget(bar);
 
     loading_ = plainLabel(this, QStringLiteral("font-size: 16px; color: #6b7280;"));
@@ -224,6 +233,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     // In the keyboard order the bar's controls come before the canvas.
     QWidget::setTabOrder(back_, badge_);
     QWidget::setTabOrder(badge_, actions_->button());
+    QWidget::setTabOrder(actions_->button(), help_);
     connect(badge_, &editor::StatusBadge::exportRequested, fileActions_, &editor::FileActions::onExport);
     connect(badge_, &editor::StatusBadge::reauthorizeRequested, mirror_, &editor::BackupMirror::reauthorize);
     connect(mirror_, &editor::BackupMirror::stateChanged, this, &RecordView::updateBadge);
@@ -400,6 +410,8 @@ void RecordView::retranslate() {
     redo_->setToolTip(tx("historique.retablir.titre"));
     redo_->setAccessibleName(tx("historique.retablir.aria"));
     bannerCancel_->setText(tx("app.relierAnnuler"));
+    help_->setAccessibleName(tx("app.aide"));
+    help_->setToolTip(tx("app.aide").toHtmlEscaped());
     updateBar();
     updateBanner();
 }
@@ -562,6 +574,16 @@ void RecordView::resizeEvent(QResizeEvent* event) {
         sidePanel_->setFixedWidth(sidePanelWidth());
     }
     placeOverlays();
+}
+
+void RecordView::openHelp() {
+    for (auto* overlay : window()->findChildren<ModalOverlay*>()) {
+        if (overlay->isVisible()) return;  // one layer at a time
+    }
+    QPointer<QWidget> window = this->window();
+    showHelp(window, {}, [window] {
+        if (window) showGuide(window, {});
+    });
 }
 
 bool RecordView::handleEscape() {

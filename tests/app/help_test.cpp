@@ -8,10 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "editor/canvas/canvas.h"
+#include "editor/canvas/halo.h"
 #include "editor/editor_document.h"
 #include "editor/record_view.h"
 #include "host/main_window.h"
@@ -94,6 +97,14 @@ class HelpTest : public QObject {
         QVERIFY2(w != nullptr, qPrintable(marker));
         if (marker == QLatin1String("canevas-patient")) {
             auto* canvas = static_cast<editor::GenogramCanvas*>(w);
+            // A record just opened may still be gliding into view: press where it rests.
+            QRectF before;
+            QTRY_VERIFY([&] {
+                const QRectF now = canvas->nodeViewRect("patient").value_or(QRectF());
+                const bool still = now == before;
+                before = now;
+                return still;
+            }());
             QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {},
                               canvas->nodeViewRect("patient")->center().toPoint());
             return;
@@ -216,6 +227,10 @@ private slots:
                                      genogram::i18n::numberedTexts("aide.savoir").size();
         QCOMPARE(std::size_t(items.size()), expected);
         QCOMPARE(expected, std::size_t(10 + 4 + 5));
+        if (auto* scroll = memo->findChild<QScrollArea*>()) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            shot(window_.get(), QStringLiteral("aide-legende"));
+        }
         // "Guide d'utilisation": the help gives way to the guide.
         auto* guide = memo->findChild<QPushButton*>(QStringLiteral("aideGuide"));
         QVERIFY(guide);

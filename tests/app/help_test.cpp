@@ -316,6 +316,39 @@ private slots:
         openRecord();
         QTRY_VERIFY(tour() && tour()->target().has_value());
         QVERIFY(tour()->hint().isEmpty());
+        shot(window_.get(), QStringLiteral("visite-anneau"));
+    }
+
+    // With the keyboard alone: the key that presses the ringed element moves
+    // the tour on, and F6 goes to the bubble and back.
+    void aTourFollowedWithTheKeyboard() {
+        openRecord();
+        view()->document().releaseSelection();
+        root()->startTour("avance.clavier");
+        view()->canvas()->focusNode("patient");
+        QTRY_VERIFY(tour()->target().has_value());
+        QWidget* onCanvas = QApplication::focusWidget();
+        QTest::keyClick(onCanvas, Qt::Key_Return);
+        QTRY_COMPARE(root()->runningTour()->step, 1);
+        QCOMPARE(view()->document().selectedPerson().value_or(""), std::string("patient"));
+        // The landmark step: F6 reaches "Commencer", which the keyboard presses.
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before, Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), tour()->nextButton());
+        QVERIFY(tour()->bubble()->accessibleDescription().contains(
+            qs(genogram::i18n::translate("visite.avance.clavier.toucher")).remove(QLatin1Char('*'))));
+        QCOMPARE(tour()->bubble()->accessibleName(), tx("guide.titre"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), before);
+        QTest::keyClick(before, Qt::Key_F6);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!root()->runningTour());
+        // Pressing a key elsewhere than the ringed element moves nothing.
+        root()->startTour("base.rendre");
+        view()->canvas()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QCOMPARE(root()->runningTour()->step, 0);
     }
 
     void aHomeTourFromARecordClosesIt() {
@@ -374,6 +407,17 @@ private slots:
                 QCoreApplication::processEvents();
             }
         }
+    }
+
+    // Last: locking leaves no tour over the lock screen.
+    void lockingEndsTheTour() {
+        goHome();
+        root()->startTour("base.restaurer");
+        QVERIFY(root()->runningTour());
+        root()->lockNow();
+        QTRY_COMPARE(root()->screen(), Root::Screen::locked);
+        QVERIFY(!root()->runningTour());
+        QTRY_VERIFY(root()->tourOverlay() == nullptr);
     }
 };
 

@@ -231,6 +231,8 @@ bool TourOverlay::eventFilter(QObject* watched, QEvent* event) {
     const bool ours = widget->window() == window ||
                       (widget->window()->parentWidget() != nullptr && widget->window()->parentWidget()->window() == window);
     if (!ours) return false;
+    // A native dialog (an alert, a file chooser) keeps its own keys.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window) return false;
     const auto type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -90,6 +90,17 @@ class HelpTest : public QObject {
     }
     tours::TourOverlay* tour() { return root()->tourOverlay(); }
 
+    // A record just opened may still be gliding into view: wait till it rests.
+    static void waitStill(editor::GenogramCanvas* canvas) {
+        QRectF before;
+        QTRY_VERIFY([&] {
+            const QRectF now = canvas->nodeViewRect("patient").value_or(QRectF());
+            const bool still = now == before;
+            before = now;
+            return still;
+        }());
+    }
+
     // Presses the marked element where a person's pointer would: its middle
     // (for the index person, its symbol), on the widget found there.
     void pressMarker(const QString& marker) {
@@ -97,14 +108,7 @@ class HelpTest : public QObject {
         QVERIFY2(w != nullptr, qPrintable(marker));
         if (marker == QLatin1String("canevas-patient")) {
             auto* canvas = static_cast<editor::GenogramCanvas*>(w);
-            // A record just opened may still be gliding into view: press where it rests.
-            QRectF before;
-            QTRY_VERIFY([&] {
-                const QRectF now = canvas->nodeViewRect("patient").value_or(QRectF());
-                const bool still = now == before;
-                before = now;
-                return still;
-            }());
+            waitStill(canvas);
             QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {},
                               canvas->nodeViewRect("patient")->center().toPoint());
             return;
@@ -317,6 +321,15 @@ private slots:
         QTRY_VERIFY(tour() && tour()->target().has_value());
         QVERIFY(tour()->hint().isEmpty());
         shot(window_.get(), QStringLiteral("visite-anneau"));
+        // The ring follows the symbol when the view moves.
+        waitStill(view()->canvas());
+        tour()->refresh();
+        const QRect before = *tour()->target();
+        view()->canvas()->panBy(40, 30);
+        QTRY_VERIFY(tour()->target() && tour()->target()->topLeft() != before.topLeft());
+        const QPoint moved = tour()->target()->topLeft() - before.topLeft();
+        QCOMPARE(QPoint(std::abs(moved.x()), std::abs(moved.y())), QPoint(40, 30));
+        QCOMPARE(tour()->target()->size(), before.size());
     }
 
     // With the keyboard alone: the key that presses the ringed element moves
@@ -357,6 +370,14 @@ private slots:
         QTRY_VERIFY(qobject_cast<HomeScreen*>(root()->currentPage()) != nullptr);
         QTRY_VERIFY(tour()->target().has_value());
         shot(window_.get(), QStringLiteral("visite-accueil"));
+        // The bubble follows the window: narrower, it is kept inside.
+        window_->resize(700, 600);
+        QTRY_COMPARE(tour()->bubble()->geometry(),
+                     tours::bubbleGeometry(window_->size(), tour()->target(), tour()->bubble()->height()));
+        QVERIFY(window_->rect().contains(tour()->bubble()->geometry()));
+        window_->resize(1280, 800);
+        QTRY_COMPARE(tour()->bubble()->geometry(),
+                     tours::bubbleGeometry(window_->size(), tour()->target(), tour()->bubble()->height()));
     }
 
     void theGuidesTourButtonStartsTheSectionsTour() {

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "ui/ui.h"
@@ -23,20 +24,36 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
+        glide_.setDuration(180);
+        glide_.setEasingCurve(QEasingCurve::OutCubic);
+        connect(&glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            shown_ = v.toRect();
+            update();
+        });
     }
+    // The ring glides to a new place; it appears at once where there was none.
     void setTarget(const std::optional<QRect>& r) {
         if (r == target_) return;
+        const std::optional<QRect> from = shown_;
         target_ = r;
-        update();
+        glide_.stop();
+        if (!r || !from) {
+            shown_ = r;
+            update();
+            return;
+        }
+        glide_.setStartValue(*from);
+        glide_.setEndValue(*r);
+        glide_.start();
     }
     const std::optional<QRect>& target() const { return target_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!target_) return;
+        if (!shown_) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(*target_).adjusted(-6, -6, 6, 6);
+        const QRectF ring = QRectF(*shown_).adjusted(-6, -6, 6, 6);
         QPainterPath hole;
         hole.addRoundedRect(ring, 12, 12);
         QPainterPath dim;
@@ -54,6 +71,8 @@ protected:
 
 private:
     std::optional<QRect> target_;
+    std::optional<QRect> shown_;  // where it is drawn, on its way to the target
+    QVariantAnimation glide_;
 };
 
 TourOverlay::TourOverlay(QWidget* root, RunningTour tour, std::function<void(std::optional<int>)> onStep)
@@ -165,7 +184,9 @@ void TourOverlay::refresh() {
         // a branch folded): say so rather than ring nothing.
         else key = QStringLiteral("visite.introuvable");
     }
-    const bool changed = found != target_ || key != hintKey_;
+    const QSize windowSize = ring_->parentWidget()->size();
+    const bool changed = found != target_ || key != hintKey_ || windowSize != windowSize_;
+    windowSize_ = windowSize;
     target_ = found;
     if (key != hintKey_) {
         hintKey_ = key;

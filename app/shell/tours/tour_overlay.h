@@ -69,6 +69,7 @@ private:
     QTimer frames_;
     std::optional<QRect> target_;
     QString hintKey_;
+    QSize windowSize_;
     bool advancing_ = false;
     bool ended_ = false;
     QPointer<QWidget> focusBeforeBubble_;

@@ -154,7 +154,8 @@ void Root::startTour(const std::string& section) {
     }
     if (tour->screen == tours::TourScreen::accueil && !recordId_.isEmpty()) closeRecord();
     // A tour played in a record runs in the record open now; from the home
-    // screen it waits, saying so, until one is opened.
+    // screen it waits, saying so, until one is opened. (Once the example
+    // record can be fetched or made, it is opened here for such a tour.)
     tour_ = tours::RunningTour{section, 0};
     tourOverlay_ = new tours::TourOverlay(this, *tour_, [this](std::optional<int> step) {
         if (step && tour_) {

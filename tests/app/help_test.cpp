@@ -26,6 +26,7 @@
 #include "services/settings_store.h"
 #include "services/storage_service.h"
 #include "services/update_service.h"
+#include "shell/guide_dialog.h"
 #include "shell/help_window.h"
 #include "shell/home_screen.h"
 #include "shell/inactivity_lock.h"
@@ -392,6 +393,37 @@ private slots:
         QTRY_VERIFY(overlay(window_.get(), "guide") == nullptr);
         QVERIFY(root()->runningTour());
         QCOMPARE(root()->runningTour()->section, std::string("base.dossier"));
+    }
+
+    // In a record: help, then the guide, then a section's tour, played on the record.
+    void aTourStartedFromTheEditorsGuide() {
+        openRecord();
+        view()->openHelp();
+        ModalOverlay* memo = nullptr;
+        QTRY_VERIFY((memo = overlay(window_.get(), "aide")) != nullptr);
+        memo->findChild<QPushButton*>(QStringLiteral("aideGuide"))->click();
+        ModalOverlay* guide = nullptr;
+        QTRY_VERIFY((guide = overlay(window_.get(), "guide")) != nullptr);
+        guide->findChild<QAbstractButton*>(QStringLiteral("chapitre"))->click();
+        guide->findChild<QPushButton*>(QStringLiteral("suivant"))->click();  // section 2, "Ajouter les proches"
+        guide->findChild<QPushButton*>(QStringLiteral("visiteBouton"))->click();
+        QTRY_VERIFY(overlay(window_.get(), "guide") == nullptr);
+        QCOMPARE(root()->runningTour()->section, std::string("base.proches"));
+        QCOMPARE(root()->openRecordId(), recordId_);  // the record stays open
+        QTRY_VERIFY(tour()->target().has_value());
+        // The sections whose tour is not ready show no tour button.
+        view()->openHelp();
+        QTRY_VERIFY((memo = overlay(window_.get(), "aide")) != nullptr);
+        memo->findChild<QPushButton*>(QStringLiteral("aideGuide"))->click();
+        QTRY_VERIFY((guide = overlay(window_.get(), "guide")) != nullptr);
+        guide->findChild<QAbstractButton*>(QStringLiteral("chapitre"))->click();
+        auto* next = guide->findChild<QPushButton*>(QStringLiteral("suivant"));
+        auto* tourButton = guide->findChild<QPushButton*>(QStringLiteral("visiteBouton"));
+        for (const auto& s : guideSections()) {
+            const std::string full = std::string(s.chapter) + "." + s.section;
+            QCOMPARE(tourButton->isVisible(), tours::tourFor(full) != nullptr);
+            next->click();
+        }
     }
 
     // Every step of every tour finds its element on the screen it names, and

@@ -389,6 +389,7 @@ private slots:
         guide->findChild<QAbstractButton*>(QStringLiteral("chapitre"))->click();
         auto* button = guide->findChild<QPushButton*>(QStringLiteral("visiteBouton"));
         QVERIFY(button && button->isVisible());
+        shot(window_.get(), QStringLiteral("guide-visite"));
         button->click();
         QTRY_VERIFY(overlay(window_.get(), "guide") == nullptr);
         QVERIFY(root()->runningTour());

@@ -46,6 +46,8 @@
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
+#include "shell/guide_dialog.h"
+#include "shell/help_window.h"
 
 namespace duradozedi {
 
@@ -134,6 +136,13 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     barSlots_ = new QHBoxLayout();
     barSlots_->setSpacing(8);
     barLayout->addLayout(barSlots_);
+    // "?": the help, at the bar's right end whatever the slots hold.
+    help_ = makeButton(bar, ButtonKind::secondary);
+    help_->setObjectName(QStringLiteral("aideBouton"));
+    help_->setText(QStringLiteral("?"));
+    help_->setFixedWidth(36);
+    barLayout->addWidget(help_);
+    connect(help_, &QPushButton::clicked, this, [this] { openHelp(); });
     layout->addWidget(bar);
 
     loading_ = plainLabel(this, QStringLiteral("font-size: 16px; color: #6b7280;"));
@@ -279,6 +288,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     QWidget::setTabOrder(layersToggle_, analysisToggle_);
     QWidget::setTabOrder(analysisToggle_, search_);
     QWidget::setTabOrder(search_, actions_->button());
+    QWidget::setTabOrder(actions_->button(), help_);
     // Toggled, not clicked: a screen reader's "toggle" action reaches it too.
     connect(layersToggle_, &QPushButton::toggled, this, [this] {
         if (syncingToggles_) return;
@@ -468,6 +478,8 @@ void RecordView::retranslate() {
     analysisToggle_->setToolTip(tx("app.analyseAide"));
     analysisToggle_->setAccessibleName(tx("analyse.panneau.titre"));
     updateDock();
+    help_->setAccessibleName(tx("app.aide"));
+    help_->setToolTip(tx("app.aide").toHtmlEscaped());
     updateBar();
     updateBanner();
 }
@@ -660,6 +672,16 @@ void RecordView::resizeEvent(QResizeEvent* event) {
         sidePanel_->setFixedWidth(sidePanelWidth());
     }
     placeOverlays();
+}
+
+void RecordView::openHelp() {
+    for (auto* overlay : window()->findChildren<ModalOverlay*>()) {
+        if (overlay->isVisible()) return;  // one layer at a time
+    }
+    QPointer<QWidget> window = this->window();
+    showHelp(window, {}, [window] {
+        if (window) showGuide(window, {});
+    });
 }
 
 bool RecordView::handleEscape() {

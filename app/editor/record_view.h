@@ -75,6 +75,9 @@ public:
     // "Événements du dossier" and "Imprimer / PDF" (also Ctrl+P): the sheets
     // over the window, with the record as the canvas shows it.
     void openSummary();
+    // The help memo ("?" and F1), with the way to the guide.
+    void openHelp();
+    QPushButton* helpButton() const { return help_; }
     void openPrintPreview();
     editor::SummarySheet* summarySheet() const;
     editor::PrintPreview* printPreview() const;
@@ -133,6 +136,7 @@ private:
     QPushButton* back_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* age_ = nullptr;
+    QPushButton* help_ = nullptr;
     QHBoxLayout* barSlots_ = nullptr;
     QLabel* loading_ = nullptr;
     QWidget* work_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "shell/tours/tours.h"
 #include "ui/ui.h"
 
 namespace duradozedi {
@@ -103,8 +104,12 @@ std::string key(const GuideSection& s, const char* leaf) {
 // The guide's state and widgets; lives as long as the overlay.
 class Guide final : public QObject {
 public:
-    Guide(ModalOverlay* overlay, std::function<void()> onClose, std::function<void()> onExample)
-        : QObject(overlay), overlay_(overlay), onClose_(std::move(onClose)), onExample_(std::move(onExample)) {
+    Guide(ModalOverlay* overlay, std::function<void()> onClose, std::function<void()> onExample, TourAction onTour)
+        : QObject(overlay),
+          overlay_(overlay),
+          onClose_(std::move(onClose)),
+          onExample_(std::move(onExample)),
+          onTour_(std::move(onTour)) {
         QFrame* card = overlay->card();
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(20, 16, 20, 16);
@@ -191,6 +196,10 @@ public:
         tl->addWidget(tipTitle_);
         tl->addWidget(tipText_);
         for (QWidget* w : std::initializer_list<QWidget*>{position_, sectionTitle_, sectionText_, tipBox}) sl->addWidget(w);
+        tour_ = makeButton(section, ButtonKind::secondary);
+        tour_->setObjectName(QStringLiteral("visiteBouton"));
+        connect(tour_, &QPushButton::clicked, this, [this] { startTour(); });
+        sl->addWidget(tour_, 0, Qt::AlignLeft);
         sl->addStretch();
         sectionScroll->setWidget(section);
         seeThrough(sectionScroll);
@@ -267,6 +276,16 @@ private:
         overlay_->card()->setFixedHeight(int(host->height() * 0.88));
     }
 
+    void startTour() {
+        if (current_ < 0 || !onTour_) return;
+        const auto& s = guideSections()[std::size_t(current_)];
+        const std::string full = std::string(s.chapter) + "." + s.section;
+        auto tour = std::move(onTour_);
+        onClose_ = nullptr;  // a tour is not a reading: the welcome guide comes back
+        overlay_->dismiss();
+        tour(full);
+    }
+
     void close() {
         auto callback = std::move(onClose_);
         onClose_ = nullptr;
@@ -308,6 +327,12 @@ private:
             setEmphasisText(sectionText_, genogram::i18n::translate(key(s, "texte")));
             tipTitle_->setText(tx("guide.astuce"));
             setEmphasisText(tipText_, genogram::i18n::translate(key(s, "astuce")));
+            const std::string full = std::string(s.chapter) + "." + s.section;
+            tour_->setVisible(onTour_ && tours::tourFor(full) != nullptr);
+            tour_->setText(QStringLiteral("▶ ") + tx("visite.bouton"));
+            tour_->setAccessibleName(tx("visite.bouton"));
+            tour_->setAccessibleDescription(tx("visite.bouton.aide"));
+            tour_->setToolTip(tx("visite.bouton.aide").toHtmlEscaped());
         }
         previous_->setVisible(current_ >= 0);
         previous_->setText(tx("guide.precedent"));
@@ -319,6 +344,8 @@ private:
     ModalOverlay* overlay_;
     std::function<void()> onClose_;
     std::function<void()> onExample_;
+    TourAction onTour_;
+    QPushButton* tour_ = nullptr;
     int current_ = -1;
     QList<bool> folded_;
     QLabel* title_ = nullptr;
@@ -342,10 +369,33 @@ private:
 
 }  // namespace
 
-ModalOverlay* showGuide(QWidget* host, std::function<void()> onClose, std::function<void()> onExample) {
+namespace {
+// Held by the window as a child object, so that it goes with it.
+class WindowTourAction final : public QObject {
+public:
+    WindowTourAction(QObject* owner, TourAction action) : QObject(owner), action(std::move(action)) {
+        setObjectName(QStringLiteral("actionVisite"));
+    }
+    TourAction action;
+};
+}  // namespace
+
+void setWindowTourAction(QWidget* window, TourAction action) {
+    delete window->findChild<WindowTourAction*>(QStringLiteral("actionVisite"), Qt::FindDirectChildrenOnly);
+    if (action) new WindowTourAction(window, std::move(action));
+}
+
+ModalOverlay* showGuide(QWidget* host, std::function<void()> onClose, std::function<void()> onExample,
+                        TourAction onTour) {
+    if (!onTour) {
+        if (auto* held = host->window()->findChild<WindowTourAction*>(QStringLiteral("actionVisite"),
+                                                                     Qt::FindDirectChildrenOnly)) {
+            onTour = held->action;
+        }
+    }
     auto* overlay = new ModalOverlay(host, 760, QColor(17, 24, 39, 128));
     overlay->setObjectName(QStringLiteral("guide"));
-    auto* guide = new Guide(overlay, std::move(onClose), std::move(onExample));
+    auto* guide = new Guide(overlay, std::move(onClose), std::move(onExample), std::move(onTour));
     overlay->open(guide->firstFocus());
     return overlay;
 }

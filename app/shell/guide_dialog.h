@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace duradozedi {
 
@@ -17,10 +19,19 @@ struct GuideSection {
 // The twelve sections in reading order.
 const std::vector<GuideSection>& guideSections();
 
+// Starts the guided tour of a section ("base.dossier").
+using TourAction = std::function<void(const std::string& section)>;
+
 // Opens the guide over `host`; `onClose` runs once it is closed (×, Escape,
 // a press on the backdrop or "Commencer"). With `onExample`, the footer
 // offers "Voir un exemple": the guide closes (running `onClose`), then
-// `onExample` runs.
-ModalOverlay* showGuide(QWidget* host, std::function<void()> onClose, std::function<void()> onExample = {});
+// `onExample` runs. A section with a tour offers it through `onTour`, or
+// else through the window's tour action; starting a tour closes the guide
+// without running `onClose`.
+ModalOverlay* showGuide(QWidget* host, std::function<void()> onClose, std::function<void()> onExample = {},
+                        TourAction onTour = {});
+// The tour action that guides opened in `window` use when given none (the
+// application root sets it; none removes it).
+void setWindowTourAction(QWidget* window, TourAction action);
 
 }  // namespace duradozedi

@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "editor/record_view.h"
+#include "shell/guide_dialog.h"
 #include "shell/home_screen.h"
+#include "shell/tours/tour_overlay.h"
 #include "shell/inactivity_lock.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -31,6 +34,7 @@ Root::Root(StorageService& storage, genogram::support::KeyValueStore& keyValue, 
     stack_->setContentsMargins(0, 0, 0, 0);
     termsNeeded_ = genogram::screens::termsNeeded(keyValue_);
     connect(&inactivity_, &InactivityLock::lockDue, this, [this] { lockNow(); });
+    qApp->installEventFilter(this);
     render();
     start();
 }
@@ -152,6 +156,61 @@ void Root::lockNow() {
     }
 }
 
+void Root::startTour(const std::string& section) {
+    const tours::Tour* tour = tours::tourFor(section);
+    if (tour == nullptr || screen_ != Screen::open || termsNeeded_) return;
+    endTour();
+    // The guide and the help step aside for the tour.
+    for (ModalOverlay* overlay : window()->findChildren<ModalOverlay*>()) {
+        if (overlay->isVisible() && (overlay->objectName() == QLatin1String("guide") ||
+                                     overlay->objectName() == QLatin1String("aide"))) {
+            overlay->dismiss();
+        }
+    }
+    if (tour->screen == tours::TourScreen::accueil && !recordId_.isEmpty()) closeRecord();
+    // A tour played in a record runs in the record open now; from the home
+    // screen it waits, saying so, until one is opened. (Once the example
+    // record can be fetched or made, it is opened here for such a tour.)
+    tour_ = tours::RunningTour{section, 0};
+    tourOverlay_ = new tours::TourOverlay(this, *tour_, [this](std::optional<int> step) {
+        if (step && tour_) {
+            tour_->step = *step;
+            return;
+        }
+        endTour();
+    });
+}
+
+void Root::endTour() {
+    tour_.reset();
+    if (tourOverlay_) tourOverlay_->deleteLater();
+    tourOverlay_ = nullptr;
+}
+
+bool Root::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1 ||
+        static_cast<QKeyEvent*>(event)->modifiers() != Qt::NoModifier) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (target == nullptr || target->window() != window() || screen_ != Screen::open || termsNeeded_ ||
+        QApplication::activeModalWidget() != nullptr) {
+        return QWidget::eventFilter(watched, event);
+    }
+    for (ModalOverlay* overlay : window()->findChildren<ModalOverlay*>()) {
+        if (overlay->isVisible()) return true;  // one layer at a time
+    }
+    if (auto* view = qobject_cast<RecordView*>(page_.data())) {
+        view->openHelp();
+        return true;
+    }
+    if (qobject_cast<HomeScreen*>(page_.data()) != nullptr) {
+        showGuide(window(), {});
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Root::showDisplayError(const QString& message, const QString& trace) {
     qWarning().noquote() << "Erreur de rendu :" << message;
     journal::report(QStringLiteral("rendu"), message, trace);
@@ -245,6 +304,13 @@ void Root::render() {
     page_ = next;
     stack_->addWidget(next);
     stack_->setCurrentWidget(next);
+    // The guides opened in this window offer the tours.
+    setWindowTourAction(window(), [this](const std::string& section) { startTour(section); });
+    // A tour shows only over the home screen or a record; it stays above the new screen.
+    if (tourOverlay_) {
+        if (screen_ != Screen::open || termsNeeded_ || !errorMessage_.isEmpty()) endTour();
+        else tourOverlay_->restack();
+    }
     // The new screen's first field gets the focus.
     if (QWidget* proxy = next->focusProxy()) proxy->setFocus();
     else next->setFocus();

@@ -12,6 +12,7 @@
 #include <QStackedLayout>
 #include <QWidget>
 
+#include "shell/tours/tour_overlay.h"
 #include "support/key_value_store.h"
 
 namespace duradozedi {
@@ -42,6 +43,17 @@ public:
     // Shows the display-error screen in place of the current view.
     void showDisplayError(const QString& message, const QString& trace = {});
 
+    // Guided tours: started from the guide, kept across the change between
+    // the home screen and a record, ended by their last step or by Escape.
+    void startTour(const std::string& section);
+    void endTour();
+    const std::optional<tours::RunningTour>& runningTour() const { return tour_; }
+    tours::TourOverlay* tourOverlay() const { return tourOverlay_; }
+
+protected:
+    // F1: the help in a record, the guide on the home screen.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void start();
     // Shows the screen the store calls for: setup, lock or open.
@@ -61,6 +73,8 @@ private:
     QString errorMessage_;
     QStackedLayout* stack_ = nullptr;
     QPointer<QWidget> page_;
+    std::optional<tours::RunningTour> tour_;
+    QPointer<tours::TourOverlay> tourOverlay_;
 };
 
 // The display-error screen: what happened, and the way back.

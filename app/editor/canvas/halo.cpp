@@ -168,6 +168,7 @@ Halo::Halo(EditorDocument& document, GenogramCanvas& canvas, QWidget* host)
 
     menuFrame_ = new QFrame(host);
     menuFrame_->setObjectName(QStringLiteral("haloMenu"));
+    menuFrame_->setProperty("visite", QStringLiteral("menu-lien"));
     menuFrame_->setStyleSheet(kMenuStyle);
     auto* frameLayout = new QVBoxLayout(menuFrame_);
     frameLayout->setContentsMargins(6, 6, 6, 6);

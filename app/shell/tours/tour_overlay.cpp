@@ -1,0 +1,298 @@
+#include "shell/tours/tour_overlay.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include "ui/ui.h"
+
+namespace duradozedi::tours {
+
+// The dimmed window with its lit hole and ring; lets every press through.
+class TourRing final : public QWidget {
+public:
+    explicit TourRing(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("visiteAnneau"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        glide_.setDuration(180);
+        glide_.setEasingCurve(QEasingCurve::OutCubic);
+        connect(&glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            shown_ = v.toRect();
+            update();
+        });
+    }
+    // The ring glides to a new place; it appears at once where there was none.
+    void setTarget(const std::optional<QRect>& r) {
+        if (r == target_) return;
+        const std::optional<QRect> from = shown_;
+        target_ = r;
+        glide_.stop();
+        if (!r || !from) {
+            shown_ = r;
+            update();
+            return;
+        }
+        glide_.setStartValue(*from);
+        glide_.setEndValue(*r);
+        glide_.start();
+    }
+    const std::optional<QRect>& target() const { return target_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!shown_) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(*shown_).adjusted(-6, -6, 6, 6);
+        QPainterPath hole;
+        hole.addRoundedRect(ring, 12, 12);
+        QPainterPath dim;
+        dim.addRect(rect());
+        p.fillPath(dim.subtracted(hole), QColor(17, 24, 39, 71));
+        // The glow: widening strokes, fainter outwards.
+        for (int i = 4; i >= 1; --i) {
+            p.setPen(QPen(QColor(91, 141, 184, 28 * (5 - i)), 2 + i * 3));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(ring, 12, 12);
+        }
+        p.setPen(QPen(QColor(theme::kAccent), 2));
+        p.drawRoundedRect(ring, 12, 12);
+    }
+
+private:
+    std::optional<QRect> target_;
+    std::optional<QRect> shown_;  // where it is drawn, on its way to the target
+    QVariantAnimation glide_;
+};
+
+TourOverlay::TourOverlay(QWidget* root, RunningTour tour, std::function<void(std::optional<int>)> onStep)
+    : QObject(root), root_(root), tour_(std::move(tour)), onStep_(std::move(onStep)) {
+    QWidget* window = root->window();
+    ring_ = new TourRing(window);
+    bubble_ = new QFrame(window);
+    bubble_->setObjectName(QStringLiteral("visiteBulle"));
+    bubble_->setStyleSheet(QStringLiteral("#visiteBulle { background: white; border: 1px solid #5b8db8; border-radius: 12px; }"));
+    bubble_->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(bubble_);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(6);
+    position_ = plainLabel(bubble_, QStringLiteral("font-size: 11.5px; font-weight: 700; color: #446e96;"), false);
+    text_ = emphasisLabel(bubble_, QStringLiteral("font-size: 13.5px; color: #33414f;"));
+    hint_ = plainLabel(bubble_, QStringLiteral("font-size: 13px; color: #8A5A16;"));
+    hint_->setObjectName(QStringLiteral("visiteAttente"));
+    auto* buttons = new QHBoxLayout();
+    next_ = makeButton(bubble_, ButtonKind::primary);
+    next_->setObjectName(QStringLiteral("visiteSuivant"));
+    quit_ = makeButton(bubble_, ButtonKind::secondary);
+    quit_->setObjectName(QStringLiteral("visiteQuitter"));
+    buttons->addWidget(next_);
+    buttons->addStretch();
+    buttons->addWidget(quit_);
+    layout->addWidget(position_);
+    layout->addWidget(text_);
+    layout->addWidget(hint_);
+    layout->addLayout(buttons);
+    connect(next_, &QPushButton::clicked, this, [this] { advance(); });
+    connect(quit_, &QPushButton::clicked, this, [this] { end(); });
+    onLanguageChange(this, [this] { retranslate(); });
+    ring_->show();
+    bubble_->show();
+    retranslate();
+    restack();
+    refresh();
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] { refresh(); });
+    frames_.start();
+}
+
+TourOverlay::~TourOverlay() {
+    qApp->removeEventFilter(this);
+    delete ring_.data();
+    delete bubble_.data();
+}
+
+QWidget* TourOverlay::ring() const { return ring_; }
+
+const Tour* TourOverlay::tour() const { return tourFor(tour_.section); }
+
+const TourStep* TourOverlay::step() const {
+    const Tour* t = tour();
+    if (t == nullptr || tour_.step < 0 || tour_.step >= int(t->steps.size())) return nullptr;
+    return &t->steps[std::size_t(tour_.step)];
+}
+
+QString TourOverlay::hint() const { return hintKey_.isEmpty() ? QString() : tx(hintKey_.toStdString()); }
+
+void TourOverlay::restack() {
+    // The last filter installed hears the events first: the tour's Escape
+    // comes before the screen's own handlers, even those of a screen opened
+    // after the tour began.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+    ring_->raise();
+    bubble_->raise();
+}
+
+void TourOverlay::retranslate() {
+    const Tour* t = tour();
+    const TourStep* s = step();
+    if (t == nullptr || s == nullptr) return;
+    const int total = int(t->steps.size());
+    position_->setText(tx("visite.etape", {{"n", tour_.step + 1}, {"total", total}}).toUpper());
+    const std::string text = genogram::i18n::translate(stepTextKey(*t, *s));
+    setEmphasisText(text_, text);
+    const bool last = tour_.step == total - 1;
+    next_->setText(last ? tx("guide.commencer") : tx("visite.suivant"));
+    next_->setVisible(s->kind == StepKind::repere);
+    quit_->setText(tx("visite.quitter"));
+    hint_->setText(hint());
+    hint_->setVisible(!hintKey_.isEmpty());
+    // Read by screen readers: the bubble is named as the guide and describes the step.
+    bubble_->setAccessibleName(tx("guide.titre"));
+    QString description = position_->text() + QStringLiteral(". ") + text_->text().remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    if (!hintKey_.isEmpty()) description += QStringLiteral(" ") + hint();
+    bubble_->setAccessibleDescription(description);
+    QAccessibleEvent event(bubble_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+    place();
+}
+
+void TourOverlay::refresh() {
+    if (ended_ || !root_ || !ring_ || !bubble_) return;
+    const TourStep* s = step();
+    if (s == nullptr) return;
+    const QString marker = QString::fromLatin1(s->marker);
+    std::optional<QRect> found = markerRect(root_, marker);
+    if (found) found->moveTopLeft(root_->mapTo(ring_->parentWidget(), found->topLeft()));
+    QString key;
+    if (!found) {
+        const bool inRecord = markedWidget(root_, QStringLiteral("canevas")) != nullptr;
+        const TourScreen screen = tour()->screen;
+        if (screen == TourScreen::dossier && !inRecord) key = QStringLiteral("visite.attente.dossier");
+        else if (screen == TourScreen::accueil && inRecord) key = QStringLiteral("visite.attente.accueil");
+        // On the right screen, yet the element is not shown (a panel closed,
+        // a branch folded): say so rather than ring nothing.
+        else key = QStringLiteral("visite.introuvable");
+    }
+    const QSize windowSize = ring_->parentWidget()->size();
+    const bool changed = found != target_ || key != hintKey_ || windowSize != windowSize_;
+    windowSize_ = windowSize;
+    target_ = found;
+    if (key != hintKey_) {
+        hintKey_ = key;
+        retranslate();
+    }
+    ring_->setGeometry(ring_->parentWidget()->rect());
+    ring_->setTarget(target_);
+    if (changed) place();
+    QWidget* window = ring_->parentWidget();
+    if (!window->children().isEmpty() && window->children().constLast() != bubble_) restack();
+}
+
+void TourOverlay::place() {
+    QWidget* window = bubble_->parentWidget();
+    const int width = std::min(340, window->width() - 24);
+    bubble_->setFixedWidth(width);
+    const int height = bubble_->hasHeightForWidth() ? bubble_->heightForWidth(width) : bubble_->sizeHint().height();
+    bubble_->setGeometry(bubbleGeometry(window->size(), target_, std::max(height, bubble_->minimumSizeHint().height())));
+}
+
+void TourOverlay::advance() {
+    if (ended_) return;
+    const Tour* t = tour();
+    if (t == nullptr || tour_.step + 1 >= int(t->steps.size())) {
+        end();
+        return;
+    }
+    ++tour_.step;
+    hintKey_.clear();
+    target_.reset();
+    retranslate();
+    refresh();
+    if (onStep_) onStep_(tour_.step);
+}
+
+void TourOverlay::advanceSoon() {
+    // One press reaches several widgets as it propagates: one step only.
+    if (advancing_) return;
+    advancing_ = true;
+    QTimer::singleShot(0, this, [this] {
+        advancing_ = false;
+        advance();
+    });
+}
+
+void TourOverlay::end() {
+    if (ended_) return;
+    ended_ = true;
+    frames_.stop();
+    qApp->removeEventFilter(this);
+    ring_->hide();
+    bubble_->hide();
+    if (focusBeforeBubble_ && bubble_->isAncestorOf(QApplication::focusWidget())) focusBeforeBubble_->setFocus();
+    auto callback = onStep_;
+    if (callback) callback(std::nullopt);  // the root deletes the overlay
+}
+
+bool TourOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (ended_ || !root_) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || !widget->isWidgetType()) return false;
+    QWidget* window = root_->window();
+    const bool ours = widget->window() == window ||
+                      (widget->window()->parentWidget() != nullptr && widget->window()->parentWidget()->window() == window);
+    if (!ours) return false;
+    // A native dialog (an alert, a file chooser) keeps its own keys.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window) return false;
+    const auto type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (type == QEvent::KeyPress) end();
+            event->accept();
+            return true;  // nobody else hears this Escape
+        }
+        if (type != QEvent::KeyPress) return false;
+        if (key->key() == Qt::Key_F6) {
+            if (bubble_->isAncestorOf(QApplication::focusWidget())) {
+                if (focusBeforeBubble_) focusBeforeBubble_->setFocus(Qt::TabFocusReason);
+            } else {
+                focusBeforeBubble_ = QApplication::focusWidget();
+                (next_->isVisible() ? next_ : quit_)->setFocus(Qt::TabFocusReason);
+            }
+            return true;
+        }
+        const TourStep* s = step();
+        if (s != nullptr && s->kind == StepKind::action && !key->isAutoRepeat() &&
+            (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !bubble_->isAncestorOf(QApplication::focusWidget()) &&
+            focusInMarker(QApplication::focusWidget(), QString::fromLatin1(s->marker))) {
+            // Moves on once the key has done its work.
+            advanceSoon();
+        }
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress) {
+        const TourStep* s = step();
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (s != nullptr && s->kind == StepKind::action && mouse->button() == Qt::LeftButton &&
+            !bubble_->isAncestorOf(widget) && widget != bubble_ &&
+            pressHitsMarker(widget, mouse->globalPosition().toPoint(), QString::fromLatin1(s->marker))) {
+            advanceSoon();
+        }
+        return false;
+    }
+    return false;
+}
+
+}  // namespace duradozedi::tours

@@ -1,0 +1,148 @@
+#include "shell/tours/tours.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "editor/canvas/canvas.h"
+
+namespace duradozedi::tours {
+
+namespace {
+constexpr StepKind A = StepKind::action;
+constexpr StepKind R = StepKind::repere;
+constexpr const char* kPatientMarker = "canevas-patient";
+constexpr const char* kIndexPerson = "patient";
+}  // namespace
+
+const std::vector<Tour>& allTours() {
+    // The layers and analysis tours wait for their record-bar toggles and panels.
+    static const std::vector<Tour> tours = {
+        {"base.dossier", TourScreen::accueil, {{"ouvrir", "accueil-nouveau-dossier", A}, {"remplir", "accueil-formulaire", R}}},
+        {"base.proches", TourScreen::dossier,
+         {{"choisir", kPatientMarker, A}, {"conjoint", "halo-conjoint", A}, {"nommer", "saisie-prenom", R}}},
+        {"base.fiche", TourScreen::dossier,
+         {{"choisir", kPatientMarker, A}, {"ouvrir", "halo-fiche", A}, {"lire", "fiche-membre", R}}},
+        {"base.liens", TourScreen::dossier,
+         {{"choisir", kPatientMarker, A}, {"ouvrir", "halo-lien", A}, {"qualite", "menu-lien", R}}},
+        {"base.rendre", TourScreen::dossier,
+         {{"menu", "menu-actions", A}, {"imprimer", "menu-imprimer", A}, {"feuille", "apercu-impression", R}}},
+        {"base.restaurer", TourScreen::accueil, {{"bouton", "accueil-restaurer", R}}},
+        {"avance.anonymiser", TourScreen::dossier,
+         {{"menu", "menu-actions", A}, {"initiales", "menu-anonymat-initiales", A}, {"regarder", "canevas", R}}},
+        {"avance.evenements", TourScreen::dossier,
+         {{"choisir", kPatientMarker, A}, {"fiche", "halo-fiche", A}, {"chronologie", "fiche-chronologie", R}}},
+        {"avance.clavier", TourScreen::dossier, {{"choisir", kPatientMarker, A}, {"toucher", "canevas", R}}},
+        {"avance.proteger", TourScreen::accueil,
+         {{"reglages", "accueil-reglages", A}, {"verrouiller", "reglages-verrouillage", R}}},
+    };
+    return tours;
+}
+
+const Tour* tourFor(const std::string& section) {
+    for (const Tour& t : allTours()) {
+        if (section == t.section) return &t;
+    }
+    return nullptr;
+}
+
+std::string stepTextKey(const Tour& tour, const TourStep& step) {
+    return std::string("visite.") + tour.section + "." + step.key;
+}
+
+namespace {
+
+bool carries(const QWidget* w, const QString& marker) { return w->property("visite").toString() == marker; }
+
+bool shown(const QWidget* w) { return w->isVisible() && w->width() > 0 && w->height() > 0; }
+
+// The windows to search: the root's own and the popups it opened.
+QList<QWidget*> windowsOf(QWidget* root) {
+    QList<QWidget*> out{root->window()};
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != root->window() && top->isVisible() && top->parentWidget() != nullptr &&
+            top->parentWidget()->window() == root->window()) {
+            out << top;
+        }
+    }
+    return out;
+}
+
+editor::GenogramCanvas* shownCanvas(QWidget* root) {
+    for (auto* canvas : root->window()->findChildren<editor::GenogramCanvas*>()) {
+        if (shown(canvas)) return canvas;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QWidget* markedWidget(QWidget* root, const QString& marker) {
+    if (marker == QLatin1String(kPatientMarker)) {
+        auto* canvas = shownCanvas(root);
+        return canvas != nullptr && canvas->nodeViewRect(kIndexPerson) ? canvas : nullptr;
+    }
+    for (QWidget* top : windowsOf(root)) {
+        if (carries(top, marker) && shown(top)) return top;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (carries(w, marker) && shown(w)) return w;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<QRect> markerRect(QWidget* root, const QString& marker) {
+    QWidget* w = markedWidget(root, marker);
+    if (w == nullptr) return std::nullopt;
+    if (marker == QLatin1String(kPatientMarker)) {
+        auto* canvas = static_cast<editor::GenogramCanvas*>(w);
+        const QRectF r = *canvas->nodeViewRect(kIndexPerson);
+        const QRect inView = r.toAlignedRect().intersected(canvas->viewport()->rect());
+        if (inView.isEmpty()) return std::nullopt;  // scrolled out of sight
+        return QRect(root->mapFromGlobal(canvas->viewport()->mapToGlobal(inView.topLeft())), inView.size());
+    }
+    return QRect(root->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->size());
+}
+
+bool pressHitsMarker(QWidget* target, const QPoint& globalPos, const QString& marker) {
+    if (target == nullptr) return false;
+    if (marker == QLatin1String(kPatientMarker)) {
+        for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
+            if (auto* canvas = qobject_cast<editor::GenogramCanvas*>(w)) {
+                const auto r = canvas->nodeViewRect(kIndexPerson);
+                return r && r->contains(canvas->viewport()->mapFromGlobal(globalPos));
+            }
+        }
+        return false;
+    }
+    for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
+        if (carries(w, marker)) return true;
+    }
+    return false;
+}
+
+bool focusInMarker(QWidget* focus, const QString& marker) {
+    if (focus == nullptr) return false;
+    if (marker == QLatin1String(kPatientMarker)) {
+        for (QWidget* w = focus; w != nullptr; w = w->parentWidget()) {
+            if (auto* canvas = qobject_cast<editor::GenogramCanvas*>(w)) {
+                return canvas->focusedId() == std::optional<std::string>(kIndexPerson);
+            }
+        }
+        return false;
+    }
+    return pressHitsMarker(focus, {}, marker);
+}
+
+QRect bubbleGeometry(const QSize& window, const std::optional<QRect>& target, int bubbleHeight) {
+    const int width = std::min(340, window.width() - 24);
+    if (!target) return {(window.width() - width) / 2, window.height() - 24 - bubbleHeight, width, bubbleHeight};
+    const int below = window.height() - (target->y() + target->height());
+    const int y = below > 190 ? target->y() + target->height() + 12 : std::max(12, target->y() - 190);
+    const int centre = target->x() + target->width() / 2;
+    const int x = std::clamp(centre - width / 2, 12, std::max(12, window.width() - 12 - width));
+    return {x, y, width, bubbleHeight};
+}
+
+}  // namespace duradozedi::tours

@@ -1117,6 +1117,23 @@ void EditorDocument::toggleLayersPanel() {
     emit panelsChanged();
 }
 
+void EditorDocument::toggleAnalysisPanel() {
+    if (analysisOpen_) {
+        closeAnalysisPanel();
+        return;
+    }
+    analysisOpen_ = true;
+    layersOpen_ = false;
+    cardOpen_ = false;
+    emit panelsChanged();
+}
+
+void EditorDocument::closeAnalysisPanel() {
+    if (!analysisOpen_) return;
+    analysisOpen_ = false;
+    emit panelsChanged();
+}
+
 void EditorDocument::closeLayersPanel() {
     if (!layersOpen_) return;
     layersOpen_ = false;

@@ -90,6 +90,10 @@ public:
     // analysis panel) or closes it.
     void toggleLayersPanel();
     void closeLayersPanel();
+    // The analysis panel shares the docked column with the layers panel and
+    // the side with the card: one of them at a time.
+    void toggleAnalysisPanel();
+    void closeAnalysisPanel();
     // How the record is shown, never stored in it: names replaced (the
     // drawing, the record bar, the halo, the questions that name a person)
     // and whether the event badges are drawn. Changing either is no change

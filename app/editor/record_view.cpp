@@ -40,6 +40,7 @@
 #include "ui/popover_menu.h"
 #include "editor/files/import_action.h"
 #include "editor/files/image_export.h"
+#include "editor/panels/analysis_panel.h"
 #include "editor/panels/layers_panel.h"
 #include "editor/panels/search_box.h"
 #include "ui/icons.h"
@@ -172,6 +173,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     dockLayout->setContentsMargins(0, 0, 0, 0);
     layersPanel_ = new editor::LayersPanel(*document_, dock_);
     dockLayout->addWidget(layersPanel_);
+    analysisPanel_ = new AnalysisPanel(dock_);
+    analysisPanel_->hide();
+    dockLayout->addWidget(analysisPanel_);
     dock_->hide();
     workLayout->addWidget(dock_);
     sidePanel_ = new QWidget(work_);
@@ -277,7 +281,6 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     };
     layersToggle_ = makeToggle("bouton-calques", "bouton-calques");
     analysisToggle_ = makeToggle("bouton-analyse", "bouton-analyse");
-    analysisToggle_->hide();  // the analysis panel comes with its own feature
     search_ = new editor::SearchBox(*document_, this, bar);
     barSlots_->addWidget(layersToggle_);
     barSlots_->addWidget(analysisToggle_);
@@ -294,6 +297,21 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
         if (syncingToggles_) return;
         document_->toggleLayersPanel();
         updateDock();  // pressed again when something stays folded
+    });
+    connect(analysisToggle_, &QPushButton::toggled, this, [this] {
+        if (syncingToggles_) return;
+        document_->toggleAnalysisPanel();
+    });
+    connect(analysisPanel_, &AnalysisPanel::highlightChanged, this, &RecordView::updateAnalysis);
+    connect(analysisPanel_, &AnalysisPanel::closeRequested, this, [this] {
+        document_->closeAnalysisPanel();
+        analysisToggle_->setFocus(Qt::OtherFocusReason);
+    });
+    connect(document_, &EditorDocument::documentChanged, this, [this] {
+        if (document_->analysisOpen()) {
+            analysisPanel_->setDocument(document_->nodes(), document_->edges());
+            updateAnalysis();
+        }
     });
     connect(search_, &editor::SearchBox::personChosen, this,
             [this](const QString& id) { canvas_->focusPerson(id.toStdString()); });
@@ -584,21 +602,40 @@ void RecordView::updateDock() {
     if (folded > 0) text += QStringLiteral(" · ") + QString::number(folded);
     layersToggle_->setText(text);
     layersToggle_->setAccessibleName(text);
-    // Room for the text in the pressed state's heavier weight.
+    // Room for each toggle's text in the pressed state's heavier weight.
     QFont heavy = layersToggle_->font();
     heavy.setPixelSize(13);
     heavy.setWeight(QFont::DemiBold);
-    layersToggle_->setMinimumWidth(QFontMetrics(heavy).horizontalAdvance(text) + 2 * 12 + 6);
+    for (QPushButton* toggle : {layersToggle_, analysisToggle_}) {
+        toggle->setMinimumWidth(QFontMetrics(heavy).horizontalAdvance(toggle->text()) + 2 * 12 + 6);
+    }
     // Pressed while the panel is open or anything is folded.
     syncingToggles_ = true;
     layersToggle_->setChecked(open || folded > 0);
     analysisToggle_->setChecked(document_->analysisOpen());
     syncingToggles_ = false;
     // Closed from inside (its × or Escape): the focus goes back to the toggle.
+    const bool analysis = document_->analysisOpen();
     const bool focusInside = !dock_->isHidden() && dock_->isAncestorOf(QApplication::focusWidget());
-    dock_->setVisible(open);
+    const bool wasAnalysing = analysisPanel_->isVisibleTo(dock_);
+    dock_->setVisible(open || analysis);
     layersPanel_->setVisible(open);
-    if (focusInside && !open) layersToggle_->setFocus(Qt::OtherFocusReason);
+    analysisPanel_->setVisible(analysis);
+    if (analysis && !wasAnalysing) {
+        analysisPanel_->setDocument(document_->nodes(), document_->edges());
+    } else if (!analysis && wasAnalysing) {
+        analysisPanel_->clearHighlight();
+    }
+    if (analysis != wasAnalysing) updateAnalysis();
+    if (focusInside && !open && !analysis) (wasAnalysing ? analysisToggle_ : layersToggle_)->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordView::updateAnalysis() {
+    if (!document_->analysisOpen()) {
+        canvas_->setAnalysisMarks(std::nullopt);
+        return;
+    }
+    canvas_->setAnalysisMarks(analysisPanel_->marks());
 }
 
 void RecordView::placeOverlays() {
@@ -695,6 +732,12 @@ bool RecordView::handleEscape() {
         const bool inCard = sidePanel_->isAncestorOf(QApplication::focusWidget());
         document_->closeCard();
         if (inCard && document_->selectedPerson()) canvas_->focusNode(*document_->selectedPerson());
+        return true;
+    }
+    if (document_->analysisOpen()) {
+        // The isolated item first, then the panel.
+        if (!analysisPanel_->highlighted().isEmpty()) analysisPanel_->clearHighlight();
+        else document_->closeAnalysisPanel();
         return true;
     }
     if (document_->layersOpen()) {

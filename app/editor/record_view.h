@@ -17,6 +17,7 @@
 
 namespace duradozedi {
 
+class AnalysisPanel;
 class StorageService;
 
 namespace editor {
@@ -89,6 +90,7 @@ public:
     // The 300 px column beside the canvas, with the layers (and analysis) panels.
     QWidget* dock() const { return dock_; }
     editor::LayersPanel* layersPanel() const { return layersPanel_; }
+    AnalysisPanel* analysisPanel() const { return analysisPanel_; }
     QPushButton* layersToggle() const { return layersToggle_; }
     QPushButton* analysisToggle() const { return analysisToggle_; }
     editor::SearchBox* searchBox() const { return search_; }
@@ -115,6 +117,8 @@ private:
     void placeBanner();
     void updateSidePanel();
     void updateDock();
+    // The analysis read again and its marks handed to the canvas (while open).
+    void updateAnalysis();
     int sidePanelWidth() const;
     bool handleEscape();
     void loadFinished();
@@ -160,6 +164,7 @@ private:
     bool bannerFresh_ = false;  // just shown: may still move the drawing out of its way
     QWidget* dock_ = nullptr;
     editor::LayersPanel* layersPanel_ = nullptr;
+    AnalysisPanel* analysisPanel_ = nullptr;
     QPushButton* layersToggle_ = nullptr;
     QPushButton* analysisToggle_ = nullptr;
     editor::SearchBox* search_ = nullptr;

@@ -1,33 +1,30 @@
 #include "ui/ui.h"
 
-#include "render/print_sheet.h"
-
-#include <QLocale>
-
-#include <QRadioButton>
-
-#include <QCheckBox>
-
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QScrollBar>
-#include <QWheelEvent>
-
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
-#include <QResizeEvent>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "i18n/emphasis.h"
 #include "i18n/language.h"
+#include "render/print_sheet.h"
+#include "ui/icons.h"
 
 namespace duradozedi {
 
@@ -351,6 +348,19 @@ void makePasswordField(QLineEdit* field) {
     field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
 }
 
+QPushButton* makePanelCloseButton(QWidget* parent) {
+    auto* close = new QPushButton(parent);
+    close->setIcon(lineIcon({{icon::kCross}}, QColor(theme::kText), 2.2, 16));
+    close->setIconSize(QSize(16, 16));
+    close->setFixedSize(32, 32);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: 6px; background: transparent; }"
+                       "QPushButton:hover { background: #eaf1f7; }"
+                       "QPushButton:focus { border: 2px solid #446e96; }"));
+    return close;
+}
+
 QPushButton* makeButton(QWidget* parent, ButtonKind kind) {
     auto* button = new QPushButton(parent);
     static const char* const kNames[] = {"primary", "secondary", "danger", "link", "green", "dangerOutline"};
@@ -582,11 +592,6 @@ void askPassword(QWidget* host, const QString& message,
     overlay->open(field);
 }
 
-}  // namespace duradozedi
-
-#include <QScrollArea>
-
-namespace duradozedi {
 
 
 void seeThrough(QScrollArea* scroll) {

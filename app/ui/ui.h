@@ -66,6 +66,8 @@ void makePasswordField(QLineEdit* field);
 // Buttons in the theme's styles.
 enum class ButtonKind { primary, secondary, danger, link, green, dangerOutline };
 QPushButton* makeButton(QWidget* parent, ButtonKind kind);
+// The × that closes a panel of the editor: a 32 px square with a drawn cross.
+QPushButton* makePanelCloseButton(QWidget* parent);
 
 // Calls `redraw` (on the owner's thread) whenever the interface language
 // changes, for as long as `owner` lives.

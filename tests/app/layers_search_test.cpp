@@ -21,6 +21,7 @@
 #include "editor/cards/person_card.h"
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
+#include "editor/panels/analysis_panel.h"
 #include "editor/panels/layers_panel.h"
 #include "editor/panels/search_box.h"
 #include "editor/record_view.h"
@@ -191,7 +192,7 @@ private slots:
     }
 
     void theToggleOpensTheDockedColumnInsteadOfTheCard() {
-        QVERIFY(!view_->analysisToggle()->isVisible());
+        QVERIFY(view_->analysisToggle()->isVisible());
         view_->canvas()->activate(id("Marc"));
         doc().openCard();
         QVERIFY(view_->personCard()->isVisible());
@@ -207,6 +208,61 @@ private slots:
         QTRY_VERIFY(!view_->dock()->isVisible());
         QTest::mouseClick(view_->layersToggle(), Qt::LeftButton);
         QTRY_VERIFY(view_->dock()->isVisible());
+    }
+
+    // The analysis shares the column: its toggle opens it in the layers'
+    // place, an isolated counter dims the rest of the drawing and takes it out
+    // of the pointer's reach, Escape lets the counter go, then closes.
+    void theAnalysisPanelTakesTheColumnAndDimsTheRest() {
+        // An event for one person: the events counter isolates it.
+        doc().clickPerson(id("Marc"));
+        doc().onAddTimelineEvent();
+        doc().onUpdateTimelineEvent(0, "type", QStringLiteral("deuil"));
+        doc().releaseSelection();
+        QTest::mouseClick(view_->layersToggle(), Qt::LeftButton);
+        QVERIFY(doc().layersOpen());
+        QTest::mouseClick(view_->analysisToggle(), Qt::LeftButton);
+        QVERIFY(doc().analysisOpen());
+        QVERIFY(!doc().layersOpen());
+        auto* panel = view_->analysisPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(!view_->layersPanel()->isVisible());
+        QVERIFY(view_->analysisToggle()->isChecked());
+        std::string counter;
+        std::size_t members = 0;
+        for (const auto& c : panel->analysis().compteurs) {
+            if (c.n > 0 && c.noeuds.size() < std::size_t(doc().nodes().size())) {
+                counter = c.cle;
+                members = c.noeuds.size();
+                break;
+            }
+        }
+        QVERIFY2(!counter.empty(), "the family has a counter that isolates some of its persons");
+        panel->toggleHighlight(QString::fromStdString(counter));
+        const auto marks = panel->marks();
+        QVERIFY(!marks.estompes.empty());
+        shot(window_.get(), QStringLiteral("analyse-isolee-fr"));
+        int dimmed = 0, reachable = 0;
+        for (const auto& n : doc().nodes()) {
+            auto* item = view_->canvas()->itemOf(n->id());
+            if (item == nullptr) continue;
+            const bool out = marks.estompes.count(n->id()) || marks.noeudsEstompes.count(n->id());
+            QCOMPARE(item->acceptedMouseButtons() == Qt::NoButton, out);
+            (out ? dimmed : reachable) += 1;
+        }
+        QVERIFY(dimmed > 0 && reachable >= int(members));
+        // Escape: the counter first, then the panel; the drawing is whole again.
+        QTest::keyClick(view_->canvas()->viewport(), Qt::Key_Escape);
+        QVERIFY(panel->highlighted().isEmpty());
+        QVERIFY(doc().analysisOpen());
+        QTest::keyClick(view_->canvas()->viewport(), Qt::Key_Escape);
+        QVERIFY(!doc().analysisOpen());
+        QTRY_VERIFY(!view_->dock()->isVisible());
+        for (const auto& n : doc().nodes()) {
+            if (auto* item = view_->canvas()->itemOf(n->id())) QVERIFY(item->acceptedMouseButtons() != Qt::NoButton);
+        }
+        doc().onUndo();
+        doc().onUndo();
     }
 
     void theTreeNestsAndFoldsWithItsRules() {

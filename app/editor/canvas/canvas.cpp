@@ -155,6 +155,23 @@ private:
 
 }  // namespace
 
+// What the analysis leaves outside an isolated item: faded to 15 % and out
+// of the pointer's reach.
+void dimForAnalysis(QGraphicsItem* item, bool dimmed) {
+    item->setOpacity(dimmed ? 0.15 : 1.0);
+    item->setAcceptedMouseButtons(dimmed ? Qt::NoButton : Qt::AllButtons);
+}
+
+bool samePastilles(const nt::PersonDisplay& a, const nt::PersonDisplay& b) {
+    if (a.pastilles.size() != b.pastilles.size()) return false;
+    for (std::size_t i = 0; i < a.pastilles.size(); ++i) {
+        if (a.pastilles[i].libelle != b.pastilles[i].libelle || a.pastilles[i].couleur != b.pastilles[i].couleur) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class PersonItem final : public NodeItem {
 public:
     PersonItem(GenogramCanvas& canvas, std::string id) : NodeItem(canvas, std::move(id)) {
@@ -165,7 +182,8 @@ public:
     // Whether the person must be drawn again: a move alone only changes its place.
     bool shows(const doc::NodePtr& node, const nt::PersonDisplay& display) const {
         if (!node_ || display.selected != display_.selected || display.editing != display_.editing ||
-            display.evenements != display_.evenements) {
+            display.evenements != display_.evenements || display.estompe != display_.estompe ||
+            !samePastilles(display, display_)) {
             return false;
         }
         if (node_ == node) return true;
@@ -725,6 +743,11 @@ QStringList GenogramCanvas::drawnTexts(const std::string& id) const {
     return out;
 }
 
+void GenogramCanvas::setAnalysisMarks(std::optional<genogram::analysis::CanvasMarks> marks) {
+    analysisMarks_ = std::move(marks);
+    rebuild();
+}
+
 void GenogramCanvas::setDragging(bool dragging) {
     if (dragging_ == dragging) return;
     dragging_ = dragging;
@@ -821,6 +844,8 @@ void GenogramCanvas::rebuild() {
         auto* item = new FrameItem(*this, f, real, selected);
         scene_->addItem(item);
         frames_.push_back(item);
+        // With an item isolated by the analysis, the frames fade with the rest.
+        dimForAnalysis(item, analysisMarks_ && !analysisMarks_->estompes.empty());
         // Spoken as drawn: the anonymised label and names when the view hides them.
         households.push_back({f.id, real, qs(nt::householdSpokenName(f.label)), {}, QRectF(f.x, f.y, f.width, f.height)});
         frameLabels.push_back(f.label);
@@ -841,6 +866,12 @@ void GenogramCanvas::rebuild() {
         display.selected = selected && *selected == p.id;
         display.evenements = document_.eventsShown();
         display.editing = renaming && *renaming == p.id;
+        if (analysisMarks_) {
+            display.estompe = analysisMarks_->estompes.count(p.id) > 0;
+            if (const auto it = analysisMarks_->pastilles.find(p.id); it != analysisMarks_->pastilles.end()) {
+                for (const auto& dot : it->second) display.pastilles.push_back({dot.libelle, dot.couleur});
+            }
+        }
         return display;
     };
     std::unordered_set<std::string> renamed;  // persons whose details changed
@@ -894,6 +925,8 @@ void GenogramCanvas::rebuild() {
                 stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
             }
             item->remember(n, display);
+            // Dimmed by the analysis: out of the pointer's reach.
+            item->setAcceptedMouseButtons(display.estompe ? Qt::NoButton : Qt::AllButtons);
             const QPointF at(p->position.x, p->position.y);
             moveItem(item, at);
             if (namesChanged) entries.push_back({p->id, true, item->data(0).toString(), item->data(1).toString()});
@@ -906,6 +939,7 @@ void GenogramCanvas::rebuild() {
             });
             const QPointF at(u->position.x, u->position.y);
             moveItem(item, at);
+            dimForAnalysis(item, analysisMarks_ && analysisMarks_->noeudsEstompes.count(u->id) > 0);
         }
     }
     sweep(persons_, generation, [this](const std::string& id) { stacked_.erase(id); });
@@ -982,6 +1016,10 @@ void GenogramCanvas::rebuild() {
                 t->setTexts(std::move(drawn->texts));
             }
             item->inputs = std::move(in);
+        }
+        dimForAnalysis(item, analysisMarks_ && analysisMarks_->liensEstompes.count(l->id) > 0);
+        if (const auto t = linkTexts_.find(l->id); t != linkTexts_.end()) {
+            dimForAnalysis(t->second, analysisMarks_ && analysisMarks_->liensEstompes.count(l->id) > 0);
         }
         if (focusable && namesChanged) {
             if (allNames || touched.count(l->source) || touched.count(l->target) || item->spoken.isEmpty()) {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "document/document.h"
 #include "notation/link_decoration.h"
 #include "notation/link_drawing.h"
@@ -72,6 +73,11 @@ public:
     // moves; the drop redraws every line, for the few that also follow
     // persons around them (a lone parent's child, twins, a route over a row).
     void setDragging(bool dragging);
+    // What the open analysis panel marks on the drawing: a dot per counter
+    // under each person and, with an item isolated, everything outside it
+    // dimmed and out of the pointer's reach. Nothing of it reaches a picture,
+    // a sheet or a backup, which are drawn from the record.
+    void setAnalysisMarks(std::optional<genogram::analysis::CanvasMarks> marks);
     // Selects the person and centres the view on it in an animation.
     void focusPerson(const std::string& id);
     // Keyboard focus on a person or link item.
@@ -163,6 +169,7 @@ private:
     std::string nameFieldFor_;
     bool locked_ = false;
     bool dragging_ = false;
+    std::optional<genogram::analysis::CanvasMarks> analysisMarks_;
     bool linksStale_ = false;  // every line drawn again at the next rebuild
     bool fitted_ = false;
     bool emptyPress_ = false;

@@ -132,10 +132,8 @@ AnalysisPanel::AnalysisPanel(QWidget* parent) : QWidget(parent) {
     hl->setContentsMargins(16, 12, 12, 4);
     auto* titleRow = new QHBoxLayout();
     title_ = plainLabel(header, QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937;"), false);
-    close_ = makeButton(header, ButtonKind::secondary);
+    close_ = makePanelCloseButton(header);
     close_->setObjectName(QStringLiteral("fermer-analyse"));
-    close_->setText(QStringLiteral("×"));
-    close_->setFixedSize(30, 30);
     titleRow->addWidget(title_, 1);
     titleRow->addWidget(close_);
     hl->addLayout(titleRow);

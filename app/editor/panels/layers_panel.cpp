@@ -75,16 +75,8 @@ LayersPanel::LayersPanel(EditorDocument& document, QWidget* parent)
     title_ = plainLabel(
         header, QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937;"), false);
     headerLayout->addWidget(title_, 1);
-    close_ = new QPushButton(header);
+    close_ = makePanelCloseButton(header);
     close_->setObjectName(QStringLiteral("fermerCalques"));
-    close_->setIcon(lineIcon({{icon::kCross}}, QColor(theme::kText), 2.2, 16));
-    close_->setIconSize(QSize(16, 16));
-    close_->setFixedSize(32, 32);
-    close_->setCursor(Qt::PointingHandCursor);
-    close_->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-radius: 6px; background: transparent; }"
-                       "QPushButton:hover { background: #eaf1f7; }"
-                       "QPushButton:focus { border: 2px solid #446e96; }"));
     headerLayout->addWidget(close_);
     outer->addWidget(header);
 

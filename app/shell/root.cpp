@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "editor/editor_document.h"
 #include "editor/record_view.h"
 #include "shell/guide_dialog.h"
 #include "shell/home_screen.h"
@@ -168,9 +169,16 @@ void Root::startTour(const std::string& section) {
         }
     }
     if (tour->screen == tours::TourScreen::accueil && !recordId_.isEmpty()) closeRecord();
-    // A tour played in a record runs in the record open now; from the home
-    // screen it waits, saying so, until one is opened. (Once the example
-    // record can be fetched or made, it is opened here for such a tour.)
+    // A tour played in a record plays on the example: it is opened first
+    // (found again, or made once), and the tour waits for it, saying so.
+    if (tour->screen == tours::TourScreen::dossier) {
+        auto* view = qobject_cast<RecordView*>(page_.data());
+        const bool onExample = view != nullptr && view->loaded() && view->document().record().exemple.value_or(false);
+        if (!onExample) {
+            if (!recordId_.isEmpty()) closeRecord();
+            if (auto* home = qobject_cast<HomeScreen*>(page_.data())) home->openExample();
+        }
+    }
     tour_ = tours::RunningTour{section, 0};
     tourOverlay_ = new tours::TourOverlay(this, *tour_, [this](std::optional<int> step) {
         if (step && tour_) {

@@ -137,7 +137,10 @@ private slots:
             [](StorageContext& c) {
                 (void)c.vault->readVaultConfig();
                 if (!c.vault->createVault("correct horse battery", false).ok()) return std::string("?");
-                return c.store->createRecord({"Camille", "Exemple", "vers 1980"}).value().id;
+                // The tours of a record play on the example: this record stands for it.
+                auto made = c.store->createRecord({"Camille", "Exemple", "vers 1980"}).value();
+                made.exemple = true;
+                return c.store->saveRecord(made).value().id;
             },
             this, [&id](std::string made) { id = std::move(made); });
         QTRY_VERIFY_WITH_TIMEOUT(!id.empty(), 20000);
@@ -266,6 +269,24 @@ private slots:
         QFETCH(QRect, expected);
         const auto t = target.isNull() ? std::nullopt : std::optional<QRect>(target);
         QCOMPARE(tours::bubbleGeometry(window, t, 120), expected);
+    }
+
+    // A tour of a record started on another record plays on the example:
+    // the record closes and the example opens, the tour waiting for it.
+    void aRecordTourOpensTheExample() {
+        std::string other;
+        storage_->submit<std::string>(
+            [](StorageContext& c) { return c.store->createRecord({"Lou", "Autre", "1990"}).value().id; }, this,
+            [&other](std::string made) { other = std::move(made); });
+        QTRY_VERIFY_WITH_TIMEOUT(!other.empty(), 20000);
+        root()->openRecord(QString::fromStdString(other));
+        QTRY_VERIFY_WITH_TIMEOUT(view() != nullptr && view()->loaded(), 20000);
+        root()->startTour("base.fiche");
+        QTRY_COMPARE_WITH_TIMEOUT(root()->openRecordId(), recordId_, 20000);
+        QVERIFY(root()->runningTour());
+        QTRY_VERIFY_WITH_TIMEOUT(view() != nullptr && view()->loaded(), 20000);
+        QVERIFY(view()->document().record().exemple.value_or(false));
+        root()->endTour();
     }
 
     void escapeEndsTheTourAndNothingElseHearsIt() {

@@ -120,6 +120,7 @@ void AnalysisRow::paintEvent(QPaintEvent*) {
 
 AnalysisPanel::AnalysisPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("volet-analyse"));
+    setProperty("visite", QStringLiteral("volet-analyse"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#volet-analyse { background: #ffffff; }"));
     auto* outer = new QVBoxLayout(this);

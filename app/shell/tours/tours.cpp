@@ -17,7 +17,6 @@ constexpr const char* kIndexPerson = "patient";
 }  // namespace
 
 const std::vector<Tour>& allTours() {
-    // The layers and analysis tours wait for their record-bar toggles and panels.
     static const std::vector<Tour> tours = {
         {"base.dossier", TourScreen::accueil, {{"ouvrir", "accueil-nouveau-dossier", A}, {"remplir", "accueil-formulaire", R}}},
         {"base.proches", TourScreen::dossier,
@@ -33,6 +32,10 @@ const std::vector<Tour>& allTours() {
          {{"menu", "menu-actions", A}, {"initiales", "menu-anonymat-initiales", A}, {"regarder", "canevas", R}}},
         {"avance.evenements", TourScreen::dossier,
          {{"choisir", kPatientMarker, A}, {"fiche", "halo-fiche", A}, {"chronologie", "fiche-chronologie", R}}},
+        {"avance.calques", TourScreen::dossier,
+         {{"ouvrir", "bouton-calques", A}, {"replier", "volet-calques", R}}},
+        {"avance.analyse", TourScreen::dossier,
+         {{"ouvrir", "bouton-analyse", A}, {"compter", "volet-analyse", R}}},
         {"avance.clavier", TourScreen::dossier, {{"choisir", kPatientMarker, A}, {"toucher", "canevas", R}}},
         {"avance.proteger", TourScreen::accueil,
          {{"reglages", "accueil-reglages", A}, {"verrouiller", "reglages-verrouillage", R}}},

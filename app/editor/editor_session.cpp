@@ -105,18 +105,9 @@ void RecordSaver::askAboutConflict(const std::string& key) {
     // program wrote it, and this version either becomes a record of its own
     // or gives way to the stored one. There is no third way out, so Escape
     // does nothing.
-    auto* overlay = new ModalOverlay(host, 560, QColor(17, 24, 39, 128));
-    overlay->setObjectName(QStringLiteral("conflitEnregistrement"));
-    const QString question = tx(key);
-    overlay->setAccessibleName(question);
-    auto* layout = new QVBoxLayout(overlay->card());
-    layout->setContentsMargins(22, 22, 22, 22);
-    layout->setSpacing(16);
-    auto* text = plainLabel(overlay->card(), QStringLiteral("font-size: 14.5px;"));
-    text->setText(question);
-    layout->addWidget(text);
-    auto* row = new QHBoxLayout();
-    row->addStretch();
+    const QuestionCard card = makeQuestionCard(host, 560, QStringLiteral("conflitEnregistrement"), tx(key));
+    ModalOverlay* overlay = card.overlay;
+    QHBoxLayout* row = card.buttons;
     auto* reloadButton = makeButton(overlay->card(), ButtonKind::secondary);
     reloadButton->setObjectName(QStringLiteral("conflitRecharger"));
     reloadButton->setText(tx("dossier.conflit.recharger"));
@@ -129,7 +120,6 @@ void RecordSaver::askAboutConflict(const std::string& key) {
     row->addWidget(keep);
     // A record deleted elsewhere has nothing to reload.
     reloadButton->setVisible(key != genogram::storage::kRecordDeletedElsewhere);
-    layout->addLayout(row);
     connect(keep, &QPushButton::clicked, overlay, [this, overlay] {
         overlay->dismiss();
         keepAsNewRecord();

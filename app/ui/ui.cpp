@@ -498,6 +498,23 @@ std::function<void(bool)> gPendingAnswer;
 
 }  // namespace
 
+QuestionCard makeQuestionCard(QWidget* host, int width, const QString& objectName, const QString& question) {
+    QuestionCard card;
+    card.overlay = new ModalOverlay(host, width, QColor(17, 24, 39, 128));
+    card.overlay->setObjectName(objectName);
+    card.overlay->setAccessibleName(question);
+    card.layout = new QVBoxLayout(card.overlay->card());
+    card.layout->setContentsMargins(22, 22, 22, 22);
+    card.layout->setSpacing(16);
+    auto* text = plainLabel(card.overlay->card(), QStringLiteral("font-size: 14.5px;"));
+    text->setText(question);
+    card.layout->addWidget(text);
+    card.buttons = new QHBoxLayout();
+    card.buttons->addStretch();
+    card.layout->addLayout(card.buttons);
+    return card;
+}
+
 void askConfirmation(QWidget* host, const QString& question, std::function<void(bool)> answer) {
     if (gPendingQuestion) {
         auto pending = std::move(gPendingAnswer);
@@ -505,17 +522,9 @@ void askConfirmation(QWidget* host, const QString& question, std::function<void(
         gPendingQuestion = nullptr;
         if (pending) pending(false);
     }
-    auto* overlay = new ModalOverlay(host, 420, QColor(17, 24, 39, 128));
-    overlay->setObjectName(QStringLiteral("confirmation"));
-    overlay->setAccessibleName(question);
-    auto* layout = new QVBoxLayout(overlay->card());
-    layout->setContentsMargins(22, 22, 22, 22);
-    layout->setSpacing(16);
-    auto* text = plainLabel(overlay->card(), QStringLiteral("font-size: 14.5px;"));
-    text->setText(question);
-    layout->addWidget(text);
-    auto* row = new QHBoxLayout();
-    row->addStretch();
+    const QuestionCard card = makeQuestionCard(host, 420, QStringLiteral("confirmation"), question);
+    ModalOverlay* overlay = card.overlay;
+    QHBoxLayout* row = card.buttons;
     auto* cancel = makeButton(overlay->card(), ButtonKind::secondary);
     cancel->setObjectName(QStringLiteral("confirmationAnnuler"));
     cancel->setText(tx("confirmation.annuler"));
@@ -524,7 +533,6 @@ void askConfirmation(QWidget* host, const QString& question, std::function<void(
     confirm->setText(tx("confirmation.confirmer"));
     row->addWidget(cancel);
     row->addWidget(confirm);
-    layout->addLayout(row);
     gPendingQuestion = overlay;
     gPendingAnswer = std::move(answer);
     auto finish = [overlay](bool yes) {

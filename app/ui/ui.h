@@ -1,17 +1,20 @@
 #pragma once
-#include <QPalette>
 // Small pieces shared by every screen: catalogue texts as QStrings, labels
 // that never interpret outside text as HTML, redrawing on a language change,
 // and the in-window modal overlay with its focus rule.
+#include <QDate>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QDate>
 #include <QString>
 #include <QWidget>
+
+class QHBoxLayout;
+class QVBoxLayout;
 
 #include <functional>
 #include <optional>
@@ -131,6 +134,16 @@ private:
 // One question answered by "Annuler" (focused first, also Escape and a press
 // outside) or "Confirmer". Asking again answers a pending question with no.
 void askConfirmation(QWidget* host, const QString& question, std::function<void(bool)> answer);
+
+// The card of a modal question: its text, then a row of buttons on the right
+// that the caller fills (first the one that goes back, last the one that
+// acts); the overlay is named by the question for screen readers.
+struct QuestionCard {
+    ModalOverlay* overlay = nullptr;
+    QVBoxLayout* layout = nullptr;
+    QHBoxLayout* buttons = nullptr;
+};
+QuestionCard makeQuestionCard(QWidget* host, int width, const QString& objectName, const QString& question);
 // The "Fichier chiffré" prompt; nothing when cancelled.
 void askPassword(QWidget* host, const QString& message,
                  std::function<void(std::optional<QString>)> answer);

@@ -360,7 +360,9 @@ for label, path in (("deep", deep), ("big", big), ("notjson", notjson), ("badsum
     say(f"   {label}: alert:", t)
     snap(f"refused-{label}")
     close_alert(a)
-    say(f"   {label}: unchanged:", persons(a) == before, "; window answers:", bool(find_all(a, name=T("actions.plus"))))
+    f = focused(a)
+    say(f"   {label}: unchanged:", persons(a) == before, "; window answers:", bool(find_all(a, name=T("actions.plus"))),
+        "; focus on", f.getRoleName() if f else None, repr(f.name) if f else None)
 
 # 6. The picture.
 picture = f"{FILES}/picture-{LANG}.png"
@@ -435,3 +437,60 @@ act(open_rec)
 time.sleep(2)
 say("   the original reopened:", persons(a), "== before the copy:", persons(a) == start)
 snap("original")
+
+# 11. The file sealed by another vault, with its own password: read; the prompt cancelled: refused.
+before = persons(a)
+if os.path.exists(foreign):
+    choose(a, T("actions.importer"))
+    file_dialog(a, T("actions.importer"), foreign)
+    find(a, name=T("coffre.demande.champ"), role="password text", timeout=10)
+    type_keys("another vault password 7"); key("Return")
+    q = question(a, timeout=20)
+    say("11. right password: question", q)
+    answer(a, False)
+    say("   declined, unchanged:", persons(a) == before)
+    choose(a, T("actions.importer"))
+    file_dialog(a, T("actions.importer"), foreign)
+    find(a, name=T("coffre.demande.champ"), role="password text", timeout=10)
+    cancel = find(a, name=T("coffre.demande.annuler"), role="push button")
+    act(cancel)
+    d, t = alert_text(a, timeout=10)
+    say("   prompt cancelled: alert", t)
+    close_alert(a)
+    f = focused(a)
+    say("   focus after the alert:", f.getRoleName() if f else None, repr(f.name) if f else None)
+
+# 12. Half-siblings: there are none.
+choose(a, T("actions.demiFratries"))
+d, t = alert_text(a, timeout=5)
+say("12. half-siblings: alert", t)
+snap("half-siblings")
+close_alert(a)
+
+# 13. In codes mode the picture is offered as "anonyme".
+choose(a, T("anonymat.codes.titre"))
+choose(a, T("actions.image"))
+dlg = find(a, name=T("actions.image"), role="dialog", timeout=10)
+say("13. picture name offered in codes:", [t.getText(0, -1) if hasattr(t, "getText") else t.queryText().getText(0, -1)
+                                          for t in find_all(dlg, role="text")][-1:])
+snap("image-codes")
+key("Escape"); time.sleep(0.8); focus_window()
+say("   button highlighted mode; picture cancelled, dialog gone:", not find_all(a, name=T("actions.image"), role="dialog"))
+choose(a, T("anonymat.aucun.titre"))
+
+# 14. The duplicate dialog: a date it cannot read, Escape, the focus back on the menu button.
+choose(a, T("dossier.dupliquer.menu"))
+dlg = find(a, name=T("dossier.dupliquer.titre"))
+bd = find(dlg, name=T("dossier.dupliquer.naissance"), role="text")
+if HOW == "mouse":
+    click(bd)
+else:
+    key("Tab"); key("Tab")
+type_keys("le 3 mai")
+time.sleep(0.5)
+say("14. date warning shown:", bool(find_all(dlg, contains=T("dossier.dupliquer.formatDate")[:20])))
+snap("duplicate-date")
+key("Escape"); time.sleep(0.8)
+f = focused(a)
+say("   after Escape: dialog gone", not find_all(a, name=T("dossier.dupliquer.titre")), "; focus on",
+    f.getRoleName() if f else None, repr(f.name) if f else None)

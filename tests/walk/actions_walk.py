@@ -7,7 +7,11 @@ by another vault with a wrong password), the picture exported, the record duplic
 re-run and undone, initials and codes.
   WALK_LANG=fr WALK_HOW=mouse bash /work/shared/walk/run.sh build/app/duradozedi "$(mktemp -d)" \
       tests/walk/actions_walk.py /tmp/actions-fr
-Run from the worktree (it reads the catalogues and calls build/cli/duradozedi-cli). It prints what
+For English, start the program in English too: LANG=en_US.UTF-8 WALK_LANG=en WALK_HOW=keys.
+The walk was run at 1280 x 800 with a copy of run.sh whose screen size was changed. No window
+manager runs under the virtual X server: the X focus is handed back to the program's window after
+each file dialog and to each message box, as a window manager would. Run from the worktree (it
+reads the catalogues and calls build/cli/duradozedi-cli). It prints what
 it saw and leaves screenshots OUT-*.png and the files it wrote in OUT-files/."""
 import json, os, subprocess, sys, time
 from walk import *

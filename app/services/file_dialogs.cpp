@@ -47,9 +47,14 @@ QString ask(QWidget* parent, const FileDialogRequest& request) {
     } else if (request.folder) {
         path = QFileDialog::getExistingDirectory(parent, request.title, lastDialogFolder());
     } else if (request.save) {
-        path = QFileDialog::getSaveFileName(parent, request.title,
-                                            QDir(lastDialogFolder()).filePath(request.suggestedName),
-                                            request.filter);
+        QFileDialog dialog(parent, request.title, lastDialogFolder(), request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.selectFile(request.suggestedName);
+        // A name typed without an extension gets the suggested one, before the
+        // dialog asks about replacing a file of that name: the backup writer
+        // refuses a file without it.
+        dialog.setDefaultSuffix(QFileInfo(request.suggestedName).suffix());
+        if (dialog.exec() == QDialog::Accepted) path = dialog.selectedFiles().value(0);
     } else {
         path = QFileDialog::getOpenFileName(parent, request.title, lastDialogFolder(), request.filter);
     }

@@ -55,7 +55,12 @@ public:
     QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
     void doAction(const QString& name) override {
         if (name == pressAction()) {
-            if (entry()->isEnabled()) entry()->click();
+            // An entry may open a modal dialog (a file chooser) that runs its own
+            // event loop: run it once the assistive tool has had its answer, or the
+            // tool waits on the press until the dialog is closed and gives up.
+            if (entry()->isEnabled()) {
+                QMetaObject::invokeMethod(entry(), &QAbstractButton::click, Qt::QueuedConnection);
+            }
         } else if (name == setFocusAction()) {
             entry()->setFocus(Qt::OtherFocusReason);
         }

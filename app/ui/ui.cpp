@@ -428,7 +428,10 @@ void ModalOverlay::fitHost() {
 }
 
 void ModalOverlay::open(QWidget* first) {
+    // While the window is not the active one (a file dialog has just closed)
+    // the application has no focus widget, but the window remembers its own.
     previousFocus_ = QApplication::focusWidget();
+    if (!previousFocus_ && parentWidget() != nullptr) previousFocus_ = parentWidget()->window()->focusWidget();
     fitHost();
     show();
     raise();

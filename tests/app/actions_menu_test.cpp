@@ -392,7 +392,7 @@ private slots:
         auto* action = codes->actionInterface();
         QVERIFY(action != nullptr);
         action->doAction(QAccessibleActionInterface::pressAction());
-        QVERIFY(!menu()->isOpen());
+        QTRY_VERIFY(!menu()->isOpen());
         QCOMPARE(doc().anonymisation(), AnonymizeMode::codes);
         QCOMPARE(focused(), static_cast<QWidget*>(button()));
         openMenu();
@@ -400,7 +400,33 @@ private slots:
         auto* events = childNamed(childNamed(iface, groups[0]), QStringLiteral("Masquer les événements"));
         QVERIFY(events != nullptr);
         events->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QVERIFY(!doc().eventsShown());
+        QTRY_VERIFY(!doc().eventsShown());
+    }
+
+    // An entry may open a modal file dialog: a press through the accessibility
+    // interface answers the assistive tool first, then the entry runs, or the
+    // tool would hang on its call until the dialog closed.
+    void anAccessibilityPressAnswersBeforeTheEntryRuns() {
+        resetView();
+        openMenu();
+        auto* importer = actions()->entry("importer");
+        bool ranInsideThePress = false;
+        bool pressing = false;
+        QList<FileDialogRequest> asked;
+        setAnswerForTests([&](const FileDialogRequest& r) {
+            ranInsideThePress = pressing;
+            asked << r;
+            return QString();
+        });
+        pressing = true;
+        QAccessible::queryAccessibleInterface(importer)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        pressing = false;
+        QTRY_COMPARE(asked.size(), 1);
+        QVERIFY(!ranInsideThePress);
+        QVERIFY(!menu()->isOpen());
+        QCOMPARE(focused(), static_cast<QWidget*>(button()));
+        setAnswerForTests({});
     }
 
     void englishMenu() {
@@ -609,7 +635,7 @@ private slots:
             target->setFocus();
             QTest::keyClick(target, Qt::Key_Return);
         }
-        QVERIFY(!menu()->isOpen());
+        QTRY_VERIFY(!menu()->isOpen());
         if (entry == QLatin1String("exporter")) {
             QTRY_COMPARE(exported.size(), 1);
             QCOMPARE(asked.size(), 1);

@@ -1,9 +1,12 @@
 // The host's pieces: the file commands and their extension rule, the
 // automatic lock's clock, the update check over TLS against a server on
 // loopback with keys made for the test, and the self-test's exit statuses.
+#include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslKey>
@@ -12,6 +15,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -474,6 +478,47 @@ private slots:
         QVERIFY(askSavePath(nullptr, QStringLiteral("t"), QStringLiteral("b.png"), QStringLiteral("*.png")).isEmpty());
         setAnswerForTests({});
         QCOMPARE(lastDialogFolder(), QFileInfo(dir.path()).absoluteFilePath());
+    }
+
+    // The save dialog, not a test's answer: a name typed without its extension
+    // gets the one the file is saved as (the backup writer refuses a file
+    // without it, and a picture without it opens nowhere), and a name typed
+    // with one keeps it.
+    void aNameTypedWithoutItsExtensionGetsIt_data() {
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("backup") << "vuvezoduzo-2027-01-02.json" << "Duradozedi (sauvegarde) (*.json)"
+                                << "sauvegarde" << "sauvegarde.json";
+        QTest::newRow("picture") << "vuvezoduzo-Lou-2027-01-02.png" << "*.png" << "image" << "image.png";
+        QTest::newRow("with its extension") << "vuvezoduzo-2027-01-02.json" << "*.json" << "mien.json"
+                                            << "mien.json";
+    }
+    void aNameTypedWithoutItsExtensionGetsIt() {
+        QFETCH(QString, suggested);
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        setAnswerForTests({});
+        // Qt's own dialog: the name typed, then Enter, once it is up.
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            timer.stop();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            name->setText(dir.filePath(typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        timer.start(20);
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+        const QString path = askSavePath(nullptr, QStringLiteral("t"), suggested, filter);
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+        QCOMPARE(QFileInfo(path).fileName(), saved);
     }
 
     void updatesEndToEndOverLoopback() {

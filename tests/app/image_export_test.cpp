@@ -131,7 +131,8 @@ private slots:
         QCOMPARE(asked_.size(), 1);
         QCOMPARE(asked_[0].save, true);
         QCOMPARE(asked_[0].suggestedName, QStringLiteral("vuvezoduzo-Léa-Martin-2026-03-09.png"));
-        QCOMPARE(asked_[0].filter, QStringLiteral("*.png"));
+        // Named like the backup's filter, not a bare pattern.
+        QCOMPARE(asked_[0].filter, tx("natif.filtre.image") + QStringLiteral(" (*.png)"));
         QCOMPARE(asked_[0].title, tx("actions.image"));
         QVERIFY(!export_->busy());
         QVERIFY(filesInDir().isEmpty());

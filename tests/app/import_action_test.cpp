@@ -426,6 +426,39 @@ private slots:
         open();
     }
 
+    // The prompt can open while the window is not the active one (the file
+    // dialog that chose the file has just closed, and the reading came back
+    // before the window was given the focus again): answered, it gives the
+    // focus back to the control that had it, not to the window's first one.
+    void thePromptGivesTheFocusBackWhenItOpenedOverAnInactiveWindow() {
+        QWidget host;
+        host.resize(600, 400);
+        auto* layout = new QVBoxLayout(&host);
+        auto* first = new QPushButton(QStringLiteral("premier"), &host);
+        auto* menuButton = new QPushButton(QStringLiteral("menu"), &host);
+        layout->addWidget(first);
+        layout->addWidget(menuButton);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        menuButton->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(menuButton));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        bool answered = false;
+        askPassword(&host, tx("imports.motDePasse"), [&](std::optional<QString> password) {
+            answered = true;
+            QVERIFY(!password);
+        });
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(answered);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(menuButton));
+    }
+
     void cleanupTestCase() {
         if (view_) {
             settle();

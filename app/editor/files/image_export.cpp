@@ -79,7 +79,8 @@ void ImageExport::onExportImage() {
     const std::int64_t now = clock_ ? clock_() : genogram::support::nowMillis();
     const QString name = QString::fromStdString(genogram::notation::pictureFileName(document_.nodes(), anonymised, now));
     QPointer<ImageExport> self(this);
-    const QString path = askSavePath(dialogs_, text("actions.image"), name, QStringLiteral("*.png"));
+    const QString path = askSavePath(dialogs_, text("actions.image"), name,
+                                     text("natif.filtre.image") + QStringLiteral(" (*.png)"));
     if (!self || path.isEmpty()) return;
 
     setBusy(true);

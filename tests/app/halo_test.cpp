@@ -307,6 +307,35 @@ private slots:
         QVERIFY(halo()->closeMenus());
     }
 
+    // A menu heading is drawn in capitals, but a screen reader gets the sentence as written (a
+    // reader spells or shouts a name in capitals: "D U C Ô T É").
+    void menuHeadingsAreReadAsWritten() {
+        const auto headings = [this]() -> QStringList {
+            QStringList names;
+            if (halo()->menuEntries().empty()) return {};
+            for (auto* l : halo()->menuEntries().front()->parentWidget()->findChildren<QLabel*>()) {
+                if (l->property("role").toString() != QStringLiteral("heading") || !l->isVisible()) continue;
+                if (l->text() != l->text().toUpper()) names << QStringLiteral("not drawn in capitals: ") + l->text();
+                names << QAccessible::queryAccessibleInterface(l)->text(QAccessible::Name);
+            }
+            return names;
+        };
+        select("patient");
+        QTest::mouseClick(halo()->parentsPill(), Qt::LeftButton);
+        QCOMPARE(headings(), (QStringList{tx("halo.parents"), tx("halo.fratrie")}));
+        QTest::mouseClick(entry(tx("lien.type.demi-soeur")), Qt::LeftButton);
+        QVERIFY(halo()->pendingChoice());
+        QCOMPARE(headings(), QStringList{tx("lien.choix.duCote")});
+        QVERIFY(halo()->closeMenus());
+        QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+        QCOMPARE(headings(), (QStringList{tx("lien.choix.union"), tx("fiche.lien.qualite"), tx("lien.maltraitance.groupe")}));
+        QTest::mouseClick(entry(tx("lien.maltraitance.violence-physique")), Qt::LeftButton);
+        const QStringList role = headings();
+        QCOMPARE(role.size(), 1);
+        QVERIFY2(role.front().startsWith(tx("lien.maltraitance.violence-physique")), qPrintable(role.front()));
+        QVERIFY(halo()->closeMenus());
+    }
+
     // The link menu fits the window from a person of every row.
     void theLinkMenuFitsTheWindowFromEveryRow() {
         QCOMPARE(window_->size(), QSize(1280, 800));

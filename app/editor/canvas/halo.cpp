@@ -504,6 +504,8 @@ void Halo::addHeading(const QString& text) {
     auto* l = plainLabel(menuContent_, {}, false);
     l->setProperty("role", QStringLiteral("heading"));
     l->setText(text.toUpper());
+    // Capitals are only the look: a screen reader reads the sentence as written.
+    l->setAccessibleName(text);
     QFont f = l->font();
     f.setLetterSpacing(QFont::PercentageSpacing, 105);
     l->setFont(f);

@@ -585,6 +585,43 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // While the program waits for the second person of a link, the halo's pills around the start
+    // person do not cover its neighbours (a click on the partner beside it hit "Conjoint·e" and
+    // added a partner instead); they come back when linking ends.
+    void linkingLeavesEveryPersonInReachOfTheMouse() {
+        const auto covered = [this]() -> QStringList {
+            QStringList names;
+            for (const auto& e : canvas()->entries()) {
+                if (!e.person || e.id == "patient") continue;
+                const QPoint centre = canvas()->viewport()->mapTo(
+                    window_.get(), canvas()->nodeViewRect(e.id)->center().toPoint());
+                for (QWidget* w = window_->childAt(centre); w != nullptr; w = w->parentWidget()) {
+                    if (w == halo()->parentsPill() || w == halo()->partnerPill() || w == halo()->linkPill() ||
+                        w == halo()->childPill() || w == halo()->toolbar()) {
+                        names << e.name + QStringLiteral(" under ") + w->objectName();
+                        break;
+                    }
+                }
+            }
+            return names;
+        };
+        select("patient");
+        canvas()->fitAll();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+        QTest::mouseClick(entry(tx("lien.qualite.proche")), Qt::LeftButton);
+        QVERIFY(doc().pendingLink());
+        QCoreApplication::processEvents();
+        const QStringList underHalo = covered();
+        QVERIFY2(underHalo.isEmpty(), qPrintable(underHalo.join(QStringLiteral("; "))));
+        doc().cancelLinking();
+        QCoreApplication::processEvents();
+        QVERIFY(halo()->partnerPill()->isVisible());
+        QVERIFY(halo()->linkPill()->isVisible());
+        doc().clickEmpty();
+        QCoreApplication::processEvents();
+    }
+
     // A perinatal loss from the new-member form carries no last name unless
     // one is typed.
     void aPerinatalLossTakesNoFamilyNameUnlessTyped() {

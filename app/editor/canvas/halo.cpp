@@ -391,6 +391,9 @@ bool Halo::closeMenus() {
 
 Halo::Visibility Halo::currentVisibility() const {
     if (person_.empty() || document_.person(person_) == nullptr) return {};
+    // Waiting for the second person of a link: the pills would cover the start person's
+    // neighbours, the likeliest second persons, and a click on one would add a relative instead.
+    if (document_.pendingLink()) return {};
     return visibility(menu_, choice_, abuse_.has_value(), document_.cardOpen(), document_.personCount() >= 2);
 }
 

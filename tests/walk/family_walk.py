@@ -136,6 +136,23 @@ def choose(combo, item_text):
                 check(False, f"tree: the entry {item_text!r} of a list can be neither selected nor pressed")
         time.sleep(0.6)
         check(combo.name == item_text, f"tree: the list now reads {combo.name!r}")
+        if combo.name != item_text:
+            # The walk goes on as a screen reader user would: the focus on the list, real arrows.
+            combo.queryComponent().grabFocus(); time.sleep(0.3)
+            for _ in range(25):
+                if combo.name == item_text:
+                    break
+                key("Down", pause=0.2)
+        return
+    if MODE == "keys":
+        # A closed list takes the arrows: Down steps to the next entry.
+        if not tab_to(combo):
+            combo.queryComponent().grabFocus(); time.sleep(0.3)
+        for _ in range(25):
+            if combo.name == item_text:
+                break
+            key("Down", pause=0.2)
+        check(combo.name == item_text, f"keys: the list reads {combo.name!r}")
         return
     if MODE == "mouse":
         click(combo)

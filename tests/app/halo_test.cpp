@@ -308,6 +308,35 @@ private slots:
         QVERIFY(halo()->closeMenus());
     }
 
+    // A menu heading is drawn in capitals, but a screen reader gets the sentence as written (a
+    // reader spells or shouts a name in capitals: "D U C Ô T É").
+    void menuHeadingsAreReadAsWritten() {
+        const auto headings = [this]() -> QStringList {
+            QStringList names;
+            if (halo()->menuEntries().empty()) return {};
+            for (auto* l : halo()->menuEntries().front()->parentWidget()->findChildren<QLabel*>()) {
+                if (l->property("role").toString() != QStringLiteral("heading") || !l->isVisible()) continue;
+                if (l->text() != l->text().toUpper()) names << QStringLiteral("not drawn in capitals: ") + l->text();
+                names << QAccessible::queryAccessibleInterface(l)->text(QAccessible::Name);
+            }
+            return names;
+        };
+        select("patient");
+        QTest::mouseClick(halo()->parentsPill(), Qt::LeftButton);
+        QCOMPARE(headings(), (QStringList{tx("halo.parents"), tx("halo.fratrie")}));
+        QTest::mouseClick(entry(tx("lien.type.demi-soeur")), Qt::LeftButton);
+        QVERIFY(halo()->pendingChoice());
+        QCOMPARE(headings(), QStringList{tx("lien.choix.duCote")});
+        QVERIFY(halo()->closeMenus());
+        QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+        QCOMPARE(headings(), (QStringList{tx("lien.choix.union"), tx("fiche.lien.qualite"), tx("lien.maltraitance.groupe")}));
+        QTest::mouseClick(entry(tx("lien.maltraitance.violence-physique")), Qt::LeftButton);
+        const QStringList role = headings();
+        QCOMPARE(role.size(), 1);
+        QVERIFY2(role.front().startsWith(tx("lien.maltraitance.violence-physique")), qPrintable(role.front()));
+        QVERIFY(halo()->closeMenus());
+    }
+
     // The link menu fits the window from a person of every row.
     void theLinkMenuFitsTheWindowFromEveryRow() {
         QCOMPARE(window_->size(), QSize(1280, 800));
@@ -554,6 +583,43 @@ private slots:
         genogram::i18n::setLanguage("fr");
         doc().clickEmpty();
         canvas()->fitAll();
+        QCoreApplication::processEvents();
+    }
+
+    // While the program waits for the second person of a link, the halo's pills around the start
+    // person do not cover its neighbours (a click on the partner beside it hit "Conjoint·e" and
+    // added a partner instead); they come back when linking ends.
+    void linkingLeavesEveryPersonInReachOfTheMouse() {
+        const auto covered = [this]() -> QStringList {
+            QStringList names;
+            for (const auto& e : canvas()->entries()) {
+                if (!e.person || e.id == "patient") continue;
+                const QPoint centre = canvas()->viewport()->mapTo(
+                    window_.get(), canvas()->nodeViewRect(e.id)->center().toPoint());
+                for (QWidget* w = window_->childAt(centre); w != nullptr; w = w->parentWidget()) {
+                    if (w == halo()->parentsPill() || w == halo()->partnerPill() || w == halo()->linkPill() ||
+                        w == halo()->childPill() || w == halo()->toolbar()) {
+                        names << e.name + QStringLiteral(" under ") + w->objectName();
+                        break;
+                    }
+                }
+            }
+            return names;
+        };
+        select("patient");
+        canvas()->fitAll();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(halo()->linkPill(), Qt::LeftButton);
+        QTest::mouseClick(entry(tx("lien.qualite.proche")), Qt::LeftButton);
+        QVERIFY(doc().pendingLink());
+        QCoreApplication::processEvents();
+        const QStringList underHalo = covered();
+        QVERIFY2(underHalo.isEmpty(), qPrintable(underHalo.join(QStringLiteral("; "))));
+        doc().cancelLinking();
+        QCoreApplication::processEvents();
+        QVERIFY(halo()->partnerPill()->isVisible());
+        QVERIFY(halo()->linkPill()->isVisible());
+        doc().clickEmpty();
         QCoreApplication::processEvents();
     }
 

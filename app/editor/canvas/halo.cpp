@@ -400,6 +400,9 @@ bool Halo::closeMenus() {
 
 Halo::Visibility Halo::currentVisibility() const {
     if (person_.empty() || document_.person(person_) == nullptr) return {};
+    // Waiting for the second person of a link: the pills would cover the start person's
+    // neighbours, the likeliest second persons, and a click on one would add a relative instead.
+    if (document_.pendingLink()) return {};
     return visibility(menu_, choice_, abuse_.has_value(), document_.cardOpen(), document_.personCount() >= 2);
 }
 
@@ -513,6 +516,8 @@ void Halo::addHeading(const QString& text) {
     auto* l = plainLabel(menuContent_, {}, false);
     l->setProperty("role", QStringLiteral("heading"));
     l->setText(text.toUpper());
+    // Capitals are only the look: a screen reader reads the sentence as written.
+    l->setAccessibleName(text);
     QFont f = l->font();
     f.setLetterSpacing(QFont::PercentageSpacing, 105);
     l->setFont(f);

@@ -436,7 +436,8 @@ void RecordView::openPrintPreview() {
     if (!document_->loaded() || summary_ || preview_) return;
     const auto mode = document_->anonymisation();
     const bool anonymised = mode != genogram::storage::AnonymizeMode::aucun;
-    const auto view = genogram::storage::anonymize(document_->nodes(), document_->edges(), mode);
+    // The drawing as shown: anonymised in the mode, folded branches left out.
+    const auto view = document_->drawing();
     preview_ = new editor::PrintPreview(window(), view.nodes, view.edges, document_->displayName(),
                                         anonymised ? tx("notation.mentionAnonyme") : QString(),
                                         document_->eventsShown(), anonymised);

@@ -17,6 +17,7 @@
 #include "editor_fixture.h"
 #include "i18n/language.h"
 #include "i18n/translate.h"
+#include "document/branches.h"
 #include "notation/export_drawing.h"
 #include "render/picture_writer.h"
 #include "services/file_dialogs.h"
@@ -174,6 +175,47 @@ private slots:
         // Painted from the anonymised view, not from the names.
         const QByteArray written = contentOf(path);
         QCOMPARE(written, pictureOf(m));
+    }
+
+    // A folded branch leaves the picture as it leaves the canvas.
+    void aFoldedBranchIsLeftOutOfThePicture() {
+        auto doc = family();
+        document::IdCounter ids(doc.nextId);
+        document::RelationRequest partner;
+        partner.firstName = "Sam";
+        partner.gender = "homme";
+        auto change = document::addRelation("conjoint", "patient", partner, doc.nodes, doc.edges, ids);
+        QVERIFY(change.ok());
+        document::applyChange(doc, change.value(), ids);
+        std::string sam;
+        for (const auto& n : doc.nodes) {
+            if (n->person() && n->person()->metadata.identity.firstName == "Sam") sam = n->id();
+        }
+        for (const char* kind : {"pere", "mere"}) {
+            document::RelationRequest parent;
+            parent.firstName = kind;
+            auto added = document::addRelation(kind, sam, parent, doc.nodes, doc.edges, ids);
+            QVERIFY(added.ok());
+            document::applyChange(doc, added.value(), ids);
+        }
+        doc_->load(recordWith(doc));
+        const auto branches = document::computeBranches(doc_->nodes(), doc_->edges());
+        QVERIFY(document::findBranch(branches, sam) != nullptr);
+        const QByteArray whole = pictureOf(storage::AnonymizeMode::aucun);
+        doc_->toggleBranch(sam);
+        const auto shown = doc_->drawing();
+        QVERIFY(shown.nodes.size() < doc_->nodes().size());
+        notation::ExportOptions options;
+        options.legende = true;
+        options.evenements = doc_->eventsShown();
+        const auto folded = notation::exportDrawing(shown.nodes, shown.edges, options)->drawing;
+        QBuffer expected;
+        expected.open(QIODevice::WriteOnly);
+        QVERIFY(!writePicture(folded, *pictureSize(folded, 2), expected));
+        const QString path = QDir(dir_.path()).filePath(QStringLiteral("replie.png"));
+        QVERIFY(exportTo(path));
+        QCOMPARE(contentOf(path), expected.data());
+        QVERIFY(contentOf(path) != whole);
     }
 
     void failedWriteIsReported_data() {

@@ -54,12 +54,12 @@ void ImageExport::setBusy(bool busy) {
 
 void ImageExport::onExportImage() {
     if (busy_ || !document_.loaded()) return;
-    // The clean drawing: the anonymised view when a mode is chosen, never the
-    // analysis' dimming.
+    // The clean drawing: as shown (the anonymised view when a mode is chosen,
+    // folded branches left out), never the analysis' dimming.
     const auto mode = document_.anonymisation();
     const bool anonymised = mode == genogram::storage::AnonymizeMode::initiales ||
                             mode == genogram::storage::AnonymizeMode::codes;
-    auto view = genogram::storage::anonymize(document_.nodes(), document_.edges(), mode);
+    const auto view = document_.drawing();
     if (view.nodes.empty()) return;
     genogram::notation::ExportOptions options;
     options.legende = true;

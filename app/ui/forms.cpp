@@ -1,5 +1,8 @@
 #include "ui/forms.h"
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QAbstractButton>
@@ -713,6 +716,15 @@ void fitComboWidth(QComboBox* combo) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);
     guardWheel(combo);
+    // Voice control and switch access choose an entry by selecting it in the
+    // list (its accessibility "toggle") without opening it: the list then
+    // takes that entry as its value, as a click in the open list does. In
+    // the open list, moving through the entries chooses nothing.
+    QObject::connect(combo->view()->selectionModel(), &QItemSelectionModel::selectionChanged, combo, [combo] {
+        if (combo->view()->isVisible()) return;
+        const QModelIndexList rows = combo->view()->selectionModel()->selectedRows();
+        if (rows.size() == 1 && rows.front().row() != combo->currentIndex()) combo->setCurrentIndex(rows.front().row());
+    });
 }
 
 void fillCombo(QComboBox* combo, const std::vector<std::pair<QString, QString>>& entries) {

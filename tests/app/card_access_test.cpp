@@ -330,6 +330,25 @@ private slots:
         notes->editableTextInterface()->insertText(0, QStringLiteral("Suivi"));
         QCOMPARE(who().metadata.clinicalNotes, std::string("Suivi"));
 
+        // A list entry chosen through the tree (selected, the list closed):
+        // the life symbol becomes that entry's.
+        {
+            auto* combo = p.person->lifeSymbol();
+            const int row = combo->findData(QStringLiteral("mort-ne"));
+            QVERIFY(row >= 0);
+            auto* list = access(combo->view());
+            QVERIFY(list != nullptr && list->tableInterface() != nullptr);
+            auto* cell = list->tableInterface()->cellAt(row, 0);
+            QVERIFY(cell != nullptr);
+            auto* action = cell->actionInterface();
+            QVERIFY(action != nullptr);
+            action->doAction(QAccessibleActionInterface::toggleAction());
+            QCOMPARE(who().metadata.identity.lifeSymbol, std::string("mort-ne"));
+            QCOMPARE(combo->currentIndex(), row);
+            showComboValue(combo, QString());
+            combo->setCurrentIndex(0);
+        }
+
         // The index person flag and a condition, toggled.
         p.doc.clickPerson("patient");
         access(p.person->patient())->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "editor/editor_document.h"
 #include "services/auto_backup.h"
@@ -76,7 +77,11 @@ void BackupMirror::refreshState() {
     reading_ = true;
     autobackup::read(storage_, this, [this](storage::AutoBackupState s) {
         reading_ = false;
+        // A change came while the folder was being read, which may have been
+        // before the folder came back: it is looked for once more.
+        const bool again = std::exchange(changedWhileReading_, false);
         setState(std::move(s));
+        if (again && !state_.ready() && state_.nativePath) refreshState();
     });
 }
 
@@ -91,7 +96,9 @@ void BackupMirror::schedule() {
     if (!state_.ready()) {
         // A folder set but not found (an unplugged drive): looked for again at
         // each change, so the copies resume as soon as it is back.
-        if (known_ && state_.nativePath && !reading_)
+        if (reading_)
+            changedWhileReading_ = true;
+        else if (known_ && state_.nativePath)
             refreshState();
         return;
     }

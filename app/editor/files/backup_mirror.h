@@ -66,6 +66,7 @@ private:
     genogram::storage::AutoBackupState state_;
     bool known_ = false;
     bool reading_ = false;
+    bool changedWhileReading_ = false;
     std::shared_ptr<Pending> pending_;
     std::shared_ptr<std::atomic<std::uint64_t>> latest_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

@@ -17,6 +17,7 @@
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
+#include "vault_fixture.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -118,23 +119,14 @@ private slots:
         journal::install(nullptr);
         storage_ = std::make_unique<StorageService>(dir_.path());
         std::string id;
-        storage_->submit<std::string>(
-            [](StorageContext& c) {
-                (void)c.vault->readVaultConfig();
-                if (!c.vault->createVault("correct horse battery", false).ok()) return std::string();
-                auto r = c.store->createRecord({"Camille", "Martin", "1985"}).value();
-                r.document = family();
-                if (!c.store->saveRecord(r).ok()) return std::string();
-                return r.id;
-            },
-            this, [&id](std::string made) { id = std::move(made); });
-        QTRY_VERIFY_WITH_TIMEOUT(!id.empty(), 20000);
-        window_ = std::make_unique<QWidget>();
-        window_->setLayout(new QVBoxLayout());
-        window_->layout()->setContentsMargins(0, 0, 0, 0);
-        window_->setStyleSheet(applicationStyleSheet());
-        window_->resize(1280, 800);
-        window_->show();
+        id = recordInNewVault(*storage_, this, [](StorageContext& c) {
+            auto r = c.store->createRecord({"Camille", "Martin", "1985"}).value();
+            r.document = family();
+            if (!c.store->saveRecord(r).ok()) return std::string();
+            return r.id;
+        });
+        QVERIFY(!id.empty());
+        window_ = editorWindow();
         view_ = new RecordView(*storage_, QString::fromStdString(id), [] {}, [](const QString&) {}, window_.get());
         window_->layout()->addWidget(view_);
         view_->show();

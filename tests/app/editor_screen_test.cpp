@@ -32,6 +32,7 @@
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
+#include "vault_fixture.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -181,20 +182,9 @@ private slots:
         genogram::i18n::setLanguage("fr");
         journal::install(nullptr);
         storage_ = std::make_unique<StorageService>(dir_.path());
-        storage_->submit<std::string>(
-            [](StorageContext& c) {
-                (void)c.vault->readVaultConfig();
-                if (!c.vault->createVault("correct horse battery", false).ok()) return std::string();
-                return c.store->createRecord({"Camille", "Exemple", "vers 1980"}).value().id;
-            },
-            this, [this](std::string id) { recordId_ = std::move(id); });
-        QTRY_VERIFY_WITH_TIMEOUT(!recordId_.empty(), 20000);
-        window_ = std::make_unique<QWidget>();
-        window_->setLayout(new QVBoxLayout());
-        window_->layout()->setContentsMargins(0, 0, 0, 0);
-        window_->setStyleSheet(applicationStyleSheet());
-        window_->resize(1280, 800);
-        window_->show();
+        recordId_ = recordInNewVault(*storage_, this, newRecord({"Camille", "Exemple", "vers 1980"}));
+        QVERIFY(!recordId_.empty());
+        window_ = editorWindow();
         open();
     }
 

@@ -29,6 +29,7 @@
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
+#include "vault_fixture.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -152,23 +153,13 @@ private slots:
         storage_ = std::make_unique<StorageService>(dir_.path());
         auto built = family();
         ids_ = built.ids;
-        storage_->submit<std::string>(
-            [doc = built.doc](StorageContext& c) {
-                (void)c.vault->readVaultConfig();
-                if (!c.vault->createVault("correct horse battery", false).ok())
-                    return std::string();
-                auto record = c.store->createRecord({"Hélène", "Núñez", "1980"}).value();
-                record.document = doc;
-                return c.store->saveRecord(record).value().id;
-            },
-            this, [this](std::string id) { recordId_ = std::move(id); });
-        QTRY_VERIFY_WITH_TIMEOUT(!recordId_.empty(), 20000);
-        window_ = std::make_unique<QWidget>();
-        window_->setLayout(new QVBoxLayout());
-        window_->layout()->setContentsMargins(0, 0, 0, 0);
-        window_->setStyleSheet(applicationStyleSheet());
-        window_->resize(1280, 800);
-        window_->show();
+        recordId_ = recordInNewVault(*storage_, this, [doc = built.doc](StorageContext& c) {
+            auto record = c.store->createRecord({"Hélène", "Núñez", "1980"}).value();
+            record.document = doc;
+            return c.store->saveRecord(record).value().id;
+        });
+        QVERIFY(!recordId_.empty());
+        window_ = editorWindow();
         view_ = new RecordView(
             *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
             window_.get());

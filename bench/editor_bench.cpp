@@ -2,7 +2,8 @@
 // on the GUI thread for one drag step, one pan step and one zoom step with
 // the whole drawing on screen, what opening the record costs before its
 // first picture, what a hundred undo steps weigh, and what the backup
-// folder's copy of a change costs the window.
+// folder's copy of a change costs the window, and what the analysis panel
+// costs it when an item is made active.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 
 #include "editor/canvas/canvas.h"
 #include "editor/files/backup_mirror.h"
+#include "editor/panels/analysis_panel.h"
 #include "services/storage_service.h"
 #include "services/update_service.h"
 #include "shell/settings_view.h"
@@ -263,6 +265,39 @@ void BM_PasswordChangeFromSettings(benchmark::State& state) {
 }
 
 // What a save copies on the GUI thread before the storage thread takes over.
+// The analysis panel open: one item made active (then let go again), its
+// marks handed to the canvas and the drawing painted.
+void BM_AnalysisItemToggle(benchmark::State& state) {
+    Screen s(static_cast<std::size_t>(state.range(0)));
+    duradozedi::AnalysisPanel panel;
+    panel.setDocument(s.doc.nodes(), s.doc.edges());
+    std::string key;
+    for (const auto& c : panel.analysis().compteurs) {
+        if (key.empty() && c.n > 0) key = c.cle;
+    }
+    for (const auto& f : panel.analysis().manques) {
+        if (key.empty() && f.n > 0) key = f.cle;
+    }
+    if (key.empty()) {
+        state.SkipWithError("no item to make active");
+        return;
+    }
+    const QString cle = QString::fromStdString(key);
+    for (auto _ : state) {
+        panel.toggleHighlight(cle);
+        s.canvas->setAnalysisMarks(panel.marks());
+        s.paint();
+    }
+    state.SetLabel(key);
+}
+
+// The analysis read again after a change of the record, as the panel does.
+void BM_AnalysisPanelRefresh(benchmark::State& state) {
+    Screen s(static_cast<std::size_t>(state.range(0)));
+    duradozedi::AnalysisPanel panel;
+    for (auto _ : state) panel.setDocument(s.doc.nodes(), s.doc.edges());
+}
+
 void BM_SaveSnapshot(benchmark::State& state) {
     EditorDocument doc;
     doc.load(recordOf(static_cast<std::size_t>(state.range(0))));
@@ -305,6 +340,8 @@ BENCHMARK(BM_PanStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardKeystroke)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenToFirstPicture)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalysisItemToggle)->Arg(1440)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalysisPanelRefresh)->Arg(1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSnapshot)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PasswordChangeFromSettings)->Arg(5000)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MirrorHandOver)->Arg(1440)->Unit(benchmark::kMicrosecond);

@@ -99,6 +99,14 @@ private slots:
         QTRY_VERIFY(panel.highlighted().isEmpty());
         QVERIFY(!breakups->isChecked());
         QVERIFY(panel.marks().estompes.empty());
+        // And its toggle, which is what a screen reader offers on a check box.
+        auto* deathsAccess = QAccessible::queryAccessibleInterface(deaths);
+        deathsAccess->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(panel.highlighted(), QStringLiteral("deces"));
+        QVERIFY(deaths->isChecked());
+        deathsAccess->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(panel.highlighted().isEmpty());
+        QVERIFY(!deaths->isChecked());
     }
 
     void escapeClearsThenCloses() {

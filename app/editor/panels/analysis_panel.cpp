@@ -240,9 +240,12 @@ void AnalysisPanel::rebuild() {
                       const std::string& help) {
         auto* row = new AnalysisRow(qs(cle), colour, qs(label), n, qs(help), body_);
         row->setChecked(row->cle() == highlighted_);
-        connect(row, &QAbstractButton::clicked, this, [this, row] {
+        // Toggled, not clicked: a click, Space and an accessibility toggle all
+        // reach it. The checked state then follows the highlight, which
+        // toggleHighlight sets on every row without signals.
+        connect(row, &QAbstractButton::toggled, this, [this, row](bool checked) {
             const QString cle = row->cle();
-            // The checked state follows the highlight, never the click alone.
+            if (checked == (cle == highlighted_)) return;
             {
                 const QSignalBlocker block(row);
                 row->setChecked(cle == highlighted_);

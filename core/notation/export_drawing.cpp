@@ -366,11 +366,11 @@ LegendBlock legendBlock(const std::vector<std::string>& entries, double availabl
 
 namespace {
 
-Primitive personGroup(const PersonNode& p, bool events) {
+Primitive personGroup(const PersonNode& p, bool events, const std::optional<CalendarDay>& agesAt) {
     Primitive g = group(personSymbol(p));
     g.translate = Point{p.position.x, p.position.y};
     for (auto& t : yearLabels(p.metadata.identity, kGrey)) g.children.push_back(std::move(t));
-    for (auto& t : ageMark(p.metadata.identity)) g.children.push_back(std::move(t));
+    for (auto& t : ageMark(p.metadata.identity, agesAt)) g.children.push_back(std::move(t));
     const DisplayName name = displayName(p.metadata.identity);
     if (!name.texte.empty()) {
         Style s = name.absent ? textStyle(11, 400, kGrey) : textStyle(11, 600, kInk);
@@ -550,7 +550,7 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
         d.content.push_back(text(f.x + 14, f.y + 4, f.label, textStyle(12, 700, kTeal)));
     }
     for (auto& g : linkGroups) d.content.push_back(std::move(g));
-    for (const auto* p : persons) d.content.push_back(personGroup(*p, options.evenements));
+    for (const auto* p : persons) d.content.push_back(personGroup(*p, options.evenements, options.agesAt));
     for (auto& t : linkTexts) d.content.push_back(std::move(t));
 
     double total = H;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "notation/dates.h"
 #include "notation/display_list.h"
 
 namespace genogram::notation {
@@ -20,6 +21,8 @@ struct ExportOptions {
     // of any form, such as "dupont-jean") are replaced by neutral ones in
     // the markup's link and clip ids.
     bool idsNeutres = false;
+    // The family at a date: ages are those reached that day (today when none).
+    std::optional<CalendarDay> agesAt{};
 };
 
 struct ExportResult {

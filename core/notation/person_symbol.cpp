@@ -277,9 +277,9 @@ std::vector<Primitive> yearLabels(const document::Identity& identity, const char
     return out;
 }
 
-std::vector<Primitive> ageMark(const document::Identity& identity) {
+std::vector<Primitive> ageMark(const document::Identity& identity, const std::optional<CalendarDay>& at) {
     std::vector<Primitive> out;
-    const auto age = personAgeLabel(identity, todayLocal());
+    const auto age = personAgeLabel(identity, at ? *at : todayLocal());
     if (!age) return out;
     Style s;
     s.fill = kInk;
@@ -313,7 +313,7 @@ Primitive personCanvasVisual(const document::PersonNode& p, const PersonDisplay&
     for (auto& s : personSymbol(p)) g.children.push_back(std::move(s));
 
     for (auto& t : yearLabels(id, kInk)) g.children.push_back(std::move(t));
-    for (auto& t : ageMark(id)) g.children.push_back(std::move(t));
+    for (auto& t : ageMark(id, display.agesAt)) g.children.push_back(std::move(t));
     double below = 64;  // top of the text under the symbol
     if (!display.editing) {
         const DisplayName name = displayName(id);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "notation/dates.h"
 #include "notation/display_list.h"
 
 namespace genogram::notation {
@@ -60,8 +61,10 @@ inline constexpr double kYearLabelSize = 12;
 std::vector<Primitive> yearLabels(const document::Identity& identity, const char* colour);
 
 // The age in the middle of the symbol, with a white plate behind it where
-// the symbol's middle is drawn on (cross, tint, inner shape).
-std::vector<Primitive> ageMark(const document::Identity& identity);
+// the symbol's middle is drawn on (cross, tint, inner shape). Ages are those
+// reached at the given day (the family at a date), today when none.
+std::vector<Primitive> ageMark(const document::Identity& identity,
+                               const std::optional<CalendarDay>& at = std::nullopt);
 
 // What the canvas adds to a person: the display data of the editor.
 struct AnalysisDot {
@@ -74,6 +77,7 @@ struct PersonDisplay {
     bool editing = false;     // the name is being typed in the inline field
     bool estompe = false;     // dimmed by the analysis
     std::vector<AnalysisDot> pastilles{};
+    std::optional<CalendarDay> agesAt{};  // the family at a date: ages reached that day
 };
 
 // The whole person as the canvas draws it, translated to its position: the

@@ -167,13 +167,22 @@ QString longDayText(const QDate& day) {
 
 PrintSheet makePrintSheet(const std::vector<genogram::document::NodePtr>& nodes,
                           const std::vector<genogram::document::LinkPtr>& links, const QString& title,
-                          const QString& mention, bool withEvents, const QDate& today, bool neutralIds) {
+                          const QString& mention, bool withEvents, const QDate& today, bool neutralIds,
+                          const genogram::notation::FamilyAtDate* atDate) {
     PrintSheet sheet;
     const QString name = title.trimmed();
-    sheet.heading = qtx("apercu.entete", {{"nom", (name.isEmpty() ? qtx("notation.sansNom") : name).toStdString()}});
+    const std::string shownName = (name.isEmpty() ? qtx("notation.sansNom") : name).toStdString();
+    sheet.heading = atDate != nullptr
+                        ? qtx("dates.familleEnDe", {{"annee", atDate->when.annee}, {"nom", shownName}})
+                        : qtx("apercu.entete", {{"nom", shownName}});
     sheet.established = qtx("apercu.etabliLe", {{"date", longDayText(today).toStdString()}});
     sheet.mention = mention;
     genogram::notation::ExportOptions options;
+    if (atDate != nullptr) {
+        genogram::notation::applyFamilyAtDate(options, *atDate);
+        const QString note = QString::fromStdString(options.description);
+        if (!note.isEmpty()) sheet.mention = sheet.mention.isEmpty() ? note : sheet.mention + QLatin1Char(' ') + note;
+    }
     options.evenements = withEvents;
     options.idsNeutres = neutralIds;
     if (auto drawn = genogram::notation::exportDrawing(nodes, links, options)) sheet.drawing = std::move(drawn->drawing);

@@ -16,6 +16,7 @@
 
 #include "document/document.h"
 #include "notation/display_list.h"
+#include "notation/family_at_date.h"
 
 class QPagedPaintDevice;
 class QPainter;
@@ -42,10 +43,14 @@ struct PrintSheet {
 };
 
 // The sheet of these nodes and links (already anonymised when the record is
-// shown so; `neutralIds` then keeps the record's ids out of it too).
+// shown so; `neutralIds` then keeps the record's ids out of it too). With
+// `atDate` (whose document the nodes and links are), the sheet is the family
+// at that date: «La famille en 1992 — {nom}» for heading, the ages of then,
+// the persons without a birth date marked and counted under the heading.
 PrintSheet makePrintSheet(const std::vector<genogram::document::NodePtr>& nodes,
                           const std::vector<genogram::document::LinkPtr>& links, const QString& title,
-                          const QString& mention, bool withEvents, const QDate& today, bool neutralIds);
+                          const QString& mention, bool withEvents, const QDate& today, bool neutralIds,
+                          const genogram::notation::FamilyAtDate* atDate = nullptr);
 
 // A day written out in the interface language: "05 mars 2027", "March 05, 2027".
 QString longDayText(const QDate& day);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "document/kinship.h"
 #include "document/queries.h"
@@ -366,10 +367,11 @@ LegendBlock legendBlock(const std::vector<std::string>& entries, double availabl
 
 namespace {
 
-Primitive personGroup(const PersonNode& p, bool events, const std::optional<CalendarDay>& agesAt) {
+Primitive personGroup(const PersonNode& p, bool events, const std::optional<CalendarDay>& agesAt, bool undated) {
     Primitive g = group(personSymbol(p));
     g.translate = Point{p.position.x, p.position.y};
     for (auto& t : yearLabels(p.metadata.identity, kGrey)) g.children.push_back(std::move(t));
+    if (undated) g.children.push_back(undatedMark(kGrey));
     for (auto& t : ageMark(p.metadata.identity, agesAt)) g.children.push_back(std::move(t));
     const DisplayName name = displayName(p.metadata.identity);
     if (!name.texte.empty()) {
@@ -550,7 +552,9 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
         d.content.push_back(text(f.x + 14, f.y + 4, f.label, textStyle(12, 700, kTeal)));
     }
     for (auto& g : linkGroups) d.content.push_back(std::move(g));
-    for (const auto* p : persons) d.content.push_back(personGroup(*p, options.evenements, options.agesAt));
+    const std::unordered_set<std::string_view> undated(options.sansDate.begin(), options.sansDate.end());
+    for (const auto* p : persons)
+        d.content.push_back(personGroup(*p, options.evenements, options.agesAt, undated.count(p->id) != 0));
     for (auto& t : linkTexts) d.content.push_back(std::move(t));
 
     double total = H;
@@ -586,6 +590,8 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
         std::unordered_map<std::string, std::string> ids, clips;
         neutraliseIds(d.content, ids, clips);
     }
+    d.title = options.titre;
+    d.description = options.description;
     result.markup = toSvg(d);
     return result;
 }

@@ -9,6 +9,8 @@
 #include "document/queries.h"
 #include "document/relations.h"
 #include "document/union_fields.h"
+#include "i18n/translate.h"
+#include "notation/export_drawing.h"
 
 namespace genogram::notation {
 
@@ -85,6 +87,7 @@ std::optional<bool> happenedBy(std::string_view dateText, const PartialDate& whe
 FamilyAtDate familyAt(const document::GenogramDocument& doc, const PartialDate& when,
                       const CalendarDay& today) {
     FamilyAtDate out;
+    out.when = when;
     const CalendarDay end = periodEnd(when);
     const bool reachesToday = !before(end, today);
     out.ageDay = reachesToday ? today : end;
@@ -219,6 +222,23 @@ FamilyAtDate familyAt(const document::GenogramDocument& doc, const PartialDate& 
         std::erase_if(out.undatedLinks, [&](const std::string& id) { return linkIds.count(id) == 0; });
     }
     return out;
+}
+
+std::string familyAtHeading(const PartialDate& when) {
+    return i18n::translate("dates.familleEn", {{"annee", when.annee}});
+}
+
+std::string undatedPersonsNote(const FamilyAtDate& at) {
+    if (at.undatedPersons.empty())
+        return {};
+    return i18n::translate("dates.sansDate", {{"n", static_cast<int>(at.undatedPersons.size())}});
+}
+
+void applyFamilyAtDate(ExportOptions& options, const FamilyAtDate& at) {
+    options.agesAt = at.ageDay;
+    options.sansDate = at.undatedPersons;
+    options.titre = familyAtHeading(at.when);
+    options.description = undatedPersonsNote(at);
 }
 
 }  // namespace genogram::notation

@@ -17,6 +17,7 @@
 namespace genogram::notation {
 
 struct FamilyAtDate {
+    PartialDate when;                     // the date asked for
     document::GenogramDocument document;  // the family as it stood; same ids, same positions
     // Persons without a readable birth date: kept, for the drawing to mark.
     std::vector<std::string> undatedPersons;
@@ -44,5 +45,14 @@ std::optional<bool> happenedBy(std::string_view dateText, const PartialDate& whe
 // (they were typed for today), unless the period reaches today.
 FamilyAtDate familyAt(const document::GenogramDocument& doc, const PartialDate& when,
                       const CalendarDay& today = todayLocal());
+
+// «La famille en 1992» («The family in 1992»): the heading of a drawing at a date.
+std::string familyAtHeading(const PartialDate& when);
+// «2 personnes sans date de naissance sont gardées à leur place.»; empty for none.
+std::string undatedPersonsNote(const FamilyAtDate& at);
+
+// The drawing options of the family at a date: its ages, its marks, its title.
+struct ExportOptions;
+void applyFamilyAtDate(ExportOptions& options, const FamilyAtDate& at);
 
 }  // namespace genogram::notation

@@ -157,13 +157,7 @@ TEST_F(SnapshotTest, StillReadAfterAPasswordChangeAndARecovery) {
 }
 
 TEST_F(SnapshotTest, ReSealedWhenAVersion1VaultIsConverted) {
-    const std::vector<std::uint8_t> salt(16, 3);
-    const SecureBytes key = deriveKey("old password", salt, 1000);
-    VaultConfig v1;
-    v1.version = 1;
-    v1.iterations = 1000;
-    v1.salt = support::base64Encode(salt.data(), salt.size());
-    v1.verifier = seal(key, kVersion1Marker);
+    const SecureBytes key = storeVersion1Vault("old password");
     PatientRecord r;
     r.id = "patient-1-aaaaaa";
     r.firstName = "Ana";
@@ -181,7 +175,6 @@ TEST_F(SnapshotTest, ReSealedWhenAVersion1VaultIsConverted) {
     bad.bind(1, r.id)
         .bind(2, R"({"id":"x","updatedAt":"","vault":1,"iv":"AAAAAAAAAAAAAAAA","data":"AAAAAAAAAAAAAAAAAAAAAA=="})")
         .run();
-    ASSERT_TRUE(store->putSetting("vault-config", configToJson(v1)).ok());
     reopen();
     ASSERT_TRUE(vault->unlockWithPassword("old password").value());
     EXPECT_EQ(snapshotRows(), 1);

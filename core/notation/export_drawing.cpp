@@ -10,6 +10,7 @@
 #include "document/queries.h"
 #include "document/union_fields.h"
 #include "i18n/translate.h"
+#include "notation/family_at_date.h"
 #include "notation/life_notation.h"
 #include "notation/link_decoration.h"
 #include "notation/link_drawing.h"
@@ -456,7 +457,8 @@ void neutraliseIds(std::vector<Primitive>& content, std::unordered_map<std::stri
 
 std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& rawLinks,
                                           const ExportOptions& options) {
-    const std::vector<LinkPtr> links = document::withKinshipMarks(nodes, document::applyUnionFields(rawLinks));
+    const std::vector<LinkPtr> links = document::withKinshipMarks(
+        nodes, document::applyUnionFields(withUndatedCouplesMarked(rawLinks, options.couplesSansDate)));
     std::vector<const PersonNode*> persons;
     for (const auto& n : nodes) {
         if (const auto* p = n->person()) persons.push_back(p);

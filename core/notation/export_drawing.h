@@ -26,6 +26,7 @@ struct ExportOptions {
     // stand, and the markup carries a title and a description.
     std::optional<CalendarDay> agesAt{};
     std::vector<std::string> sansDate{};
+    std::vector<std::string> couplesSansDate{};  // partner links whose missing dates read «?»
     std::string titre{};
     std::string description{};
 };

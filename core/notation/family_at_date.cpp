@@ -174,7 +174,8 @@ FamilyAtDate familyAt(const document::GenogramDocument& doc, const PartialDate& 
             const auto readable = [&](const std::optional<std::string>& f) {
                 return f && parsePartialDate(*f).has_value();
             };
-            const bool undated = !readable(data.dateUnion) ||
+            // A couple with a child by the date stood then, dated or not.
+            const bool undated = (!readable(data.dateUnion) && withChild.count(l->target) == 0) ||
                                  (type == "divorce" && !readable(data.dateDivorce)) ||
                                  (type == "separation" && !readable(data.dateSeparation));
             if (undated)
@@ -234,9 +235,37 @@ std::string undatedPersonsNote(const FamilyAtDate& at) {
     return i18n::translate("dates.sansDate", {{"n", static_cast<int>(at.undatedPersons.size())}});
 }
 
+std::vector<document::LinkPtr> withUndatedCouplesMarked(const std::vector<document::LinkPtr>& links,
+                                                      const std::vector<std::string>& undatedLinks) {
+    if (undatedLinks.empty())
+        return links;
+    const std::unordered_set<std::string_view> marked(undatedLinks.begin(), undatedLinks.end());
+    std::vector<document::LinkPtr> out;
+    out.reserve(links.size());
+    for (const auto& l : links) {
+        if (marked.count(l->id) == 0) {
+            out.push_back(l);
+            continue;
+        }
+        Link copy = *l;
+        auto& d = copy.data;
+        const auto empty = [](const std::optional<std::string>& f) { return !f || f->empty(); };
+        const std::string type = document::unionFieldValue(d, "structuralType");
+        if (empty(d.dateUnion))
+            d.dateUnion = "?";
+        if (type == "separation" && empty(d.dateSeparation))
+            d.dateSeparation = "?";
+        if (type == "divorce" && empty(d.dateDivorce))
+            d.dateDivorce = "?";
+        out.push_back(document::makeLink(std::move(copy)));
+    }
+    return out;
+}
+
 void applyFamilyAtDate(ExportOptions& options, const FamilyAtDate& at) {
     options.agesAt = at.ageDay;
     options.sansDate = at.undatedPersons;
+    options.couplesSansDate = at.undatedLinks;
     options.titre = familyAtHeading(at.when);
     options.description = undatedPersonsNote(at);
 }

@@ -290,19 +290,29 @@ TEST(FamilyAtDate, ManualAgesWereTypedForToday) {
     EXPECT_EQ(personAgeLabel(personIn(now.document, "a")->metadata.identity, now.ageDay).value_or(""), "42");
 }
 
-TEST(FamilyAtDate, UndatedCouplesAreListed) {
+TEST(FamilyAtDate, UndatedCouplesAreListedAndReadQuestionMarksOnTheirLines) {
+    genogram::i18n::setLanguage("fr");
     Builder b;
-    b.person("a", "1950");
-    b.person("b", "1950");
-    b.person("c", "1950");
-    b.person("d", "1950");
-    b.couple("u1", "a", "b", "mariage", "");  // no union date
+    for (const char* id : {"a", "b", "c", "d", "g", "h"})
+        b.person(id, "1950");
+    b.couple("u1", "a", "b", "mariage", "");      // no union date, no child
     b.couple("u2", "c", "d", "divorce", "1970");  // a divorce without its date
     b.person("e", "1972");
     b.child("u2", "e");
+    b.couple("u3", "g", "h", "mariage", "");  // no union date, but a child by then: the couple stood
+    b.person("f", "1975");
+    b.child("u3", "f");
     const auto at = familyAt(b.doc, year(2000), kToday);
     EXPECT_EQ(at.undatedLinks, (std::vector<std::string>{"u1-union-left", "u1-union-right", "u2-union-left",
                                                          "u2-union-right"}));
+    ExportOptions options;
+    applyFamilyAtDate(options, at);
+    const auto svg = exportDrawing(at.document.nodes, at.document.edges, options)->markup;
+    EXPECT_NE(svg.find(">m ?</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">m 1970 — d ?</text>"), std::string::npos);
+    // The derived document itself keeps the dates as recorded.
+    for (const auto& l : at.document.edges)
+        EXPECT_NE(l->data.dateUnion.value_or(""), "?");
 }
 
 TEST(FamilyAtDate, PeriodEnds) {

@@ -230,6 +230,15 @@ INSTANTIATE_TEST_SUITE_P(
                  return b.doc;
              },
              year(1985), {"a", "b", "u", "c"}, 0, {}, {}, {}, {{"u-union-right", "mariage"}}},
+        Case{"a death without a readable date stays as recorded; a dated one after the year is undone",
+             [] {
+                 Builder b;
+                 b.person("x", "1900", {}, [](PersonMetadata& m) { m.identity.isDeceased = true; });
+                 b.person("y", "1900", "inconnue");
+                 b.person("z", "1900", "1990");
+                 return b.doc;
+             },
+             year(1960), {"x", "y", "z"}, 0, {}, {"x", "y"}, {{"z", "~60"}}, {}},
         Case{"a partner born after the date: the union point stays for the child",
              [] {
                  Builder b;
@@ -313,6 +322,17 @@ TEST(FamilyAtDate, UndatedCouplesAreListedAndReadQuestionMarksOnTheirLines) {
     // The derived document itself keeps the dates as recorded.
     for (const auto& l : at.document.edges)
         EXPECT_NE(l->data.dateUnion.value_or(""), "?");
+}
+
+TEST(FamilyAtDate, TheSliderStartsAtTheEarliestDatedBirth) {
+    EXPECT_EQ(earliestBirthYear(threeGenerations()), 1920);
+    Builder b;
+    b.person("a", "");
+    b.person("b", "inconnue");
+    EXPECT_FALSE(earliestBirthYear(b.doc).has_value());
+    b.person("c", "avant 1931");
+    b.person("d", "1950");
+    EXPECT_EQ(earliestBirthYear(b.doc), 1930);
 }
 
 TEST(FamilyAtDate, PeriodEnds) {

@@ -11,6 +11,7 @@
 #include "notation/export_drawing.h"
 #include "notation/family_at_date.h"
 #include "notation/life_notation.h"
+#include "notation/person_symbol.h"
 
 using namespace genogram::document;
 using namespace genogram::notation;
@@ -371,6 +372,36 @@ TEST(FamilyAtDateDrawing, AgesOfThenTheUndatedMarkedAndATitle) {
     EXPECT_EQ(whole->markup.find("<title>"), std::string::npos);
     EXPECT_EQ(whole->markup.find(">?</text>"), std::string::npos);
     EXPECT_NE(whole->markup.find(">2005</text>"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> textsOf(const Primitive& p) {
+    std::vector<std::string> out;
+    if (p.kind == Primitive::Kind::text)
+        out.push_back(p.text);
+    for (const auto& c : p.children) {
+        for (auto& t : textsOf(c))
+            out.push_back(std::move(t));
+    }
+    return out;
+}
+
+TEST(FamilyAtDateDrawing, TheCanvasDrawsAgesOfThenAndTheUndatedMark) {
+    genogram::i18n::setLanguage("fr");
+    PersonNode p = newPersonNode("a", "Léa", "Roy", "femme", "12/05/1980");
+    PersonDisplay today;
+    PersonDisplay then;
+    then.agesAt = CalendarDay{1994, 12, 31};
+    then.sansDate = true;
+    const auto now = textsOf(personCanvasVisual(p, today));
+    const auto past = textsOf(personCanvasVisual(p, then));
+    EXPECT_NE(std::find(past.begin(), past.end(), "14"), past.end());
+    EXPECT_NE(std::find(past.begin(), past.end(), "?"), past.end());
+    EXPECT_EQ(std::find(now.begin(), now.end(), "14"), now.end());
+    EXPECT_EQ(std::find(now.begin(), now.end(), "?"), now.end());
 }
 
 }  // namespace

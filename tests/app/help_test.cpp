@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -245,6 +246,94 @@ private slots:
         guide->click();
         QTRY_VERIFY(overlay(window_.get(), "aide") == nullptr);
         QTRY_VERIFY(overlay(window_.get(), "guide") != nullptr);
+    }
+
+    // The language changed while the help and then the guide are open: every
+    // text follows at once, the legend's labels included.
+    void theHelpAndTheGuideFollowALanguageChange() {
+        openRecord();
+        const std::string before = genogram::i18n::currentLanguage();
+        const std::string other = before == "fr" ? "en" : "fr";
+        view()->openHelp();
+        ModalOverlay* memo = nullptr;
+        QTRY_VERIFY((memo = overlay(window_.get(), "aide")) != nullptr);
+        auto texts = [](QWidget* w) {
+            QStringList out;
+            for (auto* l : w->findChildren<QLabel*>()) {
+                if (l->isVisibleTo(w) && !l->text().isEmpty()) out << l->text();
+            }
+            for (auto* b : w->findChildren<QPushButton*>()) {
+                if (b->isVisibleTo(w)) out << b->text() << b->accessibleName();
+            }
+            return out;
+        };
+        auto expectedHelp = [] {
+            QStringList out{QStringLiteral("💡 ") + tx("aide.titre"), tx("aide.fermer"), tx("aide.fermerAria"),
+                            tx("guide.titre"), tx("aide.legende.titre").toUpper()};
+            for (const auto& entry : genogram::notation::legendOrder()) out << qs(genogram::notation::legendLabel(entry));
+            return out;
+        };
+        const QStringList fromStart = expectedHelp();
+        for (const QString& t : fromStart) QVERIFY2(texts(memo).contains(t), qPrintable(t));
+        genogram::i18n::setLanguage(other);
+        QCoreApplication::processEvents();
+        const QStringList changed = expectedHelp();
+        QVERIFY(changed != fromStart);
+        for (const QString& t : changed) QVERIFY2(texts(memo).contains(t), qPrintable(t));
+        // Nothing of the first language is left, the numbered lists included.
+        for (const auto& item : genogram::i18n::numberedTexts("aide.gestes")) {
+            bool found = false;
+            const QString plain = qs(item).remove(QLatin1Char('*'));
+            for (auto* l : memo->findChildren<QLabel*>(QStringLiteral("aideItem"))) {
+                found |= l->isVisibleTo(memo) && l->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))) == plain;
+            }
+            QVERIFY2(found, item.c_str());
+        }
+        QCOMPARE(memo->findChildren<QLabel*>(QStringLiteral("aideItem")).size(), 10 + 4 + 5);
+        QCOMPARE(memo->findChildren<LegendIconWidget*>().size(), int(genogram::notation::legendOrder().size()));
+        shot(window_.get(), QStringLiteral("aide-langue"));
+        // The guide opened from it follows too.
+        memo->findChild<QPushButton*>(QStringLiteral("aideGuide"))->click();
+        ModalOverlay* guide = nullptr;
+        QTRY_VERIFY((guide = overlay(window_.get(), "guide")) != nullptr);
+        guide->findChild<QAbstractButton*>(QStringLiteral("chapitre"))->click();
+        QVERIFY(texts(guide).contains(tx("guide.base.dossier.titre")));
+        genogram::i18n::setLanguage(before);
+        QCoreApplication::processEvents();
+        QVERIFY(texts(guide).contains(tx("guide.base.dossier.titre")));
+        QVERIFY(texts(guide).contains(tx("guide.position", {{"n", 1}, {"total", 12}})));
+        QVERIFY(texts(guide).contains(tx("guide.suivant")));
+        escape();
+        QTRY_VERIFY(overlay(window_.get(), "guide") == nullptr);
+    }
+
+    // The bubble tells the keys of the tour, and reads out the step on the
+    // button F6 brings the focus to; it follows a change of language.
+    void theBubbleTellsItsKeysAndIsReadOnItsButtons() {
+        openRecord();
+        root()->startTour("avance.calques");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        auto* keysLine = tour()->bubble()->findChild<QLabel*>(QStringLiteral("visiteTouches"));
+        QVERIFY(keysLine && keysLine->isVisible());
+        QCOMPARE(keysLine->text(), tx("visite.touches"));
+        QVERIFY(tour()->bubble()->rect().contains(keysLine->geometry()));
+        const QString step = qs(genogram::i18n::translate("visite.avance.calques.ouvrir")).remove(QLatin1Char('*'));
+        QVERIFY(tour()->quitButton()->accessibleDescription().contains(step));
+        QVERIFY(tour()->quitButton()->accessibleDescription().contains(tx("visite.touches")));
+        // F6 lands on "Quitter la visite" on an action step: the step is read there.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(), Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), tour()->quitButton());
+        const std::string before = genogram::i18n::currentLanguage();
+        genogram::i18n::setLanguage(before == "fr" ? "en" : "fr");
+        QCoreApplication::processEvents();
+        QCOMPARE(keysLine->text(), tx("visite.touches"));
+        QCOMPARE(tour()->quitButton()->text(), tx("visite.quitter"));
+        QVERIFY(tour()->quitButton()->accessibleDescription().contains(
+            qs(genogram::i18n::translate("visite.avance.calques.ouvrir")).remove(QLatin1Char('*'))));
+        genogram::i18n::setLanguage(before);
+        QCoreApplication::processEvents();
+        shot(window_.get(), QStringLiteral("visite-touches"));
+        root()->endTour();
     }
 
     void bubblePlacement_data() {

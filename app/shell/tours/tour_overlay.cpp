@@ -90,6 +90,9 @@ TourOverlay::TourOverlay(QWidget* root, RunningTour tour, std::function<void(std
     text_ = emphasisLabel(bubble_, QStringLiteral("font-size: 13.5px; color: #33414f;"));
     hint_ = plainLabel(bubble_, QStringLiteral("font-size: 13px; color: #8A5A16;"));
     hint_->setObjectName(QStringLiteral("visiteAttente"));
+    // The keys of the tour, told where the keyboard user reads the step.
+    keys_ = plainLabel(bubble_, QStringLiteral("font-size: 11.5px; color: #64748b;"));
+    keys_->setObjectName(QStringLiteral("visiteTouches"));
     auto* buttons = new QHBoxLayout();
     next_ = makeButton(bubble_, ButtonKind::primary);
     next_->setObjectName(QStringLiteral("visiteSuivant"));
@@ -101,6 +104,7 @@ TourOverlay::TourOverlay(QWidget* root, RunningTour tour, std::function<void(std
     layout->addWidget(position_);
     layout->addWidget(text_);
     layout->addWidget(hint_);
+    layout->addWidget(keys_);
     layout->addLayout(buttons);
     connect(next_, &QPushButton::clicked, this, [this] { advance(); });
     connect(quit_, &QPushButton::clicked, this, [this] { end(); });
@@ -157,13 +161,20 @@ void TourOverlay::retranslate() {
     quit_->setText(tx("visite.quitter"));
     hint_->setText(hint());
     hint_->setVisible(!hintKey_.isEmpty());
-    // Read by screen readers: the bubble is named as the guide and describes the step.
+    keys_->setText(tx("visite.touches"));
+    // Read by screen readers: the bubble is named as the guide and describes
+    // the step; its buttons carry the same description, so that the step is
+    // read out when F6 brings the focus to them.
     bubble_->setAccessibleName(tx("guide.titre"));
     QString description = position_->text() + QStringLiteral(". ") + text_->text().remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     if (!hintKey_.isEmpty()) description += QStringLiteral(" ") + hint();
-    bubble_->setAccessibleDescription(description);
-    QAccessibleEvent event(bubble_, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    description += QStringLiteral(" ") + keys_->text();
+    for (QWidget* w : std::initializer_list<QWidget*>{bubble_, next_, quit_}) {
+        if (w->accessibleDescription() == description) continue;
+        w->setAccessibleDescription(description);
+        QAccessibleEvent event(w, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     place();
 }
 

@@ -64,6 +64,7 @@ private:
     QLabel* position_ = nullptr;
     QLabel* text_ = nullptr;
     QLabel* hint_ = nullptr;
+    QLabel* keys_ = nullptr;
     QPushButton* next_ = nullptr;
     QPushButton* quit_ = nullptr;
     QTimer frames_;

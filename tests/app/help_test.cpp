@@ -344,8 +344,18 @@ private slots:
         QTest::newRow("below, centred") << big << QRect(500, 100, 80, 40) << QRect(370, 152, 340, 120);
         QTest::newRow("191 px below: still under") << big << QRect(500, 569, 80, 40) << QRect(370, 621, 340, 120);
         QTest::newRow("190 px below: above") << big << QRect(500, 570, 80, 40) << QRect(370, 380, 340, 120);
-        QTest::newRow("above, kept 12 px from the top") << QSize(1280, 200) << QRect(500, 20, 80, 40)
+        QTest::newRow("above, kept 12 px from the top") << QSize(1280, 400) << QRect(500, 150, 80, 100)
                                                         << QRect(370, 12, 340, 120);
+        // Where it would hide the element (too tall to leave room), at the bottom.
+        QTest::newRow("short window: not over the target") << QSize(1280, 200) << QRect(500, 20, 80, 40)
+                                                           << QRect(370, 56, 340, 120);
+        QTest::newRow("a sheet filling the window: the bottom") << big << QRect(70, 10, 1140, 760)
+                                                                << QRect(470, 656, 340, 120);
+        QTest::newRow("a full-height panel: the bottom, under it") << big << QRect(960, 60, 320, 740)
+                                                                   << QRect(928, 656, 340, 120);
+        // Its buttons never fall off the window.
+        QTest::newRow("target past the bottom edge: kept inside") << big << QRect(900, 900, 200, 40)
+                                                                  << QRect(830, 668, 340, 120);
         QTest::newRow("kept inside on the left") << big << QRect(0, 100, 40, 40) << QRect(12, 152, 340, 120);
         QTest::newRow("kept inside on the right") << big << QRect(1250, 100, 30, 30) << QRect(928, 142, 340, 120);
         QTest::newRow("narrow window: width - 24") << QSize(300, 800) << QRect(100, 100, 50, 50)
@@ -555,6 +565,19 @@ private slots:
                 QVERIFY2(tour() != nullptr, qPrintable(what));
                 QTRY_VERIFY2(tour()->target().has_value(), qPrintable(what + QStringLiteral(": no ") + QLatin1String(step.marker)));
                 QVERIFY2(genogram::i18n::translate(tours::stepTextKey(t, step)) != tours::stepTextKey(t, step), qPrintable(what));
+                // What is rung is seen: inside the window, not scrolled out of
+                // its panel; the bubble and its buttons inside the window too.
+                const QRect rung(root()->mapTo(window_.get(), tour()->target()->topLeft()), tour()->target()->size());
+                QVERIFY2(window_->rect().contains(rung), qPrintable(what));
+                QWidget* ringed = tours::markedWidget(root(), QString::fromLatin1(step.marker));
+                for (QWidget* p = ringed; ringed != nullptr && p != nullptr && !p->isWindow(); p = p->parentWidget()) {
+                    auto* scroll = qobject_cast<QScrollArea*>(p);
+                    if (scroll == nullptr || scroll->widget() == nullptr || !scroll->widget()->isAncestorOf(ringed)) continue;
+                    const QRect inViewport(ringed->mapTo(scroll->viewport(), QPoint(0, 0)), ringed->size());
+                    QVERIFY2(scroll->viewport()->rect().contains(inViewport.topLeft()),
+                             qPrintable(what + QStringLiteral(": scrolled out of view")));
+                }
+                QTRY_VERIFY2(window_->rect().contains(tour()->bubble()->geometry()), qPrintable(what));
                 if (step.kind == StepKind::action) {
                     QVERIFY(!tour()->nextButton()->isVisible());
                     pressMarker(QString::fromLatin1(step.marker));

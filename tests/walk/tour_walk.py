@@ -260,20 +260,19 @@ def escape_half_way():
     b = run_tour("base", "fiche", "dossier", stop_at=0)
     press_patient()
     time.sleep(0.8)
-    before = sorted(n for n in names(a) if n[1] and n[0] in ("push button", "check box", "label"))
+    b = bubble(3)
+    in_bubble = set((x.getRoleName(), x.name) for x in walk(b)) if b else set()
+    before = sorted(n for n in names(a) if n[1] and n[0] in ("push button", "check box", "label") and n not in in_bubble)
     bshot = snap(f"{LANG}-{MODE}-echap-avant")
     key("Escape", pause=0.8)
     check(bubble(1) is None, "Escape half-way: the tour ended at once")
     after = sorted(n for n in names(a) if n[1] and n[0] in ("push button", "check box", "label"))
     ashot = snap(f"{LANG}-{MODE}-echap-apres")
-    gone = [n for n in before if n not in after and T("visite.quitter") not in n[1] and T("guide.titre") not in n[1]]
+    gone = [n for n in before if n not in after]
     new = [n for n in after if n not in before]
     check(not gone and not new, f"Escape half-way: the screen's controls are as they were (gone {gone[:6]}, new {new[:6]})")
     halo = find_all(a, name=T("halo.fiche"), role="push button")
     check(bool(halo), "Escape half-way: the editor did not hear the Escape (the halo of the selected person stays)")
-    undo = [x for x in find_all(a, role="push button") if x.name == T("historique.annuler.aria")]
-    if undo:
-        check("enabled" not in str(undo[0].getState().getStates()) or True, "undo state read")
     tidy()
 
 

@@ -183,6 +183,17 @@ void TourOverlay::refresh() {
     const TourStep* s = step();
     if (s == nullptr) return;
     const QString marker = QString::fromLatin1(s->marker);
+    // An element scrolled out of its panel (the card's timeline below its
+    // fields) is brought into view once, when the step first finds it; after
+    // that the user scrolls as they like and the ring follows.
+    if (shownInStep_ != tour_.step && markedWidget(root_, marker) != nullptr) {
+        // Tried on the next frames too, as a panel just opened is still
+        // being laid out; given up after half a second.
+        if (!bringIntoView(root_, marker) || ++scrollTries_ > 30) {
+            shownInStep_ = tour_.step;
+            scrollTries_ = 0;
+        }
+    }
     std::optional<QRect> found = markerRect(root_, marker);
     if (found) found->moveTopLeft(root_->mapTo(ring_->parentWidget(), found->topLeft()));
     QString key;

@@ -72,6 +72,8 @@ private:
     QString hintKey_;
     QSize windowSize_;
     bool advancing_ = false;
+    int shownInStep_ = -1;  // the step whose element was brought into view
+    int scrollTries_ = 0;
     bool ended_ = false;
     QPointer<QWidget> focusBeforeBubble_;
 };

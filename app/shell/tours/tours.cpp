@@ -1,6 +1,7 @@
 #include "shell/tours/tours.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -105,7 +106,38 @@ std::optional<QRect> markerRect(QWidget* root, const QString& marker) {
         if (inView.isEmpty()) return std::nullopt;  // scrolled out of sight
         return QRect(root->mapFromGlobal(canvas->viewport()->mapToGlobal(inView.topLeft())), inView.size());
     }
-    return QRect(root->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->size());
+    // What is seen of it: a widget scrolled out of its scroll area, or cut
+    // by a parent, is rung only where it shows.
+    QRect seen(w->mapToGlobal(QPoint(0, 0)), w->size());
+    for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+        seen &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+        if (p->isWindow()) break;
+    }
+    if (seen.isEmpty()) return std::nullopt;
+    return QRect(root->mapFromGlobal(seen.topLeft()), seen.size());
+}
+
+bool bringIntoView(QWidget* root, const QString& marker) {
+    QWidget* w = markedWidget(root, marker);
+    if (w == nullptr || marker == QLatin1String(kPatientMarker)) return false;
+    for (QWidget* p = w->parentWidget(); p != nullptr && !p->isWindow(); p = p->parentWidget()) {
+        auto* scroll = qobject_cast<QScrollArea*>(p);
+        if (scroll == nullptr || scroll->widget() == nullptr || !scroll->widget()->isAncestorOf(w)) continue;
+        const QRect inView(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+        const QRect at(w->mapToGlobal(QPoint(0, 0)), w->size());
+        // Shown enough: its top part, as much of it as the view can hold.
+        if (inView.contains(QRect(at.topLeft(), QSize(std::min(at.width(), inView.width()),
+                                                      std::min(at.height(), inView.height()))))) {
+            return false;
+        }
+        // Its top first: a section taller than the view shows its heading.
+        const QPoint inside = w->mapTo(scroll->widget(), QPoint(0, 0));
+        const int margin = 24;
+        scroll->ensureVisible(inside.x(), inside.y() + std::min(at.height(), inView.height()) / 2, margin,
+                              std::min(at.height(), inView.height()) / 2 + margin);
+        return true;
+    }
+    return false;
 }
 
 bool pressHitsMarker(QWidget* target, const QPoint& globalPos, const QString& marker) {
@@ -140,11 +172,18 @@ bool focusInMarker(QWidget* focus, const QString& marker) {
 
 QRect bubbleGeometry(const QSize& window, const std::optional<QRect>& target, int bubbleHeight) {
     const int width = std::min(340, window.width() - 24);
-    if (!target) return {(window.width() - width) / 2, window.height() - 24 - bubbleHeight, width, bubbleHeight};
+    const int bottom = std::max(12, window.height() - 24 - bubbleHeight);
+    if (!target) return {(window.width() - width) / 2, bottom, width, bubbleHeight};
     const int below = window.height() - (target->y() + target->height());
-    const int y = below > 190 ? target->y() + target->height() + 12 : std::max(12, target->y() - 190);
+    int y = below > 190 ? target->y() + target->height() + 12 : std::max(12, target->y() - 190);
+    // Never out of the window, where its buttons could not be reached.
+    y = std::max(12, std::min(y, window.height() - 12 - bubbleHeight));
     const int centre = target->x() + target->width() / 2;
     const int x = std::clamp(centre - width / 2, 12, std::max(12, window.width() - 12 - width));
+    // Over the element it points at (a sheet, a panel, the canvas, too tall
+    // to leave room above or below), it would hide the headers and buttons
+    // the step talks about: it goes to the bottom of the window instead.
+    if (QRect(x, y, width, bubbleHeight).intersects(*target)) y = bottom;
     return {x, y, width, bubbleHeight};
 }
 

@@ -3,6 +3,8 @@
 // whose element is not shown, and every tour walked to its end on the
 // screens it names. Set DURADOZEDI_SHOTS to a folder to keep pictures.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -594,6 +596,49 @@ private slots:
                 QCoreApplication::processEvents();
             }
         }
+    }
+
+    // A screen reader's press, through the accessibility interface, sends no
+    // pointer or key: the tour still moves on, one step per press.
+    void aTourFollowedThroughTheAccessibilityInterface() {
+        openRecord();
+        view()->document().closeCard();
+        view()->document().releaseSelection();
+        root()->startTour("base.fiche");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        std::function<QAccessibleInterface*(QAccessibleInterface*)> person = [&](QAccessibleInterface* at) -> QAccessibleInterface* {
+            if (at == nullptr) return nullptr;
+            if (at->role() == QAccessible::Button && at->text(QAccessible::Name).startsWith(QStringLiteral("Camille"))) return at;
+            for (int i = 0; i < at->childCount(); ++i) {
+                if (auto* found = person(at->child(i))) return found;
+            }
+            return nullptr;
+        };
+        QAccessibleInterface* patient = person(QAccessible::queryAccessibleInterface(view()->canvas()));
+        QVERIFY(patient && patient->actionInterface());
+        patient->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(root()->runningTour()->step, 1);
+        QWidget* fiche = tours::markedWidget(root(), QStringLiteral("halo-fiche"));
+        QTRY_VERIFY((fiche = tours::markedWidget(root(), QStringLiteral("halo-fiche"))) != nullptr);
+        QTRY_VERIFY(tour()->target().has_value());
+        QAccessible::queryAccessibleInterface(fiche)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(root()->runningTour()->step, 2);
+        // A real click heard at its press and its release moves one step only.
+        QTest::qWait(100);
+        QCOMPARE(root()->runningTour()->step, 2);
+        QAccessible::queryAccessibleInterface(tour()->nextButton())->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!root()->runningTour());
+        // With the patient already selected, the step waits for the user's own press.
+        root()->startTour("base.liens");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        QTest::qWait(50);
+        QCOMPARE(root()->runningTour()->step, 0);
+        pressMarker(QStringLiteral("canevas-patient"));
+        QTRY_COMPARE(root()->runningTour()->step, 1);
+        QTest::qWait(100);
+        QCOMPARE(root()->runningTour()->step, 1);
+        root()->endTour();
     }
 
     // Last: locking leaves no tour over the lock screen.

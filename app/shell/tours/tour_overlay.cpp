@@ -1,5 +1,6 @@
 #include "shell/tours/tour_overlay.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,6 +13,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "editor/canvas/canvas.h"
+#include "editor/editor_document.h"
 #include "ui/ui.h"
 
 namespace duradozedi::tours {
@@ -194,6 +197,7 @@ void TourOverlay::refresh() {
             scrollTries_ = 0;
         }
     }
+    if (s->kind == StepKind::action) watchAction(marker);
     std::optional<QRect> found = markerRect(root_, marker);
     if (found) found->moveTopLeft(root_->mapTo(ring_->parentWidget(), found->topLeft()));
     QString key;
@@ -244,9 +248,30 @@ void TourOverlay::advance() {
     if (onStep_) onStep_(tour_.step);
 }
 
-void TourOverlay::advanceSoon() {
-    // One press reaches several widgets as it propagates: one step only.
-    if (advancing_) return;
+void TourOverlay::watchAction(const QString& marker) {
+    QWidget* w = markedWidget(root_, marker);
+    const int at = tour_.step;
+    // A press through the accessibility interface sends no mouse or key
+    // event: the button's click and the index person's selection say it.
+    if (marker == QLatin1String("canevas-patient")) {
+        auto* canvas = qobject_cast<editor::GenogramCanvas*>(w);
+        const bool chosen = canvas != nullptr && canvas->document().selectedPerson() == std::optional<std::string>("patient");
+        if (patientStep_ == at && chosen && !patientChosen_) advanceSoon(at);
+        patientStep_ = at;
+        patientChosen_ = chosen;
+        return;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (button == watched_) return;
+    disconnect(clickWatch_);
+    watched_ = button;
+    if (button != nullptr) clickWatch_ = connect(button, &QAbstractButton::clicked, this, [this, at] { advanceSoon(at); });
+}
+
+void TourOverlay::advanceSoon(int from) {
+    // One press reaches several widgets as it propagates, and a click is
+    // heard at its press and again when it is released: one step only.
+    if (advancing_ || from != tour_.step) return;
     advancing_ = true;
     QTimer::singleShot(0, this, [this] {
         advancing_ = false;
@@ -300,7 +325,7 @@ bool TourOverlay::eventFilter(QObject* watched, QEvent* event) {
             !bubble_->isAncestorOf(QApplication::focusWidget()) &&
             focusInMarker(QApplication::focusWidget(), QString::fromLatin1(s->marker))) {
             // Moves on once the key has done its work.
-            advanceSoon();
+            advanceSoon(tour_.step);
         }
         return false;
     }
@@ -310,7 +335,7 @@ bool TourOverlay::eventFilter(QObject* watched, QEvent* event) {
         if (s != nullptr && s->kind == StepKind::action && mouse->button() == Qt::LeftButton &&
             !bubble_->isAncestorOf(widget) && widget != bubble_ &&
             pressHitsMarker(widget, mouse->globalPosition().toPoint(), QString::fromLatin1(s->marker))) {
-            advanceSoon();
+            advanceSoon(tour_.step);
         }
         return false;
     }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -639,6 +640,62 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(root()->runningTour()->step, 1);
         root()->endTour();
+    }
+
+    // "Type the first name, then confirm with Enter": done so, the tour ends,
+    // rather than saying that its element is no longer shown.
+    void theNameStepEndsWhenTheNameIsValidated() {
+        openRecord();
+        view()->document().closeCard();
+        view()->document().releaseSelection();
+        const std::size_t before = view()->document().nodes().size();
+        root()->startTour("base.proches");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        pressMarker(QStringLiteral("canevas-patient"));
+        QTRY_COMPARE(root()->runningTour()->step, 1);
+        QTRY_VERIFY(tour()->target().has_value());
+        pressMarker(QStringLiteral("halo-conjoint"));
+        QTRY_COMPARE(root()->runningTour()->step, 2);
+        QTRY_VERIFY(tour()->target().has_value());
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(field && field->property("visite").toString() == QStringLiteral("saisie-prenom"));
+        QTest::keyClicks(field, QStringLiteral("Dominique"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!root()->runningTour());
+        QCOMPARE(view()->document().nodes().size(), before + 2);  // the partner and the union point
+        bool named = false;
+        for (const auto& n : view()->document().nodes()) {
+            named |= n->person() && n->person()->metadata.identity.firstName == "Dominique";
+        }
+        QVERIFY(named);
+        view()->document().onUndo();
+    }
+
+    // The bubble stays under a button being pressed, even when its element
+    // goes meanwhile: the release lands on the button the press began on.
+    void theBubbleStaysUnderAPressedButton() {
+        openRecord();
+        view()->document().closeCard();
+        view()->document().releaseSelection();
+        root()->startTour("base.fiche");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        pressMarker(QStringLiteral("canevas-patient"));
+        QTRY_COMPARE(root()->runningTour()->step, 1);
+        QTRY_VERIFY(tour()->target().has_value());
+        pressMarker(QStringLiteral("halo-fiche"));
+        QTRY_COMPARE(root()->runningTour()->step, 2);
+        QTRY_VERIFY(tour()->target().has_value());
+        tour()->refresh();
+        const QRect placed = tour()->bubble()->geometry();
+        QPushButton* next = tour()->nextButton();
+        QCursor::setPos(next->mapToGlobal(next->rect().center()));
+        QTest::mousePress(next, Qt::LeftButton, {}, next->rect().center());
+        view()->document().closeCard();
+        QTRY_VERIFY(!tour()->target().has_value());
+        tour()->refresh();
+        QCOMPARE(tour()->bubble()->geometry(), placed);
+        QTest::mouseRelease(next, Qt::LeftButton, {}, next->rect().center());
+        QTRY_VERIFY(!root()->runningTour());
     }
 
     // Last: locking leaves no tour over the lock screen.

@@ -63,6 +63,17 @@ def is_checked(acc):
     return "checked" in states(acc) or "pressed" in states(acc)
 
 
+def focus():
+    """The focused object; on the canvas, the focused person inside it (the view itself reports the
+    keyboard focus before its children do)."""
+    f = focused(A)
+    if f is not None and desc(f) and desc(f)[0] == "canvas":
+        for c in walk(f):
+            if c is not f and "focused" in states(c):
+                return c
+    return f
+
+
 def same(x, y):
     try:
         return x.name == y.name and x.getRoleName() == y.getRoleName()
@@ -75,11 +86,11 @@ def tab_to(target_or_test, limit=80, back=False, quiet=False):
     object); returns the focused object, or None."""
     test = target_or_test if callable(target_or_test) else (lambda f: same(f, target_or_test))
     for _ in range(limit):
-        f = focused(A)
+        f = focus()
         if f is not None and test(f):
             return f
         key("shift+Tab" if back else "Tab", pause=0.12)
-    f = focused(A)
+    f = focus()
     if f is not None and test(f):
         return f
     if not quiet:

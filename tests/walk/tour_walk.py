@@ -98,6 +98,17 @@ def press_control(ctl):
         if not inside_window(ctl):
             check(False, f"mouse: {desc(ctl)} is not inside the window at {extents(ctl)}")
         click(ctl)
+    elif ctl.getRoleName() in ("menu item", "radio menu item", "check menu item"):
+        # In an open menu the arrows move between its entries.
+        for _ in range(25):
+            f = common.focus()
+            if f is not None and same(f, ctl):
+                break
+            key("Down", pause=0.2)
+        f = common.focus()
+        if not check(f is not None and same(f, ctl), f"keys: the arrows reach the menu entry {desc(ctl)} ({desc(f) if f else None})"):
+            return False
+        key("Return")
     else:
         got = tab_to(ctl)
         if got is None:
@@ -115,19 +126,17 @@ def press_patient():
     if MODE == "mouse":
         click(p)
         return
-    # Keys: Tab into the canvas, then the arrows to the index person, Enter.
-    f = tab_to(lambda f: (f.name or "").startswith("Camille") and "Exemple" in (f.name or ""), limit=60, quiet=True)
-    if f is None:
-        # Inside the canvas the arrows move between persons.
-        canvas_f = tab_to(lambda f: f.getRoleName() == "push button" and f.parent is not None and
-                          "schéma" in (f.parent.name or "") or "diagram" in (f.parent.name or ""), limit=60, quiet=True)
-        for k in ("Home", "Left", "Up", "Right", "Down") * 3:
-            ff = focused(a)
-            if ff is not None and (ff.name or "").startswith("Camille") and "Exemple" in (ff.name or ""):
-                break
-            key(k, pause=0.15)
-    ff = focused(a)
-    check(ff is not None and (ff.name or "").startswith("Camille"), f"keys: the index person has the focus ({desc(ff) if ff else None})")
+    # Keys: Tab into the canvas; an arrow puts the keyboard on the selected or index person, the
+    # arrows move between persons, Enter selects.
+    is_patient = lambda f: (f.name or "").startswith("Camille") and "Exemple" in (f.name or "")
+    f = tab_to(lambda f: desc(f)[0] == "canvas" or is_patient(f), limit=60)
+    for k in ("Down", "Left", "Right", "Up", "Down", "Left", "Left", "Right", "Right"):
+        ff = common.focus()
+        if ff is not None and is_patient(ff):
+            break
+        key(k, pause=0.25)
+    ff = common.focus()
+    check(ff is not None and is_patient(ff), f"keys: the index person has the focus ({desc(ff) if ff else None})")
     key("Return")
 
 
@@ -144,7 +153,7 @@ def next_in_bubble(last):
         click(btns[0])
     else:
         key("F6", pause=0.5)
-        f = focused(a)
+        f = common.focus()
         check(f is not None and f.name == want, f"keys: F6 puts the focus on {want!r} (on {desc(f) if f else None})")
         key("space")
 

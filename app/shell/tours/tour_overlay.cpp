@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -200,6 +201,14 @@ void TourOverlay::refresh() {
     if (s->kind == StepKind::action) watchAction(marker);
     std::optional<QRect> found = markerRect(root_, marker);
     if (found) found->moveTopLeft(root_->mapTo(ring_->parentWidget(), found->topLeft()));
+    if (found) seenInStep_ = tour_.step;
+    else if (s->doneWhenGone && seenInStep_ == tour_.step) {
+        // Done as the step asked (the name typed and validated): on to the
+        // next step, or the end.
+        seenInStep_ = -1;
+        advanceSoon(tour_.step);
+        return;
+    }
     QString key;
     if (!found) {
         const bool inRecord = markedWidget(root_, QStringLiteral("canevas")) != nullptr;
@@ -220,12 +229,17 @@ void TourOverlay::refresh() {
     }
     ring_->setGeometry(ring_->parentWidget()->rect());
     ring_->setTarget(target_);
-    if (changed) place();
+    if (changed || placeLater_) place();
     QWidget* window = ring_->parentWidget();
     if (!window->children().isEmpty() && window->children().constLast() != bubble_) restack();
 }
 
 void TourOverlay::place() {
+    // Never moved from under a pressed button: the press's release must
+    // land on the button it began on. It moves once the button is let go.
+    placeLater_ = QApplication::mouseButtons() != Qt::NoButton && bubble_->isVisible() &&
+                  bubble_->rect().contains(bubble_->mapFromGlobal(QCursor::pos()));
+    if (placeLater_) return;
     QWidget* window = bubble_->parentWidget();
     const int width = std::min(340, window->width() - 24);
     bubble_->setFixedWidth(width);

@@ -78,6 +78,8 @@ private:
     bool advancing_ = false;
     int shownInStep_ = -1;  // the step whose element was brought into view
     int scrollTries_ = 0;
+    int seenInStep_ = -1;  // the step whose element was last rung
+    bool placeLater_ = false;
     QPointer<QAbstractButton> watched_;
     QMetaObject::Connection clickWatch_;
     int patientStep_ = -1;

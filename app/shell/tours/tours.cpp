@@ -21,7 +21,7 @@ const std::vector<Tour>& allTours() {
     static const std::vector<Tour> tours = {
         {"base.dossier", TourScreen::accueil, {{"ouvrir", "accueil-nouveau-dossier", A}, {"remplir", "accueil-formulaire", R}}},
         {"base.proches", TourScreen::dossier,
-         {{"choisir", kPatientMarker, A}, {"conjoint", "halo-conjoint", A}, {"nommer", "saisie-prenom", R}}},
+         {{"choisir", kPatientMarker, A}, {"conjoint", "halo-conjoint", A}, {"nommer", "saisie-prenom", R, true}}},
         {"base.fiche", TourScreen::dossier,
          {{"choisir", kPatientMarker, A}, {"ouvrir", "halo-fiche", A}, {"lire", "fiche-membre", R}}},
         {"base.liens", TourScreen::dossier,

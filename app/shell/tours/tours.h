@@ -22,6 +22,9 @@ struct TourStep {
     const char* key;
     const char* marker;
     StepKind kind;
+    // A landmark the user completes by making it go (the first-name field,
+    // validated with Enter): once seen, its going ends the step.
+    bool doneWhenGone = false;
 };
 
 struct Tour {

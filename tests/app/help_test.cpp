@@ -215,7 +215,11 @@ private slots:
 
         goHome();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(), Qt::Key_F1);
-        QTRY_VERIFY(overlay(window_.get(), "guide") != nullptr);
+        ModalOverlay* guide = nullptr;
+        QTRY_VERIFY((guide = overlay(window_.get(), "guide")) != nullptr);
+        // The home screen's guide, as "Découvrir" opens it: with its example.
+        auto* example = guide->findChild<QPushButton*>(QStringLiteral("voirExemple"));
+        QVERIFY(example && example->isVisible());
         escape();
         QTRY_VERIFY(overlay(window_.get(), "guide") == nullptr);
     }

@@ -129,7 +129,8 @@ def press_patient():
     # Keys: Tab into the canvas; an arrow puts the keyboard on the selected or index person, the
     # arrows move between persons, Enter selects.
     is_patient = lambda f: (f.name or "").startswith("Camille") and "Exemple" in (f.name or "")
-    f = tab_to(lambda f: desc(f)[0] == "canvas" or is_patient(f), limit=60)
+    on_canvas = lambda f: desc(f)[0] == "canvas" or (f.parent is not None and desc(f.parent) and desc(f.parent)[0] == "canvas")
+    f = tab_to(on_canvas, limit=60)
     for k in ("Down", "Left", "Right", "Up", "Down", "Left", "Left", "Right", "Right"):
         ff = common.focus()
         if ff is not None and is_patient(ff):
@@ -155,6 +156,9 @@ def next_in_bubble(last):
         key("F6", pause=0.5)
         f = common.focus()
         check(f is not None and f.name == want, f"keys: F6 puts the focus on {want!r} (on {desc(f) if f else None})")
+        d = (f.description or "") if f is not None else ""
+        check(T("visite.touches") in d and "/" in T("visite.etape") or T("visite.touches") in d,
+              f"keys: the focused {want!r} is read with the step: {d[:80]!r}")
         key("space")
 
 
@@ -236,6 +240,10 @@ def run_tour(chapter, section, screen, stop_at=None):
                     log([n for n in names(a) if n[1]][:80])
                     return
                 press_control(ctl)
+        elif marker == "saisie-prenom":
+            # As the step says: the first name typed on the canvas, Enter.
+            type_keys("Dominique")
+            key("Return")
         else:
             next_in_bubble(last)
         time.sleep(0.8)

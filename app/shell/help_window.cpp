@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +31,28 @@ void LegendIconWidget::paintEvent(QPaintEvent*) {
 }
 
 namespace {
+
+// Home and End on a scroll area that has the focus: its top and its end.
+class ScrollKeys final : public QObject {
+public:
+    explicit ScrollKeys(QScrollArea* scroll) : QObject(scroll), scroll_(scroll) { scroll->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == scroll_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            QScrollBar* bar = scroll_->verticalScrollBar();
+            if (key == Qt::Key_Home || key == Qt::Key_End) {
+                bar->setValue(key == Qt::Key_Home ? bar->minimum() : bar->maximum());
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea* scroll_;
+};
 
 constexpr int kWidth = 620;
 constexpr int kColumnMin = 180;
@@ -118,15 +141,21 @@ ModalOverlay* showHelp(QWidget* host, std::function<void()> onClose, std::functi
     layout->addLayout(header);
 
     auto* scroll = new QScrollArea(card);
+    scroll->setObjectName(QStringLiteral("aideDefilement"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     seeThrough(scroll);
     layout->addWidget(scroll, 1);
+    // The memo takes the keyboard after its buttons: the arrows, Page Up /
+    // Page Down, Home and End read it down to the legend.
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    new ScrollKeys(scroll);
 
     // Every text of the memo, in the language in use; the body is built
     // afresh when the language changes, its reading place kept.
     auto fill = [=] {
         title->setText(QStringLiteral("💡 ") + tx("aide.titre"));
+        scroll->setAccessibleName(tx("aide.titre"));
         if (guide) guide->setText(tx("guide.titre"));
         closeButton->setText(tx("aide.fermer"));
         closeButton->setAccessibleName(tx("aide.fermerAria"));

@@ -200,6 +200,46 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), help);
     }
 
+    // Every place Tab stops at in the help and the guide is named for a
+    // screen reader; the memo itself takes the keys that read it to the end.
+    void everyFocusStopIsNamedAndTheMemoScrollsByKeys() {
+        openRecord();
+        view()->openHelp();
+        ModalOverlay* memo = nullptr;
+        QTRY_VERIFY((memo = overlay(window_.get(), "aide")) != nullptr);
+        auto name = [](QWidget* w) {
+            auto* iface = QAccessible::queryAccessibleInterface(w);
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+        QScrollArea* reading = nullptr;
+        for (int i = 0; i < 6; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY2(!name(f).isEmpty(), f->metaObject()->className());
+            if (auto* scroll = qobject_cast<QScrollArea*>(f)) reading = scroll;
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        QVERIFY(reading != nullptr);
+        QCOMPARE(name(reading), tx("aide.titre"));
+        reading->setFocus();
+        QTest::keyClick(reading, Qt::Key_End);
+        QCOMPARE(reading->verticalScrollBar()->value(), reading->verticalScrollBar()->maximum());
+        QVERIFY(reading->verticalScrollBar()->maximum() > 0);
+        QTest::keyClick(reading, Qt::Key_Home);
+        QCOMPARE(reading->verticalScrollBar()->value(), 0);
+        memo->findChild<QPushButton*>(QStringLiteral("aideGuide"))->click();
+        ModalOverlay* guide = nullptr;
+        QTRY_VERIFY((guide = overlay(window_.get(), "guide")) != nullptr);
+        guide->findChild<QAbstractButton*>(QStringLiteral("chapitre"))->click();
+        for (int i = 0; i < 20; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY(guide->isAncestorOf(f));
+            QVERIFY2(!name(f).isEmpty(), f->metaObject()->className());
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        escape();
+        QTRY_VERIFY(overlay(window_.get(), "guide") == nullptr);
+    }
+
     void f1OpensTheHelpInARecordAndTheGuideAtHome() {
         openRecord();
         view()->canvas()->setFocus();

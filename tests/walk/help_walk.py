@@ -97,7 +97,9 @@ if MODE == "mouse":
     body = find(a, name=T("aide.legende.titre").upper(), role="label")
     wheel(body, notches=30, down=True, pause=0.6)
 else:
-    key("Tab", pause=0.2)
+    # The memo after its two buttons takes the keyboard: End reads it down to the legend.
+    f = tab_to(lambda f: f.name == T("aide.titre"), limit=6)
+    check(f is not None, f"keys: Tab reaches the memo itself, named {T('aide.titre')!r}")
     key("End", pause=0.6)
 snap(f"{LANG}-{MODE}-aide-legende")
 key("Escape", pause=0.6)
@@ -112,7 +114,7 @@ outside = []
 for _ in range(8):
     key("Tab", pause=0.15)
     f = common.focus()
-    if f is not None and f.name not in (T("guide.titre"), T("aide.fermerAria")) and desc(f)[0] != "scroll pane":
+    if f is not None and f.name not in (T("guide.titre"), T("aide.fermerAria"), T("aide.titre")):
         outside.append(desc(f))
 check(not outside, f"Tab stays inside the help ({outside[:3]})")
 press(find(a, name=T("guide.titre"), role="push button"), "Guide d’utilisation")

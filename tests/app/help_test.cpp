@@ -168,6 +168,15 @@ private slots:
         closeLayers();
     }
 
+    // A record opened from the home screen gives the keyboard to its drawing,
+    // not to the unnamed page that held it while it loaded.
+    void aRecordOpensWithTheKeyboardOnTheDrawing() {
+        goHome();
+        root()->openRecord(recordId_);
+        QTRY_VERIFY_WITH_TIMEOUT(view() != nullptr && view()->loaded(), 20000);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view()->canvas()));
+    }
+
     void helpButtonAtTheBarsRightEnd() {
         openRecord();
         QPushButton* help = view()->helpButton();

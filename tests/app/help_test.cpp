@@ -426,6 +426,28 @@ private slots:
         QCOMPARE(tours::bubbleGeometry(window, t, 120), expected);
     }
 
+    // An entry of an open menu: the bubble goes beside the menu rather than
+    // over its other entries.
+    void bubbleBesideAMenu_data() {
+        QTest::addColumn<QRect>("menu");
+        QTest::addColumn<QRect>("target");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("menu on the right: on its left") << QRect(930, 40, 340, 700) << QRect(934, 680, 330, 34)
+                                                        << QRect(578, 636, 340, 120);
+        QTest::newRow("menu on the left: on its right") << QRect(10, 40, 340, 700) << QRect(14, 300, 330, 34)
+                                                        << QRect(362, 256, 340, 120);
+        QTest::newRow("clear of the menu already: as ever") << QRect(500, 40, 200, 120) << QRect(504, 130, 190, 28)
+                                                            << QRect(429, 170, 340, 120);
+        QTest::newRow("no room beside: over it, as ever") << QRect(100, 40, 1080, 700) << QRect(104, 680, 300, 34)
+                                                          << QRect(84, 490, 340, 120);
+    }
+    void bubbleBesideAMenu() {
+        QFETCH(QRect, menu);
+        QFETCH(QRect, target);
+        QFETCH(QRect, expected);
+        QCOMPARE(tours::bubbleGeometry(QSize(1280, 800), target, 120, menu), expected);
+    }
+
     // A tour of a record started on another record plays on the example:
     // the record closes and the example opens, the tour waiting for it.
     void aRecordTourOpensTheExample() {
@@ -634,6 +656,11 @@ private slots:
                              qPrintable(what + QStringLiteral(": scrolled out of view")));
                 }
                 QTRY_VERIFY2(window_->rect().contains(tour()->bubble()->geometry()), qPrintable(what));
+                // An entry of an open menu: the bubble leaves the menu readable.
+                if (auto menu = tours::markerMenuRect(root(), QString::fromLatin1(step.marker))) {
+                    menu->moveTopLeft(root()->mapTo(window_.get(), menu->topLeft()));
+                    QTRY_VERIFY2(!tour()->bubble()->geometry().intersects(*menu), qPrintable(what));
+                }
                 if (step.kind == StepKind::action) {
                     QVERIFY(!tour()->nextButton()->isVisible());
                     pressMarker(QString::fromLatin1(step.marker));

@@ -166,7 +166,11 @@ key("Escape", pause=0.6)
 check(not find_all(a, name=T("analyse.panneau.aria")), "the second Escape closes the panel")
 toggle = find(a, name=T("analyse.panneau.titre"), role="check box", timeout=5)
 check(not is_checked(toggle), "the toggle reads unpressed once the panel is closed")
-f = focused(a)
-check(f is not None and same(f, toggle), f"the focus is back on the toggle ({desc(f) if f else None})")
+f = common.focus()
+if MODE == "tree":
+    # Pressed through the tree, the panel never had the keyboard: it stays where it was, on something named.
+    check(f is not None and bool(f.name), f"the keyboard focus is on a named control ({desc(f) if f else None})")
+else:
+    check(f is not None and same(f, toggle), f"the focus is back on the toggle ({desc(f) if f else None})")
 snap(f"{LANG}-{MODE}-echap-2")
 summary()

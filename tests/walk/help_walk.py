@@ -94,8 +94,11 @@ legend_labels = [k for k in common.CAT if k.startswith("notation.legende.")]
 shown = [l for l in (T(k) for k in legend_labels) if l in labels]
 check(len(shown) >= 20, f"the legend lists {len(shown)} of the catalogue's {len(legend_labels)} legend labels")
 if MODE == "mouse":
-    body = find(a, name=T("aide.legende.titre").upper(), role="label")
-    wheel(body, notches=30, down=True, pause=0.6)
+    # The wheel over the memo's first heading, where a person's pointer rests.
+    body = find(a, name=T("aide.prise.titre").upper(), role="label")
+    wheel(body, notches=40, down=True, pause=0.8)
+    legend_head = find(a, name=T("aide.legende.titre").upper(), role="label")
+    check(inside_window(legend_head), "the wheel brings the legend into view")
 else:
     # The memo after its two buttons takes the keyboard: End reads it down to the legend.
     f = tab_to(lambda f: f.name == T("aide.titre"), limit=6)

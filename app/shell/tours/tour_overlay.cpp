@@ -244,7 +244,13 @@ void TourOverlay::place() {
     const int width = std::min(340, window->width() - 24);
     bubble_->setFixedWidth(width);
     const int height = bubble_->hasHeightForWidth() ? bubble_->heightForWidth(width) : bubble_->sizeHint().height();
-    bubble_->setGeometry(bubbleGeometry(window->size(), target_, std::max(height, bubble_->minimumSizeHint().height())));
+    std::optional<QRect> menu;
+    if (const TourStep* s = step(); s != nullptr && target_ && root_) {
+        menu = markerMenuRect(root_, QString::fromLatin1(s->marker));
+        if (menu) menu->moveTopLeft(root_->mapTo(window, menu->topLeft()));
+    }
+    bubble_->setGeometry(
+        bubbleGeometry(window->size(), target_, std::max(height, bubble_->minimumSizeHint().height()), menu));
 }
 
 void TourOverlay::advance() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "editor/canvas/canvas.h"
+#include "ui/popover_menu.h"
 
 namespace duradozedi::tours {
 
@@ -168,6 +169,29 @@ bool focusInMarker(QWidget* focus, const QString& marker) {
         return false;
     }
     return pressHitsMarker(focus, {}, marker);
+}
+
+std::optional<QRect> markerMenuRect(QWidget* root, const QString& marker) {
+    QWidget* w = markedWidget(root, marker);
+    for (QWidget* p = w != nullptr ? w->parentWidget() : nullptr; p != nullptr && !p->isWindow(); p = p->parentWidget()) {
+        if (qobject_cast<PopoverMenu*>(p) != nullptr && p->isVisible()) {
+            return QRect(root->mapFromGlobal(p->mapToGlobal(QPoint(0, 0))), p->size());
+        }
+    }
+    return std::nullopt;
+}
+
+QRect bubbleGeometry(const QSize& window, const std::optional<QRect>& target, int bubbleHeight,
+                     const std::optional<QRect>& keepClear) {
+    QRect placed = bubbleGeometry(window, target, bubbleHeight);
+    if (!target || !keepClear || !placed.intersects(*keepClear)) return placed;
+    // Beside the menu, level with the entry: the menu stays readable.
+    const int y = std::clamp(target->center().y() - bubbleHeight / 2, 12, std::max(12, window.height() - 12 - bubbleHeight));
+    if (const int x = keepClear->left() - 12 - placed.width(); x >= 12) return {x, y, placed.width(), bubbleHeight};
+    if (const int x = keepClear->right() + 1 + 12; x + placed.width() <= window.width() - 12) {
+        return {x, y, placed.width(), bubbleHeight};
+    }
+    return placed;
 }
 
 QRect bubbleGeometry(const QSize& window, const std::optional<QRect>& target, int bubbleHeight) {

@@ -71,5 +71,12 @@ bool focusInMarker(QWidget* focus, const QString& marker);
 // target (one too tall to leave room), or without a target: 24 px from the
 // bottom (centred on the target, or on the window).
 QRect bubbleGeometry(const QSize& window, const std::optional<QRect>& target, int bubbleHeight);
+// The same, kept clear of the menu that holds the target (`keepClear`): when
+// the bubble would cover it, beside it (left, else right), level with the
+// target.
+QRect bubbleGeometry(const QSize& window, const std::optional<QRect>& target, int bubbleHeight,
+                     const std::optional<QRect>& keepClear);
+// The open menu that holds the marked widget, in `root`'s coordinates.
+std::optional<QRect> markerMenuRect(QWidget* root, const QString& marker);
 
 }  // namespace duradozedi::tours

@@ -478,6 +478,9 @@ void RecordView::loadFinished() {
         canvas_->fitAll();
     });
     placeOverlays();
+    // The page itself held the keyboard while it loaded: it goes to the
+    // drawing, where the arrows reach the persons.
+    if (QApplication::focusWidget() == this) canvas_->setFocus(Qt::OtherFocusReason);
 }
 
 void RecordView::retranslate() {

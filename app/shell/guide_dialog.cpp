@@ -124,7 +124,7 @@ public:
 
         auto* body = new QHBoxLayout();
         // Contents.
-        auto* contentsScroll = new QScrollArea(card);
+        auto* contentsScroll = contentsScroll_ = new QScrollArea(card);
         contentsScroll->setWidgetResizable(true);
         contentsScroll->setFixedWidth(232);
         auto* contents = new QWidget(contentsScroll);
@@ -179,7 +179,7 @@ public:
         }
         wl->addStretch();
         pages_->addWidget(welcome);
-        auto* sectionScroll = new QScrollArea(pages_);
+        auto* sectionScroll = sectionScroll_ = new QScrollArea(pages_);
         sectionScroll->setWidgetResizable(true);
         sectionScroll->setFrameShape(QFrame::NoFrame);
         auto* section = new QWidget(sectionScroll);
@@ -298,6 +298,9 @@ private:
         close_->setAccessibleName(tx("guide.fermer"));
         close_->setToolTip(tx("guide.fermer").toHtmlEscaped());
         sommaire_->setText(tx("guide.sommaire"));
+        // The scrolling panes take the keyboard focus (their arrows scroll):
+        // named, as what they hold.
+        contentsScroll_->setAccessibleName(tx("guide.sommaire"));
         int index = 0;
         for (int c = 0; c < 2; ++c) {
             const std::string chapter = kChapters[c];
@@ -324,6 +327,7 @@ private:
             const auto& s = guideSections()[std::size_t(current_)];
             position_->setText(tx("guide.position", {{"n", current_ + 1}, {"total", total}}));
             sectionTitle_->setText(tx(key(s, "titre")));
+            sectionScroll_->setAccessibleName(sectionTitle_->text());
             setEmphasisText(sectionText_, genogram::i18n::translate(key(s, "texte")));
             tipTitle_->setText(tx("guide.astuce"));
             setEmphasisText(tipText_, genogram::i18n::translate(key(s, "astuce")));
@@ -354,6 +358,8 @@ private:
     QList<QPushButton*> chapterButtons_;
     QList<QPushButton*> sectionButtons_;
     QStackedWidget* pages_ = nullptr;
+    QScrollArea* contentsScroll_ = nullptr;
+    QScrollArea* sectionScroll_ = nullptr;
     QLabel* intro_ = nullptr;
     QLabel* choose_ = nullptr;
     QList<ChapterCard*> chapterCards_;

@@ -2,9 +2,11 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "notation/export_drawing.h"
@@ -29,6 +31,28 @@ void LegendIconWidget::paintEvent(QPaintEvent*) {
 }
 
 namespace {
+
+// Home and End on a scroll area that has the focus: its top and its end.
+class ScrollKeys final : public QObject {
+public:
+    explicit ScrollKeys(QScrollArea* scroll) : QObject(scroll), scroll_(scroll) { scroll->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == scroll_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            QScrollBar* bar = scroll_->verticalScrollBar();
+            if (key == Qt::Key_Home || key == Qt::Key_End) {
+                bar->setValue(key == Qt::Key_Home ? bar->minimum() : bar->maximum());
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea* scroll_;
+};
 
 constexpr int kWidth = 620;
 constexpr int kColumnMin = 180;
@@ -102,42 +126,60 @@ ModalOverlay* showHelp(QWidget* host, std::function<void()> onClose, std::functi
     layout->setContentsMargins(20, 16, 20, 16);
     auto* header = new QHBoxLayout();
     auto* title = plainLabel(card, QStringLiteral("font-size: 20px; font-weight: 700; color: #1f2937;"), false);
-    title->setText(QStringLiteral("💡 ") + tx("aide.titre"));
     header->addWidget(title, 1);
     auto close = std::make_shared<std::function<void()>>();
     QPushButton* guide = nullptr;
     if (onOpenGuide) {
         guide = makeButton(card, ButtonKind::secondary);
         guide->setObjectName(QStringLiteral("aideGuide"));
-        guide->setText(tx("guide.titre"));
         guide->setStyleSheet(QStringLiteral("QPushButton { color: #446e96; background: #eaf1f7; border-color: #5b8db8; }"));
         header->addWidget(guide);
     }
     auto* closeButton = makeButton(card, ButtonKind::secondary);
     closeButton->setObjectName(QStringLiteral("aideFermer"));
-    closeButton->setText(tx("aide.fermer"));
-    closeButton->setAccessibleName(tx("aide.fermerAria"));
     header->addWidget(closeButton);
     layout->addLayout(header);
 
     auto* scroll = new QScrollArea(card);
+    scroll->setObjectName(QStringLiteral("aideDefilement"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* bl = new QVBoxLayout(body);
-    bl->setContentsMargins(0, 0, 8, 0);
-    bl->addWidget(heading(body, "aide.prise.titre"));
-    bl->addWidget(list(body, "aide.prise", true));
-    bl->addWidget(heading(body, "aide.gestes.titre"));
-    bl->addWidget(list(body, "aide.gestes", false));
-    bl->addWidget(heading(body, "aide.savoir.titre"));
-    bl->addWidget(list(body, "aide.savoir", false));
-    bl->addWidget(heading(body, "aide.legende.titre"));
-    bl->addWidget(legend(body, card->width() - 48));
-    bl->addStretch();
-    scroll->setWidget(body);
     seeThrough(scroll);
     layout->addWidget(scroll, 1);
+    // The memo takes the keyboard after its buttons: the arrows, Page Up /
+    // Page Down, Home and End read it down to the legend.
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    new ScrollKeys(scroll);
+
+    // Every text of the memo, in the language in use; the body is built
+    // afresh when the language changes, its reading place kept.
+    auto fill = [=] {
+        title->setText(QStringLiteral("💡 ") + tx("aide.titre"));
+        scroll->setAccessibleName(tx("aide.titre"));
+        if (guide) guide->setText(tx("guide.titre"));
+        closeButton->setText(tx("aide.fermer"));
+        closeButton->setAccessibleName(tx("aide.fermerAria"));
+        const int at = scroll->verticalScrollBar()->value();
+        auto* body = new QWidget(scroll);
+        body->setObjectName(QStringLiteral("aideCorps"));
+        auto* bl = new QVBoxLayout(body);
+        bl->setContentsMargins(0, 0, 8, 0);
+        bl->addWidget(heading(body, "aide.prise.titre"));
+        bl->addWidget(list(body, "aide.prise", true));
+        bl->addWidget(heading(body, "aide.gestes.titre"));
+        bl->addWidget(list(body, "aide.gestes", false));
+        bl->addWidget(heading(body, "aide.savoir.titre"));
+        bl->addWidget(list(body, "aide.savoir", false));
+        bl->addWidget(heading(body, "aide.legende.titre"));
+        bl->addWidget(legend(body, card->width() - 48));
+        bl->addStretch();
+        scroll->setWidget(body);  // the previous body goes with it
+        seeThrough(scroll);
+        body->adjustSize();
+        scroll->verticalScrollBar()->setValue(at);
+    };
+    fill();
+    onLanguageChange(overlay, fill);
 
     QPointer<ModalOverlay> guarded(overlay);
     *close = [guarded, onClose = std::move(onClose)]() mutable {

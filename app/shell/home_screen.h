@@ -40,6 +40,8 @@ public:
 
     // For tests and the restore: the file is read, checked and restored.
     void restoreFile(const QString& path);
+    // The guide as "Découvrir" opens it, with its example (F1 opens it so).
+    void discover() { openGuide(false); }
     const std::vector<genogram::storage::RecordSummary>& records() const;
     bool loaded() const { return loaded_; }
     // The cards (for tests): a model of the records and the grid showing it.

@@ -212,8 +212,8 @@ bool Root::eventFilter(QObject* watched, QEvent* event) {
         view->openHelp();
         return true;
     }
-    if (qobject_cast<HomeScreen*>(page_.data()) != nullptr) {
-        showGuide(window(), {});
+    if (auto* home = qobject_cast<HomeScreen*>(page_.data())) {
+        home->discover();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -271,26 +271,34 @@ bool isIsoDay(std::string_view text) {
     return true;
 }
 
+}  // namespace
+
+std::string shownDate(std::string_view date) {
+    const auto parsed = notation::parsePartialDate(date);
+    if (!parsed) return {};
+    if (isIsoDay(date)) {
+        return std::string(date.substr(8, 2)) + "/" + std::string(date.substr(5, 2)) + "/" + std::string(date.substr(0, 4));
+    }
+    const std::string year = std::to_string(parsed->annee);
+    switch (parsed->qualificatif) {
+        case notation::Qualifier::vers: return translate("analyse.date.vers", {{"annee", year}});
+        case notation::Qualifier::avant: return translate("analyse.date.avant", {{"annee", year}});
+        case notation::Qualifier::apres: return translate("analyse.date.apres", {{"annee", year}});
+        case notation::Qualifier::exact: break;
+    }
+    return year;
+}
+
+namespace {
+
 // Nothing when the date cannot be read.
 std::optional<TimelineEntry> timelineEntry(std::string_view date, std::string texte) {
     const auto parsed = notation::parsePartialDate(date);
     if (!parsed) return std::nullopt;
     TimelineEntry e;
     e.texte = std::move(texte);
-    if (isIsoDay(date)) {
-        e.tri = std::string(date);
-        e.affiche = std::string(date.substr(8, 2)) + "/" + std::string(date.substr(5, 2)) + "/" +
-                    std::string(date.substr(0, 4));
-        return e;
-    }
-    const std::string year = std::to_string(parsed->annee);
-    e.tri = year;
-    switch (parsed->qualificatif) {
-        case notation::Qualifier::vers: e.affiche = translate("analyse.date.vers", {{"annee", year}}); break;
-        case notation::Qualifier::avant: e.affiche = translate("analyse.date.avant", {{"annee", year}}); break;
-        case notation::Qualifier::apres: e.affiche = translate("analyse.date.apres", {{"annee", year}}); break;
-        case notation::Qualifier::exact: e.affiche = year; break;
-    }
+    e.tri = isIsoDay(date) ? std::string(date) : std::to_string(parsed->annee);
+    e.affiche = shownDate(date);
     return e;
 }
 
@@ -542,6 +550,9 @@ const std::vector<std::string>* highlightedNodes(const Analysis& a, const std::s
         for (const auto& f : *list) {
             if (f.cle == cle) return &f.noeuds;
         }
+    }
+    for (const auto& c : a.coincidences) {
+        if (c.cle == cle) return &c.noeuds;
     }
     return nullptr;
 }

@@ -63,7 +63,8 @@ struct Analysis {
     std::vector<TimelineEntry> chronologie;
     std::vector<Finding> manques;
     std::vector<Finding> incoherences;
-    // Prompts for the interview, not findings; never highlighted.
+    // Prompts for the interview, not findings; each isolates its persons on
+    // the canvas as a counter does.
     std::vector<Coincidence> coincidences;
 };
 
@@ -91,7 +92,12 @@ Analysis analyseDocument(const std::vector<document::NodePtr>& nodes,
 // order of their fields.
 Json analysisToJson(const Analysis& analysis);
 
-// The item of a counter, missing-data or inconsistency list with that key.
+// A date as the family timeline shows it: a full day as DD/MM/YYYY, a year
+// with its qualifier ("~1980", "avant 1980"), nothing when it cannot be read.
+std::string shownDate(std::string_view date);
+
+// The item of a counter, missing-data, inconsistency or coincidence list with
+// that key.
 const std::vector<std::string>* highlightedNodes(const Analysis& analysis, const std::string& cle);
 
 }  // namespace genogram::analysis

@@ -1,5 +1,7 @@
 #include "analysis/coincidences.h"
 
+#include "analysis/analysis.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -243,7 +245,7 @@ std::vector<Coincidence> findCoincidences(const std::vector<NodePtr>& nodes,
                 out.push_back({"anniversaire-" + p.node->id + "-" + dead.node->id + "-" + ev.date,
                                translate("analyse.coincidence.anniversaire", {{"nom", shortName(*p.node)},
                                                                               {"evenement", ev.description},
-                                                                              {"date", ev.date},
+                                                                              {"date", shownDate(ev.date)},
                                                                               {"defunt", shortName(*dead.node)}}),
                                {p.node->id, dead.node->id}});
             }

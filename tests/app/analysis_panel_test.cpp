@@ -48,8 +48,15 @@ private slots:
         // of Anne and Yann's separated couple, which the line cannot show.
         QCOMPARE(keys.mid(0, 9), (QStringList{"addiction", "illnessPhysical", "illnessMental", "recovery", "deces",
                                               "separation", "rompu", "violence", "evenements"}));
-        QCOMPARE(keys.size(), 10);
+        const auto& coincidences = panel.analysis().coincidences;
+        QCOMPARE(keys.size(), 10 + int(coincidences.size()));
         QVERIFY(keys[9].startsWith(QStringLiteral("qualite-muette-")));
+        // Then the coincidences, each a row of its own, read out without a count.
+        QVERIFY(!coincidences.empty());
+        for (std::size_t i = 0; i < coincidences.size(); ++i) {
+            QCOMPARE(keys[10 + int(i)], qs(coincidences[i].cle));
+            QCOMPARE(panel.rows()[10 + int(i)]->accessibleName(), qs(coincidences[i].texte));
+        }
         QCOMPARE(panel.rows()[9]->toolTip(), plainToolTip(tx("analyse.qualiteMuette.aide")));
         auto* deaths = row(panel, "deces");
         QCOMPARE(deaths->accessibleName(), tx("analyse.panneau.ligne", {{"libelle", "Décès"}, {"n", 5}}));
@@ -107,6 +114,28 @@ private slots:
         deathsAccess->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(panel.highlighted().isEmpty());
         QVERIFY(!deaths->isChecked());
+    }
+
+    // A prompt of the interview isolates the persons it names, as a counter does.
+    void aPressedCoincidenceIsolatesItsPersons() {
+        AnalysisPanel panel;
+        panel.setDocument(example_.nodes, example_.edges);
+        panel.show();
+        const auto& coincidences = panel.analysis().coincidences;
+        QVERIFY(!coincidences.empty());
+        const auto& first = coincidences.front();
+        auto* r = row(panel, qs(first.cle));
+        QVERIFY(r);
+        QCOMPARE(r->toolTip(), plainToolTip(tx("analyse.panneau.isoler")));
+        QTest::mouseClick(r, Qt::LeftButton);
+        QCOMPARE(panel.highlighted(), qs(first.cle));
+        QVERIFY(r->isChecked());
+        const auto marks = panel.marks();
+        QCOMPARE(int(marks.estompes.size()), 32 - int(first.noeuds.size()));
+        for (const auto& id : first.noeuds) QVERIFY(!marks.estompes.contains(id));
+        QTest::mouseClick(r, Qt::LeftButton);
+        QVERIFY(panel.highlighted().isEmpty());
+        QVERIFY(panel.marks().estompes.empty());
     }
 
     void escapeClearsThenCloses() {

@@ -3,11 +3,15 @@
 // whose element is not shown, and every tour walked to its end on the
 // screens it names. Set DURADOZEDI_SHOTS to a folder to keep pictures.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -164,6 +168,15 @@ private slots:
         closeLayers();
     }
 
+    // A record opened from the home screen gives the keyboard to its drawing,
+    // not to the unnamed page that held it while it loaded.
+    void aRecordOpensWithTheKeyboardOnTheDrawing() {
+        goHome();
+        root()->openRecord(recordId_);
+        QTRY_VERIFY_WITH_TIMEOUT(view() != nullptr && view()->loaded(), 20000);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view()->canvas()));
+    }
+
     void helpButtonAtTheBarsRightEnd() {
         openRecord();
         QPushButton* help = view()->helpButton();
@@ -196,6 +209,46 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), help);
     }
 
+    // Every place Tab stops at in the help and the guide is named for a
+    // screen reader; the memo itself takes the keys that read it to the end.
+    void everyFocusStopIsNamedAndTheMemoScrollsByKeys() {
+        openRecord();
+        view()->openHelp();
+        ModalOverlay* memo = nullptr;
+        QTRY_VERIFY((memo = overlay(window_.get(), "aide")) != nullptr);
+        auto name = [](QWidget* w) {
+            auto* iface = QAccessible::queryAccessibleInterface(w);
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+        QScrollArea* reading = nullptr;
+        for (int i = 0; i < 6; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY2(!name(f).isEmpty(), f->metaObject()->className());
+            if (auto* scroll = qobject_cast<QScrollArea*>(f)) reading = scroll;
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        QVERIFY(reading != nullptr);
+        QCOMPARE(name(reading), tx("aide.titre"));
+        reading->setFocus();
+        QTest::keyClick(reading, Qt::Key_End);
+        QCOMPARE(reading->verticalScrollBar()->value(), reading->verticalScrollBar()->maximum());
+        QVERIFY(reading->verticalScrollBar()->maximum() > 0);
+        QTest::keyClick(reading, Qt::Key_Home);
+        QCOMPARE(reading->verticalScrollBar()->value(), 0);
+        memo->findChild<QPushButton*>(QStringLiteral("aideGuide"))->click();
+        ModalOverlay* guide = nullptr;
+        QTRY_VERIFY((guide = overlay(window_.get(), "guide")) != nullptr);
+        guide->findChild<QAbstractButton*>(QStringLiteral("chapitre"))->click();
+        for (int i = 0; i < 20; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY(guide->isAncestorOf(f));
+            QVERIFY2(!name(f).isEmpty(), f->metaObject()->className());
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        escape();
+        QTRY_VERIFY(overlay(window_.get(), "guide") == nullptr);
+    }
+
     void f1OpensTheHelpInARecordAndTheGuideAtHome() {
         openRecord();
         view()->canvas()->setFocus();
@@ -211,7 +264,11 @@ private slots:
 
         goHome();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(), Qt::Key_F1);
-        QTRY_VERIFY(overlay(window_.get(), "guide") != nullptr);
+        ModalOverlay* guide = nullptr;
+        QTRY_VERIFY((guide = overlay(window_.get(), "guide")) != nullptr);
+        // The home screen's guide, as "Découvrir" opens it: with its example.
+        auto* example = guide->findChild<QPushButton*>(QStringLiteral("voirExemple"));
+        QVERIFY(example && example->isVisible());
         escape();
         QTRY_VERIFY(overlay(window_.get(), "guide") == nullptr);
     }
@@ -247,6 +304,94 @@ private slots:
         QTRY_VERIFY(overlay(window_.get(), "guide") != nullptr);
     }
 
+    // The language changed while the help and then the guide are open: every
+    // text follows at once, the legend's labels included.
+    void theHelpAndTheGuideFollowALanguageChange() {
+        openRecord();
+        const std::string before = genogram::i18n::currentLanguage();
+        const std::string other = before == "fr" ? "en" : "fr";
+        view()->openHelp();
+        ModalOverlay* memo = nullptr;
+        QTRY_VERIFY((memo = overlay(window_.get(), "aide")) != nullptr);
+        auto texts = [](QWidget* w) {
+            QStringList out;
+            for (auto* l : w->findChildren<QLabel*>()) {
+                if (l->isVisibleTo(w) && !l->text().isEmpty()) out << l->text();
+            }
+            for (auto* b : w->findChildren<QPushButton*>()) {
+                if (b->isVisibleTo(w)) out << b->text() << b->accessibleName();
+            }
+            return out;
+        };
+        auto expectedHelp = [] {
+            QStringList out{QStringLiteral("💡 ") + tx("aide.titre"), tx("aide.fermer"), tx("aide.fermerAria"),
+                            tx("guide.titre"), tx("aide.legende.titre").toUpper()};
+            for (const auto& entry : genogram::notation::legendOrder()) out << qs(genogram::notation::legendLabel(entry));
+            return out;
+        };
+        const QStringList fromStart = expectedHelp();
+        for (const QString& t : fromStart) QVERIFY2(texts(memo).contains(t), qPrintable(t));
+        genogram::i18n::setLanguage(other);
+        QCoreApplication::processEvents();
+        const QStringList changed = expectedHelp();
+        QVERIFY(changed != fromStart);
+        for (const QString& t : changed) QVERIFY2(texts(memo).contains(t), qPrintable(t));
+        // Nothing of the first language is left, the numbered lists included.
+        for (const auto& item : genogram::i18n::numberedTexts("aide.gestes")) {
+            bool found = false;
+            const QString plain = qs(item).remove(QLatin1Char('*'));
+            for (auto* l : memo->findChildren<QLabel*>(QStringLiteral("aideItem"))) {
+                found |= l->isVisibleTo(memo) && l->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))) == plain;
+            }
+            QVERIFY2(found, item.c_str());
+        }
+        QCOMPARE(memo->findChildren<QLabel*>(QStringLiteral("aideItem")).size(), 10 + 4 + 5);
+        QCOMPARE(memo->findChildren<LegendIconWidget*>().size(), int(genogram::notation::legendOrder().size()));
+        shot(window_.get(), QStringLiteral("aide-langue"));
+        // The guide opened from it follows too.
+        memo->findChild<QPushButton*>(QStringLiteral("aideGuide"))->click();
+        ModalOverlay* guide = nullptr;
+        QTRY_VERIFY((guide = overlay(window_.get(), "guide")) != nullptr);
+        guide->findChild<QAbstractButton*>(QStringLiteral("chapitre"))->click();
+        QVERIFY(texts(guide).contains(tx("guide.base.dossier.titre")));
+        genogram::i18n::setLanguage(before);
+        QCoreApplication::processEvents();
+        QVERIFY(texts(guide).contains(tx("guide.base.dossier.titre")));
+        QVERIFY(texts(guide).contains(tx("guide.position", {{"n", 1}, {"total", 12}})));
+        QVERIFY(texts(guide).contains(tx("guide.suivant")));
+        escape();
+        QTRY_VERIFY(overlay(window_.get(), "guide") == nullptr);
+    }
+
+    // The bubble tells the keys of the tour, and reads out the step on the
+    // button F6 brings the focus to; it follows a change of language.
+    void theBubbleTellsItsKeysAndIsReadOnItsButtons() {
+        openRecord();
+        root()->startTour("avance.calques");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        auto* keysLine = tour()->bubble()->findChild<QLabel*>(QStringLiteral("visiteTouches"));
+        QVERIFY(keysLine && keysLine->isVisible());
+        QCOMPARE(keysLine->text(), tx("visite.touches"));
+        QVERIFY(tour()->bubble()->rect().contains(keysLine->geometry()));
+        const QString step = qs(genogram::i18n::translate("visite.avance.calques.ouvrir")).remove(QLatin1Char('*'));
+        QVERIFY(tour()->quitButton()->accessibleDescription().contains(step));
+        QVERIFY(tour()->quitButton()->accessibleDescription().contains(tx("visite.touches")));
+        // F6 lands on "Quitter la visite" on an action step: the step is read there.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(), Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), tour()->quitButton());
+        const std::string before = genogram::i18n::currentLanguage();
+        genogram::i18n::setLanguage(before == "fr" ? "en" : "fr");
+        QCoreApplication::processEvents();
+        QCOMPARE(keysLine->text(), tx("visite.touches"));
+        QCOMPARE(tour()->quitButton()->text(), tx("visite.quitter"));
+        QVERIFY(tour()->quitButton()->accessibleDescription().contains(
+            qs(genogram::i18n::translate("visite.avance.calques.ouvrir")).remove(QLatin1Char('*'))));
+        genogram::i18n::setLanguage(before);
+        QCoreApplication::processEvents();
+        shot(window_.get(), QStringLiteral("visite-touches"));
+        root()->endTour();
+    }
+
     void bubblePlacement_data() {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QRect>("target");  // empty: none
@@ -255,8 +400,18 @@ private slots:
         QTest::newRow("below, centred") << big << QRect(500, 100, 80, 40) << QRect(370, 152, 340, 120);
         QTest::newRow("191 px below: still under") << big << QRect(500, 569, 80, 40) << QRect(370, 621, 340, 120);
         QTest::newRow("190 px below: above") << big << QRect(500, 570, 80, 40) << QRect(370, 380, 340, 120);
-        QTest::newRow("above, kept 12 px from the top") << QSize(1280, 200) << QRect(500, 20, 80, 40)
+        QTest::newRow("above, kept 12 px from the top") << QSize(1280, 400) << QRect(500, 150, 80, 100)
                                                         << QRect(370, 12, 340, 120);
+        // Where it would hide the element (too tall to leave room), at the bottom.
+        QTest::newRow("short window: not over the target") << QSize(1280, 200) << QRect(500, 20, 80, 40)
+                                                           << QRect(370, 56, 340, 120);
+        QTest::newRow("a sheet filling the window: the bottom") << big << QRect(70, 10, 1140, 760)
+                                                                << QRect(470, 656, 340, 120);
+        QTest::newRow("a full-height panel: the bottom, under it") << big << QRect(960, 60, 320, 740)
+                                                                   << QRect(928, 656, 340, 120);
+        // Its buttons never fall off the window.
+        QTest::newRow("target past the bottom edge: kept inside") << big << QRect(900, 900, 200, 40)
+                                                                  << QRect(830, 668, 340, 120);
         QTest::newRow("kept inside on the left") << big << QRect(0, 100, 40, 40) << QRect(12, 152, 340, 120);
         QTest::newRow("kept inside on the right") << big << QRect(1250, 100, 30, 30) << QRect(928, 142, 340, 120);
         QTest::newRow("narrow window: width - 24") << QSize(300, 800) << QRect(100, 100, 50, 50)
@@ -269,6 +424,28 @@ private slots:
         QFETCH(QRect, expected);
         const auto t = target.isNull() ? std::nullopt : std::optional<QRect>(target);
         QCOMPARE(tours::bubbleGeometry(window, t, 120), expected);
+    }
+
+    // An entry of an open menu: the bubble goes beside the menu rather than
+    // over its other entries.
+    void bubbleBesideAMenu_data() {
+        QTest::addColumn<QRect>("menu");
+        QTest::addColumn<QRect>("target");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("menu on the right: on its left") << QRect(930, 40, 340, 700) << QRect(934, 680, 330, 34)
+                                                        << QRect(578, 636, 340, 120);
+        QTest::newRow("menu on the left: on its right") << QRect(10, 40, 340, 700) << QRect(14, 300, 330, 34)
+                                                        << QRect(362, 256, 340, 120);
+        QTest::newRow("clear of the menu already: as ever") << QRect(500, 40, 200, 120) << QRect(504, 130, 190, 28)
+                                                            << QRect(429, 170, 340, 120);
+        QTest::newRow("no room beside: over it, as ever") << QRect(100, 40, 1080, 700) << QRect(104, 680, 300, 34)
+                                                          << QRect(84, 490, 340, 120);
+    }
+    void bubbleBesideAMenu() {
+        QFETCH(QRect, menu);
+        QFETCH(QRect, target);
+        QFETCH(QRect, expected);
+        QCOMPARE(tours::bubbleGeometry(QSize(1280, 800), target, 120, menu), expected);
     }
 
     // A tour of a record started on another record plays on the example:
@@ -466,6 +643,24 @@ private slots:
                 QVERIFY2(tour() != nullptr, qPrintable(what));
                 QTRY_VERIFY2(tour()->target().has_value(), qPrintable(what + QStringLiteral(": no ") + QLatin1String(step.marker)));
                 QVERIFY2(genogram::i18n::translate(tours::stepTextKey(t, step)) != tours::stepTextKey(t, step), qPrintable(what));
+                // What is rung is seen: inside the window, not scrolled out of
+                // its panel; the bubble and its buttons inside the window too.
+                const QRect rung(root()->mapTo(window_.get(), tour()->target()->topLeft()), tour()->target()->size());
+                QVERIFY2(window_->rect().contains(rung), qPrintable(what));
+                QWidget* ringed = tours::markedWidget(root(), QString::fromLatin1(step.marker));
+                for (QWidget* p = ringed; ringed != nullptr && p != nullptr && !p->isWindow(); p = p->parentWidget()) {
+                    auto* scroll = qobject_cast<QScrollArea*>(p);
+                    if (scroll == nullptr || scroll->widget() == nullptr || !scroll->widget()->isAncestorOf(ringed)) continue;
+                    const QRect inViewport(ringed->mapTo(scroll->viewport(), QPoint(0, 0)), ringed->size());
+                    QVERIFY2(scroll->viewport()->rect().contains(inViewport.topLeft()),
+                             qPrintable(what + QStringLiteral(": scrolled out of view")));
+                }
+                QTRY_VERIFY2(window_->rect().contains(tour()->bubble()->geometry()), qPrintable(what));
+                // An entry of an open menu: the bubble leaves the menu readable.
+                if (auto menu = tours::markerMenuRect(root(), QString::fromLatin1(step.marker))) {
+                    menu->moveTopLeft(root()->mapTo(window_.get(), menu->topLeft()));
+                    QTRY_VERIFY2(!tour()->bubble()->geometry().intersects(*menu), qPrintable(what));
+                }
                 if (step.kind == StepKind::action) {
                     QVERIFY(!tour()->nextButton()->isVisible());
                     pressMarker(QString::fromLatin1(step.marker));
@@ -482,6 +677,105 @@ private slots:
                 QCoreApplication::processEvents();
             }
         }
+    }
+
+    // A screen reader's press, through the accessibility interface, sends no
+    // pointer or key: the tour still moves on, one step per press.
+    void aTourFollowedThroughTheAccessibilityInterface() {
+        openRecord();
+        view()->document().closeCard();
+        view()->document().releaseSelection();
+        root()->startTour("base.fiche");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        std::function<QAccessibleInterface*(QAccessibleInterface*)> person = [&](QAccessibleInterface* at) -> QAccessibleInterface* {
+            if (at == nullptr) return nullptr;
+            if (at->role() == QAccessible::Button && at->text(QAccessible::Name).startsWith(QStringLiteral("Camille"))) return at;
+            for (int i = 0; i < at->childCount(); ++i) {
+                if (auto* found = person(at->child(i))) return found;
+            }
+            return nullptr;
+        };
+        QAccessibleInterface* patient = person(QAccessible::queryAccessibleInterface(view()->canvas()));
+        QVERIFY(patient && patient->actionInterface());
+        patient->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(root()->runningTour()->step, 1);
+        QWidget* fiche = tours::markedWidget(root(), QStringLiteral("halo-fiche"));
+        QTRY_VERIFY((fiche = tours::markedWidget(root(), QStringLiteral("halo-fiche"))) != nullptr);
+        QTRY_VERIFY(tour()->target().has_value());
+        QAccessible::queryAccessibleInterface(fiche)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(root()->runningTour()->step, 2);
+        // A real click heard at its press and its release moves one step only.
+        QTest::qWait(100);
+        QCOMPARE(root()->runningTour()->step, 2);
+        QAccessible::queryAccessibleInterface(tour()->nextButton())->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!root()->runningTour());
+        // With the patient already selected, the step waits for the user's own press.
+        root()->startTour("base.liens");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        QTest::qWait(50);
+        QCOMPARE(root()->runningTour()->step, 0);
+        pressMarker(QStringLiteral("canevas-patient"));
+        QTRY_COMPARE(root()->runningTour()->step, 1);
+        QTest::qWait(100);
+        QCOMPARE(root()->runningTour()->step, 1);
+        root()->endTour();
+    }
+
+    // "Type the first name, then confirm with Enter": done so, the tour ends,
+    // rather than saying that its element is no longer shown.
+    void theNameStepEndsWhenTheNameIsValidated() {
+        openRecord();
+        view()->document().closeCard();
+        view()->document().releaseSelection();
+        const std::size_t before = view()->document().nodes().size();
+        root()->startTour("base.proches");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        pressMarker(QStringLiteral("canevas-patient"));
+        QTRY_COMPARE(root()->runningTour()->step, 1);
+        QTRY_VERIFY(tour()->target().has_value());
+        pressMarker(QStringLiteral("halo-conjoint"));
+        QTRY_COMPARE(root()->runningTour()->step, 2);
+        QTRY_VERIFY(tour()->target().has_value());
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(field && field->property("visite").toString() == QStringLiteral("saisie-prenom"));
+        QTest::keyClicks(field, QStringLiteral("Dominique"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!root()->runningTour());
+        QCOMPARE(view()->document().nodes().size(), before + 2);  // the partner and the union point
+        bool named = false;
+        for (const auto& n : view()->document().nodes()) {
+            named |= n->person() && n->person()->metadata.identity.firstName == "Dominique";
+        }
+        QVERIFY(named);
+        view()->document().onUndo();
+    }
+
+    // The bubble stays under a button being pressed, even when its element
+    // goes meanwhile: the release lands on the button the press began on.
+    void theBubbleStaysUnderAPressedButton() {
+        openRecord();
+        view()->document().closeCard();
+        view()->document().releaseSelection();
+        root()->startTour("base.fiche");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        pressMarker(QStringLiteral("canevas-patient"));
+        QTRY_COMPARE(root()->runningTour()->step, 1);
+        QTRY_VERIFY(tour()->target().has_value());
+        pressMarker(QStringLiteral("halo-fiche"));
+        QTRY_COMPARE(root()->runningTour()->step, 2);
+        QTRY_VERIFY(tour()->target().has_value());
+        tour()->refresh();
+        const QRect placed = tour()->bubble()->geometry();
+        QPushButton* next = tour()->nextButton();
+        QCursor::setPos(next->mapToGlobal(next->rect().center()));
+        QTest::mousePress(next, Qt::LeftButton, {}, next->rect().center());
+        view()->document().closeCard();
+        QTRY_VERIFY(!tour()->target().has_value());
+        tour()->refresh();
+        QCOMPARE(tour()->bubble()->geometry(), placed);
+        QTest::mouseRelease(next, Qt::LeftButton, {}, next->rect().center());
+        QTRY_VERIFY(!root()->runningTour());
     }
 
     // Last: locking leaves no tour over the lock screen.

@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kDangerColour = "#c46b6b";
 constexpr const char* kMissingColour = "#b45309";
+constexpr const char* kCoincidenceColour = "#446e96";
 
 QLabel* sectionHeading(QWidget* parent, const QString& text) {
     auto* label = plainLabel(parent, QStringLiteral("font-size: 11px; font-weight: 700; color: #64748b;"
@@ -47,8 +48,8 @@ AnalysisRow::AnalysisRow(QString cle, QColor colour, QString label, int count, Q
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    // Read out with its count, as it is seen.
-    setAccessibleName(tx("analyse.panneau.ligne", {{"libelle", label_.toStdString()}, {"n", count_}}));
+    // Read out with its count, as it is seen (a coincidence has none).
+    setAccessibleName(count_ < 0 ? label_ : tx("analyse.panneau.ligne", {{"libelle", label_.toStdString()}, {"n", count_}}));
     connect(this, &QAbstractButton::toggled, this, [this] { refreshTip(); });
     refreshTip();
 }
@@ -69,7 +70,7 @@ QFont AnalysisRow::rowFont(bool bold) const {
 }
 
 QRect AnalysisRow::labelBox(int width, int height) const {
-    const int countWidth = QFontMetrics(rowFont(true)).horizontalAdvance(QString::number(count_));
+    const int countWidth = count_ < 0 ? 0 : QFontMetrics(rowFont(true)).horizontalAdvance(QString::number(count_));
     return {26, 7, qMax(40, width - 26 - countWidth - 18), height - 14};
 }
 
@@ -109,6 +110,7 @@ void AnalysisRow::paintEvent(QPaintEvent*) {
     p.setFont(rowFont(false));
     p.setPen(QColor(0x33, 0x41, 0x4f));
     p.drawText(labelBox(width(), height()), Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, label_);
+    if (count_ < 0) return;
     p.setFont(rowFont(true));
     const QString count = QString::number(count_);
     const int countWidth = QFontMetrics(rowFont(true)).horizontalAdvance(count);
@@ -322,11 +324,8 @@ void AnalysisPanel::rebuild() {
         note->setObjectName(QStringLiteral("coincidences-note"));
         note->setText(tx("analyse.panneau.coincidencesNote"));
         bodyLayout_->addWidget(note);
-        for (const auto& c : a.coincidences) {
-            auto* line = plainLabel(body_, QStringLiteral("font-size: 12.5px;"));
-            line->setText(qs(c.texte));
-            bodyLayout_->addWidget(line);
-        }
+        // Each isolates its persons as a counter does; it has no count.
+        for (const auto& c : a.coincidences) addRow(c.cle, QColor(kCoincidenceColour), c.texte, -1, {});
     }
 
     bodyLayout_->addWidget(sectionHeading(body_, tx("analyse.panneau.chronologie")));

@@ -18,7 +18,8 @@ class QVBoxLayout;
 
 namespace duradozedi {
 
-// One pressable row: a dot of the item's colour, its label, its count.
+// One pressable row: a dot of the item's colour, its label, its count (none
+// when the count is negative).
 class AnalysisRow final : public QPushButton {
     Q_OBJECT
 public:
@@ -60,7 +61,8 @@ public:
     const genogram::analysis::Analysis& analysis() const { return analysis_; }
     // The key of the highlighted item; empty for none.
     const QString& highlighted() const { return highlighted_; }
-    // Highlights the item (a counter, missing-data or inconsistency key), or
+    // Highlights the item (a counter, missing-data, inconsistency or
+    // coincidence key), or
     // clears the highlight when it is that item already or unknown.
     void toggleHighlight(const QString& cle);
     void clearHighlight();

@@ -1,7 +1,9 @@
 #include "shell/tours/tour_overlay.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,6 +14,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "editor/canvas/canvas.h"
+#include "editor/editor_document.h"
 #include "ui/ui.h"
 
 namespace duradozedi::tours {
@@ -90,6 +94,9 @@ TourOverlay::TourOverlay(QWidget* root, RunningTour tour, std::function<void(std
     text_ = emphasisLabel(bubble_, QStringLiteral("font-size: 13.5px; color: #33414f;"));
     hint_ = plainLabel(bubble_, QStringLiteral("font-size: 13px; color: #8A5A16;"));
     hint_->setObjectName(QStringLiteral("visiteAttente"));
+    // The keys of the tour, told where the keyboard user reads the step.
+    keys_ = plainLabel(bubble_, QStringLiteral("font-size: 11.5px; color: #64748b;"));
+    keys_->setObjectName(QStringLiteral("visiteTouches"));
     auto* buttons = new QHBoxLayout();
     next_ = makeButton(bubble_, ButtonKind::primary);
     next_->setObjectName(QStringLiteral("visiteSuivant"));
@@ -101,6 +108,7 @@ TourOverlay::TourOverlay(QWidget* root, RunningTour tour, std::function<void(std
     layout->addWidget(position_);
     layout->addWidget(text_);
     layout->addWidget(hint_);
+    layout->addWidget(keys_);
     layout->addLayout(buttons);
     connect(next_, &QPushButton::clicked, this, [this] { advance(); });
     connect(quit_, &QPushButton::clicked, this, [this] { end(); });
@@ -157,13 +165,20 @@ void TourOverlay::retranslate() {
     quit_->setText(tx("visite.quitter"));
     hint_->setText(hint());
     hint_->setVisible(!hintKey_.isEmpty());
-    // Read by screen readers: the bubble is named as the guide and describes the step.
+    keys_->setText(tx("visite.touches"));
+    // Read by screen readers: the bubble is named as the guide and describes
+    // the step; its buttons carry the same description, so that the step is
+    // read out when F6 brings the focus to them.
     bubble_->setAccessibleName(tx("guide.titre"));
     QString description = position_->text() + QStringLiteral(". ") + text_->text().remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     if (!hintKey_.isEmpty()) description += QStringLiteral(" ") + hint();
-    bubble_->setAccessibleDescription(description);
-    QAccessibleEvent event(bubble_, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    description += QStringLiteral(" ") + keys_->text();
+    for (QWidget* w : std::initializer_list<QWidget*>{bubble_, next_, quit_}) {
+        if (w->accessibleDescription() == description) continue;
+        w->setAccessibleDescription(description);
+        QAccessibleEvent event(w, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     place();
 }
 
@@ -172,8 +187,28 @@ void TourOverlay::refresh() {
     const TourStep* s = step();
     if (s == nullptr) return;
     const QString marker = QString::fromLatin1(s->marker);
+    // An element scrolled out of its panel (the card's timeline below its
+    // fields) is brought into view once, when the step first finds it; after
+    // that the user scrolls as they like and the ring follows.
+    if (shownInStep_ != tour_.step && markedWidget(root_, marker) != nullptr) {
+        // Tried on the next frames too, as a panel just opened is still
+        // being laid out; given up after half a second.
+        if (!bringIntoView(root_, marker) || ++scrollTries_ > 30) {
+            shownInStep_ = tour_.step;
+            scrollTries_ = 0;
+        }
+    }
+    if (s->kind == StepKind::action) watchAction(marker);
     std::optional<QRect> found = markerRect(root_, marker);
     if (found) found->moveTopLeft(root_->mapTo(ring_->parentWidget(), found->topLeft()));
+    if (found) seenInStep_ = tour_.step;
+    else if (s->doneWhenGone && seenInStep_ == tour_.step) {
+        // Done as the step asked (the name typed and validated): on to the
+        // next step, or the end.
+        seenInStep_ = -1;
+        advanceSoon(tour_.step);
+        return;
+    }
     QString key;
     if (!found) {
         const bool inRecord = markedWidget(root_, QStringLiteral("canevas")) != nullptr;
@@ -194,17 +229,28 @@ void TourOverlay::refresh() {
     }
     ring_->setGeometry(ring_->parentWidget()->rect());
     ring_->setTarget(target_);
-    if (changed) place();
+    if (changed || placeLater_) place();
     QWidget* window = ring_->parentWidget();
     if (!window->children().isEmpty() && window->children().constLast() != bubble_) restack();
 }
 
 void TourOverlay::place() {
+    // Never moved from under a pressed button: the press's release must
+    // land on the button it began on. It moves once the button is let go.
+    placeLater_ = QApplication::mouseButtons() != Qt::NoButton && bubble_->isVisible() &&
+                  bubble_->rect().contains(bubble_->mapFromGlobal(QCursor::pos()));
+    if (placeLater_) return;
     QWidget* window = bubble_->parentWidget();
     const int width = std::min(340, window->width() - 24);
     bubble_->setFixedWidth(width);
     const int height = bubble_->hasHeightForWidth() ? bubble_->heightForWidth(width) : bubble_->sizeHint().height();
-    bubble_->setGeometry(bubbleGeometry(window->size(), target_, std::max(height, bubble_->minimumSizeHint().height())));
+    std::optional<QRect> menu;
+    if (const TourStep* s = step(); s != nullptr && target_ && root_) {
+        menu = markerMenuRect(root_, QString::fromLatin1(s->marker));
+        if (menu) menu->moveTopLeft(root_->mapTo(window, menu->topLeft()));
+    }
+    bubble_->setGeometry(
+        bubbleGeometry(window->size(), target_, std::max(height, bubble_->minimumSizeHint().height()), menu));
 }
 
 void TourOverlay::advance() {
@@ -222,9 +268,30 @@ void TourOverlay::advance() {
     if (onStep_) onStep_(tour_.step);
 }
 
-void TourOverlay::advanceSoon() {
-    // One press reaches several widgets as it propagates: one step only.
-    if (advancing_) return;
+void TourOverlay::watchAction(const QString& marker) {
+    QWidget* w = markedWidget(root_, marker);
+    const int at = tour_.step;
+    // A press through the accessibility interface sends no mouse or key
+    // event: the button's click and the index person's selection say it.
+    if (marker == QLatin1String("canevas-patient")) {
+        auto* canvas = qobject_cast<editor::GenogramCanvas*>(w);
+        const bool chosen = canvas != nullptr && canvas->document().selectedPerson() == std::optional<std::string>("patient");
+        if (patientStep_ == at && chosen && !patientChosen_) advanceSoon(at);
+        patientStep_ = at;
+        patientChosen_ = chosen;
+        return;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (button == watched_) return;
+    disconnect(clickWatch_);
+    watched_ = button;
+    if (button != nullptr) clickWatch_ = connect(button, &QAbstractButton::clicked, this, [this, at] { advanceSoon(at); });
+}
+
+void TourOverlay::advanceSoon(int from) {
+    // One press reaches several widgets as it propagates, and a click is
+    // heard at its press and again when it is released: one step only.
+    if (advancing_ || from != tour_.step) return;
     advancing_ = true;
     QTimer::singleShot(0, this, [this] {
         advancing_ = false;
@@ -278,7 +345,7 @@ bool TourOverlay::eventFilter(QObject* watched, QEvent* event) {
             !bubble_->isAncestorOf(QApplication::focusWidget()) &&
             focusInMarker(QApplication::focusWidget(), QString::fromLatin1(s->marker))) {
             // Moves on once the key has done its work.
-            advanceSoon();
+            advanceSoon(tour_.step);
         }
         return false;
     }
@@ -288,7 +355,7 @@ bool TourOverlay::eventFilter(QObject* watched, QEvent* event) {
         if (s != nullptr && s->kind == StepKind::action && mouse->button() == Qt::LeftButton &&
             !bubble_->isAncestorOf(widget) && widget != bubble_ &&
             pressHitsMarker(widget, mouse->globalPosition().toPoint(), QString::fromLatin1(s->marker))) {
-            advanceSoon();
+            advanceSoon(tour_.step);
         }
         return false;
     }

@@ -13,6 +13,7 @@
 
 #include "shell/tours/tours.h"
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 
@@ -51,7 +52,10 @@ private:
     const Tour* tour() const;
     const TourStep* step() const;
     void advance();
-    void advanceSoon();
+    // Moves on from step `from`, once; nothing when the tour is past it.
+    void advanceSoon(int from);
+    // Hears an action step's element pressed without pointer or keys.
+    void watchAction(const QString& marker);
     void end();
     void retranslate();
     void place();
@@ -64,6 +68,7 @@ private:
     QLabel* position_ = nullptr;
     QLabel* text_ = nullptr;
     QLabel* hint_ = nullptr;
+    QLabel* keys_ = nullptr;
     QPushButton* next_ = nullptr;
     QPushButton* quit_ = nullptr;
     QTimer frames_;
@@ -71,6 +76,14 @@ private:
     QString hintKey_;
     QSize windowSize_;
     bool advancing_ = false;
+    int shownInStep_ = -1;  // the step whose element was brought into view
+    int scrollTries_ = 0;
+    int seenInStep_ = -1;  // the step whose element was last rung
+    bool placeLater_ = false;
+    QPointer<QAbstractButton> watched_;
+    QMetaObject::Connection clickWatch_;
+    int patientStep_ = -1;
+    bool patientChosen_ = false;
     bool ended_ = false;
     QPointer<QWidget> focusBeforeBubble_;
 };

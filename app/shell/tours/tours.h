@@ -22,6 +22,9 @@ struct TourStep {
     const char* key;
     const char* marker;
     StepKind kind;
+    // A landmark the user completes by making it go (the first-name field,
+    // validated with Enter): once seen, its going ends the step.
+    bool doneWhenGone = false;
 };
 
 struct Tour {
@@ -48,6 +51,9 @@ struct RunningTour {
 // shown widget of non-zero size inside `root`'s window (popups included), or
 // the index person's symbol for "canevas-patient". None when not on screen.
 std::optional<QRect> markerRect(QWidget* root, const QString& marker);
+// Scrolls the scroll area that holds the marked widget so that its top part
+// shows; false when it already shows (or is in no scroll area).
+bool bringIntoView(QWidget* root, const QString& marker);
 // The shown widget carrying `marker` (for "canevas-patient", the canvas).
 QWidget* markedWidget(QWidget* root, const QString& marker);
 // Whether a press at `globalPos` on `target` lands in the marked element:
@@ -61,7 +67,16 @@ bool focusInMarker(QWidget* focus, const QString& marker);
 // The bubble's place in a window of `window` size: min(340, width − 24)
 // wide; 12 px under the target when more than 190 px remain below it, else
 // at max(12, target top − 190); centred on the target and kept 12 px inside
-// the window. Without a target: 24 px from the bottom, centred.
+// the window, and never out of it at the bottom. When it would cover the
+// target (one too tall to leave room), or without a target: 24 px from the
+// bottom (centred on the target, or on the window).
 QRect bubbleGeometry(const QSize& window, const std::optional<QRect>& target, int bubbleHeight);
+// The same, kept clear of the menu that holds the target (`keepClear`): when
+// the bubble would cover it, beside it (left, else right), level with the
+// target.
+QRect bubbleGeometry(const QSize& window, const std::optional<QRect>& target, int bubbleHeight,
+                     const std::optional<QRect>& keepClear);
+// The open menu that holds the marked widget, in `root`'s coordinates.
+std::optional<QRect> markerMenuRect(QWidget* root, const QString& marker);
 
 }  // namespace duradozedi::tours

@@ -440,7 +440,7 @@ TEST_F(AnalysisTest, SilentQualityOncePerCouple) {
 }
 
 // While a counter is highlighted, the persons it concerns are found by key in
-// the counters, the missing data and the inconsistencies.
+// the counters, the missing data, the inconsistencies and the coincidences.
 TEST_F(AnalysisTest, HighlightLooksInEveryList) {
     Family f;
     const auto father = f.add("pere", "patient", {.firstName = "Jean"});
@@ -450,6 +450,19 @@ TEST_F(AnalysisTest, HighlightLooksInEveryList) {
     EXPECT_EQ(*highlightedNodes(a, "deces"), (std::vector<std::string>{father}));
     ASSERT_NE(highlightedNodes(a, "manque-deces"), nullptr);
     EXPECT_EQ(highlightedNodes(a, "absent"), nullptr);
+
+    // The patient born within a year of the father's death: a coincidence,
+    // which isolates the two of them.
+    editPerson(f.doc, father, [](PersonMetadata& m) { m.identity.deathDate = "1985-01-10"; });
+    editPerson(f.doc, "patient", [](PersonMetadata& m) { m.identity.birthDate = "1985-06-15"; });
+    const auto b = analyse(f.doc);
+    ASSERT_EQ(b.coincidences.size(), 1u);
+    const auto* chosen = highlightedNodes(b, b.coincidences[0].cle);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(*chosen, (std::vector<std::string>{"patient", father}));
+    const auto marks = canvasMarks(b, f.doc.nodes, f.doc.edges, b.coincidences[0].cle);
+    EXPECT_TRUE(marks.estompes.empty());  // the family is those two
+    EXPECT_FALSE(marks.noeudsEstompes.empty());  // their union point is not in it
 }
 
 TEST_F(AnalysisTest, TextsFollowTheLanguage) {

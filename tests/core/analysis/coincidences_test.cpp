@@ -47,12 +47,13 @@ protected:
 
 TEST_F(CoincidencesTest, BirthWithinAYearOfADeath) {
     Family f;
-    const auto grandfather = f.add("pere", f.add("pere", "patient", {.firstName = "Jean"}), {.firstName = "Henri"});
+    // A name that begins with a vowel: the text never writes "de Émile".
+    const auto grandfather = f.add("pere", f.add("pere", "patient", {.firstName = "Jean"}), {.firstName = "Émile"});
     dies(f.doc, grandfather, "1920", "1984-11-02");
     edit(f.doc, "patient", [](PersonMetadata& m) { m.identity.birthDate = "1985-06-15"; });
     const auto found = findCoincidences(f.doc.nodes, f.doc.edges);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].texte, "Naissance de Camille à moins d’un an du décès de Henri");
+    EXPECT_EQ(found[0].texte, "Camille : naissance à moins d’un an d’un décès (Émile)");
     EXPECT_EQ(found[0].noeuds, (std::vector<std::string>{"patient", grandfather}));
     // Thirteen months apart is not within a year; a bare year counts only the same year.
     edit(f.doc, "patient", [](PersonMetadata& m) { m.identity.birthDate = "1985-12-15"; });
@@ -123,7 +124,7 @@ TEST_F(CoincidencesTest, EventInTheMonthOfADeath) {
     });
     const auto found = findCoincidences(f.doc.nodes, f.doc.edges);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].texte, "Camille — Hospitalisation (2015-03-02) : mois anniversaire du décès de Jean");
+    EXPECT_EQ(found[0].texte, "Camille — Hospitalisation (02/03/2015) : mois anniversaire d’un décès (Jean)");
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& fr = catalogueFor("fr")->entries();
     const auto& en = catalogueFor("en")->entries();
     // Every text of the interface, in the same order in both languages.
-    // Every text of the interface, in the same order in both languages.
-    ASSERT_EQ(fr.size(), 1186u);
+    ASSERT_EQ(fr.size(), 1187u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;

@@ -167,15 +167,23 @@ QString longDayText(const QDate& day) {
 
 PrintSheet makePrintSheet(const std::vector<genogram::document::NodePtr>& nodes,
                           const std::vector<genogram::document::LinkPtr>& links, const QString& title,
-                          const QString& mention, bool withEvents, const QDate& today, bool neutralIds) {
+                          const QString& mention, bool withEvents, const QDate& today, bool neutralIds,
+                          const std::optional<SheetYear>& year) {
     PrintSheet sheet;
     const QString name = title.trimmed();
-    sheet.heading = qtx("apercu.entete", {{"nom", (name.isEmpty() ? qtx("notation.sansNom") : name).toStdString()}});
+    const std::string shownName = (name.isEmpty() ? qtx("notation.sansNom") : name).toStdString();
+    if (year) {
+        sheet.heading = qtx("temps.entete", {{"nom", shownName}, {"annee", std::to_string(year->year)}});
+        if (year->undatedPersons > 0) sheet.period = qtx("dates.sansDate", {{"n", year->undatedPersons}});
+    } else {
+        sheet.heading = qtx("apercu.entete", {{"nom", shownName}});
+    }
     sheet.established = qtx("apercu.etabliLe", {{"date", longDayText(today).toStdString()}});
     sheet.mention = mention;
     genogram::notation::ExportOptions options;
     options.evenements = withEvents;
     options.idsNeutres = neutralIds;
+    if (year) options.agesAt = year->agesAt;
     if (auto drawn = genogram::notation::exportDrawing(nodes, links, options)) sheet.drawing = std::move(drawn->drawing);
     sheet.emptyText = qtx("apercu.vide");
     if (sheet.drawing && !genogram::notation::writableDrawing(*sheet.drawing)) {
@@ -251,6 +259,10 @@ int paintSheet(QPainter& painter, QPagedPaintDevice& device, const PrintSheet& s
     y += drawTextIn(painter, QRectF(0, y, width, 0), fontOf(kHeadingSize, 700), kInk, sheet.heading);
     y += 2;
     y += drawTextIn(painter, QRectF(0, y, width, 0), fontOf(kSmallSize), kMuted, sheet.established);
+    if (!sheet.period.isEmpty()) {
+        y += 2;
+        y += drawTextIn(painter, QRectF(0, y, width, 0), fontOf(kSmallSize), kMuted, sheet.period);
+    }
     if (!sheet.mention.isEmpty()) {
         y += 2;
         y += drawTextIn(painter, QRectF(0, y, width, 0), fontOf(kSmallSize, 400, true), kMuted, sheet.mention);

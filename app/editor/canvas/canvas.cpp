@@ -153,6 +153,24 @@ private:
     bool pressed_ = false;
 };
 
+// The colours of what changed since the last session: green for what is new,
+// amber for what was edited.
+QColor markColour(ChangeMark mark, double alpha) {
+    QColor c(mark == ChangeMark::added ? "#059669" : "#D97706");
+    c.setAlphaF(alpha);
+    return c;
+}
+
+// What a screen reader hears first of a person in a year shown: the age
+// reached that year, or that the birth is not dated.
+QString yearSpoken(const doc::PersonNode& p, const std::optional<nt::CalendarDay>& at, bool undated) {
+    if (!at) return {};
+    if (undated) return tx("temps.aria.sansDate") + QLatin1Char(' ');
+    const auto age = nt::personAgeLabel(p.metadata.identity, *at);
+    if (!age) return {};
+    return tx("temps.aria.age", {{"annee", std::to_string(at->year)}, {"age", *age}}) + QLatin1Char(' ');
+}
+
 }  // namespace
 
 // What the analysis leaves outside an isolated item: faded to 15 % and out
@@ -183,7 +201,7 @@ public:
     bool shows(const doc::NodePtr& node, const nt::PersonDisplay& display) const {
         if (!node_ || display.selected != display_.selected || display.editing != display_.editing ||
             display.evenements != display_.evenements || display.estompe != display_.estompe ||
-            !samePastilles(display, display_)) {
+            display.agesAt != display_.agesAt || !samePastilles(display, display_)) {
             return false;
         }
         if (node_ == node) return true;
@@ -204,7 +222,7 @@ public:
         const QRectF drawn = primitivesBounds(visual_);
         exposeOld(this);
         prepareGeometryChange();
-        bounds_ = drawn.united(hitRect()).adjusted(-4, -4, 4, 4);
+        bounds_ = drawn.united(hitRect()).united(kUndatedRect).adjusted(-4, -4, 4, 4);
         update();
     }
     const std::vector<Primitive>& visual() const { return visual_; }
@@ -214,11 +232,36 @@ public:
         p.addRect(hitRect());
         return p;
     }
+    void setMark(std::optional<ChangeMark> mark) {
+        if (mark == mark_) return;
+        mark_ = mark;
+        update();
+    }
+    const QString& undatedText() const { return undated_; }
+    // In a year shown, a person whose birth is not dated says so over the symbol.
+    void setUndated(const QString& text) {
+        if (text == undated_) return;
+        undated_ = text;
+        update();
+    }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
         const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
         (void)lod;
+        if (mark_) {
+            painter->setPen(QPen(markColour(*mark_, 0.9), 2.5));
+            painter->setBrush(markColour(*mark_, 0.12));
+            painter->drawRoundedRect(hitRect().adjusted(-2, -2, 2, 2), 10, 10);
+        }
         paintPrimitives(*painter, visual_, kMinimumTextPixels);
+        if (!undated_.isEmpty()) {
+            QFont font;
+            font.setPixelSize(11);
+            font.setItalic(true);
+            painter->setFont(font);
+            painter->setPen(QColor("#64748b"));
+            painter->drawText(kUndatedRect, Qt::AlignHCenter | Qt::AlignBottom, undated_);
+        }
         paintFocusRing(painter, hitRect());
     }
 
@@ -233,10 +276,13 @@ protected:
 private:
     // The person's measured box: the symbol and the name under it.
     static QRectF hitRect() { return {-10, 0, nt::kPersonWidth, nt::kPersonHeight}; }
+    static constexpr QRectF kUndatedRect{-20, -20, 100, 17};
     std::vector<Primitive> visual_;
     QRectF bounds_;
     doc::NodePtr node_;
     nt::PersonDisplay display_;
+    std::optional<ChangeMark> mark_;
+    QString undated_;
 
 public:
     unsigned seen = 0;
@@ -305,8 +351,14 @@ public:
         bool texts = false;
     };
     Inputs inputs;
+    void setMark(std::optional<ChangeMark> mark) {
+        if (mark == mark_) return;
+        mark_ = mark;
+        update();
+    }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
+        if (mark_) painter->strokePath(outline_, QPen(markColour(*mark_, 0.4), 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         if (selected_ || hasFocus()) {
             QColor c = accent();
             c.setAlphaF(selected_ ? 0.35 : 0.2);
@@ -331,6 +383,7 @@ private:
     QPainterPath outline_;
     QRectF bounds_;
     bool selected_ = false;
+    std::optional<ChangeMark> mark_;
 };
 
 // A link's texts sit above the persons and let the pointer through.
@@ -704,7 +757,8 @@ void GenogramCanvas::keyOnNode(const std::string& id, QKeyEvent* e) {
                              : e->key() == Qt::Key_Right ? nt::ArrowKey::right
                              : e->key() == Qt::Key_Up    ? nt::ArrowKey::up
                                                          : nt::ArrowKey::down;
-            if (const auto next = nt::neighbourPerson(document_.nodes(), id, key)) {
+            // Among the persons drawn: none folded away or not born yet in the year shown.
+            if (const auto next = nt::neighbourPerson(document_.drawing().nodes, id, key)) {
                 focusNode(*next);
                 document_.arrowTo(*next);
             }
@@ -745,6 +799,12 @@ QStringList GenogramCanvas::drawnTexts(const std::string& id) const {
 
 void GenogramCanvas::setAnalysisMarks(std::optional<genogram::analysis::CanvasMarks> marks) {
     analysisMarks_ = std::move(marks);
+    rebuild();
+}
+
+void GenogramCanvas::setChangeMarks(ChangeMarks marks) {
+    if (marks == changeMarks_) return;
+    changeMarks_ = std::move(marks);
     rebuild();
 }
 
@@ -861,11 +921,14 @@ void GenogramCanvas::rebuild() {
     edgesSeen_ = realEdges;
     const auto& selected = document_.selectedPerson();
     const auto& renaming = document_.renaming();
+    const auto agesAt = document_.agesAt();
+    const QString undatedText = agesAt ? tx("temps.marqueSansDate") : QString();
     auto displayOf = [&](const doc::PersonNode& p) {
         nt::PersonDisplay display;
         display.selected = selected && *selected == p.id;
         display.evenements = document_.eventsShown();
         display.editing = renaming && *renaming == p.id;
+        display.agesAt = agesAt;
         if (analysisMarks_) {
             display.estompe = analysisMarks_->estompes.count(p.id) > 0;
             if (const auto it = analysisMarks_->pastilles.find(p.id); it != analysisMarks_->pastilles.end()) {
@@ -907,6 +970,10 @@ void GenogramCanvas::rebuild() {
             if (renamed.count(l->source) && doc::isPartnerLink(*l)) touched.insert(l->target);
         }
     }
+    auto markOf = [this](const std::string& id) -> std::optional<ChangeMark> {
+        const auto it = changeMarks_.find(id);
+        return it == changeMarks_.end() ? std::nullopt : std::optional<ChangeMark>(it->second);
+    };
     std::vector<CanvasEntry> entries;
     const unsigned generation = ++generation_;
     for (const auto& n : nodes) {
@@ -918,13 +985,16 @@ void GenogramCanvas::rebuild() {
                 return made;
             });
             const nt::PersonDisplay display = displayOf(*p);
-            if (!item->shows(n, display)) {
+            const bool undated = agesAt && document_.undatedAtYear(p->id);
+            if (!item->shows(n, display) || undated != !item->undatedText().isEmpty()) {
                 item->setVisual(nt::personCanvasVisual(*p, display));
                 item->setData(0, qs(nt::personSpokenName(*p)));
-                item->setData(1, qs(nt::personSpokenDescription(*p, display.evenements)));
+                item->setData(1, yearSpoken(*p, agesAt, undated) + qs(nt::personSpokenDescription(*p, display.evenements)));
                 stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
             }
             item->remember(n, display);
+            item->setUndated(undated ? undatedText : QString());
+            item->setMark(markOf(p->id));
             // Dimmed by the analysis: out of the pointer's reach.
             item->setAcceptedMouseButtons(display.estompe ? Qt::NoButton : Qt::AllButtons);
             const QPointF at(p->position.x, p->position.y);
@@ -1017,6 +1087,7 @@ void GenogramCanvas::rebuild() {
             }
             item->inputs = std::move(in);
         }
+        item->setMark(markOf(l->id));
         dimForAnalysis(item, analysisMarks_ && analysisMarks_->liensEstompes.count(l->id) > 0);
         if (const auto t = linkTexts_.find(l->id); t != linkTexts_.end()) {
             dimForAnalysis(t->second, analysisMarks_ && analysisMarks_->liensEstompes.count(l->id) > 0);

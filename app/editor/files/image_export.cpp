@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include "editor/editor_document.h"
 #include "i18n/translate.h"
 #include "notation/export_drawing.h"
@@ -14,6 +16,7 @@
 #include "services/journal.h"
 #include "storage/anonymize.h"
 #include "support/iso_time.h"
+#include "support/utf16.h"
 #include "ui/ui.h"
 
 namespace duradozedi::editor {
@@ -21,6 +24,39 @@ namespace duradozedi::editor {
 namespace {
 
 QString text(const char* key) { return QString::fromStdString(genogram::i18n::translate(key)); }
+
+// The family at a year says so at the top of the picture, with how many
+// persons it keeps without a birth date.
+void addYearHeading(genogram::notation::Drawing& d, int year, int undated) {
+    namespace nt = genogram::notation;
+    std::vector<std::pair<std::string, nt::Style>> lines;
+    nt::Style title;
+    title.fill = "#1f2937";
+    title.fontSize = 18;
+    title.fontWeight = 700;
+    lines.emplace_back(genogram::i18n::translate("dates.familleEn", {{"annee", std::to_string(year)}}), title);
+    if (undated > 0) {
+        nt::Style small = title;
+        small.fontSize = 12;
+        small.fontWeight = 400;
+        small.fill = "#64748b";
+        lines.emplace_back(genogram::i18n::translate("dates.sansDate", {{"n", undated}}), small);
+    }
+    double room = 0;
+    for (const auto& [t, style] : lines) room += style.fontSize + 8;
+    const double top = d.top - room - 8;
+    double y = top + 4;
+    double widest = 0;
+    for (auto& [t, style] : lines) {
+        y += style.fontSize;
+        widest = std::max(widest, static_cast<double>(genogram::support::utf16Length(t)) * style.fontSize * 0.6);
+        d.content.push_back(nt::text(d.left + 24, y, t, style));
+        y += 8;
+    }
+    d.height += d.top - top;
+    d.top = top;
+    d.width = std::max(d.width, widest + 48);
+}
 
 }  // namespace
 
@@ -65,8 +101,10 @@ void ImageExport::onExportImage() {
     options.legende = true;
     options.evenements = document_.eventsShown();
     if (anonymised) options.mention = genogram::i18n::translate("notation.mentionAnonyme");
+    options.agesAt = document_.agesAt();
     auto drawing = genogram::notation::exportDrawing(view.nodes, view.edges, options);
     if (!drawing) return;
+    if (const auto& year = document_.viewYear()) addYearHeading(drawing->drawing, *year, document_.undatedShown());
     const auto size = pictureSize(drawing->drawing, 2);
     if (!size || !genogram::notation::writableDrawing(drawing->drawing)) {
         qWarning().noquote() << "Génération de l'image impossible :"

@@ -31,7 +31,7 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& en = catalogueFor("en")->entries();
     // Every text of the interface, in the same order in both languages.
     // Every text of the interface, in the same order in both languages.
-    ASSERT_EQ(fr.size(), 1185u);
+    ASSERT_EQ(fr.size(), 1208u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;
@@ -50,7 +50,7 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
         if (key.ends_with("_one") || key.ends_with("_other"))
             ++plurals;
     }
-    EXPECT_EQ(plurals, 30);
+    EXPECT_EQ(plurals, 34);
 }
 
 TEST(Catalogue, EmphasisMarkupIsBalancedInBothLanguages) {

@@ -71,7 +71,11 @@ std::string structureKey(const std::vector<NodePtr>& nodes, const std::vector<Li
     return key;
 }
 
-EditorDocument::EditorDocument(QObject* parent) : QObject(parent) {}
+EditorDocument::EditorDocument(QObject* parent) : QObject(parent) {
+    // Connected first, so every view that hears of a change reads the family
+    // of the changed record.
+    connect(this, &EditorDocument::documentChanged, this, [this] { familyStale_ = true; });  // any path missed below
+}
 
 std::int64_t EditorDocument::now() const { return clock_ ? clock_() : genogram::support::nowMillis(); }
 
@@ -106,6 +110,7 @@ void EditorDocument::load(storage::PatientRecord record) {
     hiddenValid_ = false;
     loaded_ = true;
     doc_ = std::move(doc);
+    familyStale_ = true;
     emit documentChanged(true);
     emit historyChanged();
     if (wasFolded) emit layersChanged();
@@ -217,6 +222,7 @@ void EditorDocument::takeSnapshot(const std::optional<std::string>& key) {
 void EditorDocument::setDocument(GenogramDocument doc, bool notify) {
     const bool structural = structureKey(doc.nodes, doc.edges) != structureKey(doc_.nodes, doc_.edges);
     doc_ = std::move(doc);
+    familyStale_ = true;
     dropMissing();
     if (notify) emit documentChanged(structural);
 }
@@ -241,6 +247,7 @@ void EditorDocument::dropMissing() {
 
 void EditorDocument::setNodes(std::vector<NodePtr> nodes) {
     doc_.nodes = std::move(nodes);
+    familyStale_ = true;
     dropMissing();
     emit documentChanged(false);
 }
@@ -1079,6 +1086,10 @@ void EditorDocument::expandAll() {
 
 const genogram::notation::FamilyAtDate* EditorDocument::family() const {
     if (!viewYear_) return nullptr;
+    // Asked for once per person in a redraw: the lists are compared only
+    // after a change was announced.
+    if (family_ && familyYear_ == viewYear_ && !familyStale_) return &*family_;
+    familyStale_ = false;
     if (family_ && familyYear_ == viewYear_ && familyNodes_ == doc_.nodes && familyEdges_ == doc_.edges) {
         return &*family_;
     }
@@ -1143,7 +1154,6 @@ void EditorDocument::setViewYear(std::optional<int> year) {
     if (!year) family_.reset();
     releaseHidden();
     emit yearChanged();
-    emit viewChanged();
 }
 
 EditorDocument::Drawing EditorDocument::drawing() const {

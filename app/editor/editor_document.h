@@ -291,7 +291,7 @@ signals:
     void viewChanged();
     // A branch was folded or unfolded.
     void layersChanged();
-    // Another year is shown (or today again).
+    // Another year is shown (or today again): the drawing, not the names.
     void yearChanged();
 
 private:
@@ -328,6 +328,7 @@ private:
     std::optional<int> viewYear_;
     mutable std::optional<genogram::notation::FamilyAtDate> family_;
     mutable std::optional<int> familyYear_;
+    mutable bool familyStale_ = true;
     mutable std::vector<genogram::document::NodePtr> familyNodes_;
     mutable std::vector<genogram::document::LinkPtr> familyEdges_;
     mutable std::unordered_set<std::string> yearHidden_, undated_;

@@ -238,6 +238,13 @@ public:
         update();
     }
     const QString& undatedText() const { return undated_; }
+    bool spokenFrom(const doc::NodePtr& node, bool events) const { return spokenNode_ == node && spokenEvents_ == events; }
+    void setSpoken(const doc::NodePtr& node, bool events, QString description) {
+        spokenNode_ = node;
+        spokenEvents_ = events;
+        description_ = std::move(description);
+    }
+    const QString& spokenDescription() const { return description_; }
     // In a year shown, a person whose birth is not dated says so over the symbol.
     void setUndated(const QString& text) {
         if (text == undated_) return;
@@ -283,6 +290,9 @@ private:
     nt::PersonDisplay display_;
     std::optional<ChangeMark> mark_;
     QString undated_;
+    doc::NodePtr spokenNode_;  // the person the spoken texts were read from
+    bool spokenEvents_ = false;
+    QString description_;
 
 public:
     unsigned seen = 0;
@@ -338,6 +348,7 @@ public:
     }
     QString spoken;
     QString described;
+    std::vector<const void*> spokenFrom;  // the link and end nodes the names were read from
     unsigned seen = 0;
     // What the drawing was made from: the link, its decoration, the nodes at
     // its ends and, for a couple line, its union's other partners. Elements
@@ -554,6 +565,7 @@ GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
 
     connect(&document_, &EditorDocument::documentChanged, this, [this] { rebuild(); });
     connect(&document_, &EditorDocument::layersChanged, this, [this] { rebuild(); });
+    connect(&document_, &EditorDocument::yearChanged, this, [this] { rebuild(); });
     // Another anonymisation mode renames everyone; the events flag redraws every symbol.
     connect(&document_, &EditorDocument::viewChanged, this, [this] {
         namesDirty_ = true;
@@ -578,7 +590,10 @@ GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
     onLanguageChange(this, [this] {
         retranslate();
         // Every visual and spoken name is in the language: all drawn again.
-        for (auto& [id, item] : persons_) item->remember(nullptr, {});
+        for (auto& [id, item] : persons_) {
+            item->remember(nullptr, {});
+            item->setSpoken(nullptr, false, {});
+        }
         namesDirty_ = true;
         rebuild();
     });
@@ -917,6 +932,9 @@ void GenogramCanvas::rebuild() {
     // the persons whose details changed and of the links around them.
     const bool linksChanged = edgesSeen_ != realEdges;
     const bool allNames = linksChanged || namesDirty_ || persons_.size() + unions_.size() != nodes.size();
+    // Only the set of nodes drawn changed (a fold, another year): a link whose
+    // line and ends are those it was spoken from keeps its spoken name.
+    const bool namesByCount = !linksChanged && !namesDirty_;
     namesDirty_ = false;
     edgesSeen_ = realEdges;
     const auto& selected = document_.selectedPerson();
@@ -988,9 +1006,14 @@ void GenogramCanvas::rebuild() {
             const bool undated = agesAt && document_.undatedAtYear(p->id);
             if (!item->shows(n, display) || undated != !item->undatedText().isEmpty()) {
                 item->setVisual(nt::personCanvasVisual(*p, display));
-                item->setData(0, qs(nt::personSpokenName(*p)));
-                item->setData(1, yearSpoken(*p, agesAt, undated) + qs(nt::personSpokenDescription(*p, display.evenements)));
-                stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
+                // Another year changes the age alone: the names read from the
+                // same person and flags are kept.
+                if (!item->spokenFrom(n, display.evenements)) {
+                    item->setData(0, qs(nt::personSpokenName(*p)));
+                    item->setSpoken(n, display.evenements, qs(nt::personSpokenDescription(*p, display.evenements)));
+                    stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
+                }
+                item->setData(1, yearSpoken(*p, agesAt, undated) + item->spokenDescription());
             }
             item->remember(n, display);
             item->setUndated(undated ? undatedText : QString());
@@ -1093,10 +1116,15 @@ void GenogramCanvas::rebuild() {
             dimForAnalysis(t->second, analysisMarks_ && analysisMarks_->liensEstompes.count(l->id) > 0);
         }
         if (focusable && namesChanged) {
-            if (allNames || touched.count(l->source) || touched.count(l->target) || item->spoken.isEmpty()) {
+            std::vector<const void*> spokenFrom{l.get()};
+            for (std::size_t k = 0; k < endCount; ++k) spokenFrom.push_back(endNode(k).get());
+            const bool stillSpoken = namesByCount && spokenFrom == item->spokenFrom;
+            if ((allNames && !stillSpoken) || touched.count(l->source) || touched.count(l->target) ||
+                item->spoken.isEmpty()) {
                 if (!index) index.emplace(nodes);
                 item->spoken = qs(nt::linkSpokenName(doc::describeLink(*l, *index, links), nt::unionLabelText(l->data)));
                 item->described = qs(nt::linkSpokenDescription(*l, *index, links));
+                item->spokenFrom = std::move(spokenFrom);
             }
             entries.push_back({l->id, false, item->spoken, item->described});
         }

@@ -19,6 +19,7 @@
 #include "support/text.h"
 #include "support/utf16.h"
 
+#include <algorithm>
 #include <set>
 
 namespace genogram::cli {
@@ -27,8 +28,10 @@ namespace {
 
 constexpr const char* kSvgHelp =
     "Usage: duradozedi-cli svg FILE [--legend] [--events] [--mention TEXT]\n"
-    "         [--anonymize initiales|codes] [--lang fr|en] [-o OUT]\n"
-    "The standalone drawing of a genogram as an SVG document.\n";
+    "         [--anonymize initiales|codes] [--at YEAR] [--lang fr|en] [-o OUT]\n"
+    "The standalone drawing of a genogram as an SVG document. With --at, the family\n"
+    "as it stood that year, everyone where the full drawing has them; its title says\n"
+    "the year and its description how many persons without a birth date are kept.\n";
 constexpr const char* kSpeakHelp =
     "Usage: duradozedi-cli speak FILE [--lang fr|en]\n"
     "The spoken description of every person and link, one per line.\n";
@@ -37,8 +40,21 @@ constexpr const char* kSummaryHelp =
     "Usage: duradozedi-cli summary FILE [--anonymize initiales|codes] [--lang fr|en] [-o OUT]\n"
     "The chronological events file (vuvezoduzo-evenements version 2), every event ticked.\n";
 
+// The year of --at: four digits, 1000 to 2999 (the years a date may name).
+std::optional<notation::PartialDate> yearOf(const Arguments& args) {
+    const auto text = args.get("--at");
+    if (!text) return std::nullopt;
+    const auto date = notation::parsePartialDate(*text);
+    const bool digits = text->size() == 4 && std::all_of(text->begin(), text->end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    if (!digits || !date) throw UsageError("--at takes a year from 1000 to 2999");
+    return date;
+}
+
 std::optional<PreparedDocument> prepare(const Arguments& args, const LoadedDocument& loaded) {
-    PreparedDocument p{loaded.doc.nodes, loaded.doc.edges, support::sanitizeUtf8(args.get("--mention").value_or("")), {}, false};
+    PreparedDocument p{loaded.doc.nodes, loaded.doc.edges, support::sanitizeUtf8(args.get("--mention").value_or("")), {}, false, std::nullopt};
+    const auto year = yearOf(args);
     if (const auto mode = args.get("--anonymize")) {
         const auto m = storage::anonymizeModeFrom(*mode);
         if (!m || *m == storage::AnonymizeMode::aucun) throw UsageError("--anonymize takes initiales or codes");
@@ -57,6 +73,15 @@ std::optional<PreparedDocument> prepare(const Arguments& args, const LoadedDocum
         break;
     }
     if (p.title.empty() && p.anonymised) p.title = i18n::translate("canevas.dossier.anonyme");
+    // The record keeps its title at a date its index person was not born at.
+    if (year) {
+        document::GenogramDocument whole = loaded.doc;
+        whole.nodes = p.nodes;
+        whole.edges = p.links;
+        p.atDate = notation::familyAt(whole, *year);
+        p.nodes = p.atDate->document.nodes;
+        p.links = p.atDate->document.edges;
+    }
     return p;
 }
 
@@ -68,6 +93,7 @@ std::optional<notation::ExportResult> drawingFor(const Arguments& args, const Lo
     options.legende = args.has("--legend");
     options.evenements = args.has("--events");
     options.mention = p->mention;
+    if (p->atDate) notation::applyFamilyAtDate(options, *p->atDate);
     return notation::exportDrawing(p->nodes, p->links, options);
 }
 
@@ -115,7 +141,7 @@ int runSummary(int argc, char** argv) {
 
 int runSvg(int argc, char** argv) {
     const Arguments args =
-        parseArguments(argc, argv, 2, {"--mention", "--anonymize", "--lang", "-o"}, {"--legend", "--events"});
+        parseArguments(argc, argv, 2, {"--mention", "--anonymize", "--at", "--lang", "-o"}, {"--legend", "--events"});
     if (args.help) {
         std::cout << kSvgHelp;
         return kDone;

@@ -18,15 +18,16 @@ namespace {
 
 constexpr const char* kPdfHelp =
     "Usage: duradozedi-cli pdf FILE [--legend] [--events] [--anonymize initiales|codes]\n"
-    "         [--lang fr|en] -o OUT\n"
+    "         [--at YEAR] [--lang fr|en] -o OUT\n"
     "The A4 sheet of the print preview (heading, date, mention, drawing, legend with\n"
     "--legend, footer) as a PDF. A family too large to be read on one page is cut\n"
-    "into several pages, the legend on the last.\n";
+    "into several pages, the legend on the last. With --at, the family as it stood\n"
+    "that year, headed with the year, the persons without a birth date counted.\n";
 
 }  // namespace
 
 int runPdf(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {"--anonymize", "--lang", "-o"}, {"--legend", "--events"});
+    const Arguments args = parseArguments(argc, argv, 2, {"--anonymize", "--at", "--lang", "-o"}, {"--legend", "--events"});
     if (args.help) {
         std::cout << kPdfHelp;
         return kDone;
@@ -45,7 +46,8 @@ int runPdf(int argc, char** argv) {
     QGuiApplication app(qtArgc, qtArgv);
     auto sheet = duradozedi::makePrintSheet(p->nodes, p->links, QString::fromStdString(p->title),
                                             QString::fromStdString(p->mention), args.has("--events"),
-                                            QDate::currentDate(), p->anonymised);
+                                            QDate::currentDate(), p->anonymised,
+                                            p->atDate ? &*p->atDate : nullptr);
     if (!args.has("--legend")) sheet.legend.clear();
     const QByteArray pdf = duradozedi::sheetPdf(sheet, sheet.heading);
     if (pdf.isEmpty()) return refuse(i18n::translate("canevas.err.image"));

@@ -20,14 +20,15 @@ namespace {
 
 constexpr const char* kPngHelp =
     "Usage: duradozedi-cli png FILE [--legend] [--events] [--scale S] [--anonymize initiales|codes]\n"
-    "         [--lang fr|en] -o OUT\n"
+    "         [--at YEAR] [--lang fr|en] -o OUT\n"
     "The same drawing as a PNG picture (S device pixels per unit, default 2; a side\n"
-    "longer than 32768 pixels is drawn at the largest scale that fits).\n";
+    "longer than 32768 pixels is drawn at the largest scale that fits). With --at,\n"
+    "the family as it stood that year.\n";
 
 }  // namespace
 
 int runPng(int argc, char** argv) {
-    const Arguments args = parseArguments(argc, argv, 2, {"--scale", "--anonymize", "--lang", "-o"},
+    const Arguments args = parseArguments(argc, argv, 2, {"--scale", "--anonymize", "--at", "--lang", "-o"},
                                           {"--legend", "--events"});
     if (args.help) {
         std::cout << kPngHelp;

@@ -8,17 +8,22 @@
 #include "cli_common.h"
 #include "document_io.h"
 #include "notation/export_drawing.h"
+#include "notation/family_at_date.h"
 
 namespace genogram::cli {
 
-// The document FILE as it is drawn: anonymised with --anonymize (the
-// mention then given), with the record's title as the record bar shows it.
+// The document FILE as it is drawn: at the year of --at, anonymised with
+// --anonymize (the mention then given), with the record's title as the
+// record bar shows it.
 struct PreparedDocument {
     std::vector<document::NodePtr> nodes;
     std::vector<document::LinkPtr> links;
     std::string mention;
     std::string title;
     bool anonymised = false;
+    // With --at YEAR: the family as it stood that year (its nodes and links
+    // are the ones above, anonymised when asked).
+    std::optional<notation::FamilyAtDate> atDate;
 };
 std::optional<PreparedDocument> preparedOfFile(const Arguments& args);
 

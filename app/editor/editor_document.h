@@ -142,6 +142,9 @@ public:
     void setViewYear(std::optional<int> year);
     // The family at the year shown, or the record's own document.
     const genogram::document::GenogramDocument& shownFamily() const;
+    // The family at the year shown with what it keeps undated; none outside the mode.
+    const genogram::notation::FamilyAtDate* familyAtYear() const { return family(); }
+    const genogram::notation::FamilyAtDate* family() const;
     // The day the ages are drawn at in the year shown (none: today).
     std::optional<genogram::notation::CalendarDay> agesAt() const;
     bool hiddenAtYear(const std::string& id) const;
@@ -324,7 +327,6 @@ private:
     void releaseHidden();
 
     // The family at the year shown, computed again when the record changes.
-    const genogram::notation::FamilyAtDate* family() const;
     std::optional<int> viewYear_;
     mutable std::optional<genogram::notation::FamilyAtDate> family_;
     mutable std::optional<int> familyYear_;

@@ -105,11 +105,17 @@ bool typingInText(QWidget* w) {
 // changes it), and the last earlier day's read back for "Depuis la dernière
 // séance". Neither failure stops the record from opening.
 void noteOpening(StorageContext& c, const std::string& id, const std::string& day, Loaded& out) {
-    // The store keeps no opening snapshots yet: nothing earlier to compare with.
-    (void)c;
-    (void)id;
-    (void)day;
-    (void)out;
+    const auto noted = c.store->noteOpening(id, out.record->document, day);
+    if (!noted.ok()) out.journalled.emplace_back(QStringLiteral("seance-ouverture"), noted.failure());
+    auto previous = c.store->previousOpening(id, day);
+    if (!previous.ok()) {
+        out.journalled.emplace_back(QStringLiteral("seance-precedente"), previous.failure());
+        out.previousFailed = true;
+        return;
+    }
+    if (!previous.value()) return;
+    out.previous = std::move(previous.value()->document);
+    out.previousDay = previous.value()->day;
 }
 
 }  // namespace
@@ -545,11 +551,9 @@ void RecordView::openPrintPreview() {
     const bool anonymised = mode != genogram::storage::AnonymizeMode::aucun;
     // The drawing as shown: anonymised in the mode, folded branches left out.
     const auto view = document_->drawing();
-    std::optional<SheetYear> year;
-    if (document_->viewYear()) year = SheetYear{*document_->viewYear(), document_->undatedShown(), document_->agesAt()};
     preview_ = new editor::PrintPreview(window(), view.nodes, view.edges, document_->displayName(),
                                         anonymised ? tx("notation.mentionAnonyme") : QString(),
-                                        document_->eventsShown(), anonymised, year);
+                                        document_->eventsShown(), anonymised, document_->familyAtYear());
     preview_->present();
 }
 

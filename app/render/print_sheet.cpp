@@ -168,22 +168,23 @@ QString longDayText(const QDate& day) {
 PrintSheet makePrintSheet(const std::vector<genogram::document::NodePtr>& nodes,
                           const std::vector<genogram::document::LinkPtr>& links, const QString& title,
                           const QString& mention, bool withEvents, const QDate& today, bool neutralIds,
-                          const std::optional<SheetYear>& year) {
+                          const genogram::notation::FamilyAtDate* atDate) {
     PrintSheet sheet;
     const QString name = title.trimmed();
     const std::string shownName = (name.isEmpty() ? qtx("notation.sansNom") : name).toStdString();
-    if (year) {
-        sheet.heading = qtx("temps.entete", {{"nom", shownName}, {"annee", std::to_string(year->year)}});
-        if (year->undatedPersons > 0) sheet.period = qtx("dates.sansDate", {{"n", year->undatedPersons}});
-    } else {
-        sheet.heading = qtx("apercu.entete", {{"nom", shownName}});
-    }
+    sheet.heading = atDate != nullptr
+                        ? qtx("dates.familleEnDe", {{"annee", atDate->when.annee}, {"nom", shownName}})
+                        : qtx("apercu.entete", {{"nom", shownName}});
     sheet.established = qtx("apercu.etabliLe", {{"date", longDayText(today).toStdString()}});
     sheet.mention = mention;
     genogram::notation::ExportOptions options;
+    if (atDate != nullptr) {
+        genogram::notation::applyFamilyAtDate(options, *atDate);
+        const QString note = QString::fromStdString(options.description);
+        if (!note.isEmpty()) sheet.mention = sheet.mention.isEmpty() ? note : sheet.mention + QLatin1Char(' ') + note;
+    }
     options.evenements = withEvents;
     options.idsNeutres = neutralIds;
-    if (year) options.agesAt = year->agesAt;
     if (auto drawn = genogram::notation::exportDrawing(nodes, links, options)) sheet.drawing = std::move(drawn->drawing);
     sheet.emptyText = qtx("apercu.vide");
     if (sheet.drawing && !genogram::notation::writableDrawing(*sheet.drawing)) {
@@ -259,10 +260,6 @@ int paintSheet(QPainter& painter, QPagedPaintDevice& device, const PrintSheet& s
     y += drawTextIn(painter, QRectF(0, y, width, 0), fontOf(kHeadingSize, 700), kInk, sheet.heading);
     y += 2;
     y += drawTextIn(painter, QRectF(0, y, width, 0), fontOf(kSmallSize), kMuted, sheet.established);
-    if (!sheet.period.isEmpty()) {
-        y += 2;
-        y += drawTextIn(painter, QRectF(0, y, width, 0), fontOf(kSmallSize), kMuted, sheet.period);
-    }
     if (!sheet.mention.isEmpty()) {
         y += 2;
         y += drawTextIn(painter, QRectF(0, y, width, 0), fontOf(kSmallSize, 400, true), kMuted, sheet.mention);

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "document/document.h"
-#include "notation/dates.h"
 #include "notation/display_list.h"
+#include "notation/family_at_date.h"
 
 class QPagedPaintDevice;
 class QPainter;
@@ -27,7 +27,6 @@ struct PrintSheet {
     QString heading;      // "Duradozedi — {nom}"
     QString established;  // "Établi le 02 janvier 2027"
     QString mention;      // empty when none
-    QString period;       // the family at a year: how many persons are kept undated; empty otherwise
     std::optional<genogram::notation::Drawing> drawing;  // none: no person
     QString emptyText;    // said instead of the drawing
     // False when the drawing cannot be drawn (positions too far apart to be
@@ -43,20 +42,15 @@ struct PrintSheet {
     QString footer;
 };
 
-// The family as it stood in a year, for the sheet's heading.
-struct SheetYear {
-    int year = 0;
-    int undatedPersons = 0;  // kept on the drawing although nothing dates them
-    std::optional<genogram::notation::CalendarDay> agesAt;  // the day the ages are reached
-};
-
 // The sheet of these nodes and links (already anonymised when the record is
-// shown so; `neutralIds` then keeps the record's ids out of it too). With a
-// year, the nodes and links are the family at that year and the heading says so.
+// shown so; `neutralIds` then keeps the record's ids out of it too). With
+// `atDate` (whose document the nodes and links are), the sheet is the family
+// at that date: «La famille en 1992 — {nom}» for heading, the ages of then,
+// the persons without a birth date marked and counted under the heading.
 PrintSheet makePrintSheet(const std::vector<genogram::document::NodePtr>& nodes,
                           const std::vector<genogram::document::LinkPtr>& links, const QString& title,
                           const QString& mention, bool withEvents, const QDate& today, bool neutralIds,
-                          const std::optional<SheetYear>& year = std::nullopt);
+                          const genogram::notation::FamilyAtDate* atDate = nullptr);
 
 // A day written out in the interface language: "05 mars 2027", "March 05, 2027".
 QString longDayText(const QDate& day);

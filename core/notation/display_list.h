@@ -75,6 +75,10 @@ struct Drawing {
     double left = 0, top = 0, width = 0, height = 0;
     std::vector<Primitive> content;
     bool withArrowDefinition = false;
+    // Written as the SVG's <title> and <desc> when not empty (what a reader
+    // of the file, or a screen reader, is told the drawing is).
+    std::string title{};
+    std::string description{};
 };
 
 // Helpers that build primitives.

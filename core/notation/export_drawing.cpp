@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "document/kinship.h"
 #include "document/queries.h"
 #include "document/union_fields.h"
 #include "i18n/translate.h"
+#include "notation/family_at_date.h"
 #include "notation/life_notation.h"
 #include "notation/link_decoration.h"
 #include "notation/link_drawing.h"
@@ -366,10 +368,11 @@ LegendBlock legendBlock(const std::vector<std::string>& entries, double availabl
 
 namespace {
 
-Primitive personGroup(const PersonNode& p, bool events, const std::optional<CalendarDay>& agesAt) {
+Primitive personGroup(const PersonNode& p, bool events, const std::optional<CalendarDay>& agesAt, bool undated) {
     Primitive g = group(personSymbol(p));
     g.translate = Point{p.position.x, p.position.y};
     for (auto& t : yearLabels(p.metadata.identity, kGrey)) g.children.push_back(std::move(t));
+    if (undated) g.children.push_back(undatedMark(kGrey));
     for (auto& t : ageMark(p.metadata.identity, agesAt)) g.children.push_back(std::move(t));
     const DisplayName name = displayName(p.metadata.identity);
     if (!name.texte.empty()) {
@@ -454,7 +457,8 @@ void neutraliseIds(std::vector<Primitive>& content, std::unordered_map<std::stri
 
 std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, const std::vector<LinkPtr>& rawLinks,
                                           const ExportOptions& options) {
-    const std::vector<LinkPtr> links = document::withKinshipMarks(nodes, document::applyUnionFields(rawLinks));
+    const std::vector<LinkPtr> links = document::withKinshipMarks(
+        nodes, document::applyUnionFields(withUndatedCouplesMarked(rawLinks, options.couplesSansDate)));
     std::vector<const PersonNode*> persons;
     for (const auto& n : nodes) {
         if (const auto* p = n->person()) persons.push_back(p);
@@ -550,7 +554,9 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
         d.content.push_back(text(f.x + 14, f.y + 4, f.label, textStyle(12, 700, kTeal)));
     }
     for (auto& g : linkGroups) d.content.push_back(std::move(g));
-    for (const auto* p : persons) d.content.push_back(personGroup(*p, options.evenements, options.agesAt));
+    const std::unordered_set<std::string_view> undated(options.sansDate.begin(), options.sansDate.end());
+    for (const auto* p : persons)
+        d.content.push_back(personGroup(*p, options.evenements, options.agesAt, undated.count(p->id) != 0));
     for (auto& t : linkTexts) d.content.push_back(std::move(t));
 
     double total = H;
@@ -586,6 +592,8 @@ std::optional<ExportResult> exportDrawing(const std::vector<NodePtr>& nodes, con
         std::unordered_map<std::string, std::string> ids, clips;
         neutraliseIds(d.content, ids, clips);
     }
+    d.title = options.titre;
+    d.description = options.description;
     result.markup = toSvg(d);
     return result;
 }

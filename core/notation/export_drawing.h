@@ -21,8 +21,14 @@ struct ExportOptions {
     // of any form, such as "dupont-jean") are replaced by neutral ones in
     // the markup's link and clip ids.
     bool idsNeutres = false;
-    // The family at a date: ages are those reached that day (today when none).
+    // The family at a date: ages are those reached that day (today when none),
+    // the persons without a birth date get a light "?" where the year would
+    // stand, and the markup carries a title and a description.
     std::optional<CalendarDay> agesAt{};
+    std::vector<std::string> sansDate{};
+    std::vector<std::string> couplesSansDate{};  // partner links whose missing dates read «?»
+    std::string titre{};
+    std::string description{};
 };
 
 struct ExportResult {

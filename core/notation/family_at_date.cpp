@@ -9,6 +9,8 @@
 #include "document/queries.h"
 #include "document/relations.h"
 #include "document/union_fields.h"
+#include "i18n/translate.h"
+#include "notation/export_drawing.h"
 
 namespace genogram::notation {
 
@@ -85,6 +87,7 @@ std::optional<bool> happenedBy(std::string_view dateText, const PartialDate& whe
 FamilyAtDate familyAt(const document::GenogramDocument& doc, const PartialDate& when,
                       const CalendarDay& today) {
     FamilyAtDate out;
+    out.when = when;
     const CalendarDay end = periodEnd(when);
     const bool reachesToday = !before(end, today);
     out.ageDay = reachesToday ? today : end;
@@ -171,7 +174,8 @@ FamilyAtDate familyAt(const document::GenogramDocument& doc, const PartialDate& 
             const auto readable = [&](const std::optional<std::string>& f) {
                 return f && parsePartialDate(*f).has_value();
             };
-            const bool undated = !readable(data.dateUnion) ||
+            // A couple with a child by the date stood then, dated or not.
+            const bool undated = (!readable(data.dateUnion) && withChild.count(l->target) == 0) ||
                                  (type == "divorce" && !readable(data.dateDivorce)) ||
                                  (type == "separation" && !readable(data.dateSeparation));
             if (undated)
@@ -219,6 +223,51 @@ FamilyAtDate familyAt(const document::GenogramDocument& doc, const PartialDate& 
         std::erase_if(out.undatedLinks, [&](const std::string& id) { return linkIds.count(id) == 0; });
     }
     return out;
+}
+
+std::string familyAtHeading(const PartialDate& when) {
+    return i18n::translate("dates.familleEn", {{"annee", when.annee}});
+}
+
+std::string undatedPersonsNote(const FamilyAtDate& at) {
+    if (at.undatedPersons.empty())
+        return {};
+    return i18n::translate("dates.sansDate", {{"n", static_cast<int>(at.undatedPersons.size())}});
+}
+
+std::vector<document::LinkPtr> withUndatedCouplesMarked(const std::vector<document::LinkPtr>& links,
+                                                      const std::vector<std::string>& undatedLinks) {
+    if (undatedLinks.empty())
+        return links;
+    const std::unordered_set<std::string_view> marked(undatedLinks.begin(), undatedLinks.end());
+    std::vector<document::LinkPtr> out;
+    out.reserve(links.size());
+    for (const auto& l : links) {
+        if (marked.count(l->id) == 0) {
+            out.push_back(l);
+            continue;
+        }
+        Link copy = *l;
+        auto& d = copy.data;
+        const auto empty = [](const std::optional<std::string>& f) { return !f || f->empty(); };
+        const std::string type = document::unionFieldValue(d, "structuralType");
+        if (empty(d.dateUnion))
+            d.dateUnion = "?";
+        if (type == "separation" && empty(d.dateSeparation))
+            d.dateSeparation = "?";
+        if (type == "divorce" && empty(d.dateDivorce))
+            d.dateDivorce = "?";
+        out.push_back(document::makeLink(std::move(copy)));
+    }
+    return out;
+}
+
+void applyFamilyAtDate(ExportOptions& options, const FamilyAtDate& at) {
+    options.agesAt = at.ageDay;
+    options.sansDate = at.undatedPersons;
+    options.couplesSansDate = at.undatedLinks;
+    options.titre = familyAtHeading(at.when);
+    options.description = undatedPersonsNote(at);
 }
 
 }  // namespace genogram::notation

@@ -17,12 +17,13 @@
 namespace genogram::notation {
 
 struct FamilyAtDate {
+    PartialDate when;                     // the date asked for
     document::GenogramDocument document;  // the family as it stood; same ids, same positions
     // Persons without a readable birth date: kept, for the drawing to mark.
     std::vector<std::string> undatedPersons;
     // Partner links of couples whose state at the date the dates cannot
-    // settle: no readable union date, or a separation or divorce without its
-    // date. Kept as recorded.
+    // settle: no readable union date and no child by the date, or a
+    // separation or divorce without its date. Kept as recorded.
     std::vector<std::string> undatedLinks;
     int hiddenPersons = 0;  // born after the date
     // The day ages are drawn at: the end of the chosen period, or today when
@@ -44,5 +45,19 @@ std::optional<bool> happenedBy(std::string_view dateText, const PartialDate& whe
 // (they were typed for today), unless the period reaches today.
 FamilyAtDate familyAt(const document::GenogramDocument& doc, const PartialDate& when,
                       const CalendarDay& today = todayLocal());
+
+// «La famille en 1992» («The family in 1992»): the heading of a drawing at a date.
+std::string familyAtHeading(const PartialDate& when);
+// «2 personnes sans date de naissance sont gardées à leur place.»; empty for none.
+std::string undatedPersonsNote(const FamilyAtDate& at);
+
+// The couples' lines as drawn at a date: an undated couple's missing date
+// reads «?» on its line («m ?», «m 1975 — d ?»). For drawing only.
+std::vector<document::LinkPtr> withUndatedCouplesMarked(const std::vector<document::LinkPtr>& links,
+                                                      const std::vector<std::string>& undatedLinks);
+
+// The drawing options of the family at a date: its ages, its marks, its title.
+struct ExportOptions;
+void applyFamilyAtDate(ExportOptions& options, const FamilyAtDate& at);
 
 }  // namespace genogram::notation

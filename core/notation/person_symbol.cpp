@@ -277,6 +277,15 @@ std::vector<Primitive> yearLabels(const document::Identity& identity, const char
     return out;
 }
 
+Primitive undatedMark(const char* colour) {
+    Style s;
+    s.fill = colour;
+    s.fontSize = kYearLabelSize;
+    s.fontWeight = 600;
+    s.anchor = Style::Anchor::end;
+    return text(30 - kYearLabelGap, -4, "?", s);
+}
+
 std::vector<Primitive> ageMark(const document::Identity& identity, const std::optional<CalendarDay>& at) {
     std::vector<Primitive> out;
     const auto age = personAgeLabel(identity, at ? *at : todayLocal());
@@ -313,6 +322,7 @@ Primitive personCanvasVisual(const document::PersonNode& p, const PersonDisplay&
     for (auto& s : personSymbol(p)) g.children.push_back(std::move(s));
 
     for (auto& t : yearLabels(id, kInk)) g.children.push_back(std::move(t));
+    if (display.sansDate) g.children.push_back(undatedMark(kGrey));
     for (auto& t : ageMark(id, display.agesAt)) g.children.push_back(std::move(t));
     double below = 64;  // top of the text under the symbol
     if (!display.editing) {

@@ -59,6 +59,9 @@ std::vector<HouseholdFrame> householdFrames(const std::vector<document::NodePtr>
 inline constexpr double kYearLabelGap = 4;
 inline constexpr double kYearLabelSize = 12;
 std::vector<Primitive> yearLabels(const document::Identity& identity, const char* colour);
+// The light "?" standing where the birth year would, for a person drawn at a
+// date that their own dates cannot place.
+Primitive undatedMark(const char* colour);
 
 // The age in the middle of the symbol, with a white plate behind it where
 // the symbol's middle is drawn on (cross, tint, inner shape). Ages are those
@@ -78,6 +81,7 @@ struct PersonDisplay {
     bool estompe = false;     // dimmed by the analysis
     std::vector<AnalysisDot> pastilles{};
     std::optional<CalendarDay> agesAt{};  // the family at a date: ages reached that day
+    bool sansDate = false;                // …and this person has no birth date
 };
 
 // The whole person as the canvas draws it, translated to its position: the

@@ -234,6 +234,8 @@ std::string toSvg(const Drawing& d) {
     attr(out, "height", d.height);
     attr(out, "font-family", "ui-sans-serif, system-ui, sans-serif");
     out += '>';
+    if (!d.title.empty()) out += "<title>" + escapeXml(d.title) + "</title>";
+    if (!d.description.empty()) out += "<desc>" + escapeXml(d.description) + "</desc>";
     // Arrowhead definitions: the drawing's shared one, then any other marker
     // a primitive names (the legend's icons carry their own, smaller ones).
     std::vector<std::pair<std::string, double>> markers;

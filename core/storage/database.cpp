@@ -74,7 +74,15 @@ Database::Database(const std::string& path) : path_(path) {
             hasRevision = columns.step();
         }
         if (!hasRevision) exec("ALTER TABLE patients ADD COLUMN revision INTEGER NOT NULL DEFAULT 0");
-        exec("PRAGMA user_version = 5");
+        // The record as it was at its opening on each of the last days it
+        // was opened, sealed as the record is: what changed since the last
+        // consultation is read against it. A snapshot goes with its record,
+        // whoever deletes the row, in the same transaction.
+        exec("CREATE TABLE IF NOT EXISTS snapshots (record TEXT NOT NULL, day TEXT NOT NULL, "
+             "object TEXT NOT NULL, PRIMARY KEY (record, day)) WITHOUT ROWID");
+        exec("CREATE TRIGGER IF NOT EXISTS patients_deleted_snapshots AFTER DELETE ON patients "
+             "BEGIN DELETE FROM snapshots WHERE record = OLD.id; END");
+        exec("PRAGMA user_version = 6");
         exec("COMMIT");
     }
 }

@@ -46,7 +46,8 @@ class Database {
 public:
     // Opens (creating when missing) the file and brings the schema to the
     // current version: tables patients (each row with its revision), settings
-    // and state, and the record summaries kept beside the records.
+    // and state, the record summaries kept beside the records, and the
+    // records' snapshots of their last opening days.
     explicit Database(const std::string& path);
     ~Database();
     Database(const Database&) = delete;
@@ -57,7 +58,7 @@ public:
     sqlite3* handle() { return db_; }
     const std::string& path() const { return path_; }
 
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     static constexpr int kBusyTimeoutMs = 5000;
 
     // Opens an existing file for reading only, without touching its schema

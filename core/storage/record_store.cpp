@@ -100,8 +100,20 @@ void RecordStore::putSummaryOf(const Json& record) {
     if (auto summary = summarise(record)) putSummary(*summary);
 }
 
+std::vector<StoredSnapshot> RecordStore::rawSnapshots() {
+    std::vector<StoredSnapshot> out;
+    try {
+        Statement s(db_, "SELECT record, day, object FROM snapshots ORDER BY record, day");
+        while (s.step()) out.push_back({s.text(0), s.text(1), parseStored(s.text(2))});
+    } catch (const DatabaseError&) {
+        // A damaged page: what could not be read is not re-sealed, and goes.
+    }
+    return out;
+}
+
 void RecordStore::commitSealedRows(const std::optional<Json>& config,
-                                   const std::vector<std::pair<std::string, Json>>& rows) {
+                                   const std::vector<std::pair<std::string, Json>>& rows,
+                                   const std::vector<StoredSnapshot>& snapshots) {
     {
         Transaction t(db_);
         if (config) {
@@ -109,6 +121,13 @@ void RecordStore::commitSealedRows(const std::optional<Json>& config,
             s.bind(1, kSettingVaultConfig).bind(2, support::toJsonText(*config)).run();
         }
         for (const auto& [id, stored] : rows) putRow(id, stored);
+        db_.exec("DELETE FROM snapshots");
+        for (const auto& snapshot : snapshots) {
+            Statement s(db_,
+                        "INSERT INTO snapshots (record, day, object) SELECT ?1, ?2, ?3 "
+                        "WHERE EXISTS (SELECT 1 FROM patients WHERE id = ?1)");
+            s.bind(1, snapshot.recordId).bind(2, snapshot.day).bind(3, support::toJsonText(snapshot.object)).run();
+        }
         // The legacy document was written before any vault: it must not stay in clear.
         Statement legacy(db_, "DELETE FROM state WHERE key = ?1");
         legacy.bind(1, kLegacyKey).run();
@@ -416,9 +435,86 @@ Result<Done> RecordStore::deleteRecord(std::string_view id) {
         Transaction t(db_);
         Statement s(db_, "DELETE FROM patients WHERE id = ?1");
         s.bind(1, id).run();
+        // The table's trigger does the same; said here too, so a store whose
+        // trigger was dropped still loses nothing it should not keep.
+        Statement snapshots(db_, "DELETE FROM snapshots WHERE record = ?1");
+        snapshots.bind(1, id).run();
         t.commit();
         return Done{};
     });
+}
+
+std::string snapshotRowId(std::string_view recordId, std::string_view day) {
+    return std::string(recordId) + "#seance-" + std::string(day);
+}
+
+namespace {
+
+bool isIsoDay(std::string_view day) {
+    if (day.size() != 10 || day[4] != '-' || day[7] != '-') return false;
+    for (std::size_t i = 0; i < day.size(); ++i) {
+        if (i != 4 && i != 7 && (day[i] < '0' || day[i] > '9')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<Done> RecordStore::noteOpening(std::string_view recordId, const document::GenogramDocument& doc,
+                                      std::string_view localDay) {
+    if (!isIsoDay(localDay)) return technicalFailure("snapshot day is not YYYY-MM-DD");
+    try {
+        const std::string rowId = snapshotRowId(recordId, localDay);
+        Json plain = Json::object();
+        plain["id"] = rowId;
+        plain["record"] = std::string(recordId);
+        plain["day"] = std::string(localDay);
+        document::writeDocumentInto(plain, doc);
+        auto stored = session_.seal(plain);
+        if (!stored.ok()) return stored.failure();
+        Transaction t(db_);
+        if (vaultAppeared()) return Failure{"coffre.err.ecritureVerrouillee", {}};
+        {
+            Statement exists(db_, "SELECT 1 FROM patients WHERE id = ?1");
+            exists.bind(1, recordId);
+            if (!exists.step()) return Failure{std::string(kRecordDeletedElsewhere), {}};
+        }
+        // The first opening of the day is the one kept.
+        Statement s(db_, "INSERT INTO snapshots (record, day, object) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
+        s.bind(1, recordId).bind(2, localDay).bind(3, support::toJsonText(stored.value())).run();
+        Statement prune(db_,
+                        "DELETE FROM snapshots WHERE record = ?1 AND day NOT IN "
+                        "(SELECT day FROM snapshots WHERE record = ?1 ORDER BY day DESC LIMIT ?2)");
+        prune.bind(1, recordId).bind(2, static_cast<std::int64_t>(kSnapshotsKept)).run();
+        t.commit();
+        return Done{};
+    } catch (const std::exception& e) {
+        return storageFailure(e);
+    }
+}
+
+Result<std::optional<Snapshot>> RecordStore::previousOpening(std::string_view recordId, std::string_view localDay) {
+    if (!isIsoDay(localDay)) return technicalFailure("snapshot day is not YYYY-MM-DD");
+    try {
+        Statement s(db_,
+                    "SELECT day, object FROM snapshots WHERE record = ?1 AND day < ?2 ORDER BY day DESC LIMIT 1");
+        s.bind(1, recordId).bind(2, localDay);
+        if (!s.step()) return std::optional<Snapshot>();
+        const std::string day = s.text(0);
+        auto unsealed = session_.unseal(parseStored(s.text(1)), snapshotRowId(recordId, day));
+        if (!unsealed.ok()) {
+            noteForeign(unsealed.failure(), "instantane-en-clair-refuse");
+            return unsealed.failure();
+        }
+        const Json& plain = unsealed.value();
+        const auto record = plain.find("record");
+        if (record == plain.end() || !record->is_string() || record->get_ref<const std::string&>() != recordId) {
+            return Failure{std::string(kRecordUnreadable), {{"detail", "snapshot does not match its row"}}};
+        }
+        return std::optional<Snapshot>(Snapshot{std::string(recordId), day, document::readDocument(plain)});
+    } catch (const std::exception& e) {
+        return storageFailure(e);
+    }
 }
 
 Result<std::optional<Json>> RecordStore::getSetting(std::string_view key) {

@@ -32,6 +32,27 @@ inline constexpr std::string_view kRecordDeletedElsewhere = "dossier.conflit.sup
 // The database file inside the data folder.
 inline constexpr std::string_view kDatabaseFileName = "vuvezoduzo-db.sqlite";
 
+// How many opening days of a record keep their snapshot.
+inline constexpr int kSnapshotsKept = 5;
+
+// A record as it was when it was first opened on one local day.
+struct Snapshot {
+    std::string recordId;
+    std::string day;  // YYYY-MM-DD, local
+    document::GenogramDocument document;
+};
+
+// A snapshot row as it is stored (sealed while a vault exists).
+struct StoredSnapshot {
+    std::string recordId;
+    std::string day;
+    Json object;
+};
+
+// The id a snapshot is sealed under: never the id of a record row, so a
+// snapshot's ciphertext never opens as a record, nor as another day's.
+std::string snapshotRowId(std::string_view recordId, std::string_view day);
+
 struct Identity {
     std::string firstName;
     std::string lastName;
@@ -66,7 +87,18 @@ public:
                                           const Identity& identity);
     // Stores a record built elsewhere (a restored backup) under a new id.
     Result<PatientRecord> insertNewRecord(PatientRecord record);
+    // Deletes the record with its snapshots, in one transaction.
     Result<Done> deleteRecord(std::string_view id);
+
+    // Keeps the record's document as it is at its first opening of the local
+    // day (a later opening the same day keeps the first), sealed as the
+    // record is, and only the newest kSnapshotsKept days. Refused while the
+    // vault is locked, for a day not written YYYY-MM-DD, and for a record
+    // that is no longer stored (kRecordDeletedElsewhere).
+    Result<Done> noteOpening(std::string_view recordId, const document::GenogramDocument& document,
+                             std::string_view localDay);
+    // The snapshot of the latest opening day before `localDay`, if any.
+    Result<std::optional<Snapshot>> previousOpening(std::string_view recordId, std::string_view localDay);
 
     Result<std::optional<Json>> getSetting(std::string_view key);
     Result<Done> putSetting(std::string_view key, const Json& value);
@@ -74,9 +106,13 @@ public:
 
     // For the vault: every stored row as it is, and one transaction that
     // stores a configuration with re-sealed rows (and drops the legacy copy).
+    // The snapshots re-sealed replace every stored one: a snapshot the vault
+    // could not re-seal is deleted, never left under another key or in clear.
     std::vector<std::pair<std::string, Json>> rawRows();
+    std::vector<StoredSnapshot> rawSnapshots();
     void commitSealedRows(const std::optional<Json>& config,
-                          const std::vector<std::pair<std::string, Json>>& rows);
+                          const std::vector<std::pair<std::string, Json>>& rows,
+                          const std::vector<StoredSnapshot>& snapshots);
 
     Database& database() { return db_; }
     VaultSession& session() { return session_; }

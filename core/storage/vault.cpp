@@ -58,7 +58,16 @@ Result<std::optional<std::string>> Vault::createVault(std::string_view password,
             // Each record keeps its own updatedAt, so the list keeps its order.
             rows.emplace_back(r.id, sealRecordWith(v.masterKey, recordToJson(r)));
         }
-        store_.commitSealedRows(configToJson(v.config), rows);
+        // The snapshots were kept in clear, as the records were: sealed with
+        // them, in the same transaction.
+        std::vector<StoredSnapshot> snapshots;
+        for (auto& snapshot : store_.rawSnapshots()) {
+            auto plain = session_.unseal(snapshot.object, snapshotRowId(snapshot.recordId, snapshot.day));
+            if (!plain.ok()) continue;
+            snapshot.object = sealRecordWith(v.masterKey, plain.value());
+            snapshots.push_back(std::move(snapshot));
+        }
+        store_.commitSealedRows(configToJson(v.config), rows, snapshots);
         session_.start(std::move(v.masterKey), std::move(v.config));
         return v.recoveryCode;
     } catch (const std::exception& e) {
@@ -85,9 +94,24 @@ Result<bool> Vault::convertVersion1(std::string_view password, const VaultConfig
             }
             if (record) rows.emplace_back(id, sealRecordWith(v.masterKey, *record));
         }
+        // Snapshots under the old key are re-sealed the same way; one that
+        // does not open is dropped (it is only a comparison aid).
+        std::vector<StoredSnapshot> snapshots;
+        for (auto& snapshot : store_.rawSnapshots()) {
+            const std::string rowId = snapshotRowId(snapshot.recordId, snapshot.day);
+            std::optional<Json> plain;
+            if (isSealedRecord(snapshot.object)) {
+                plain = openRecordWith(oldKey, snapshot.object, rowId);
+            } else if (snapshot.object.is_object() && snapshot.object.value("id", Json("")) == Json(rowId)) {
+                plain = snapshot.object;
+            }
+            if (!plain) continue;
+            snapshot.object = sealRecordWith(v.masterKey, *plain);
+            snapshots.push_back(std::move(snapshot));
+        }
         // The new configuration and the re-sealed records land together: an
         // interruption leaves the version 1 vault as it was.
-        store_.commitSealedRows(configToJson(v.config), rows);
+        store_.commitSealedRows(configToJson(v.config), rows, snapshots);
         session_.start(std::move(v.masterKey), std::move(v.config));
         return true;
     } catch (const std::exception& e) {

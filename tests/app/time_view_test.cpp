@@ -246,7 +246,7 @@ private slots:
         view_->openPrintPreview();
         QVERIFY(view_->printPreview());
         QCOMPARE(view_->printPreview()->printSheet().heading,
-                 tx("temps.entete", {{"nom", doc().displayName().toStdString()}, {"annee", "1992"}}));
+                 tx("dates.familleEnDe", {{"nom", doc().displayName().toStdString()}, {"annee", "1992"}}));
         shot(view_->printPreview(), QStringLiteral("time-print-1992"));
         view_->printPreview()->closeButton()->click();
         QTRY_VERIFY(!view_->printPreview());

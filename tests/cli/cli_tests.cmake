@@ -320,6 +320,57 @@ if(PDFTOTEXT)
   endif()
 endif()
 
+# The family at a date: in 1980 the index person (born 1985) is not drawn,
+# the title says the year and the description how many undated persons stay.
+expect_run("svg --at" 0 "*" ${CLI} svg "${DATA}/notation_sample.json" --at 1980 -o "${WORK}/at-1980.svg")
+file(READ "${WORK}/at-1980.svg" at1980)
+if(NOT at1980 MATCHES "<title>La famille en 1980</title><desc>27 personnes sans date de naissance sont gardées à leur place.</desc>"
+   OR at1980 MATCHES "Camille" OR NOT at1980 MATCHES "Sophie")
+  message(SEND_ERROR "svg --at 1980: title, description or persons wrong\n${at1980}")
+endif()
+expect_run("svg --at in English" 0 "*" ${CLI} svg "${DATA}/notation_sample.json" --at 1980 --lang en -o "${WORK}/at-1980-en.svg")
+file(READ "${WORK}/at-1980-en.svg" at1980en)
+if(NOT at1980en MATCHES "<title>The family in 1980</title><desc>27 persons without a date of birth are kept in place.</desc>")
+  message(SEND_ERROR "svg --at 1980 --lang en: title or description wrong")
+endif()
+# Deaths after the year are undone: in 2000 Camille (died 2020) is drawn
+# without a death year, Sophie (died 1990) with hers.
+expect_run("svg --at 2000" 0 "*" ${CLI} svg "${DATA}/notation_sample.json" --at 2000 -o "${WORK}/at-2000.svg")
+file(READ "${WORK}/at-2000.svg" at2000)
+if(at2000 MATCHES ">2020<" OR NOT at2000 MATCHES ">1990<" OR NOT at2000 MATCHES ">Camille Martin<")
+  message(SEND_ERROR "svg --at 2000: deaths not as they stood")
+endif()
+# Without --at the drawing has no title: nothing changes for it.
+file(READ "${WORK}/sample.svg" whole)
+if(whole MATCHES "<title>|<desc>")
+  message(SEND_ERROR "svg without --at carries a title")
+endif()
+foreach(bad "19x0" "999" "3000" "" "1980-05" "+1980" " 1980")
+  expect_run("svg --at '${bad}' is a usage error" 2 "" ${CLI} svg "${DATA}/notation_sample.json" --at "${bad}")
+  expect_run("pdf --at '${bad}' is a usage error" 2 "" ${CLI} pdf "${DATA}/notation_sample.json" --at "${bad}" -o "${WORK}/bad.pdf")
+endforeach()
+expect_run("svg --at before anyone was born refused" 1 "" ${CLI} svg "${DATA}/patient_only.json" --at 1000)
+expect_run("png --at" 0 "" ${CLI} png "${DATA}/notation_sample.json" --at 1980 --scale 1 -o "${WORK}/at-1980.png")
+file(READ "${WORK}/at-1980.png" at_png LIMIT 4 HEX)
+if(NOT at_png STREQUAL "89504e47")
+  message(SEND_ERROR "png --at 1980: not a PNG file")
+endif()
+expect_run("png --at a bad year is a usage error" 2 "" ${CLI} png "${DATA}/notation_sample.json" --at 80 -o "${WORK}/bad.png")
+if(PDFTOTEXT)
+  expect_run("pdf --at" 0 "" ${CLI} pdf "${DATA}/notation_sample.json" --at 1980 -o "${WORK}/at-1980.pdf")
+  execute_process(COMMAND ${PDFTOTEXT} "${WORK}/at-1980.pdf" - OUTPUT_VARIABLE at_text)
+  if(NOT at_text MATCHES "La famille en 1980 — Camille Martin"
+     OR NOT at_text MATCHES "27 personnes sans date de naissance sont gardées à leur place.")
+    message(SEND_ERROR "pdf --at 1980: heading or count of undated persons missing\n${at_text}")
+  endif()
+  expect_run("pdf --at in English, anonymised" 0 "" ${CLI} pdf "${DATA}/notation_sample.json" --at 1980 --anonymize codes --lang en -o "${WORK}/at-1980-en.pdf")
+  execute_process(COMMAND ${PDFTOTEXT} "${WORK}/at-1980-en.pdf" - OUTPUT_VARIABLE at_text_en)
+  if(NOT at_text_en MATCHES "The family in 1980" OR NOT at_text_en MATCHES "27 persons without a date of birth"
+     OR at_text_en MATCHES "Camille|Martin|Sophie")
+    message(SEND_ERROR "pdf --at 1980 --lang en --anonymize: heading, count or names wrong\n${at_text_en}")
+  endif()
+endif()
+
 # The automatic layout of a patient with both parents: the worked positions.
 expect_run("add father" 0 "*" ${CLI} add "${DATA}/patient_only.json" --from patient --relation pere -o "${WORK}/parents1.json")
 expect_run("add mother" 0 "*" ${CLI} add "${WORK}/parents1.json" --from patient --relation mere -o "${WORK}/parents2.json")

@@ -28,6 +28,7 @@
 #include "document/union_fields.h"
 #include "editor/canvas/canvas_accessible.h"
 #include "editor/editor_document.h"
+#include "notation/family_at_date.h"
 #include "notation/geometry.h"
 #include "notation/life_notation.h"
 #include "notation/link_decoration.h"
@@ -201,7 +202,8 @@ public:
     bool shows(const doc::NodePtr& node, const nt::PersonDisplay& display) const {
         if (!node_ || display.selected != display_.selected || display.editing != display_.editing ||
             display.evenements != display_.evenements || display.estompe != display_.estompe ||
-            display.agesAt != display_.agesAt || !samePastilles(display, display_)) {
+            display.agesAt != display_.agesAt || display.sansDate != display_.sansDate ||
+            !samePastilles(display, display_)) {
             return false;
         }
         if (node_ == node) return true;
@@ -222,7 +224,7 @@ public:
         const QRectF drawn = primitivesBounds(visual_);
         exposeOld(this);
         prepareGeometryChange();
-        bounds_ = drawn.united(hitRect()).united(kUndatedRect).adjusted(-4, -4, 4, 4);
+        bounds_ = drawn.united(hitRect()).adjusted(-4, -4, 4, 4);
         update();
     }
     const std::vector<Primitive>& visual() const { return visual_; }
@@ -237,7 +239,6 @@ public:
         mark_ = mark;
         update();
     }
-    const QString& undatedText() const { return undated_; }
     bool spokenFrom(const doc::NodePtr& node, bool events) const { return spokenNode_ == node && spokenEvents_ == events; }
     void setSpoken(const doc::NodePtr& node, bool events, QString description) {
         spokenNode_ = node;
@@ -245,12 +246,6 @@ public:
         description_ = std::move(description);
     }
     const QString& spokenDescription() const { return description_; }
-    // In a year shown, a person whose birth is not dated says so over the symbol.
-    void setUndated(const QString& text) {
-        if (text == undated_) return;
-        undated_ = text;
-        update();
-    }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
         const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
@@ -261,14 +256,6 @@ public:
             painter->drawRoundedRect(hitRect().adjusted(-2, -2, 2, 2), 10, 10);
         }
         paintPrimitives(*painter, visual_, kMinimumTextPixels);
-        if (!undated_.isEmpty()) {
-            QFont font;
-            font.setPixelSize(11);
-            font.setItalic(true);
-            painter->setFont(font);
-            painter->setPen(QColor("#64748b"));
-            painter->drawText(kUndatedRect, Qt::AlignHCenter | Qt::AlignBottom, undated_);
-        }
         paintFocusRing(painter, hitRect());
     }
 
@@ -283,13 +270,11 @@ protected:
 private:
     // The person's measured box: the symbol and the name under it.
     static QRectF hitRect() { return {-10, 0, nt::kPersonWidth, nt::kPersonHeight}; }
-    static constexpr QRectF kUndatedRect{-20, -20, 100, 17};
     std::vector<Primitive> visual_;
     QRectF bounds_;
     doc::NodePtr node_;
     nt::PersonDisplay display_;
     std::optional<ChangeMark> mark_;
-    QString undated_;
     doc::NodePtr spokenNode_;  // the person the spoken texts were read from
     bool spokenEvents_ = false;
     QString description_;
@@ -852,6 +837,15 @@ void GenogramCanvas::rebuild() {
             }
         }
     }
+    // In a year shown, a couple its dates cannot place reads «?» for the missing date.
+    if (const auto* at = document_.familyAtYear(); at != nullptr && !at->undatedLinks.empty()) {
+        if (couplesFor_ != edges || couplesUndated_ != at->undatedLinks) {
+            couplesFor_ = edges;
+            couplesUndated_ = at->undatedLinks;
+            couplesMarked_ = nt::withUndatedCouplesMarked(edges, at->undatedLinks);
+        }
+        edges = couplesMarked_;
+    }
     // 2. Links with the union fields and kinship marks; those depend on the
     // links alone, so a drag reuses them.
     if (markedFor_ != edges || marked_.size() != edges.size()) {
@@ -940,13 +934,13 @@ void GenogramCanvas::rebuild() {
     const auto& selected = document_.selectedPerson();
     const auto& renaming = document_.renaming();
     const auto agesAt = document_.agesAt();
-    const QString undatedText = agesAt ? tx("temps.marqueSansDate") : QString();
     auto displayOf = [&](const doc::PersonNode& p) {
         nt::PersonDisplay display;
         display.selected = selected && *selected == p.id;
         display.evenements = document_.eventsShown();
         display.editing = renaming && *renaming == p.id;
         display.agesAt = agesAt;
+        display.sansDate = agesAt && document_.undatedAtYear(p.id);
         if (analysisMarks_) {
             display.estompe = analysisMarks_->estompes.count(p.id) > 0;
             if (const auto it = analysisMarks_->pastilles.find(p.id); it != analysisMarks_->pastilles.end()) {
@@ -1003,8 +997,7 @@ void GenogramCanvas::rebuild() {
                 return made;
             });
             const nt::PersonDisplay display = displayOf(*p);
-            const bool undated = agesAt && document_.undatedAtYear(p->id);
-            if (!item->shows(n, display) || undated != !item->undatedText().isEmpty()) {
+            if (!item->shows(n, display)) {
                 item->setVisual(nt::personCanvasVisual(*p, display));
                 // Another year changes the age alone: the names read from the
                 // same person and flags are kept.
@@ -1013,10 +1006,9 @@ void GenogramCanvas::rebuild() {
                     item->setSpoken(n, display.evenements, qs(nt::personSpokenDescription(*p, display.evenements)));
                     stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
                 }
-                item->setData(1, yearSpoken(*p, agesAt, undated) + item->spokenDescription());
+                item->setData(1, yearSpoken(*p, agesAt, display.sansDate) + item->spokenDescription());
             }
             item->remember(n, display);
-            item->setUndated(undated ? undatedText : QString());
             item->setMark(markOf(p->id));
             // Dimmed by the analysis: out of the pointer's reach.
             item->setAcceptedMouseButtons(display.estompe ? Qt::NoButton : Qt::AllButtons);

@@ -158,6 +158,10 @@ private:
     std::vector<genogram::document::LinkPtr> markedFor_;
     std::vector<genogram::document::LinkPtr> marked_;
     std::vector<genogram::document::LinkPtr> edgesSeen_;
+    // The links of a year shown with their undated couples marked, kept while the links stay.
+    std::vector<genogram::document::LinkPtr> couplesFor_;
+    std::vector<genogram::document::LinkPtr> couplesMarked_;
+    std::vector<std::string> couplesUndated_;
     std::unique_ptr<genogram::notation::DecorationPlan> plan_;
     std::unique_ptr<genogram::notation::PartnerLinks> partnerLinks_;
     std::vector<genogram::document::LinkPtr> planLinks_;

@@ -9,6 +9,7 @@
 #include "editor/editor_document.h"
 #include "i18n/translate.h"
 #include "notation/export_drawing.h"
+#include "notation/family_at_date.h"
 #include "notation/picture_name.h"
 #include "render/picture_writer.h"
 #include "services/file_commands.h"
@@ -26,21 +27,21 @@ namespace {
 QString text(const char* key) { return QString::fromStdString(genogram::i18n::translate(key)); }
 
 // The family at a year says so at the top of the picture, with how many
-// persons it keeps without a birth date.
-void addYearHeading(genogram::notation::Drawing& d, int year, int undated) {
+// persons it keeps without a birth date (the sheet's heading and note).
+void addYearHeading(genogram::notation::Drawing& d, const genogram::notation::FamilyAtDate& at) {
     namespace nt = genogram::notation;
     std::vector<std::pair<std::string, nt::Style>> lines;
     nt::Style title;
     title.fill = "#1f2937";
     title.fontSize = 18;
     title.fontWeight = 700;
-    lines.emplace_back(genogram::i18n::translate("dates.familleEn", {{"annee", std::to_string(year)}}), title);
-    if (undated > 0) {
+    lines.emplace_back(nt::familyAtHeading(at.when), title);
+    if (const std::string note = nt::undatedPersonsNote(at); !note.empty()) {
         nt::Style small = title;
         small.fontSize = 12;
         small.fontWeight = 400;
         small.fill = "#64748b";
-        lines.emplace_back(genogram::i18n::translate("dates.sansDate", {{"n", undated}}), small);
+        lines.emplace_back(note, small);
     }
     double room = 0;
     for (const auto& [t, style] : lines) room += style.fontSize + 8;
@@ -101,10 +102,11 @@ void ImageExport::onExportImage() {
     options.legende = true;
     options.evenements = document_.eventsShown();
     if (anonymised) options.mention = genogram::i18n::translate("notation.mentionAnonyme");
-    options.agesAt = document_.agesAt();
+    const auto* atYear = document_.familyAtYear();
+    if (atYear != nullptr) genogram::notation::applyFamilyAtDate(options, *atYear);
     auto drawing = genogram::notation::exportDrawing(view.nodes, view.edges, options);
     if (!drawing) return;
-    if (const auto& year = document_.viewYear()) addYearHeading(drawing->drawing, *year, document_.undatedShown());
+    if (atYear != nullptr) addYearHeading(drawing->drawing, *atYear);
     const auto size = pictureSize(drawing->drawing, 2);
     if (!size || !genogram::notation::writableDrawing(drawing->drawing)) {
         qWarning().noquote() << "Génération de l'image impossible :"

@@ -76,11 +76,11 @@ private:
 PrintPreview::PrintPreview(QWidget* host, const std::vector<genogram::document::NodePtr>& nodes,
                            const std::vector<genogram::document::LinkPtr>& links, const QString& title,
                            const QString& mention, bool withEvents, bool anonymised,
-                           const std::optional<SheetYear>& year)
+                           const genogram::notation::FamilyAtDate* atDate)
     : SheetFrame(host, true), anonymised_(anonymised) {
     setObjectName(QStringLiteral("apercuImpression"));
     setProperty("visite", QStringLiteral("apercu-impression"));
-    sheet_ = makePrintSheet(nodes, links, title, mention, withEvents, QDate::currentDate(), anonymised, year);
+    sheet_ = makePrintSheet(nodes, links, title, mention, withEvents, QDate::currentDate(), anonymised, atDate);
     build();
 }
 
@@ -116,12 +116,6 @@ void PrintPreview::build() {
     date->setText(sheet_.established);
     layout->addWidget(heading);
     layout->addWidget(date);
-    if (!sheet_.period.isEmpty()) {
-        auto* period = plainLabel(page, QStringLiteral("font-size: 13px; color: #64748b;"));
-        period->setObjectName(QStringLiteral("apercuPeriode"));
-        period->setText(sheet_.period);
-        layout->addWidget(period);
-    }
     if (!sheet_.mention.isEmpty()) {
         auto* mention = plainLabel(page, QStringLiteral("font-size: 13px; font-style: italic; color: #64748b;"));
         mention->setObjectName(QStringLiteral("apercuMention"));

@@ -25,7 +25,7 @@ public:
     PrintPreview(QWidget* host, const std::vector<genogram::document::NodePtr>& nodes,
                  const std::vector<genogram::document::LinkPtr>& links, const QString& title,
                  const QString& mention, bool withEvents, bool anonymised,
-                 const std::optional<SheetYear>& year = std::nullopt);
+                 const genogram::notation::FamilyAtDate* atDate = nullptr);
 
     void present();
     const PrintSheet& printSheet() const { return sheet_; }

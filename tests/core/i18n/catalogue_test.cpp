@@ -31,7 +31,7 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& en = catalogueFor("en")->entries();
     // Every text of the interface, in the same order in both languages.
     // Every text of the interface, in the same order in both languages.
-    ASSERT_EQ(fr.size(), 1208u);
+    ASSERT_EQ(fr.size(), 1207u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;

@@ -8,6 +8,7 @@
 
 #include "document/queries.h"
 #include "i18n/language.h"
+#include "notation/export_drawing.h"
 #include "notation/family_at_date.h"
 #include "notation/life_notation.h"
 
@@ -289,19 +290,29 @@ TEST(FamilyAtDate, ManualAgesWereTypedForToday) {
     EXPECT_EQ(personAgeLabel(personIn(now.document, "a")->metadata.identity, now.ageDay).value_or(""), "42");
 }
 
-TEST(FamilyAtDate, UndatedCouplesAreListed) {
+TEST(FamilyAtDate, UndatedCouplesAreListedAndReadQuestionMarksOnTheirLines) {
+    genogram::i18n::setLanguage("fr");
     Builder b;
-    b.person("a", "1950");
-    b.person("b", "1950");
-    b.person("c", "1950");
-    b.person("d", "1950");
-    b.couple("u1", "a", "b", "mariage", "");  // no union date
+    for (const char* id : {"a", "b", "c", "d", "g", "h"})
+        b.person(id, "1950");
+    b.couple("u1", "a", "b", "mariage", "");      // no union date, no child
     b.couple("u2", "c", "d", "divorce", "1970");  // a divorce without its date
     b.person("e", "1972");
     b.child("u2", "e");
+    b.couple("u3", "g", "h", "mariage", "");  // no union date, but a child by then: the couple stood
+    b.person("f", "1975");
+    b.child("u3", "f");
     const auto at = familyAt(b.doc, year(2000), kToday);
     EXPECT_EQ(at.undatedLinks, (std::vector<std::string>{"u1-union-left", "u1-union-right", "u2-union-left",
                                                          "u2-union-right"}));
+    ExportOptions options;
+    applyFamilyAtDate(options, at);
+    const auto svg = exportDrawing(at.document.nodes, at.document.edges, options)->markup;
+    EXPECT_NE(svg.find(">m ?</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">m 1970 — d ?</text>"), std::string::npos);
+    // The derived document itself keeps the dates as recorded.
+    for (const auto& l : at.document.edges)
+        EXPECT_NE(l->data.dateUnion.value_or(""), "?");
 }
 
 TEST(FamilyAtDate, PeriodEnds) {
@@ -313,6 +324,33 @@ TEST(FamilyAtDate, PeriodEnds) {
     EXPECT_EQ(happenedBy("31/12/1992", year(1992)), true);
     EXPECT_EQ(happenedBy("01/01/1993", year(1992)), false);
     EXPECT_EQ(happenedBy("inconnue", year(1992)), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FamilyAtDateDrawing, AgesOfThenTheUndatedMarkedAndATitle) {
+    genogram::i18n::setLanguage("fr");
+    const auto doc = threeGenerations();
+    const auto at = familyAt(doc, year(1994), kToday);
+    ExportOptions options;
+    applyFamilyAtDate(options, at);
+    const auto drawn = exportDrawing(at.document.nodes, at.document.edges, options);
+    ASSERT_TRUE(drawn);
+    const auto& svg = drawn->markup;
+    EXPECT_NE(svg.find("<title>La famille en 1994</title>"), std::string::npos);
+    EXPECT_NE(svg.find("<desc>1 personne sans date de naissance est gardée à sa place.</desc>"), std::string::npos);
+    EXPECT_NE(svg.find(">14</text>"), std::string::npos);   // the child born 12/05/1980
+    EXPECT_NE(svg.find(">~74</text>"), std::string::npos);  // the grandfather, alive then
+    EXPECT_EQ(svg.find(">2005</text>"), std::string::npos); // his death is still to come
+    EXPECT_NE(svg.find(">?</text>"), std::string::npos);    // the son without a birth date
+    // The drawing of the whole record is untouched by the option's absence.
+    const auto whole = exportDrawing(doc.nodes, doc.edges);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->markup.find("<title>"), std::string::npos);
+    EXPECT_EQ(whole->markup.find(">?</text>"), std::string::npos);
+    EXPECT_NE(whole->markup.find(">2005</text>"), std::string::npos);
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(RecordStoreTest, AStoreOfTheEarlierSchemaKeepsItsRecordsAndGainsRevisions
 TEST_F(RecordStoreTest, SchemaVersionAndPragmas) {
     Statement v(*db, "PRAGMA user_version");
     v.step();
-    EXPECT_EQ(v.integer(0), 5);
+    EXPECT_EQ(v.integer(0), 6);
     Statement j(*db, "PRAGMA journal_mode");
     j.step();
     EXPECT_EQ(j.text(0), "wal");

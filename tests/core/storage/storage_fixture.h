@@ -11,6 +11,8 @@
 
 #include "storage/record_store.h"
 #include "storage/vault.h"
+#include "storage/vault_config.h"
+#include "support/base64.h"
 
 namespace genogram::storage::testing {
 
@@ -58,6 +60,19 @@ protected:
         store = std::make_unique<RecordStore>(*db, *session, &keyValue);
         vault = std::make_unique<Vault>(*store, *session);
         ASSERT_TRUE(vault->readVaultConfig().ok());
+    }
+    // Stores a vault of the earlier form, whose password key itself seals
+    // the records, and returns that key.
+    SecureBytes storeVersion1Vault(std::string_view password) {
+        const std::vector<std::uint8_t> salt(16, 3);
+        VaultConfig v1;
+        v1.version = 1;
+        v1.iterations = 1000;
+        v1.salt = support::base64Encode(salt.data(), salt.size());
+        SecureBytes key = deriveKey(password, salt, v1.iterations);
+        v1.verifier = seal(key, kVersion1Marker);
+        EXPECT_TRUE(store->putSetting(kSettingVaultConfig, configToJson(v1)).ok());
+        return key;
     }
     // Every byte the store wrote: the database file and its log.
     std::string filesOnDisk() const {

@@ -242,14 +242,7 @@ TEST_F(VaultTest, RowsInClearOnceTheVaultExistsAreForeignNeverSealedNorBelieved)
 
 TEST_F(VaultTest, Version1ConfigurationIsConvertedAtomically) {
     // A vault of the earlier form: records sealed under the password key.
-    const std::vector<std::uint8_t> salt(16, 3);
-    const SecureBytes key = deriveKey("old password", salt, 1000);
-    VaultConfig v1;
-    v1.version = 1;
-    v1.iterations = 1000;
-    v1.salt = support::base64Encode(salt.data(), salt.size());
-    v1.verifier = seal(key, kVersion1Marker);
-    ASSERT_TRUE(store->putSetting("vault-config", configToJson(v1)).ok());
+    const SecureBytes key = storeVersion1Vault("old password");
     reopen();
     auto good = store->createRecord({"Ana", "A", ""});  // refused: locked
     EXPECT_FALSE(good.ok());
@@ -312,14 +305,7 @@ TEST_F(VaultTest, FailedRecoveryCodeChangesLeaveTheCodeInForce) {
 
 TEST_F(VaultTest, ChangesFromAVersion1VaultNeverLeaveAMix) {
     // A wrong current password on a version 1 vault converts nothing.
-    VaultConfig v1;
-    v1.version = 1;
-    v1.iterations = 1000;
-    const auto salt = randomBytes(kSaltBytes);
-    v1.salt = genogram::support::base64Encode(salt.data(), salt.size());
-    const SecureBytes key = deriveKey("old password", salt, v1.iterations);
-    v1.verifier = seal(key, kVersion1Marker);
-    ASSERT_TRUE(store->putSetting(kSettingVaultConfig, configToJson(v1)).ok());
+    storeVersion1Vault("old password");
     reopen();
     EXPECT_FALSE(vault->regenerateRecoveryCode("wrong").value());
     EXPECT_EQ(vault->readVaultConfig().value()->version, 1);

@@ -16,7 +16,7 @@ ChangesPanel::ChangesPanel(QWidget* parent) : QFrame(parent) {
     setProperty("accessibleRole", int(QAccessible::ComplementaryContent));
     setStyleSheet(QStringLiteral(
         "QFrame#voletSeance { background: #fafafa; border: none; border-left: 1px solid #e5e7eb; }"
-        "QPushButton[rangee=\"true\"] { text-align: left; padding: 7px 9px 7px 12px; font-size: 13px;"
+        "QPushButton[rangee=\"true\"] { text-align: left; padding: 0; font-size: 13px;"
         " border-radius: 7px; border: 1.5px solid transparent; background: white; color: #33414f; }"
         "QPushButton[rangee=\"true\"]:hover { background: #eaf1f7; }"
         "QPushButton[rangee=\"true\"]:focus { border: 2px solid #446e96; }"
@@ -114,7 +114,17 @@ void ChangesPanel::rebuild() {
         b->setProperty("rangee", true);
         b->setProperty("ajout", row.added);
         b->setCursor(Qt::PointingHandCursor);
-        b->setText(row.text);
+        // The text wraps inside the row: a button's own text would widen the column.
+        auto* inside = new QHBoxLayout(b);
+        inside->setContentsMargins(12, 7, 9, 7);
+        auto* label = plainLabel(b, QStringLiteral("font-size: 13px; color: #33414f; background: transparent;"));
+        label->setText(row.text);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setMinimumWidth(0);
+        inside->addWidget(label);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        b->setSizePolicy(policy);
         b->setAccessibleName(row.text);
         b->setToolTip(plainToolTip(row.text));
         b->setProperty("id", QString::fromStdString(row.id));

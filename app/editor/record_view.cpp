@@ -294,13 +294,19 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     banner_->hide();
 
     // In a chosen year: what the view leaves out and what it keeps undated.
-    yearLine_ = plainLabel(region_, QStringLiteral(
-        "QLabel { background: rgba(255,255,255,0.94); border: 1px solid #5b8db8; border-radius: 12px;"
-        " color: #33414f; font-size: 13px; padding: 5px 14px; }"));
-    yearLine_->setObjectName(QStringLiteral("ligneAnnee"));
-    yearLine_->setProperty("accessibleRole", int(QAccessible::StatusBar));
+    // A status line for screen readers: a frame holding the text.
+    yearBox_ = new QFrame(region_);
+    yearBox_->setObjectName(QStringLiteral("ligneAnnee"));
+    yearBox_->setProperty("accessibleRole", int(QAccessible::StatusBar));
+    yearBox_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    yearBox_->setStyleSheet(QStringLiteral(
+        "QFrame#ligneAnnee { background: rgba(255,255,255,0.94); border: 1px solid #5b8db8; border-radius: 12px; }"));
+    auto* yearBoxLayout = new QHBoxLayout(yearBox_);
+    yearBoxLayout->setContentsMargins(14, 5, 14, 5);
+    yearLine_ = plainLabel(yearBox_, QStringLiteral("color: #33414f; font-size: 13px; background: transparent;"));
     yearLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    yearLine_->hide();
+    yearBoxLayout->addWidget(yearLine_);
+    yearBox_->hide();
 
     halo_ = new editor::Halo(*document_, *canvas_, region_);
     connect(canvas_, &editor::GenogramCanvas::personMenuRequested, this,
@@ -802,11 +808,11 @@ void RecordView::updateYear() {
     }
     const bool changed = yearLine_->text() != line;
     yearLine_->setText(line);
-    yearLine_->setAccessibleName(line);
-    yearLine_->setVisible(!line.isEmpty());
+    yearBox_->setAccessibleName(line);
+    yearBox_->setVisible(!line.isEmpty());
     placeYearLine();
     if (changed && !line.isEmpty() && QAccessible::isActive()) {
-        QAccessibleEvent event(yearLine_, QAccessible::NameChanged);
+        QAccessibleEvent event(yearBox_, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -833,17 +839,17 @@ void RecordView::arrangeBar() {
 }
 
 void RecordView::placeYearLine() {
-    if (yearLine_ == nullptr || yearLine_->isHidden()) return;
+    if (yearBox_ == nullptr || yearBox_->isHidden()) return;
     // At the top centre, right of the undo buttons, never wider than the canvas allows.
     const int room = std::min(720, std::max(160, region_->width() - 2 * (history_->geometry().right() + 16)));
-    yearLine_->setWordWrap(true);
     // On one line when it fits, else wrapped in the room there is.
     const int padding = 2 * 14 + 2;
-    const int width = std::min(room, yearLine_->fontMetrics().horizontalAdvance(yearLine_->text()) + padding + 4);
-    yearLine_->setFixedWidth(width);
-    yearLine_->setFixedHeight(yearLine_->heightForWidth(width));
-    yearLine_->move((region_->width() - yearLine_->width()) / 2, 10);
-    yearLine_->raise();
+    const int text = std::min(room - padding, yearLine_->fontMetrics().horizontalAdvance(yearLine_->text()) + 4);
+    yearLine_->setFixedWidth(text);
+    yearLine_->setFixedHeight(yearLine_->heightForWidth(text));
+    yearBox_->adjustSize();
+    yearBox_->move((region_->width() - yearBox_->width()) / 2, 10);
+    yearBox_->raise();
 }
 
 void RecordView::updateChanges() {

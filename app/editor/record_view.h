@@ -196,6 +196,7 @@ private:
     QHBoxLayout* barRow_ = nullptr;
     QHBoxLayout* timeRow_ = nullptr;
     QLabel* yearLine_ = nullptr;
+    QFrame* yearBox_ = nullptr;
     QPushButton* changesToggle_ = nullptr;
     editor::ChangesPanel* changesPanel_ = nullptr;
     // The record as it was when first opened on an earlier day, read at opening.

@@ -193,7 +193,7 @@ private slots:
         shot(window_.get(), QStringLiteral("time-1960"));
         year()->todayButton()->click();
         QVERIFY(drawn(malo));
-        QVERIFY(view_->yearLine()->isHidden());
+        QVERIFY(!view_->yearLine()->isVisible());
     }
 
     // The card edits the record itself; what it changes redraws the year

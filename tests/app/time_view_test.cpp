@@ -13,16 +13,20 @@
 #include <QTest>
 
 #include "document/example_record.h"
+#include "notation/export_drawing.h"
+#include "notation/family_at_date.h"
 #include "editor/canvas/canvas.h"
 #include "editor/canvas/halo.h"
 #include "editor/cards/person_card.h"
 #include "editor/editor_document.h"
 #include "editor/editor_session.h"
+#include "editor/files/image_export.h"
 #include "editor/files/print_preview.h"
 #include "editor/panels/analysis_panel.h"
 #include "editor/panels/year_control.h"
 #include "editor/record_view.h"
 #include "i18n/language.h"
+#include "services/file_dialogs.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "storage/example_store.h"
@@ -256,6 +260,45 @@ private slots:
                  tx("apercu.entete", {{"nom", doc().displayName().toStdString()}}));
         view_->printPreview()->closeButton()->click();
         QTRY_VERIFY(!view_->printPreview());
+    }
+
+    // The picture in the mode is taller by its heading ("La famille en 1992"
+    // and the undated note over the drawing); the record is not touched.
+    void thePictureCarriesTheYear() {
+        const QString path = dir_.filePath(QStringLiteral("famille.png"));
+        setAnswerForTests([&path](const FileDialogRequest&) { return path; });
+        auto exportNow = [&]() -> QImage {
+            QFile::remove(path);
+            QSignalSpy finished(view_->imageExport(), &ImageExport::finished);
+            view_->imageExport()->onExportImage();
+            if (!finished.wait(20000) || !finished.front().front().toBool()) return {};
+            return QImage(path);
+        };
+        const QImage today = exportNow();
+        year()->slider()->setValue(1992);
+        const auto saved = doc().recordToSave();
+        const QImage then = exportNow();
+        setAnswerForTests({});
+        QVERIFY(!today.isNull() && !then.isNull());
+        // The same drawing without the heading, at the picture's scale of 2.
+        genogram::notation::ExportOptions options;
+        options.legende = true;
+        options.evenements = true;
+        genogram::notation::applyFamilyAtDate(options, *doc().familyAtYear());
+        const auto view = doc().drawing();
+        const auto bare = genogram::notation::exportDrawing(view.nodes, view.edges, options);
+        QVERIFY(bare);
+        QVERIFY2(then.height() > 2 * bare->height + 40,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(then.height()).arg(2 * bare->height)));
+        // Dark ink in the heading's band, above where the drawing starts.
+        bool ink = false;
+        for (int y = 0; y < 60 && !ink; ++y) {
+            for (int x = 0; x < std::min(then.width(), 600) && !ink; ++x) ink = qGray(then.pixel(x, y)) < 80;
+        }
+        QVERIFY(ink);
+        QCOMPARE(doc().recordToSave().document.nodes, saved.document.nodes);
+        const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
+        if (!dir.isEmpty()) then.save(QDir(dir).filePath(QStringLiteral("time-picture-1992.png")));
     }
 
     // Nothing dated: nothing to run over.

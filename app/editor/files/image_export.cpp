@@ -45,8 +45,8 @@ void addYearHeading(genogram::notation::Drawing& d, const genogram::notation::Fa
     }
     double room = 0;
     for (const auto& [t, style] : lines) room += style.fontSize + 8;
-    const double top = d.top - room - 8;
-    double y = top + 4;
+    const double top = d.top - room - 20;
+    double y = top + 14;
     double widest = 0;
     for (auto& [t, style] : lines) {
         y += style.fontSize;

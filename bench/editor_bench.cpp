@@ -3,7 +3,8 @@
 // the whole drawing on screen, what opening the record costs before its
 // first picture, what a hundred undo steps weigh, and what the backup
 // folder's copy of a change costs the window, and what the analysis panel
-// costs it when an item is made active.
+// costs it when an item is made active, and one step of the year slider
+// (the family at that year drawn and painted).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "editor/canvas/canvas.h"
 #include "editor/files/backup_mirror.h"
 #include "editor/panels/analysis_panel.h"
+#include "editor/panels/year_control.h"
 #include "services/storage_service.h"
 #include "services/update_service.h"
 #include "shell/settings_view.h"
@@ -335,11 +337,31 @@ void BM_HundredUndoSteps(benchmark::State& state) {
 
 }  // namespace
 
+// One step of the record bar's year slider on a large record: the family at
+// the new year computed, the canvas drawn again from it and painted. The
+// steps walk the century the generated births span, one year at a time.
+void BM_YearSliderStep(benchmark::State& state) {
+    Screen s(static_cast<std::size_t>(state.range(0)));
+    YearControl control;
+    control.setRange(1900, 2027);
+    QObject::connect(&control, &YearControl::yearChosen, &s.doc,
+                     [&s](std::optional<int> year) { s.doc.setViewYear(year); });
+    int year = 1950;
+    for (auto _ : state) {
+        year = year >= 2020 ? 1950 : year + 1;
+        control.slider()->setValue(year);
+        s.paint();
+    }
+    state.counters["persons"] = static_cast<double>(s.doc.personCount());
+    state.counters["drawn"] = static_cast<double>(s.canvas->entries().size());
+}
+
 BENCHMARK(BM_DragStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardKeystroke)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenToFirstPicture)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearSliderStep)->Arg(1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysisItemToggle)->Arg(1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysisPanelRefresh)->Arg(1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSnapshot)->Arg(2000)->Unit(benchmark::kMicrosecond);

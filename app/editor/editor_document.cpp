@@ -71,7 +71,11 @@ std::string structureKey(const std::vector<NodePtr>& nodes, const std::vector<Li
     return key;
 }
 
-EditorDocument::EditorDocument(QObject* parent) : QObject(parent) {}
+EditorDocument::EditorDocument(QObject* parent) : QObject(parent) {
+    // Connected first, so every view that hears of a change reads the family
+    // of the changed record.
+    connect(this, &EditorDocument::documentChanged, this, [this] { familyStale_ = true; });  // any path missed below
+}
 
 std::int64_t EditorDocument::now() const { return clock_ ? clock_() : genogram::support::nowMillis(); }
 
@@ -106,6 +110,7 @@ void EditorDocument::load(storage::PatientRecord record) {
     hiddenValid_ = false;
     loaded_ = true;
     doc_ = std::move(doc);
+    familyStale_ = true;
     emit documentChanged(true);
     emit historyChanged();
     if (wasFolded) emit layersChanged();
@@ -217,6 +222,7 @@ void EditorDocument::takeSnapshot(const std::optional<std::string>& key) {
 void EditorDocument::setDocument(GenogramDocument doc, bool notify) {
     const bool structural = structureKey(doc.nodes, doc.edges) != structureKey(doc_.nodes, doc_.edges);
     doc_ = std::move(doc);
+    familyStale_ = true;
     dropMissing();
     if (notify) emit documentChanged(structural);
 }
@@ -241,6 +247,7 @@ void EditorDocument::dropMissing() {
 
 void EditorDocument::setNodes(std::vector<NodePtr> nodes) {
     doc_.nodes = std::move(nodes);
+    familyStale_ = true;
     dropMissing();
     emit documentChanged(false);
 }
@@ -828,7 +835,7 @@ void EditorDocument::deleteSelection() {
 }
 
 void EditorDocument::clickPerson(const std::string& id) {
-    if (person(id) == nullptr) return;
+    if (person(id) == nullptr || hiddenAtYear(id)) return;
     if (pending_) {
         linkingClickOn(id);
         return;
@@ -837,13 +844,14 @@ void EditorDocument::clickPerson(const std::string& id) {
 }
 
 void EditorDocument::doubleClickPerson(const std::string& id) {
-    if (person(id) == nullptr) return;
+    if (person(id) == nullptr || hiddenAtYear(id)) return;
     selectedPerson_ = id;
     selectedLink_.reset();
     selectedHousehold_.reset();
     cardOpen_ = true;
     analysisOpen_ = false;
     layersOpen_ = false;
+    changesOpen_ = false;
     emit selectionChanged();
     emit panelsChanged();
 }
@@ -885,7 +893,7 @@ void EditorDocument::selectHousehold(const std::string& label) {
 }
 
 bool EditorDocument::arrowTo(const std::string& id) {
-    if (!selectedPerson_ || pending_ || person(id) == nullptr) return false;
+    if (!selectedPerson_ || pending_ || person(id) == nullptr || isHidden(id)) return false;
     selectedPerson_ = id;
     selectedLink_.reset();
     selectedHousehold_.reset();
@@ -907,6 +915,7 @@ void EditorDocument::openCard() {
     cardOpen_ = true;
     analysisOpen_ = false;
     layersOpen_ = false;
+    changesOpen_ = false;
     emit panelsChanged();
 }
 
@@ -1075,15 +1084,88 @@ void EditorDocument::expandAll() {
     emit layersChanged();
 }
 
+const genogram::notation::FamilyAtDate* EditorDocument::family() const {
+    if (!viewYear_) return nullptr;
+    // Asked for once per person in a redraw: the lists are compared only
+    // after a change was announced.
+    if (family_ && familyYear_ == viewYear_ && !familyStale_) return &*family_;
+    familyStale_ = false;
+    if (family_ && familyYear_ == viewYear_ && familyNodes_ == doc_.nodes && familyEdges_ == doc_.edges) {
+        return &*family_;
+    }
+    genogram::notation::PartialDate when;
+    when.annee = *viewYear_;
+    family_ = genogram::notation::familyAt(doc_, when);
+    familyYear_ = viewYear_;
+    familyNodes_ = doc_.nodes;
+    familyEdges_ = doc_.edges;
+    std::unordered_set<std::string_view> kept;
+    for (const auto& n : family_->document.nodes) kept.insert(n->id());
+    yearHidden_.clear();
+    for (const auto& n : doc_.nodes) {
+        if (!kept.count(n->id())) yearHidden_.insert(n->id());
+    }
+    undated_ = std::unordered_set<std::string>(family_->undatedPersons.begin(), family_->undatedPersons.end());
+    return &*family_;
+}
+
+const GenogramDocument& EditorDocument::shownFamily() const {
+    const auto* f = family();
+    return f != nullptr ? f->document : doc_;
+}
+
+std::optional<genogram::notation::CalendarDay> EditorDocument::agesAt() const {
+    const auto* f = family();
+    return f != nullptr ? std::optional<genogram::notation::CalendarDay>(f->ageDay) : std::nullopt;
+}
+
+bool EditorDocument::hiddenAtYear(const std::string& id) const {
+    return family() != nullptr && yearHidden_.count(id) != 0;
+}
+
+bool EditorDocument::undatedAtYear(const std::string& id) const {
+    return family() != nullptr && undated_.count(id) != 0;
+}
+
+int EditorDocument::hiddenAtYearCount() const {
+    const auto* f = family();
+    return f != nullptr ? f->hiddenPersons : 0;
+}
+
+int EditorDocument::undatedShown() const {
+    const auto* f = family();
+    return f != nullptr ? static_cast<int>(f->undatedPersons.size()) : 0;
+}
+
+int EditorDocument::undatedUnionsShown() const {
+    const auto* f = family();
+    if (f == nullptr) return 0;
+    // A couple has two partner links: counted once, by its union point.
+    std::unordered_set<std::string> unions;
+    for (const auto& id : f->undatedLinks) {
+        if (const Link* l = link(id)) unions.insert(l->target);
+    }
+    return static_cast<int>(unions.size());
+}
+
+void EditorDocument::setViewYear(std::optional<int> year) {
+    if (year == viewYear_) return;
+    viewYear_ = year;
+    if (!year) family_.reset();
+    releaseHidden();
+    emit yearChanged();
+}
+
 EditorDocument::Drawing EditorDocument::drawing() const {
     Drawing out;
     const auto& hidden = hiddenNodes();
     std::vector<NodePtr> nodes;
     std::vector<LinkPtr> edges;
-    const std::vector<NodePtr>* shownNodes = &doc_.nodes;
-    const std::vector<LinkPtr>* shownEdges = &doc_.edges;
+    const GenogramDocument& base = shownFamily();
+    const std::vector<NodePtr>* shownNodes = &base.nodes;
+    const std::vector<LinkPtr>* shownEdges = &base.edges;
     if (anonymisation_ != storage::AnonymizeMode::aucun) {
-        auto view = storage::anonymize(doc_.nodes, doc_.edges, anonymisation_);
+        auto view = storage::anonymize(base.nodes, base.edges, anonymisation_);
         nodes = std::move(view.nodes);
         edges = std::move(view.edges);
         out.households = std::move(view.households);
@@ -1113,6 +1195,7 @@ void EditorDocument::toggleLayersPanel() {
     }
     layersOpen_ = true;
     analysisOpen_ = false;
+    changesOpen_ = false;
     cardOpen_ = false;
     emit panelsChanged();
 }
@@ -1124,6 +1207,7 @@ void EditorDocument::toggleAnalysisPanel() {
     }
     analysisOpen_ = true;
     layersOpen_ = false;
+    changesOpen_ = false;
     cardOpen_ = false;
     emit panelsChanged();
 }
@@ -1134,6 +1218,24 @@ void EditorDocument::closeAnalysisPanel() {
     emit panelsChanged();
 }
 
+void EditorDocument::toggleChangesPanel() {
+    if (changesOpen_) {
+        closeChangesPanel();
+        return;
+    }
+    changesOpen_ = true;
+    analysisOpen_ = false;
+    layersOpen_ = false;
+    cardOpen_ = false;
+    emit panelsChanged();
+}
+
+void EditorDocument::closeChangesPanel() {
+    if (!changesOpen_) return;
+    changesOpen_ = false;
+    emit panelsChanged();
+}
+
 void EditorDocument::closeLayersPanel() {
     if (!layersOpen_) return;
     layersOpen_ = false;
@@ -1141,7 +1243,7 @@ void EditorDocument::closeLayersPanel() {
 }
 
 void EditorDocument::focusPerson(const std::string& id) {
-    if (person(id) == nullptr) return;
+    if (person(id) == nullptr || hiddenAtYear(id)) return;
     const bool changed = selectedPerson_ != id || selectedLink_ || selectedHousehold_;
     selectedPerson_ = id;
     selectedLink_.reset();

@@ -16,6 +16,7 @@
 
 #include "document/branches.h"
 #include "document/relations.h"
+#include "notation/family_at_date.h"
 #include "editor/undo_history.h"
 #include "storage/anonymize.h"
 #include "storage/patient_record.h"
@@ -94,6 +95,10 @@ public:
     // the side with the card: one of them at a time.
     void toggleAnalysisPanel();
     void closeAnalysisPanel();
+    // "Depuis la dernière séance" takes the docked column the same way.
+    bool changesOpen() const { return changesOpen_; }
+    void toggleChangesPanel();
+    void closeChangesPanel();
     // How the record is shown, never stored in it: names replaced (the
     // drawing, the record bar, the halo, the questions that name a person)
     // and whether the event badges are drawn. Changing either is no change
@@ -111,7 +116,9 @@ public:
     bool isCollapsed(const std::string& attacheId) const { return collapsed_.count(attacheId) != 0; }
     // The nodes the folded branches hide.
     const std::unordered_set<std::string>& hiddenNodes() const;
-    bool isHidden(const std::string& id) const { return hiddenNodes().count(id) != 0; }
+    // Not drawn: folded away, or not born yet in the year shown.
+    bool isHidden(const std::string& id) const { return isFolded(id) || hiddenAtYear(id); }
+    bool isFolded(const std::string& id) const { return hiddenNodes().count(id) != 0; }
     // Folds or unfolds the branch hung from this person; a selected person
     // that folds away is released and its card closes.
     void toggleBranch(const std::string& attacheId);
@@ -125,6 +132,26 @@ public:
         std::vector<std::pair<std::string, std::string>> households;
     };
     Drawing drawing() const;
+    // --- The family at a year -------------------------------------------------------------
+    // A view of the record, like the anonymisation: the drawing, the analysis
+    // and the spoken names show the family as it stood that year, while
+    // every edit, the undo history and the saved record stay those of the
+    // record itself. None: today.
+    const std::optional<int>& viewYear() const { return viewYear_; }
+    // A person the new year hides is released (its card closes).
+    void setViewYear(std::optional<int> year);
+    // The family at the year shown, or the record's own document.
+    const genogram::document::GenogramDocument& shownFamily() const;
+    // The family at the year shown with what it keeps undated; none outside the mode.
+    const genogram::notation::FamilyAtDate* familyAtYear() const { return family(); }
+    const genogram::notation::FamilyAtDate* family() const;
+    // The day the ages are drawn at in the year shown (none: today).
+    std::optional<genogram::notation::CalendarDay> agesAt() const;
+    bool hiddenAtYear(const std::string& id) const;
+    bool undatedAtYear(const std::string& id) const;
+    int hiddenAtYearCount() const;
+    int undatedShown() const;
+    int undatedUnionsShown() const;
     // "Focus person": selects the person alone (no link, no household); the
     // canvas then brings it to the centre.
     void focusPerson(const std::string& id);
@@ -267,6 +294,8 @@ signals:
     void viewChanged();
     // A branch was folded or unfolded.
     void layersChanged();
+    // Another year is shown (or today again): the drawing, not the names.
+    void yearChanged();
 
 private:
     std::int64_t now() const;
@@ -297,6 +326,15 @@ private:
     // Releases a selection that a fold has hidden.
     void releaseHidden();
 
+    // The family at the year shown, computed again when the record changes.
+    std::optional<int> viewYear_;
+    mutable std::optional<genogram::notation::FamilyAtDate> family_;
+    mutable std::optional<int> familyYear_;
+    mutable bool familyStale_ = true;
+    mutable std::vector<genogram::document::NodePtr> familyNodes_;
+    mutable std::vector<genogram::document::LinkPtr> familyEdges_;
+    mutable std::unordered_set<std::string> yearHidden_, undated_;
+
     std::set<std::string> collapsed_;
     mutable std::vector<genogram::document::LinkPtr> branchesFor_;
     mutable std::size_t branchesNodes_ = 0;
@@ -309,7 +347,7 @@ private:
     genogram::document::GenogramDocument doc_;
     bool loaded_ = false;
     std::optional<std::string> selectedPerson_, selectedLink_, selectedHousehold_, renaming_;
-    bool cardOpen_ = false, analysisOpen_ = false, layersOpen_ = false;
+    bool cardOpen_ = false, analysisOpen_ = false, layersOpen_ = false, changesOpen_ = false;
     genogram::storage::AnonymizeMode anonymisation_ = genogram::storage::AnonymizeMode::aucun;
     bool eventsShown_ = true;
     std::optional<LinkingRequest> pending_;

@@ -41,9 +41,14 @@
 #include "editor/files/import_action.h"
 #include "editor/files/image_export.h"
 #include "editor/panels/analysis_panel.h"
+#include "editor/panels/changes_panel.h"
+#include "editor/session_changes.h"
 #include "editor/panels/layers_panel.h"
+#include "editor/panels/year_control.h"
 #include "editor/panels/search_box.h"
 #include "ui/icons.h"
+#include "notation/dates.h"
+#include "render/print_sheet.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
@@ -61,7 +66,19 @@ struct Loaded {
     bool found = false;
     std::optional<genogram::Failure> failure;
     std::shared_ptr<genogram::storage::PatientRecord> record;
+    // The record as first opened on an earlier day, and that day.
+    bool previousFailed = false;
+    std::optional<genogram::document::GenogramDocument> previous;
+    std::string previousDay;
+    std::vector<std::pair<QString, genogram::Failure>> journalled;  // reported on the GUI thread
 };
+
+RecordView::Today& todaySeam() {
+    static RecordView::Today today;
+    return today;
+}
+
+QDate localToday() { return todaySeam() ? todaySeam()() : QDate::currentDate(); }
 
 const char* kUndoIcon = "M9 14 4 9l5-5M4 9h10.5a5.5 5.5 0 0 1 0 11H11";
 const char* kRedoIcon = "M15 14l5-5-5-5M20 9H9.5a5.5 5.5 0 0 0 0 11H13";
@@ -84,7 +101,33 @@ bool typingInText(QWidget* w) {
     return false;
 }
 
+// The opening of the day is kept (the record as it is before this session
+// changes it), and the last earlier day's read back for "Depuis la dernière
+// séance". Neither failure stops the record from opening.
+void noteOpening(StorageContext& c, const std::string& id, const std::string& day, Loaded& out) {
+    const auto noted = c.store->noteOpening(id, out.record->document, day);
+    if (!noted.ok()) out.journalled.emplace_back(QStringLiteral("seance-ouverture"), noted.failure());
+    auto previous = c.store->previousOpening(id, day);
+    if (!previous.ok()) {
+        out.journalled.emplace_back(QStringLiteral("seance-precedente"), previous.failure());
+        out.previousFailed = true;
+        return;
+    }
+    if (!previous.value()) return;
+    out.previous = std::move(previous.value()->document);
+    out.previousDay = previous.value()->day;
+}
+
 }  // namespace
+
+// The record as it was at its first opening on an earlier day.
+struct RecordView::Previous {
+    bool failed = false;
+    std::optional<genogram::document::GenogramDocument> document;  // none: never opened on an earlier day
+    QDate day;
+};
+
+void RecordView::setTodayForTests(Today today) { todaySeam() = std::move(today); }
 
 RecordView::RecordView(StorageService& storage, QString recordId, std::function<void()> onBack,
                        std::function<void(const QString&)> onDisplayError, QWidget* parent,
@@ -113,9 +156,18 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("barre"));
     bar->setStyleSheet(QStringLiteral("#barre { background: #FBFCFD; border-bottom: 1px solid #e5e7eb; }"));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(14, 8, 14, 8);
+    bar_ = bar;
+    auto* barRows = new QVBoxLayout(bar);
+    barRows->setContentsMargins(14, 8, 14, 8);
+    barRows->setSpacing(6);
+    auto* barLayout = new QHBoxLayout();
     barLayout->setSpacing(10);
+    barRows->addLayout(barLayout);
+    barRow_ = barLayout;
+    // A narrow window takes the year on a second line of the bar.
+    timeRow_ = new QHBoxLayout();
+    timeRow_->setSpacing(10);
+    barRows->addLayout(timeRow_);
     back_ = new QPushButton(bar);
     back_->setObjectName(QStringLiteral("retour"));
     back_->setCursor(Qt::PointingHandCursor);
@@ -176,6 +228,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     analysisPanel_ = new AnalysisPanel(dock_);
     analysisPanel_->hide();
     dockLayout->addWidget(analysisPanel_);
+    changesPanel_ = new editor::ChangesPanel(dock_);
+    changesPanel_->hide();
+    dockLayout->addWidget(changesPanel_);
     dock_->hide();
     workLayout->addWidget(dock_);
     sidePanel_ = new QWidget(work_);
@@ -238,6 +293,21 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     connect(bannerCancel_, &QPushButton::clicked, document_, &EditorDocument::cancelLinking);
     banner_->hide();
 
+    // In a chosen year: what the view leaves out and what it keeps undated.
+    // A status line for screen readers: a frame holding the text.
+    yearBox_ = new QFrame(region_);
+    yearBox_->setObjectName(QStringLiteral("ligneAnnee"));
+    yearBox_->setProperty("accessibleRole", int(QAccessible::StatusBar));
+    yearBox_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    yearBox_->setStyleSheet(QStringLiteral(
+        "QFrame#ligneAnnee { background: rgba(255,255,255,0.94); border: 1px solid #5b8db8; border-radius: 12px; }"));
+    auto* yearBoxLayout = new QHBoxLayout(yearBox_);
+    yearBoxLayout->setContentsMargins(14, 5, 14, 5);
+    yearLine_ = plainLabel(yearBox_, QStringLiteral("color: #33414f; font-size: 13px; background: transparent;"));
+    yearLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    yearBoxLayout->addWidget(yearLine_);
+    yearBox_->hide();
+
     halo_ = new editor::Halo(*document_, *canvas_, region_);
     connect(canvas_, &editor::GenogramCanvas::personMenuRequested, this,
             [this](const QString&, const QPoint& at) { showPersonMenu(at); });
@@ -254,9 +324,16 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     // The status badge opens the bar's right-hand controls; the actions menu follows.
     badge_ = new editor::StatusBadge(bar);
     badge_->hide();
+    year_ = new editor::YearControl(bar);
+    barSlots_->addWidget(year_);
     barSlots_->addWidget(badge_);
     // In the keyboard order the bar's controls come before the canvas.
-    QWidget::setTabOrder(back_, badge_);
+    QWidget::setTabOrder(back_, year_->slider());
+    QWidget::setTabOrder(year_->slider(), year_->field());
+    QWidget::setTabOrder(year_->field(), year_->todayButton());
+    QWidget::setTabOrder(year_->todayButton(), badge_);
+    connect(year_, &editor::YearControl::yearChosen, document_,
+            [this](std::optional<int> year) { document_->setViewYear(year); });
     connect(badge_, &editor::StatusBadge::exportRequested, fileActions_, &editor::FileActions::onExport);
     connect(badge_, &editor::StatusBadge::reauthorizeRequested, mirror_, &editor::BackupMirror::reauthorize);
     connect(mirror_, &editor::BackupMirror::stateChanged, this, &RecordView::updateBadge);
@@ -281,15 +358,18 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     };
     layersToggle_ = makeToggle("bouton-calques", "bouton-calques");
     analysisToggle_ = makeToggle("bouton-analyse", "bouton-analyse");
+    changesToggle_ = makeToggle("bouton-seance", "bouton-seance");
     search_ = new editor::SearchBox(*document_, this, bar);
     barSlots_->addWidget(layersToggle_);
     barSlots_->addWidget(analysisToggle_);
+    barSlots_->addWidget(changesToggle_);
     barSlots_->addWidget(search_);
     barSlots_->addWidget(actions_->button());
     // In the keyboard order the bar's controls come before the canvas.
     QWidget::setTabOrder(badge_, layersToggle_);
     QWidget::setTabOrder(layersToggle_, analysisToggle_);
-    QWidget::setTabOrder(analysisToggle_, search_);
+    QWidget::setTabOrder(analysisToggle_, changesToggle_);
+    QWidget::setTabOrder(changesToggle_, search_);
     QWidget::setTabOrder(search_, actions_->button());
     QWidget::setTabOrder(actions_->button(), help_);
     // Toggled, not clicked: a screen reader's "toggle" action reaches it too.
@@ -302,6 +382,24 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
         if (syncingToggles_) return;
         document_->toggleAnalysisPanel();
     });
+    connect(changesToggle_, &QPushButton::toggled, this, [this] {
+        if (syncingToggles_) return;
+        document_->toggleChangesPanel();
+    });
+    connect(changesPanel_, &editor::ChangesPanel::closeRequested, this, [this] {
+        document_->closeChangesPanel();
+        changesToggle_->setFocus(Qt::OtherFocusReason);
+    });
+    // A row selects what it names, as a click on the drawing does; the focus stays on the row.
+    connect(changesPanel_, &editor::ChangesPanel::rowChosen, this, [this](const QString& id, bool person) {
+        const std::string which = id.toStdString();
+        if (person) {
+            if (document_->isHidden(which)) return;  // not drawn in the year shown
+            canvas_->focusPerson(which);
+        } else if (document_->link(which) != nullptr) {
+            document_->clickLink(which);
+        }
+    });
     connect(analysisPanel_, &AnalysisPanel::highlightChanged, this, &RecordView::updateAnalysis);
     connect(analysisPanel_, &AnalysisPanel::closeRequested, this, [this] {
         document_->closeAnalysisPanel();
@@ -309,9 +407,21 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     });
     connect(document_, &EditorDocument::documentChanged, this, [this] {
         if (document_->analysisOpen()) {
-            analysisPanel_->setDocument(document_->nodes(), document_->edges());
+            const auto& shown = document_->shownFamily();
+            analysisPanel_->setDocument(shown.nodes, shown.edges);
             updateAnalysis();
         }
+        updateYear();
+        updateChanges();
+    });
+    // Another year: the analysis counts the family of that year.
+    connect(document_, &EditorDocument::yearChanged, this, [this] {
+        if (document_->analysisOpen()) {
+            const auto& shown = document_->shownFamily();
+            analysisPanel_->setDocument(shown.nodes, shown.edges);
+            updateAnalysis();
+        }
+        updateYear();
     });
     connect(search_, &editor::SearchBox::personChosen, this,
             [this](const QString& id) { canvas_->focusPerson(id.toStdString()); });
@@ -367,8 +477,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     qApp->installEventFilter(this);
 
     const std::string id = id_.toStdString();
+    const std::string day = localToday().toString(Qt::ISODate).toStdString();
     storage_.submit<Loaded>(
-        [id](StorageContext& c) {
+        [id, day](StorageContext& c) {
             Loaded out;
             if (!c.store) {
                 out.failure = genogram::Failure{c.openError.toStdString(), {{"detail", c.openDetail.toStdString()}}};
@@ -383,6 +494,7 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
             if (!record.value()) return out;
             out.found = true;
             out.record = std::make_shared<genogram::storage::PatientRecord>(std::move(*record.value()));
+            noteOpening(c, id, day, out);
             return out;
         },
         this, [this](Loaded loaded) {
@@ -397,6 +509,13 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
                 if (onBack_) onBack_();
                 return;
             }
+            for (const auto& [where, failure] : loaded.journalled) journal::reportFailure(where, failure);
+            auto previous = std::make_shared<Previous>();
+            previous->failed = loaded.previousFailed;
+            previous->document = std::move(loaded.previous);
+            previous->day = QDate::fromString(QString::fromStdString(loaded.previousDay), Qt::ISODate);
+            previous_ = std::move(previous);
+            previousRead_ = true;
             try {
                 document_->load(std::move(*loaded.record));
             } catch (const std::exception& e) {
@@ -440,7 +559,7 @@ void RecordView::openPrintPreview() {
     const auto view = document_->drawing();
     preview_ = new editor::PrintPreview(window(), view.nodes, view.edges, document_->displayName(),
                                         anonymised ? tx("notation.mentionAnonyme") : QString(),
-                                        document_->eventsShown(), anonymised);
+                                        document_->eventsShown(), anonymised, document_->familyAtYear());
     preview_->present();
 }
 
@@ -499,11 +618,16 @@ void RecordView::retranslate() {
     analysisToggle_->setText(tx("analyse.panneau.titre"));
     analysisToggle_->setToolTip(tx("app.analyseAide"));
     analysisToggle_->setAccessibleName(tx("analyse.panneau.titre"));
+    changesToggle_->setText(tx("seance.bouton"));
+    changesToggle_->setToolTip(tx("seance.bouton.aide"));
+    changesToggle_->setAccessibleName(tx("seance.bouton"));
     updateDock();
     help_->setAccessibleName(tx("app.aide"));
     help_->setToolTip(tx("app.aide").toHtmlEscaped());
     updateBar();
     updateBanner();
+    updateYear();
+    updateChanges();
 }
 
 void RecordView::updateBar() {
@@ -557,8 +681,10 @@ int RecordView::sidePanelWidth() const {
 void RecordView::updateSidePanel() {
     const auto& selected = document_->selectedPerson();
     // A person folded away in a branch shows no card.
+    // One whose birth date, typed in the card, puts them after the year shown
+    // keeps the card being typed in.
     const bool card = document_->cardOpen() && selected && document_->person(*selected) != nullptr &&
-                      !document_->isHidden(*selected);
+                      !document_->isFolded(*selected);
     const auto& link = document_->selectedLink();
     const bool linkCard = !card && link && document_->link(*link) != nullptr;
     const bool household = !card && !linkCard && householdPanel_->hasHousehold();
@@ -610,28 +736,36 @@ void RecordView::updateDock() {
     QFont heavy = layersToggle_->font();
     heavy.setPixelSize(13);
     heavy.setWeight(QFont::DemiBold);
-    for (QPushButton* toggle : {layersToggle_, analysisToggle_}) {
+    for (QPushButton* toggle : {layersToggle_, analysisToggle_, changesToggle_}) {
         toggle->setMinimumWidth(QFontMetrics(heavy).horizontalAdvance(toggle->text()) + 2 * 12 + 6);
     }
     // Pressed while the panel is open or anything is folded.
     syncingToggles_ = true;
     layersToggle_->setChecked(open || folded > 0);
     analysisToggle_->setChecked(document_->analysisOpen());
+    changesToggle_->setChecked(document_->changesOpen());
     syncingToggles_ = false;
     // Closed from inside (its × or Escape): the focus goes back to the toggle.
     const bool analysis = document_->analysisOpen();
+    const bool changes = document_->changesOpen();
     const bool focusInside = !dock_->isHidden() && dock_->isAncestorOf(QApplication::focusWidget());
     const bool wasAnalysing = analysisPanel_->isVisibleTo(dock_);
-    dock_->setVisible(open || analysis);
+    const bool wasComparing = changesPanel_->isVisibleTo(dock_);
+    dock_->setVisible(open || analysis || changes);
     layersPanel_->setVisible(open);
     analysisPanel_->setVisible(analysis);
+    changesPanel_->setVisible(changes);
     if (analysis && !wasAnalysing) {
-        analysisPanel_->setDocument(document_->nodes(), document_->edges());
+        const auto& shown = document_->shownFamily();
+        analysisPanel_->setDocument(shown.nodes, shown.edges);
     } else if (!analysis && wasAnalysing) {
         analysisPanel_->clearHighlight();
     }
     if (analysis != wasAnalysing) updateAnalysis();
-    if (focusInside && !open && !analysis) (wasAnalysing ? analysisToggle_ : layersToggle_)->setFocus(Qt::OtherFocusReason);
+    if (changes != wasComparing) updateChanges();
+    if (focusInside && !open && !analysis && !changes) {
+        (wasAnalysing ? analysisToggle_ : wasComparing ? changesToggle_ : layersToggle_)->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void RecordView::updateAnalysis() {
@@ -642,10 +776,115 @@ void RecordView::updateAnalysis() {
     canvas_->setAnalysisMarks(analysisPanel_->marks());
 }
 
+void RecordView::updateYear() {
+    if (!document_->loaded()) return;
+    // From the first dated birth of the record (not of the year shown) to this year.
+    std::optional<int> first;
+    for (const auto& n : document_->nodes()) {
+        const auto* p = n->person();
+        if (p == nullptr) continue;
+        if (const auto date = genogram::notation::parsePartialDate(p->metadata.identity.birthDate)) {
+            if (!first || date->annee < *first) first = date->annee;
+        }
+    }
+    const int current = localToday().year();
+    year_->setRange(first, current);
+    arrangeBar();
+    // No date left: today again.
+    if (!year_->available() && document_->viewYear()) {
+        document_->setViewYear(std::nullopt);
+        return;
+    }
+    year_->setYear(document_->viewYear());
+    QString line;
+    if (const auto& at = document_->viewYear()) {
+        line = tx("dates.familleEn", {{"annee", std::to_string(*at)}});
+        const int hidden = document_->hiddenAtYearCount();
+        const int undated = document_->undatedShown();
+        const int undatedLinks = document_->undatedUnionsShown();
+        if (hidden > 0) line += QStringLiteral(" — ") + tx("temps.masquees", {{"n", hidden}});
+        if (undated > 0) line += (hidden > 0 ? QStringLiteral(" ") : QStringLiteral(" — ")) + tx("dates.sansDate", {{"n", undated}});
+        if (undatedLinks > 0) {
+            line += (hidden > 0 || undated > 0 ? QStringLiteral(" ") : QStringLiteral(" — ")) +
+                    tx("temps.liensSansDate", {{"n", undatedLinks}});
+        }
+    }
+    const bool changed = yearLine_->text() != line;
+    yearLine_->setText(line);
+    yearBox_->setAccessibleName(line);
+    yearBox_->setVisible(!line.isEmpty());
+    placeYearLine();
+    if (changed && !line.isEmpty() && QAccessible::isActive()) {
+        QAccessibleEvent event(yearBox_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void RecordView::arrangeBar() {
+    if (bar_ == nullptr || year_ == nullptr) return;
+    const bool inFirst = barSlots_->indexOf(year_) >= 0;
+    // The control asks for no width of its own (it never widens the window):
+    // the first line's minimum is that of the other controls.
+    const int yearWidth = year_->isHidden() ? 0 : year_->sizeHint().width() + barSlots_->spacing();
+    const auto margins = bar_->layout()->contentsMargins();
+    const int room = bar_->width() - margins.left() - margins.right();
+    const bool wantFirst = year_->isHidden() || barRow_->minimumSize().width() + yearWidth <= room;
+    if (wantFirst == inFirst) return;
+    if (wantFirst) {
+        // A layout item is deleted, never the control it held.
+        while (QLayoutItem* item = timeRow_->takeAt(0)) delete item;
+        barSlots_->insertWidget(0, year_);
+    } else {
+        barSlots_->removeWidget(year_);
+        timeRow_->addWidget(year_);
+        timeRow_->addStretch(1);
+    }
+}
+
+void RecordView::placeYearLine() {
+    if (yearBox_ == nullptr || yearBox_->isHidden()) return;
+    // At the top centre, right of the undo buttons, never wider than the canvas allows.
+    const int room = std::min(720, std::max(160, region_->width() - 2 * (history_->geometry().right() + 16)));
+    // On one line when it fits, else wrapped in the room there is.
+    const int padding = 2 * 14 + 2;
+    const int text = std::min(room - padding, yearLine_->fontMetrics().horizontalAdvance(yearLine_->text()) + 4);
+    yearLine_->setFixedWidth(text);
+    yearLine_->setFixedHeight(yearLine_->heightForWidth(text));
+    yearBox_->adjustSize();
+    yearBox_->move((region_->width() - yearBox_->width()) / 2, 10);
+    yearBox_->raise();
+}
+
+void RecordView::updateChanges() {
+    if (!document_->loaded() || !document_->changesOpen()) {
+        canvas_->setChangeMarks({});
+        return;
+    }
+    if (!previousRead_) {
+        changesPanel_->showState(editor::ChangesPanel::State::reading);
+        canvas_->setChangeMarks({});
+        return;
+    }
+    if (!previous_ || previous_->failed) {
+        changesPanel_->showState(editor::ChangesPanel::State::failed);
+        canvas_->setChangeMarks({});
+        return;
+    }
+    if (!previous_->document) {
+        changesPanel_->showState(editor::ChangesPanel::State::nothingEarlier);
+        canvas_->setChangeMarks({});
+        return;
+    }
+    auto compared = editor::compareWithSession(*previous_->document, document_->document(), document_->anonymisation());
+    canvas_->setChangeMarks(std::move(compared.marks));
+    changesPanel_->setRows(longDayText(previous_->day), std::move(compared.rows));
+}
+
 void RecordView::placeOverlays() {
     history_->adjustSize();
     history_->move(10, 10);
     history_->raise();
+    placeYearLine();
     if (banner_->isVisible()) placeBanner();
 }
 
@@ -707,6 +946,7 @@ void RecordView::placeBanner() {
 
 void RecordView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    arrangeBar();
     personCard_->setFixedWidth(sidePanelWidth());
     linkCard_->setFixedWidth(sidePanelWidth());
     if (!sidePanel_->isHidden() && (!slide_ || slide_->state() != QAbstractAnimation::Running)) {
@@ -746,6 +986,10 @@ bool RecordView::handleEscape() {
     }
     if (document_->layersOpen()) {
         document_->closeLayersPanel();
+        return true;
+    }
+    if (document_->changesOpen()) {
+        document_->closeChangesPanel();
         return true;
     }
     if (document_->selectedPerson()) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QDate>
 #include <QWidget>
 
 #include <functional>
@@ -39,6 +40,8 @@ class StatusBadge;
 class LayersPanel;
 class SearchBox;
 class HouseholdPanel;
+class YearControl;
+class ChangesPanel;
 }  // namespace editor
 
 class RecordView final : public QWidget {
@@ -95,6 +98,17 @@ public:
     QPushButton* analysisToggle() const { return analysisToggle_; }
     editor::SearchBox* searchBox() const { return search_; }
     editor::HouseholdPanel* householdPanel() const { return householdPanel_; }
+    // The year the family is shown at (the record bar), and the line over
+    // the canvas that says what that view leaves out or keeps undated.
+    editor::YearControl* yearControl() const { return year_; }
+    QLabel* yearLine() const { return yearLine_; }
+    // "Depuis la dernière séance": its toggle and the docked panel.
+    QPushButton* changesToggle() const { return changesToggle_; }
+    editor::ChangesPanel* changesPanel() const { return changesPanel_; }
+    // The day this view counts as today when it notes the opening (tests
+    // set it; the device's local day otherwise).
+    using Today = std::function<QDate()>;
+    static void setTodayForTests(Today today);
     // The halo's actions as a menu (a right click or the menu key on a
     // person), while it is open.
     QMenu* personMenu() const { return personMenu_; }
@@ -119,6 +133,13 @@ private:
     void updateDock();
     // The analysis read again and its marks handed to the canvas (while open).
     void updateAnalysis();
+    // The year control's range (from the first dated birth) and the line over the canvas.
+    void updateYear();
+    void placeYearLine();
+    // The year on the bar's first line when it fits there, else on a second line.
+    void arrangeBar();
+    // The record compared with the previous opening day's snapshot (while the panel is open).
+    void updateChanges();
     int sidePanelWidth() const;
     bool handleEscape();
     void loadFinished();
@@ -170,6 +191,18 @@ private:
     editor::SearchBox* search_ = nullptr;
     editor::HouseholdPanel* householdPanel_ = nullptr;
     bool syncingToggles_ = false;  // the toggles' pressed state set from the editor
+    editor::YearControl* year_ = nullptr;
+    QFrame* bar_ = nullptr;
+    QHBoxLayout* barRow_ = nullptr;
+    QHBoxLayout* timeRow_ = nullptr;
+    QLabel* yearLine_ = nullptr;
+    QFrame* yearBox_ = nullptr;
+    QPushButton* changesToggle_ = nullptr;
+    editor::ChangesPanel* changesPanel_ = nullptr;
+    // The record as it was when first opened on an earlier day, read at opening.
+    struct Previous;
+    std::shared_ptr<const Previous> previous_;
+    bool previousRead_ = false;
 };
 
 }  // namespace duradozedi

@@ -28,6 +28,7 @@
 #include "document/union_fields.h"
 #include "editor/canvas/canvas_accessible.h"
 #include "editor/editor_document.h"
+#include "notation/family_at_date.h"
 #include "notation/geometry.h"
 #include "notation/life_notation.h"
 #include "notation/link_decoration.h"
@@ -153,6 +154,24 @@ private:
     bool pressed_ = false;
 };
 
+// The colours of what changed since the last session: green for what is new,
+// amber for what was edited.
+QColor markColour(ChangeMark mark, double alpha) {
+    QColor c(mark == ChangeMark::added ? "#059669" : "#D97706");
+    c.setAlphaF(alpha);
+    return c;
+}
+
+// What a screen reader hears first of a person in a year shown: the age
+// reached that year, or that the birth is not dated.
+QString yearSpoken(const doc::PersonNode& p, const std::optional<nt::CalendarDay>& at, bool undated) {
+    if (!at) return {};
+    if (undated) return tx("temps.aria.sansDate") + QLatin1Char(' ');
+    const auto age = nt::personAgeLabel(p.metadata.identity, *at);
+    if (!age) return {};
+    return tx("temps.aria.age", {{"annee", std::to_string(at->year)}, {"age", *age}}) + QLatin1Char(' ');
+}
+
 }  // namespace
 
 // What the analysis leaves outside an isolated item: faded to 15 % and out
@@ -183,6 +202,7 @@ public:
     bool shows(const doc::NodePtr& node, const nt::PersonDisplay& display) const {
         if (!node_ || display.selected != display_.selected || display.editing != display_.editing ||
             display.evenements != display_.evenements || display.estompe != display_.estompe ||
+            display.agesAt != display_.agesAt || display.sansDate != display_.sansDate ||
             !samePastilles(display, display_)) {
             return false;
         }
@@ -214,10 +234,27 @@ public:
         p.addRect(hitRect());
         return p;
     }
+    void setMark(std::optional<ChangeMark> mark) {
+        if (mark == mark_) return;
+        mark_ = mark;
+        update();
+    }
+    bool spokenFrom(const doc::NodePtr& node, bool events) const { return spokenNode_ == node && spokenEvents_ == events; }
+    void setSpoken(const doc::NodePtr& node, bool events, QString description) {
+        spokenNode_ = node;
+        spokenEvents_ = events;
+        description_ = std::move(description);
+    }
+    const QString& spokenDescription() const { return description_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
         const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
         (void)lod;
+        if (mark_) {
+            painter->setPen(QPen(markColour(*mark_, 0.9), 2.5));
+            painter->setBrush(markColour(*mark_, 0.12));
+            painter->drawRoundedRect(hitRect().adjusted(-2, -2, 2, 2), 10, 10);
+        }
         paintPrimitives(*painter, visual_, kMinimumTextPixels);
         paintFocusRing(painter, hitRect());
     }
@@ -237,6 +274,10 @@ private:
     QRectF bounds_;
     doc::NodePtr node_;
     nt::PersonDisplay display_;
+    std::optional<ChangeMark> mark_;
+    doc::NodePtr spokenNode_;  // the person the spoken texts were read from
+    bool spokenEvents_ = false;
+    QString description_;
 
 public:
     unsigned seen = 0;
@@ -292,6 +333,7 @@ public:
     }
     QString spoken;
     QString described;
+    std::vector<const void*> spokenFrom;  // the link and end nodes the names were read from
     unsigned seen = 0;
     // What the drawing was made from: the link, its decoration, the nodes at
     // its ends and, for a couple line, its union's other partners. Elements
@@ -305,8 +347,14 @@ public:
         bool texts = false;
     };
     Inputs inputs;
+    void setMark(std::optional<ChangeMark> mark) {
+        if (mark == mark_) return;
+        mark_ = mark;
+        update();
+    }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
+        if (mark_) painter->strokePath(outline_, QPen(markColour(*mark_, 0.4), 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         if (selected_ || hasFocus()) {
             QColor c = accent();
             c.setAlphaF(selected_ ? 0.35 : 0.2);
@@ -331,6 +379,7 @@ private:
     QPainterPath outline_;
     QRectF bounds_;
     bool selected_ = false;
+    std::optional<ChangeMark> mark_;
 };
 
 // A link's texts sit above the persons and let the pointer through.
@@ -501,6 +550,7 @@ GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
 
     connect(&document_, &EditorDocument::documentChanged, this, [this] { rebuild(); });
     connect(&document_, &EditorDocument::layersChanged, this, [this] { rebuild(); });
+    connect(&document_, &EditorDocument::yearChanged, this, [this] { rebuild(); });
     // Another anonymisation mode renames everyone; the events flag redraws every symbol.
     connect(&document_, &EditorDocument::viewChanged, this, [this] {
         namesDirty_ = true;
@@ -525,7 +575,10 @@ GenogramCanvas::GenogramCanvas(EditorDocument& document, QWidget* parent)
     onLanguageChange(this, [this] {
         retranslate();
         // Every visual and spoken name is in the language: all drawn again.
-        for (auto& [id, item] : persons_) item->remember(nullptr, {});
+        for (auto& [id, item] : persons_) {
+            item->remember(nullptr, {});
+            item->setSpoken(nullptr, false, {});
+        }
         namesDirty_ = true;
         rebuild();
     });
@@ -704,7 +757,8 @@ void GenogramCanvas::keyOnNode(const std::string& id, QKeyEvent* e) {
                              : e->key() == Qt::Key_Right ? nt::ArrowKey::right
                              : e->key() == Qt::Key_Up    ? nt::ArrowKey::up
                                                          : nt::ArrowKey::down;
-            if (const auto next = nt::neighbourPerson(document_.nodes(), id, key)) {
+            // Among the persons drawn: none folded away or not born yet in the year shown.
+            if (const auto next = nt::neighbourPerson(document_.drawing().nodes, id, key)) {
                 focusNode(*next);
                 document_.arrowTo(*next);
             }
@@ -748,6 +802,12 @@ void GenogramCanvas::setAnalysisMarks(std::optional<genogram::analysis::CanvasMa
     rebuild();
 }
 
+void GenogramCanvas::setChangeMarks(ChangeMarks marks) {
+    if (marks == changeMarks_) return;
+    changeMarks_ = std::move(marks);
+    rebuild();
+}
+
 void GenogramCanvas::setDragging(bool dragging) {
     if (dragging_ == dragging) return;
     dragging_ = dragging;
@@ -776,6 +836,15 @@ void GenogramCanvas::rebuild() {
                 }
             }
         }
+    }
+    // In a year shown, a couple its dates cannot place reads «?» for the missing date.
+    if (const auto* at = document_.familyAtYear(); at != nullptr && !at->undatedLinks.empty()) {
+        if (couplesFor_ != edges || couplesUndated_ != at->undatedLinks) {
+            couplesFor_ = edges;
+            couplesUndated_ = at->undatedLinks;
+            couplesMarked_ = nt::withUndatedCouplesMarked(edges, at->undatedLinks);
+        }
+        edges = couplesMarked_;
     }
     // 2. Links with the union fields and kinship marks; those depend on the
     // links alone, so a drag reuses them.
@@ -857,15 +926,21 @@ void GenogramCanvas::rebuild() {
     // the persons whose details changed and of the links around them.
     const bool linksChanged = edgesSeen_ != realEdges;
     const bool allNames = linksChanged || namesDirty_ || persons_.size() + unions_.size() != nodes.size();
+    // Only the set of nodes drawn changed (a fold, another year): a link whose
+    // line and ends are those it was spoken from keeps its spoken name.
+    const bool namesByCount = !linksChanged && !namesDirty_;
     namesDirty_ = false;
     edgesSeen_ = realEdges;
     const auto& selected = document_.selectedPerson();
     const auto& renaming = document_.renaming();
+    const auto agesAt = document_.agesAt();
     auto displayOf = [&](const doc::PersonNode& p) {
         nt::PersonDisplay display;
         display.selected = selected && *selected == p.id;
         display.evenements = document_.eventsShown();
         display.editing = renaming && *renaming == p.id;
+        display.agesAt = agesAt;
+        display.sansDate = agesAt && document_.undatedAtYear(p.id);
         if (analysisMarks_) {
             display.estompe = analysisMarks_->estompes.count(p.id) > 0;
             if (const auto it = analysisMarks_->pastilles.find(p.id); it != analysisMarks_->pastilles.end()) {
@@ -907,6 +982,10 @@ void GenogramCanvas::rebuild() {
             if (renamed.count(l->source) && doc::isPartnerLink(*l)) touched.insert(l->target);
         }
     }
+    auto markOf = [this](const std::string& id) -> std::optional<ChangeMark> {
+        const auto it = changeMarks_.find(id);
+        return it == changeMarks_.end() ? std::nullopt : std::optional<ChangeMark>(it->second);
+    };
     std::vector<CanvasEntry> entries;
     const unsigned generation = ++generation_;
     for (const auto& n : nodes) {
@@ -920,11 +999,17 @@ void GenogramCanvas::rebuild() {
             const nt::PersonDisplay display = displayOf(*p);
             if (!item->shows(n, display)) {
                 item->setVisual(nt::personCanvasVisual(*p, display));
-                item->setData(0, qs(nt::personSpokenName(*p)));
-                item->setData(1, qs(nt::personSpokenDescription(*p, display.evenements)));
-                stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
+                // Another year changes the age alone: the names read from the
+                // same person and flags are kept.
+                if (!item->spokenFrom(n, display.evenements)) {
+                    item->setData(0, qs(nt::personSpokenName(*p)));
+                    item->setSpoken(n, display.evenements, qs(nt::personSpokenDescription(*p, display.evenements)));
+                    stacked_[p->id] = nt::lifeDateLabels(p->metadata.identity).empile;
+                }
+                item->setData(1, yearSpoken(*p, agesAt, display.sansDate) + item->spokenDescription());
             }
             item->remember(n, display);
+            item->setMark(markOf(p->id));
             // Dimmed by the analysis: out of the pointer's reach.
             item->setAcceptedMouseButtons(display.estompe ? Qt::NoButton : Qt::AllButtons);
             const QPointF at(p->position.x, p->position.y);
@@ -1017,15 +1102,21 @@ void GenogramCanvas::rebuild() {
             }
             item->inputs = std::move(in);
         }
+        item->setMark(markOf(l->id));
         dimForAnalysis(item, analysisMarks_ && analysisMarks_->liensEstompes.count(l->id) > 0);
         if (const auto t = linkTexts_.find(l->id); t != linkTexts_.end()) {
             dimForAnalysis(t->second, analysisMarks_ && analysisMarks_->liensEstompes.count(l->id) > 0);
         }
         if (focusable && namesChanged) {
-            if (allNames || touched.count(l->source) || touched.count(l->target) || item->spoken.isEmpty()) {
+            std::vector<const void*> spokenFrom{l.get()};
+            for (std::size_t k = 0; k < endCount; ++k) spokenFrom.push_back(endNode(k).get());
+            const bool stillSpoken = namesByCount && spokenFrom == item->spokenFrom;
+            if ((allNames && !stillSpoken) || touched.count(l->source) || touched.count(l->target) ||
+                item->spoken.isEmpty()) {
                 if (!index) index.emplace(nodes);
                 item->spoken = qs(nt::linkSpokenName(doc::describeLink(*l, *index, links), nt::unionLabelText(l->data)));
                 item->described = qs(nt::linkSpokenDescription(*l, *index, links));
+                item->spokenFrom = std::move(spokenFrom);
             }
             entries.push_back({l->id, false, item->spoken, item->described});
         }

@@ -48,6 +48,10 @@ struct CanvasHousehold {
     bool operator==(const CanvasHousehold&) const = default;
 };
 
+// What changed since the last session, marked under a person or a link.
+enum class ChangeMark { added, changed };
+using ChangeMarks = std::unordered_map<std::string, ChangeMark>;
+
 class GenogramCanvas final : public QGraphicsView {
     Q_OBJECT
 public:
@@ -78,6 +82,10 @@ public:
     // dimmed and out of the pointer's reach. Nothing of it reaches a picture,
     // a sheet or a backup, which are drawn from the record.
     void setAnalysisMarks(std::optional<genogram::analysis::CanvasMarks> marks);
+    // Persons and links added or changed since the last session, by id:
+    // marked on screen only (a picture or a sheet is drawn from the record).
+    void setChangeMarks(ChangeMarks marks);
+    const ChangeMarks& changeMarks() const { return changeMarks_; }
     // Selects the person and centres the view on it in an animation.
     void focusPerson(const std::string& id);
     // Keyboard focus on a person or link item.
@@ -150,6 +158,10 @@ private:
     std::vector<genogram::document::LinkPtr> markedFor_;
     std::vector<genogram::document::LinkPtr> marked_;
     std::vector<genogram::document::LinkPtr> edgesSeen_;
+    // The links of a year shown with their undated couples marked, kept while the links stay.
+    std::vector<genogram::document::LinkPtr> couplesFor_;
+    std::vector<genogram::document::LinkPtr> couplesMarked_;
+    std::vector<std::string> couplesUndated_;
     std::unique_ptr<genogram::notation::DecorationPlan> plan_;
     std::unique_ptr<genogram::notation::PartnerLinks> partnerLinks_;
     std::vector<genogram::document::LinkPtr> planLinks_;
@@ -170,6 +182,7 @@ private:
     bool locked_ = false;
     bool dragging_ = false;
     std::optional<genogram::analysis::CanvasMarks> analysisMarks_;
+    ChangeMarks changeMarks_;
     bool linksStale_ = false;  // every line drawn again at the next rebuild
     bool fitted_ = false;
     bool emptyPress_ = false;

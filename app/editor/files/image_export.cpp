@@ -4,9 +4,12 @@
 #include <QDebug>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include "editor/editor_document.h"
 #include "i18n/translate.h"
 #include "notation/export_drawing.h"
+#include "notation/family_at_date.h"
 #include "notation/picture_name.h"
 #include "render/picture_writer.h"
 #include "services/file_commands.h"
@@ -14,6 +17,7 @@
 #include "services/journal.h"
 #include "storage/anonymize.h"
 #include "support/iso_time.h"
+#include "support/utf16.h"
 #include "ui/ui.h"
 
 namespace duradozedi::editor {
@@ -21,6 +25,39 @@ namespace duradozedi::editor {
 namespace {
 
 QString text(const char* key) { return QString::fromStdString(genogram::i18n::translate(key)); }
+
+// The family at a year says so at the top of the picture, with how many
+// persons it keeps without a birth date (the sheet's heading and note).
+void addYearHeading(genogram::notation::Drawing& d, const genogram::notation::FamilyAtDate& at) {
+    namespace nt = genogram::notation;
+    std::vector<std::pair<std::string, nt::Style>> lines;
+    nt::Style title;
+    title.fill = "#1f2937";
+    title.fontSize = 18;
+    title.fontWeight = 700;
+    lines.emplace_back(nt::familyAtHeading(at.when), title);
+    if (const std::string note = nt::undatedPersonsNote(at); !note.empty()) {
+        nt::Style small = title;
+        small.fontSize = 12;
+        small.fontWeight = 400;
+        small.fill = "#64748b";
+        lines.emplace_back(note, small);
+    }
+    double room = 0;
+    for (const auto& [t, style] : lines) room += style.fontSize + 8;
+    const double top = d.top - room - 20;
+    double y = top + 14;
+    double widest = 0;
+    for (auto& [t, style] : lines) {
+        y += style.fontSize;
+        widest = std::max(widest, static_cast<double>(genogram::support::utf16Length(t)) * style.fontSize * 0.6);
+        d.content.push_back(nt::text(d.left + 24, y, t, style));
+        y += 8;
+    }
+    d.height += d.top - top;
+    d.top = top;
+    d.width = std::max(d.width, widest + 48);
+}
 
 }  // namespace
 
@@ -65,8 +102,11 @@ void ImageExport::onExportImage() {
     options.legende = true;
     options.evenements = document_.eventsShown();
     if (anonymised) options.mention = genogram::i18n::translate("notation.mentionAnonyme");
+    const auto* atYear = document_.familyAtYear();
+    if (atYear != nullptr) genogram::notation::applyFamilyAtDate(options, *atYear);
     auto drawing = genogram::notation::exportDrawing(view.nodes, view.edges, options);
     if (!drawing) return;
+    if (atYear != nullptr) addYearHeading(drawing->drawing, *atYear);
     const auto size = pictureSize(drawing->drawing, 2);
     if (!size || !genogram::notation::writableDrawing(drawing->drawing)) {
         qWarning().noquote() << "Génération de l'image impossible :"

@@ -75,11 +75,12 @@ private:
 
 PrintPreview::PrintPreview(QWidget* host, const std::vector<genogram::document::NodePtr>& nodes,
                            const std::vector<genogram::document::LinkPtr>& links, const QString& title,
-                           const QString& mention, bool withEvents, bool anonymised)
+                           const QString& mention, bool withEvents, bool anonymised,
+                           const genogram::notation::FamilyAtDate* atDate)
     : SheetFrame(host, true), anonymised_(anonymised) {
     setObjectName(QStringLiteral("apercuImpression"));
     setProperty("visite", QStringLiteral("apercu-impression"));
-    sheet_ = makePrintSheet(nodes, links, title, mention, withEvents, QDate::currentDate(), anonymised);
+    sheet_ = makePrintSheet(nodes, links, title, mention, withEvents, QDate::currentDate(), anonymised, atDate);
     build();
 }
 

@@ -20,10 +20,12 @@ class PrintPreview final : public SheetFrame {
     Q_OBJECT
 public:
     // `nodes` and `links` as the canvas shows them (anonymised already when
-    // the record is); `anonymised` keeps the record's ids out of the sheet.
+    // the record is, the family at a year when one is chosen); `anonymised`
+    // keeps the record's ids out of the sheet.
     PrintPreview(QWidget* host, const std::vector<genogram::document::NodePtr>& nodes,
                  const std::vector<genogram::document::LinkPtr>& links, const QString& title,
-                 const QString& mention, bool withEvents, bool anonymised);
+                 const QString& mention, bool withEvents, bool anonymised,
+                 const genogram::notation::FamilyAtDate* atDate = nullptr);
 
     void present();
     const PrintSheet& printSheet() const { return sheet_; }

@@ -30,7 +30,8 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
     const auto& fr = catalogueFor("fr")->entries();
     const auto& en = catalogueFor("en")->entries();
     // Every text of the interface, in the same order in both languages.
-    ASSERT_EQ(fr.size(), 1187u);
+    // Every text of the interface, in the same order in both languages.
+    ASSERT_EQ(fr.size(), 1208u);
     ASSERT_EQ(en.size(), fr.size());
     std::set<std::string> seen;
     int plurals = 0;
@@ -49,7 +50,7 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysInOrder) {
         if (key.ends_with("_one") || key.ends_with("_other"))
             ++plurals;
     }
-    EXPECT_EQ(plurals, 30);
+    EXPECT_EQ(plurals, 34);
 }
 
 TEST(Catalogue, EmphasisMarkupIsBalancedInBothLanguages) {

@@ -1,0 +1,67 @@
+// For the walks: makes today's session of a data folder's records look as if
+// it happened the day before, so that opening them again shows what changed
+// "since the last session". The snapshot the program kept at today's first
+// opening is read and stored again under yesterday's date, through the
+// store's own code (sealed by the vault, unlocked with the password).
+//   day_before DIR PASSWORD-FILE
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "notation/dates.h"
+#include "storage/database.h"
+#include "storage/record_store.h"
+#include "storage/vault.h"
+#include "storage/vault_session.h"
+
+namespace {
+
+std::string isoDay(std::chrono::sys_days day) {
+    const std::chrono::year_month_day d{day};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()), unsigned(d.day()));
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: day_before DIR PASSWORD-FILE\n";
+        return 2;
+    }
+    std::ifstream in(argv[2]);
+    std::string password;
+    std::getline(in, password);
+    using namespace genogram::storage;
+    initSecureMemory();
+    VaultSession session;
+    Database db((std::filesystem::path(argv[1]) / kDatabaseFileName).string());
+    RecordStore store(db, session);
+    Vault vault(store, session);
+    auto unlocked = vault.unlockWithPassword(password);
+    if (!unlocked.ok() || !unlocked.value()) {
+        std::cerr << "cannot unlock the vault\n";
+        return 1;
+    }
+    const auto t = genogram::notation::todayLocal();
+    const std::chrono::sys_days today{std::chrono::year{t.year} / t.month / t.day};
+    const std::string yesterday = isoDay(today - std::chrono::days{1});
+    const std::string tomorrow = isoDay(today + std::chrono::days{1});
+    const std::string todayText = isoDay(today);
+    auto list = store.listRecords();
+    if (!list.ok()) return 1;
+    int moved = 0;
+    for (const auto& r : list.value()) {
+        auto kept = store.previousOpening(r.id, tomorrow);
+        if (!kept.ok() || !kept.value() || kept.value()->day != todayText) continue;
+        if (!store.noteOpening(r.id, kept.value()->document, yesterday).ok()) return 1;
+        std::cout << r.id << ": today's opening also kept as " << yesterday << "\n";
+        ++moved;
+    }
+    vault.lockVault();
+    return moved > 0 ? 0 : 1;
+}

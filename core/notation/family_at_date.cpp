@@ -106,6 +106,56 @@ FamilyAtDate familyAt(const document::GenogramDocument& doc, const PartialDate& 
 
     // Persons: born after the date go; the others as they were then.
     std::unordered_set<std::string> gone;
+    std::vector<const PersonNode*> undated;
+    for (const auto& n : doc.nodes) {
+        const PersonNode* p = n->person();
+        if (p == nullptr)
+            continue;
+        const auto born = happenedBy(p->metadata.identity.birthDate, when);
+        if (!born)
+            undated.push_back(p);
+        else if (!*born)
+            gone.insert(p->id);
+    }
+    // An undated child of a parent born after the date was born after it
+    // too: drawn, it would hang from a couple that did not exist yet.
+    if (!gone.empty() && !undated.empty()) {
+        std::unordered_map<std::string_view, std::vector<std::string_view>> partnersOf;  // union point -> partners
+        std::unordered_map<std::string_view, std::vector<std::string_view>> parentUnions;  // child -> union points
+        for (const auto& l : doc.edges) {
+            if (document::isPartnerLink(*l))
+                partnersOf[l->target].push_back(l->source);
+            else if (document::isDescentLink(*l))
+                parentUnions[l->target].push_back(l->source);
+        }
+        const auto hasGoneParent = [&](const PersonNode* p) {
+            const auto unions = parentUnions.find(p->id);
+            if (unions == parentUnions.end())
+                return false;
+            for (const auto u : unions->second) {
+                const auto partners = partnersOf.find(u);
+                if (partners == partnersOf.end())
+                    continue;
+                for (const auto parent : partners->second) {
+                    if (gone.count(std::string(parent)) != 0)
+                        return true;
+                }
+            }
+            return false;
+        };
+        // Generation after generation, until nobody more goes.
+        for (bool more = true; more;) {
+            more = false;
+            for (auto& p : undated) {
+                if (p != nullptr && hasGoneParent(p)) {
+                    gone.insert(p->id);
+                    p = nullptr;
+                    more = true;
+                }
+            }
+        }
+    }
+    out.hiddenPersons = static_cast<int>(gone.size());
     std::vector<NodePtr> nodes;
     nodes.reserve(doc.nodes.size());
     for (const auto& n : doc.nodes) {
@@ -114,15 +164,10 @@ FamilyAtDate familyAt(const document::GenogramDocument& doc, const PartialDate& 
             nodes.push_back(n);
             continue;
         }
-        const auto& identity = p->metadata.identity;
-        const auto born = happenedBy(identity.birthDate, when);
-        if (!born) {
-            out.undatedPersons.push_back(p->id);
-        } else if (!*born) {
-            gone.insert(p->id);
-            ++out.hiddenPersons;
+        if (gone.count(p->id) != 0)
             continue;
-        }
+        if (!parsePartialDate(p->metadata.identity.birthDate))
+            out.undatedPersons.push_back(p->id);
         bool changed = false;
         PersonNode then = *p;
         auto& id = then.metadata.identity;

@@ -250,7 +250,25 @@ INSTANTIATE_TEST_SUITE_P(
                  b.child("u", "c");
                  return b.doc;
              },
-             year(1985), {"a", "u", "c"}, 1, {}, {}, {}, {{"u-union-left", "mariage"}}}),
+             year(1985), {"a", "u", "c"}, 1, {}, {}, {}, {{"u-union-left", "mariage"}}},
+        Case{"an undated child of a mother born after the date goes with her; her undated partner stays",
+             [] {
+                 Builder b;
+                 b.person("a", "1950");
+                 b.person("b", "1952");
+                 b.couple("u1", "a", "b", "mariage", "1968");
+                 b.person("m", "1980");
+                 b.child("u1", "m");
+                 b.person("n", "");
+                 b.couple("u2", "m", "n", "mariage", "");
+                 b.person("g", "", {}, [](PersonMetadata& m) { m.identity.lifeSymbol = "grossesse"; });
+                 b.child("u2", "g");
+                 b.person("gg", "");
+                 b.couple("u3", "g", "n", "mariage", "");
+                 b.child("u3", "gg");
+                 return b.doc;
+             },
+             year(1970), {"a", "b", "u1", "n"}, 3, {"n"}, {}, {}, {}}),
     [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
 
 TEST(FamilyAtDate, EventsAfterTheDateGoAndUndatedOnesStay) {

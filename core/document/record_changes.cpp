@@ -239,17 +239,17 @@ std::vector<RecordChange> changesBetween(const GenogramDocument& before, const G
         if (!isPartnerLink(*l) || firstOfCouple)
             diffEvents(timelineOf(old), timelineOf(*l), l->id, true, out);
     }
+    std::unordered_set<std::string_view> couplesAfter;
+    for (const auto& l : linksAfter) {
+        if (isPartnerLink(*l))
+            couplesAfter.insert(l->target);
+    }
     std::unordered_set<std::string> removedKeys;
     for (const auto& l : linksBefore) {
         if (newIds.count(l->id) != 0)
             continue;
         // A couple is gone when none of its partner links is left.
-        bool coupleStays = false;
-        if (isPartnerLink(*l)) {
-            for (const auto& m : linksAfter)
-                coupleStays = coupleStays || (isPartnerLink(*m) && m->target == l->target);
-        }
-        if (coupleStays)
+        if (isPartnerLink(*l) && couplesAfter.count(l->target) != 0)
             continue;
         if (removedKeys.insert(reportKey(*l)).second)
             out.push_back({Kind::LinkRemoved, l->id, {}, true, std::nullopt, 0});

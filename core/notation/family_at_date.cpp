@@ -77,6 +77,18 @@ CalendarDay periodEnd(const PartialDate& when) {
     return CalendarDay{year, month, when.jour.value_or(daysInMonth(year, month))};
 }
 
+std::optional<int> earliestBirthYear(const document::GenogramDocument& doc) {
+    std::optional<int> out;
+    for (const auto& n : doc.nodes) {
+        const auto* p = n->person();
+        if (p == nullptr)
+            continue;
+        if (const auto d = parsePartialDate(p->metadata.identity.birthDate))
+            out = std::min(out.value_or(placedYear(*d)), placedYear(*d));
+    }
+    return out;
+}
+
 std::optional<bool> happenedBy(std::string_view dateText, const PartialDate& when) {
     const auto date = parsePartialDate(dateText);
     if (!date)

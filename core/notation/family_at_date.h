@@ -38,8 +38,13 @@ CalendarDay periodEnd(const PartialDate& when);
 // when the text is empty or not a readable date.
 std::optional<bool> happenedBy(std::string_view dateText, const PartialDate& when);
 
+// The year of the earliest readable birth date (placed as above), where a
+// year slider starts; none when no birth is dated.
+std::optional<int> earliestBirthYear(const document::GenogramDocument& doc);
+
 // Persons born after the date go with their links (and the union points
-// left without a couple or a child); persons who died after it are alive;
+// left without a couple or a child); persons who died after it are alive (a
+// death without a readable date stays as recorded);
 // couples stand as their dates say; events and relations after it go;
 // households stay. Manual ages are dropped when the date lies before today
 // (they were typed for today), unless the period reaches today.

@@ -11,6 +11,7 @@
 #include "notation/export_drawing.h"
 #include "notation/family_at_date.h"
 #include "notation/life_notation.h"
+#include "notation/person_symbol.h"
 
 using namespace genogram::document;
 using namespace genogram::notation;
@@ -230,6 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
                  return b.doc;
              },
              year(1985), {"a", "b", "u", "c"}, 0, {}, {}, {}, {{"u-union-right", "mariage"}}},
+        Case{"a death without a readable date stays as recorded; a dated one after the year is undone",
+             [] {
+                 Builder b;
+                 b.person("x", "1900", {}, [](PersonMetadata& m) { m.identity.isDeceased = true; });
+                 b.person("y", "1900", "inconnue");
+                 b.person("z", "1900", "1990");
+                 return b.doc;
+             },
+             year(1960), {"x", "y", "z"}, 0, {}, {"x", "y"}, {{"z", "~60"}}, {}},
         Case{"a partner born after the date: the union point stays for the child",
              [] {
                  Builder b;
@@ -315,6 +325,17 @@ TEST(FamilyAtDate, UndatedCouplesAreListedAndReadQuestionMarksOnTheirLines) {
         EXPECT_NE(l->data.dateUnion.value_or(""), "?");
 }
 
+TEST(FamilyAtDate, TheSliderStartsAtTheEarliestDatedBirth) {
+    EXPECT_EQ(earliestBirthYear(threeGenerations()), 1920);
+    Builder b;
+    b.person("a", "");
+    b.person("b", "inconnue");
+    EXPECT_FALSE(earliestBirthYear(b.doc).has_value());
+    b.person("c", "avant 1931");
+    b.person("d", "1950");
+    EXPECT_EQ(earliestBirthYear(b.doc), 1930);
+}
+
 TEST(FamilyAtDate, PeriodEnds) {
     EXPECT_EQ(periodEnd(year(1992)), (CalendarDay{1992, 12, 31}));
     EXPECT_EQ(periodEnd(PartialDate{2000, 2, std::nullopt, Qualifier::exact, Precision::mois}),
@@ -351,6 +372,36 @@ TEST(FamilyAtDateDrawing, AgesOfThenTheUndatedMarkedAndATitle) {
     EXPECT_EQ(whole->markup.find("<title>"), std::string::npos);
     EXPECT_EQ(whole->markup.find(">?</text>"), std::string::npos);
     EXPECT_NE(whole->markup.find(">2005</text>"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> textsOf(const Primitive& p) {
+    std::vector<std::string> out;
+    if (p.kind == Primitive::Kind::text)
+        out.push_back(p.text);
+    for (const auto& c : p.children) {
+        for (auto& t : textsOf(c))
+            out.push_back(std::move(t));
+    }
+    return out;
+}
+
+TEST(FamilyAtDateDrawing, TheCanvasDrawsAgesOfThenAndTheUndatedMark) {
+    genogram::i18n::setLanguage("fr");
+    PersonNode p = newPersonNode("a", "Léa", "Roy", "femme", "12/05/1980");
+    PersonDisplay today;
+    PersonDisplay then;
+    then.agesAt = CalendarDay{1994, 12, 31};
+    then.sansDate = true;
+    const auto now = textsOf(personCanvasVisual(p, today));
+    const auto past = textsOf(personCanvasVisual(p, then));
+    EXPECT_NE(std::find(past.begin(), past.end(), "14"), past.end());
+    EXPECT_NE(std::find(past.begin(), past.end(), "?"), past.end());
+    EXPECT_EQ(std::find(now.begin(), now.end(), "14"), now.end());
+    EXPECT_EQ(std::find(now.begin(), now.end(), "?"), now.end());
 }
 
 }  // namespace

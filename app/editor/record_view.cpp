@@ -776,16 +776,8 @@ void RecordView::updateAnalysis() {
 void RecordView::updateYear() {
     if (!document_->loaded()) return;
     // From the first dated birth of the record (not of the year shown) to this year.
-    std::optional<int> first;
-    for (const auto& n : document_->nodes()) {
-        const auto* p = n->person();
-        if (p == nullptr) continue;
-        if (const auto date = genogram::notation::parsePartialDate(p->metadata.identity.birthDate)) {
-            if (!first || date->annee < *first) first = date->annee;
-        }
-    }
     const int current = localToday().year();
-    year_->setRange(first, current);
+    year_->setRange(genogram::notation::earliestBirthYear(document_->document()), current);
     arrangeBar();
     // No date left: today again.
     if (!year_->available() && document_->viewYear()) {

@@ -458,8 +458,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
             [this](bool busy) { actions_->entry("importer")->setEnabled(!busy); });
     connect(actions_, &editor::RecordActionsMenu::eventsRequested, this, &RecordView::openSummary);
     connect(actions_, &editor::RecordActionsMenu::printRequested, this, &RecordView::openPrintPreview);
-    // The record's title follows the mode (it is anonymised too).
+    // The record's title follows the mode (it is anonymised too), and so do the changes' names.
     connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateBar);
+    connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateChanges);
 
     connect(back_, &QPushButton::clicked, this, [this] {
         if (onBack_) onBack_();

@@ -200,6 +200,20 @@ private slots:
         doc().closeChangesPanel();
     }
 
+    // In an anonymised view the rows name persons as the drawing does.
+    void theRowsFollowTheAnonymisation() {
+        doc().toggleChangesPanel();
+        QTRY_VERIFY(view_->changesPanel()->isVisible());
+        doc().setAnonymisation(genogram::storage::AnonymizeMode::codes);
+        for (const auto& r : view_->changesPanel()->changeRows()) {
+            QVERIFY2(!r.text.contains(QStringLiteral("Sophia")) && !r.text.contains(QStringLiteral("Exemple")),
+                     qPrintable(r.text));
+        }
+        doc().setAnonymisation(genogram::storage::AnonymizeMode::aucun);
+        QVERIFY(rowNaming(renamedId_)->accessibleName().contains(QStringLiteral("Sophia")));
+        doc().closeChangesPanel();
+    }
+
     // A record opened for the first time has nothing earlier: the panel says so.
     void aFirstOpeningHasNothingToCompare() {
         std::optional<std::string> made;

@@ -23,6 +23,7 @@
 #include "editor/files/image_export.h"
 #include "editor/files/print_preview.h"
 #include "editor/panels/analysis_panel.h"
+#include "editor/panels/search_box.h"
 #include "editor/panels/year_control.h"
 #include "editor/record_view.h"
 #include "i18n/language.h"
@@ -299,6 +300,20 @@ private slots:
         QCOMPARE(doc().recordToSave().document.nodes, saved.document.nodes);
         const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
         if (!dir.isEmpty()) then.save(QDir(dir).filePath(QStringLiteral("time-picture-1992.png")));
+    }
+
+    // The search finds only those drawn in the year shown.
+    void theSearchFindsOnlyThoseDrawn() {
+        year()->slider()->setValue(2000);
+        view_->searchBox()->setFocus();
+        QTest::keyClicks(view_->searchBox(), "Malo");
+        QVERIFY(view_->searchBox()->results().empty());
+        view_->searchBox()->clear();
+        doc().setViewYear(std::nullopt);
+        QTest::keyClicks(view_->searchBox(), "Malo");
+        QCOMPARE(view_->searchBox()->results(), std::vector<std::string>{idOf("Malo")});
+        view_->searchBox()->clear();
+        view_->searchBox()->clearFocus();
     }
 
     // Nothing dated: nothing to run over.

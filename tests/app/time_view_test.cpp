@@ -175,8 +175,14 @@ private slots:
         QVERIFY(spoken(henri).contains(QStringLiteral("décédé")));
         doc().openCard();
         doc().toggleAnalysisPanel();
+        // A view, not a change: nothing saved, no undo step.
+        QSignalSpy changed(&doc(), &EditorDocument::documentChanged);
+        const bool couldUndo = doc().canUndo();
         year()->slider()->setValue(2000);
         QCOMPARE(doc().viewYear(), std::optional<int>(2000));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(doc().canUndo(), couldUndo);
+        QVERIFY(!view_->saver()->pending());
         QVERIFY(!drawn(malo));
         QVERIFY(!spoken(henri).contains(QStringLiteral("décédé")));
         QVERIFY2(spoken(camille).contains(tx("temps.aria.age", {{"annee", "2000"}, {"age", "15"}})),

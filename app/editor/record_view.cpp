@@ -47,7 +47,6 @@
 #include "editor/panels/year_control.h"
 #include "editor/panels/search_box.h"
 #include "ui/icons.h"
-#include "notation/dates.h"
 #include "render/print_sheet.h"
 #include "services/journal.h"
 #include "services/storage_service.h"

@@ -812,12 +812,16 @@ void RecordView::updateYear() {
 void RecordView::arrangeBar() {
     if (bar_ == nullptr || year_ == nullptr) return;
     const bool inFirst = barSlots_->indexOf(year_) >= 0;
+    // Measured as the controls are now (a badge just shown, a text just translated).
+    barRow_->invalidate();
     // The control asks for no width of its own (it never widens the window):
     // the first line's minimum is that of the other controls.
     const int yearWidth = year_->isHidden() ? 0 : year_->sizeHint().width() + barSlots_->spacing();
     const auto margins = bar_->layout()->contentsMargins();
     const int room = bar_->width() - margins.left() - margins.right();
-    const bool wantFirst = year_->isHidden() || barRow_->minimumSize().width() + yearWidth <= room;
+    // The other controls at their natural width, as they are laid out.
+    const int others = barRow_->sizeHint().width() - (inFirst ? yearWidth : 0);
+    const bool wantFirst = year_->isHidden() || others + yearWidth <= room;
     if (wantFirst == inFirst) return;
     if (wantFirst) {
         // A layout item is deleted, never the control it held.
@@ -990,6 +994,8 @@ bool RecordView::handleEscape() {
 }
 
 bool RecordView::eventFilter(QObject* watched, QEvent* event) {
+    // A control of the bar shown, hidden or renamed: the year finds its line again.
+    if (watched == bar_ && event->type() == QEvent::LayoutRequest) arrangeBar();
     if (event->type() == QEvent::MouseButtonPress && isVisible() && document_->loaded()) {
         auto* target = qobject_cast<QWidget*>(watched);
         const bool open = (document_->cardOpen() && document_->selectedPerson()) || document_->selectedLink() ||

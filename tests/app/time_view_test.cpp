@@ -133,8 +133,22 @@ private slots:
         QVERIFY(a && a->valueInterface());
         QCOMPARE(a->valueInterface()->currentValue().toInt(), thisYear);
         QCOMPARE(a->text(QAccessible::Description), tx("temps.aujourdhui"));
-        // Laid out where a person's mouse reaches it, in a 1280 px window too.
+        // Laid out where a person's mouse reaches it, never squeezed, in a
+        // 1280 px window too, in both languages.
         QCOMPARE(window_->size(), QSize(1280, 800));
+        for (const char* language : {"en", "fr"}) {
+            genogram::i18n::setLanguage(language);
+            for (int width = 1280; width <= 1900; width += 20) {
+                window_->resize(width, 800);
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                QVERIFY2(year()->width() >= year()->sizeHint().width(),
+                         qPrintable(QStringLiteral("%1 at %2 px").arg(language).arg(width)));
+                QCOMPARE(window_->width(), width);
+            }
+        }
+        window_->resize(1280, 800);
+        QCoreApplication::processEvents();
         for (QWidget* w : std::initializer_list<QWidget*>{year()->slider(), year()->field(),
                                                           year()->todayButton()}) {
             const QRect r(w->mapTo(window_.get(), QPoint(0, 0)), w->size());

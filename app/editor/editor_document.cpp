@@ -1099,13 +1099,16 @@ const genogram::notation::FamilyAtDate* EditorDocument::family() const {
     familyYear_ = viewYear_;
     familyNodes_ = doc_.nodes;
     familyEdges_ = doc_.edges;
+    // Views of ids held by the nodes kept alongside (familyNodes_, family_).
     std::unordered_set<std::string_view> kept;
+    kept.reserve(family_->document.nodes.size());
     for (const auto& n : family_->document.nodes) kept.insert(n->id());
     yearHidden_.clear();
-    for (const auto& n : doc_.nodes) {
+    for (const auto& n : familyNodes_) {
         if (!kept.count(n->id())) yearHidden_.insert(n->id());
     }
-    undated_ = std::unordered_set<std::string>(family_->undatedPersons.begin(), family_->undatedPersons.end());
+    undated_.clear();
+    for (const auto& id : family_->undatedPersons) undated_.insert(id);
     return &*family_;
 }
 

@@ -333,7 +333,7 @@ private:
     mutable bool familyStale_ = true;
     mutable std::vector<genogram::document::NodePtr> familyNodes_;
     mutable std::vector<genogram::document::LinkPtr> familyEdges_;
-    mutable std::unordered_set<std::string> yearHidden_, undated_;
+    mutable std::unordered_set<std::string_view> yearHidden_, undated_;
 
     std::set<std::string> collapsed_;
     mutable std::vector<genogram::document::LinkPtr> branchesFor_;

@@ -47,7 +47,6 @@
 #include "editor/panels/year_control.h"
 #include "editor/panels/search_box.h"
 #include "ui/icons.h"
-#include "notation/dates.h"
 #include "render/print_sheet.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -458,8 +457,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
             [this](bool busy) { actions_->entry("importer")->setEnabled(!busy); });
     connect(actions_, &editor::RecordActionsMenu::eventsRequested, this, &RecordView::openSummary);
     connect(actions_, &editor::RecordActionsMenu::printRequested, this, &RecordView::openPrintPreview);
-    // The record's title follows the mode (it is anonymised too).
+    // The record's title follows the mode (it is anonymised too), and so do the changes' names.
     connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateBar);
+    connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateChanges);
 
     connect(back_, &QPushButton::clicked, this, [this] {
         if (onBack_) onBack_();
@@ -779,16 +779,8 @@ void RecordView::updateAnalysis() {
 void RecordView::updateYear() {
     if (!document_->loaded()) return;
     // From the first dated birth of the record (not of the year shown) to this year.
-    std::optional<int> first;
-    for (const auto& n : document_->nodes()) {
-        const auto* p = n->person();
-        if (p == nullptr) continue;
-        if (const auto date = genogram::notation::parsePartialDate(p->metadata.identity.birthDate)) {
-            if (!first || date->annee < *first) first = date->annee;
-        }
-    }
     const int current = localToday().year();
-    year_->setRange(first, current);
+    year_->setRange(genogram::notation::earliestBirthYear(document_->document()), current);
     arrangeBar();
     // No date left: today again.
     if (!year_->available() && document_->viewYear()) {
@@ -823,12 +815,16 @@ void RecordView::updateYear() {
 void RecordView::arrangeBar() {
     if (bar_ == nullptr || year_ == nullptr) return;
     const bool inFirst = barSlots_->indexOf(year_) >= 0;
+    // Measured as the controls are now (a badge just shown, a text just translated).
+    barRow_->invalidate();
     // The control asks for no width of its own (it never widens the window):
     // the first line's minimum is that of the other controls.
     const int yearWidth = year_->isHidden() ? 0 : year_->sizeHint().width() + barSlots_->spacing();
     const auto margins = bar_->layout()->contentsMargins();
     const int room = bar_->width() - margins.left() - margins.right();
-    const bool wantFirst = year_->isHidden() || barRow_->minimumSize().width() + yearWidth <= room;
+    // The other controls at their natural width, as they are laid out.
+    const int others = barRow_->sizeHint().width() - (inFirst ? yearWidth : 0);
+    const bool wantFirst = year_->isHidden() || others + yearWidth <= room;
     if (wantFirst == inFirst) return;
     if (wantFirst) {
         // A layout item is deleted, never the control it held.
@@ -1001,6 +997,8 @@ bool RecordView::handleEscape() {
 }
 
 bool RecordView::eventFilter(QObject* watched, QEvent* event) {
+    // A control of the bar shown, hidden or renamed: the year finds its line again.
+    if (watched == bar_ && event->type() == QEvent::LayoutRequest) arrangeBar();
     if (event->type() == QEvent::MouseButtonPress && isVisible() && document_->loaded()) {
         auto* target = qobject_cast<QWidget*>(watched);
         const bool open = (document_->cardOpen() && document_->selectedPerson()) || document_->selectedLink() ||

@@ -17,8 +17,8 @@
 #include "editor/editor_session.h"
 #include "editor/panels/changes_panel.h"
 #include "editor/record_view.h"
-#include "render/print_sheet.h"
 #include "i18n/language.h"
+#include "render/print_sheet.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "storage/example_store.h"
@@ -36,7 +36,8 @@ const QDate kToday(2027, 1, 3);
 
 void shot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
+    if (dir.isEmpty())
+        return;
     QTest::qWait(80);
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
@@ -64,20 +65,25 @@ class SessionChangesTest : public QObject {
     EditorDocument& doc() { return view_->document(); }
 
     void open(const std::string& id) {
-        if (view_) delete view_;
-        view_ = new RecordView(*storage_, QString::fromStdString(id), [] {}, [](const QString&) {}, window_.get());
+        if (view_)
+            delete view_;
+        view_ = new RecordView(
+            *storage_, QString::fromStdString(id), [] {}, [](const QString&) {}, window_.get());
         window_->layout()->addWidget(view_);
         view_->show();
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
+                                 20000);
     }
 
     QPushButton* rowNaming(const std::string& id) {
         const auto& rows = view_->changesPanel()->changeRows();
         int button = 0;
         for (const auto& r : rows) {
-            if (!r.selectable) continue;
-            if (r.id == id) return view_->changesPanel()->rowButtons().value(button);
+            if (!r.selectable)
+                continue;
+            if (r.id == id)
+                return view_->changesPanel()->rowButtons().value(button);
             ++button;
         }
         return nullptr;
@@ -94,21 +100,25 @@ private slots:
         recordId_ = recordInNewVault(*storage_, this, [this](StorageContext& c) {
             const std::string id = genogram::storage::findOrCreateExample(*c.store).value().id;
             auto record = c.store->getRecord(id).value().value();
-            if (!c.store->noteOpening(id, record.document, kYesterday).ok()) return std::string();
+            if (!c.store->noteOpening(id, record.document, kYesterday).ok())
+                return std::string();
             doc::GenogramDocument d = record.document;
             doc::IdCounter ids(d.nextId);
             auto change = doc::addRelation("enfant", "patient", {}, d.nodes, d.edges, ids);
-            if (!change.ok()) return std::string();
+            if (!change.ok())
+                return std::string();
             doc::applyChange(d, change.value(), ids);
             addedId_ = *change.value().newPersonId;
             for (auto& n : d.nodes) {
-                if (const auto* p = n->person(); p != nullptr && p->metadata.identity.firstName == "Sophie") {
+                if (const auto* p = n->person();
+                    p != nullptr && p->metadata.identity.firstName == "Sophie") {
                     renamedId_ = p->id;
                     n = withFirstName(n, "Sophia");
                 }
             }
             record.document = d;
-            if (!c.store->saveRecord(record).ok()) return std::string();
+            if (!c.store->saveRecord(record).ok())
+                return std::string();
             return id;
         });
         QVERIFY(!recordId_.empty());
@@ -131,15 +141,18 @@ private slots:
         QVERIFY(view_->changesToggle()->isChecked());
         auto* panel = view_->changesPanel();
         QCOMPARE(panel->state(), ChangesPanel::State::compared);
-        QVERIFY2(panel->statusText().startsWith(tx("seance.depuis", {{"jour", longDayText(QDate(2027, 1, 2)).toStdString()}})),
+        QVERIFY2(panel->statusText().startsWith(
+                     tx("seance.depuis", {{"jour", longDayText(QDate(2027, 1, 2)).toStdString()}})),
                  qPrintable(panel->statusText()));
         QStringList texts;
-        for (const auto& r : panel->changeRows()) texts << r.text;
+        for (const auto& r : panel->changeRows())
+            texts << r.text;
         QVERIFY2(texts.size() >= 2, qPrintable(texts.join(" / ")));
         auto* added = rowNaming(addedId_);
         auto* renamed = rowNaming(renamedId_);
         QVERIFY(added && renamed);
-        QVERIFY2(renamed->accessibleName().contains(QStringLiteral("Sophia")), qPrintable(renamed->accessibleName()));
+        QVERIFY2(renamed->accessibleName().contains(QStringLiteral("Sophia")),
+                 qPrintable(renamed->accessibleName()));
         QVERIFY(texts.contains(renamed->accessibleName()));
         // Inside the column, wrapped rather than cut.
         QVERIFY(renamed->width() <= view_->changesPanel()->width());
@@ -153,7 +166,8 @@ private slots:
     // A row selects its person whether clicked, pressed by keyboard or
     // through the accessibility interface; arrows walk the rows.
     void aRowSelectsItsPersonEveryWay() {
-        if (!doc().changesOpen()) doc().toggleChangesPanel();
+        if (!doc().changesOpen())
+            doc().toggleChangesPanel();
         QTRY_VERIFY(view_->changesPanel()->isVisible());
         QTest::mouseClick(rowNaming(renamedId_), Qt::LeftButton);
         QCOMPARE(doc().selectedPerson(), std::optional<std::string>(renamedId_));
@@ -164,7 +178,8 @@ private slots:
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(rowNaming(renamedId_));
         QVERIFY(a && a->actionInterface());
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(doc().selectedPerson(), std::optional<std::string>(renamedId_));  // an animated click
+        QTRY_COMPARE(doc().selectedPerson(),
+                     std::optional<std::string>(renamedId_));  // an animated click
         // Down and Up move along the rows.
         const auto buttons = view_->changesPanel()->rowButtons();
         buttons.front()->setFocus();
@@ -176,7 +191,8 @@ private slots:
 
     // Escape closes the panel in its turn (after the card), the marks go with it.
     void escapeClosesThePanel() {
-        if (!doc().changesOpen()) doc().toggleChangesPanel();
+        if (!doc().changesOpen())
+            doc().toggleChangesPanel();
         doc().releaseSelection();
         view_->changesPanel()->rowButtons().front()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -200,12 +216,29 @@ private slots:
         doc().closeChangesPanel();
     }
 
+    // In an anonymised view the rows name persons as the drawing does.
+    void theRowsFollowTheAnonymisation() {
+        doc().toggleChangesPanel();
+        QTRY_VERIFY(view_->changesPanel()->isVisible());
+        doc().setAnonymisation(genogram::storage::AnonymizeMode::codes);
+        for (const auto& r : view_->changesPanel()->changeRows()) {
+            QVERIFY2(!r.text.contains(QStringLiteral("Sophia")) &&
+                         !r.text.contains(QStringLiteral("Exemple")),
+                     qPrintable(r.text));
+        }
+        doc().setAnonymisation(genogram::storage::AnonymizeMode::aucun);
+        QVERIFY(rowNaming(renamedId_)->accessibleName().contains(QStringLiteral("Sophia")));
+        doc().closeChangesPanel();
+    }
+
     // A record opened for the first time has nothing earlier: the panel says so.
     void aFirstOpeningHasNothingToCompare() {
         std::optional<std::string> made;
         storage_->submit<std::string>(
-            [](StorageContext& c) { return c.store->createRecord({"Nina", "Roy", "1990"}).value().id; }, this,
-            [&made](std::string id) { made = std::move(id); });
+            [](StorageContext& c) {
+                return c.store->createRecord({"Nina", "Roy", "1990"}).value().id;
+            },
+            this, [&made](std::string id) { made = std::move(id); });
         QTRY_VERIFY_WITH_TIMEOUT(made.has_value(), 20000);
         open(*made);
         doc().toggleChangesPanel();
@@ -218,7 +251,8 @@ private slots:
         storage_->submit<bool>(
             [id = *made](StorageContext& c) {
                 auto previous = c.store->previousOpening(id, "2027-01-04");
-                return previous.ok() && previous.value().has_value() && previous.value()->day == "2027-01-03";
+                return previous.ok() && previous.value().has_value() &&
+                       previous.value()->day == "2027-01-03";
             },
             this, [&kept](bool k) { kept = k; });
         QTRY_VERIFY_WITH_TIMEOUT(kept.has_value(), 20000);

@@ -13,8 +13,6 @@
 #include <QTest>
 
 #include "document/example_record.h"
-#include "notation/export_drawing.h"
-#include "notation/family_at_date.h"
 #include "editor/canvas/canvas.h"
 #include "editor/canvas/halo.h"
 #include "editor/cards/person_card.h"
@@ -23,9 +21,12 @@
 #include "editor/files/image_export.h"
 #include "editor/files/print_preview.h"
 #include "editor/panels/analysis_panel.h"
+#include "editor/panels/search_box.h"
 #include "editor/panels/year_control.h"
 #include "editor/record_view.h"
 #include "i18n/language.h"
+#include "notation/export_drawing.h"
+#include "notation/family_at_date.h"
 #include "services/file_dialogs.h"
 #include "services/journal.h"
 #include "services/storage_service.h"
@@ -40,7 +41,8 @@ namespace {
 
 void shot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
+    if (dir.isEmpty())
+        return;
     QTest::qWait(80);
     QDir().mkpath(dir);
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
@@ -62,24 +64,29 @@ class TimeViewTest : public QObject {
 
     std::string idOf(const std::string& first) {
         for (const auto& n : doc().nodes()) {
-            if (const auto* p = n->person(); p != nullptr && p->metadata.identity.firstName == first) return p->id;
+            if (const auto* p = n->person();
+                p != nullptr && p->metadata.identity.firstName == first)
+                return p->id;
         }
         return {};
     }
     bool drawn(const std::string& id) {
         for (const auto& e : view_->canvas()->entries()) {
-            if (e.id == id) return true;
+            if (e.id == id)
+                return true;
         }
         return false;
     }
     QString spoken(const std::string& id) {
         for (const auto& e : view_->canvas()->entries()) {
-            if (e.id == id) return e.name + QLatin1Char('|') + e.description;
+            if (e.id == id)
+                return e.name + QLatin1Char('|') + e.description;
         }
         return {};
     }
     void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
+                                 20000);
         QCoreApplication::processEvents();
     }
 
@@ -93,8 +100,9 @@ private slots:
         });
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
-        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
-                               window_.get());
+        view_ = new RecordView(
+            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
+            window_.get());
         window_->layout()->addWidget(view_);
         view_->show();
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
@@ -125,9 +133,24 @@ private slots:
         QVERIFY(a && a->valueInterface());
         QCOMPARE(a->valueInterface()->currentValue().toInt(), thisYear);
         QCOMPARE(a->text(QAccessible::Description), tx("temps.aujourdhui"));
-        // Laid out where a person's mouse reaches it, in a 1280 px window too.
+        // Laid out where a person's mouse reaches it, never squeezed, in a
+        // 1280 px window too, in both languages.
         QCOMPARE(window_->size(), QSize(1280, 800));
-        for (QWidget* w : std::initializer_list<QWidget*>{year()->slider(), year()->field(), year()->todayButton()}) {
+        for (const char* language : {"en", "fr"}) {
+            genogram::i18n::setLanguage(language);
+            for (int width = 1280; width <= 1900; width += 20) {
+                window_->resize(width, 800);
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                QVERIFY2(year()->width() >= year()->sizeHint().width(),
+                         qPrintable(QStringLiteral("%1 at %2 px").arg(language).arg(width)));
+                QCOMPARE(window_->width(), width);
+            }
+        }
+        window_->resize(1280, 800);
+        QCoreApplication::processEvents();
+        for (QWidget* w : std::initializer_list<QWidget*>{year()->slider(), year()->field(),
+                                                          year()->todayButton()}) {
             const QRect r(w->mapTo(window_.get(), QPoint(0, 0)), w->size());
             QVERIFY2(window_->rect().contains(r), qPrintable(w->objectName()));
         }
@@ -143,8 +166,9 @@ private slots:
         QCOMPARE(doc().viewYear(), std::optional<int>(thisYear - 11));
         QTest::keyClick(year()->slider(), Qt::Key_Home);
         QCOMPARE(doc().viewYear(), std::optional<int>(1928));
-        QCOMPARE(QAccessible::queryAccessibleInterface(year()->slider())->text(QAccessible::Description),
-                 tx("dates.familleEn", {{"annee", "1928"}}));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(year()->slider())->text(QAccessible::Description),
+            tx("dates.familleEn", {{"annee", "1928"}}));
         // A year typed whole, then Enter.
         year()->field()->setFocus();
         year()->field()->selectAll();
@@ -165,17 +189,23 @@ private slots:
     // The drawing, its spoken names, the line over the canvas and the
     // analysis follow the year; the places stay.
     void theViewFollowsTheYear() {
-        const std::string malo = idOf("Malo");  // born 2013
+        const std::string malo = idOf("Malo");    // born 2013
         const std::string henri = idOf("Henri");  // died 2012
-        const std::string camille = "patient";  // born 1985
+        const std::string camille = "patient";    // born 1985
         QVERIFY(view_->canvas()->nodeViewRect(camille));
         const QPointF camilleAt = view_->canvas()->nodeViewRect(camille)->topLeft();
         QVERIFY(drawn(malo));
         QVERIFY(spoken(henri).contains(QStringLiteral("décédé")));
         doc().openCard();
         doc().toggleAnalysisPanel();
+        // A view, not a change: nothing saved, no undo step.
+        QSignalSpy changed(&doc(), &EditorDocument::documentChanged);
+        const bool couldUndo = doc().canUndo();
         year()->slider()->setValue(2000);
         QCOMPARE(doc().viewYear(), std::optional<int>(2000));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(doc().canUndo(), couldUndo);
+        QVERIFY(!view_->saver()->pending());
         QVERIFY(!drawn(malo));
         QVERIFY(!spoken(henri).contains(QStringLiteral("décédé")));
         QVERIFY2(spoken(camille).contains(tx("temps.aria.age", {{"annee", "2000"}, {"age", "15"}})),
@@ -185,7 +215,8 @@ private slots:
         QVERIFY(view_->yearLine()->isVisible());
         QVERIFY2(view_->yearLine()->text().startsWith(tx("dates.familleEn", {{"annee", "2000"}})),
                  qPrintable(view_->yearLine()->text()));
-        QVERIFY(view_->yearLine()->text().contains(tx("temps.masquees", {{"n", doc().hiddenAtYearCount()}})));
+        QVERIFY(view_->yearLine()->text().contains(
+            tx("temps.masquees", {{"n", doc().hiddenAtYearCount()}})));
         QVERIFY(doc().hiddenAtYearCount() > 0);
         // The analysis counts the family of that year: Malo is in none of its sets.
         const auto marks = view_->analysisPanel()->marks();
@@ -213,11 +244,13 @@ private slots:
         QLineEdit* first = view_->personCard()->firstName();
         first->selectAll();
         QTest::keyClicks(first, "Sophia");
-        QCOMPARE(QString::fromStdString(doc().person(sophie)->metadata.identity.firstName), QStringLiteral("Sophia"));
+        QCOMPARE(QString::fromStdString(doc().person(sophie)->metadata.identity.firstName),
+                 QStringLiteral("Sophia"));
         QVERIFY(spoken(sophie).startsWith(QStringLiteral("Sophia")));
         QCOMPARE(doc().viewYear(), std::optional<int>(1990));
         doc().onUndo();
-        QCOMPARE(QString::fromStdString(doc().person(sophie)->metadata.identity.firstName), QStringLiteral("Sophie"));
+        QCOMPARE(QString::fromStdString(doc().person(sophie)->metadata.identity.firstName),
+                 QStringLiteral("Sophie"));
         QCOMPARE(doc().viewYear(), std::optional<int>(1990));
         // A person the year hides lets go of the selection as the slider moves.
         year()->slider()->setValue(1980);
@@ -237,7 +270,8 @@ private slots:
         QVERIFY(drawn(*added));
         QVERIFY(doc().undatedAtYear(*added));
         QVERIFY(spoken(*added).contains(tx("temps.aria.sansDate")));
-        QVERIFY(view_->yearLine()->text().contains(tx("dates.sansDate", {{"n", doc().undatedShown()}})));
+        QVERIFY(view_->yearLine()->text().contains(
+            tx("dates.sansDate", {{"n", doc().undatedShown()}})));
         shot(window_.get(), QStringLiteral("time-undated"));
         doc().onUndo();
         settle();
@@ -250,7 +284,8 @@ private slots:
         view_->openPrintPreview();
         QVERIFY(view_->printPreview());
         QCOMPARE(view_->printPreview()->printSheet().heading,
-                 tx("dates.familleEnDe", {{"nom", doc().displayName().toStdString()}, {"annee", "1992"}}));
+                 tx("dates.familleEnDe",
+                    {{"nom", doc().displayName().toStdString()}, {"annee", "1992"}}));
         shot(view_->printPreview(), QStringLiteral("time-print-1992"));
         view_->printPreview()->closeButton()->click();
         QTRY_VERIFY(!view_->printPreview());
@@ -271,7 +306,8 @@ private slots:
             QFile::remove(path);
             QSignalSpy finished(view_->imageExport(), &ImageExport::finished);
             view_->imageExport()->onExportImage();
-            if (!finished.wait(20000) || !finished.front().front().toBool()) return {};
+            if (!finished.wait(20000) || !finished.front().front().toBool())
+                return {};
             return QImage(path);
         };
         const QImage today = exportNow();
@@ -293,12 +329,28 @@ private slots:
         // Dark ink in the heading's band, above where the drawing starts.
         bool ink = false;
         for (int y = 0; y < 60 && !ink; ++y) {
-            for (int x = 0; x < std::min(then.width(), 600) && !ink; ++x) ink = qGray(then.pixel(x, y)) < 80;
+            for (int x = 0; x < std::min(then.width(), 600) && !ink; ++x)
+                ink = qGray(then.pixel(x, y)) < 80;
         }
         QVERIFY(ink);
         QCOMPARE(doc().recordToSave().document.nodes, saved.document.nodes);
         const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-        if (!dir.isEmpty()) then.save(QDir(dir).filePath(QStringLiteral("time-picture-1992.png")));
+        if (!dir.isEmpty())
+            then.save(QDir(dir).filePath(QStringLiteral("time-picture-1992.png")));
+    }
+
+    // The search finds only those drawn in the year shown.
+    void theSearchFindsOnlyThoseDrawn() {
+        year()->slider()->setValue(2000);
+        view_->searchBox()->setFocus();
+        QTest::keyClicks(view_->searchBox(), "Malo");
+        QVERIFY(view_->searchBox()->results().empty());
+        view_->searchBox()->clear();
+        doc().setViewYear(std::nullopt);
+        QTest::keyClicks(view_->searchBox(), "Malo");
+        QCOMPARE(view_->searchBox()->results(), std::vector<std::string>{idOf("Malo")});
+        view_->searchBox()->clear();
+        view_->searchBox()->clearFocus();
     }
 
     // Nothing dated: nothing to run over.

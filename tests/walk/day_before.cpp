@@ -22,7 +22,8 @@ namespace {
 std::string isoDay(std::chrono::sys_days day) {
     const std::chrono::year_month_day d{day};
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()), unsigned(d.day()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()),
+                  unsigned(d.day()));
     return text;
 }
 
@@ -53,12 +54,15 @@ int main(int argc, char** argv) {
     const std::string tomorrow = isoDay(today + std::chrono::days{1});
     const std::string todayText = isoDay(today);
     auto list = store.listRecords();
-    if (!list.ok()) return 1;
+    if (!list.ok())
+        return 1;
     int moved = 0;
     for (const auto& r : list.value()) {
         auto kept = store.previousOpening(r.id, tomorrow);
-        if (!kept.ok() || !kept.value() || kept.value()->day != todayText) continue;
-        if (!store.noteOpening(r.id, kept.value()->document, yesterday).ok()) return 1;
+        if (!kept.ok() || !kept.value() || kept.value()->day != todayText)
+            continue;
+        if (!store.noteOpening(r.id, kept.value()->document, yesterday).ok())
+            return 1;
         std::cout << r.id << ": today's opening also kept as " << yesterday << "\n";
         ++moved;
     }

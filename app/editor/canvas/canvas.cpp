@@ -162,6 +162,22 @@ QColor markColour(ChangeMark mark, double alpha) {
     return c;
 }
 
+// Whether two drawings cover the same area: equal but for the letters of
+// texts that keep their place, style and length.
+bool sameOutline(const Primitive& a, const Primitive& b) {
+    if (a.kind != b.kind || !(a.style == b.style)) return false;
+    if (a.kind == Primitive::Kind::text) return a.x == b.x && a.y == b.y && a.text.size() == b.text.size();
+    if (a.path != b.path || a.points != b.points || a.x != b.x || a.y != b.y || a.width != b.width ||
+        a.height != b.height || a.radius != b.radius || a.translate != b.translate || a.scale != b.scale ||
+        a.clipShape != b.clipShape || a.children.size() != b.children.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.children.size(); ++i) {
+        if (!sameOutline(a.children[i], b.children[i])) return false;
+    }
+    return true;
+}
+
 // What a screen reader hears first of a person in a year shown: the age
 // reached that year, or that the birth is not dated.
 QString yearSpoken(const doc::PersonNode& p, const std::optional<nt::CalendarDay>& at, bool undated) {
@@ -218,8 +234,15 @@ public:
         display_ = display;
     }
     void setVisual(Primitive visual) {
-        visual_.clear();
         visual.translate.reset();
+        // Another year's age, written in as many letters: the same outline,
+        // no new measure of every text.
+        if (visual_.size() == 1 && sameOutline(visual_.front(), visual)) {
+            visual_.front() = std::move(visual);
+            update();
+            return;
+        }
+        visual_.clear();
         visual_.push_back(std::move(visual));
         const QRectF drawn = primitivesBounds(visual_);
         exposeOld(this);

@@ -28,7 +28,8 @@ ChangesPanel::ChangesPanel(QWidget* parent) : QFrame(parent) {
     auto* header = new QWidget(this);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(16, 12, 10, 6);
-    title_ = plainLabel(header, QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937;"), true);
+    title_ = plainLabel(header,
+                        QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937;"), true);
     headerLayout->addWidget(title_, 1);
     close_ = makePanelCloseButton(header);
     close_->setObjectName(QStringLiteral("fermerSeance"));
@@ -81,13 +82,16 @@ void ChangesPanel::setRows(const QString& since, std::vector<ChangeRow> rows) {
     rebuild();
 }
 
-QString ChangesPanel::statusText() const { return status_->text(); }
+QString ChangesPanel::statusText() const {
+    return status_->text();
+}
 
 void ChangesPanel::rebuild() {
     // The row that had the focus keeps it when the list is drawn again.
     std::string focused;
     for (int i = 0; i < buttons_.size(); ++i) {
-        if (buttons_[i]->hasFocus()) focused = buttons_[i]->property("id").toString().toStdString();
+        if (buttons_[i]->hasFocus())
+            focused = buttons_[i]->property("id").toString().toStdString();
     }
     for (QPushButton* b : buttons_) {
         b->hide();
@@ -102,8 +106,9 @@ void ChangesPanel::rebuild() {
     for (const auto& row : rows_) {
         if (!row.selectable) {
             // Gone from the record: said, not pressable.
-            auto* gone = plainLabel(list_, QStringLiteral("font-size: 13px; color: #64748b; padding: 4px 9px 4px 14px;"
-                                                          " border-left: 4px solid #94A3B8;"));
+            auto* gone = plainLabel(
+                list_, QStringLiteral("font-size: 13px; color: #64748b; padding: 4px 9px 4px 14px;"
+                                      " border-left: 4px solid #94A3B8;"));
             gone->setText(row.text);
             gone->setAccessibleName(row.text);
             listLayout_->addWidget(gone);
@@ -117,7 +122,8 @@ void ChangesPanel::rebuild() {
         // The text wraps inside the row: a button's own text would widen the column.
         auto* inside = new QHBoxLayout(b);
         inside->setContentsMargins(12, 7, 9, 7);
-        auto* label = plainLabel(b, QStringLiteral("font-size: 13px; color: #33414f; background: transparent;"));
+        auto* label = plainLabel(
+            b, QStringLiteral("font-size: 13px; color: #33414f; background: transparent;"));
         label->setText(row.text);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setMinimumWidth(0);
@@ -133,7 +139,8 @@ void ChangesPanel::rebuild() {
         const QString id = QString::fromStdString(row.id);
         const bool person = row.person;
         connect(b, &QPushButton::clicked, this, [this, id, person] { emit rowChosen(id, person); });
-        if (!focused.empty() && row.id == focused) b->setFocus(Qt::OtherFocusReason);
+        if (!focused.empty() && row.id == focused)
+            b->setFocus(Qt::OtherFocusReason);
     }
     retranslate();
 }
@@ -145,12 +152,19 @@ void ChangesPanel::retranslate() {
     list_->setAccessibleName(tx("seance.liste"));
     QString status;
     switch (state_) {
-        case State::reading: status = tx("seance.chargement"); break;
-        case State::nothingEarlier: status = tx("seance.aucune"); break;
-        case State::failed: status = tx("seance.erreur"); break;
+        case State::reading:
+            status = tx("seance.chargement");
+            break;
+        case State::nothingEarlier:
+            status = tx("seance.aucune");
+            break;
+        case State::failed:
+            status = tx("seance.erreur");
+            break;
         case State::compared:
             status = tx("seance.depuis", {{"jour", since_.toStdString()}});
-            if (rows_.empty()) status += QLatin1Char(' ') + tx("seance.rien");
+            if (rows_.empty())
+                status += QLatin1Char(' ') + tx("seance.rien");
             break;
     }
     if (status_->text() != status) {
@@ -168,7 +182,8 @@ void ChangesPanel::keyPressEvent(QKeyEvent* event) {
     // Up and Down walk the rows, as in a list.
     const int at = buttons_.indexOf(qobject_cast<QPushButton*>(focusWidget()));
     if (at >= 0 && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
-        const int next = event->key() == Qt::Key_Down ? std::min(at + 1, int(buttons_.size()) - 1) : std::max(at - 1, 0);
+        const int next = event->key() == Qt::Key_Down ? std::min(at + 1, int(buttons_.size()) - 1)
+                                                      : std::max(at - 1, 0);
         buttons_[next]->setFocus(Qt::TabFocusReason);
         event->accept();
         return;

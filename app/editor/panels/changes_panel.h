@@ -17,11 +17,11 @@ namespace duradozedi::editor {
 
 // One line of the list.
 struct ChangeRow {
-    std::string id;    // the person's or the link's id
+    std::string id;  // the person's or the link's id
     bool person = false;
-    bool added = false;  // else changed (or removed)
+    bool added = false;      // else changed (or removed)
     bool selectable = true;  // false for what is gone: listed, nothing to select
-    QString text;        // what the row says (names as the record shows them)
+    QString text;            // what the row says (names as the record shows them)
     bool operator==(const ChangeRow&) const = default;
 };
 

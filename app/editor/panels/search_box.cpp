@@ -205,6 +205,8 @@ void SearchBox::updateResults() {
     // Names as entered, whatever the drawing shows: the clinician types the
     // names they know.
     results_ = doc::matchCandidates(candidates_, text().toStdString());
+    // In a year shown, those not born yet are not on the drawing to be found.
+    std::erase_if(results_, [this](const std::string& id) { return document_.hiddenAtYear(id); });
 }
 
 void SearchBox::setOpen(bool open) {

@@ -21,13 +21,16 @@ YearControl::YearControl(QWidget* parent) : QWidget(parent) {
     slider_->setPageStep(10);
     slider_->setFocusPolicy(Qt::StrongFocus);
     slider_->setCursor(Qt::PointingHandCursor);
-    slider_->setStyleSheet(QStringLiteral(
-        "QSlider { min-height: 30px; border-radius: 6px; }"
-        "QSlider:focus { background: #eaf1f7; }"
-        "QSlider::groove:horizontal { height: 4px; background: #d6dee6; border-radius: 2px; margin: 0 7px; }"
-        "QSlider::sub-page:horizontal { height: 4px; background: #5b8db8; border-radius: 2px; margin-left: 7px; }"
-        "QSlider::handle:horizontal { width: 12px; height: 12px; margin: -6px -7px; border-radius: 8px;"
-        " background: white; border: 2px solid #446e96; }"));
+    slider_->setStyleSheet(
+        QStringLiteral("QSlider { min-height: 30px; border-radius: 6px; }"
+                       "QSlider:focus { background: #eaf1f7; }"
+                       "QSlider::groove:horizontal { height: 4px; background: #d6dee6; "
+                       "border-radius: 2px; margin: 0 7px; }"
+                       "QSlider::sub-page:horizontal { height: 4px; background: #5b8db8; "
+                       "border-radius: 2px; margin-left: 7px; }"
+                       "QSlider::handle:horizontal { width: 12px; height: 12px; margin: -6px -7px; "
+                       "border-radius: 8px;"
+                       " background: white; border: 2px solid #446e96; }"));
     field_ = new QSpinBox(this);
     field_->setObjectName(QStringLiteral("anneeChamp"));
     // A year typed digit by digit is taken once it is whole (Enter or leaving the field).
@@ -35,10 +38,11 @@ YearControl::YearControl(QWidget* parent) : QWidget(parent) {
     field_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     field_->setAlignment(Qt::AlignCenter);
     field_->setFixedWidth(64);
-    field_->setStyleSheet(QStringLiteral(
-        "QSpinBox { font-size: 13px; min-height: 30px; border: 1px solid #d1d5db; border-radius: 8px;"
-        " background: white; color: #33414f; padding: 0 4px; }"
-        "QSpinBox:focus { border: 2px solid #446e96; }"));
+    field_->setStyleSheet(
+        QStringLiteral("QSpinBox { font-size: 13px; min-height: 30px; border: 1px solid #d1d5db; "
+                       "border-radius: 8px;"
+                       " background: white; color: #33414f; padding: 0 4px; }"
+                       "QSpinBox:focus { border: 2px solid #446e96; }"));
     guardWheel(field_);
     guardWheel(slider_);
     today_ = makeButton(this, ButtonKind::secondary);
@@ -50,14 +54,17 @@ YearControl::YearControl(QWidget* parent) : QWidget(parent) {
     QWidget::setTabOrder(field_, today_);
 
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-        if (!syncing_) choose(value);
+        if (!syncing_)
+            choose(value);
     });
     connect(field_, &QSpinBox::valueChanged, this, [this](int value) {
-        if (!syncing_) choose(value);
+        if (!syncing_)
+            choose(value);
     });
     connect(today_, &QPushButton::clicked, this, [this] {
         // The button goes grey once today is back: the keys stay on the slider.
-        if (today_->hasFocus()) slider_->setFocus(Qt::OtherFocusReason);
+        if (today_->hasFocus())
+            slider_->setFocus(Qt::OtherFocusReason);
         choose(current_);
     });
     onLanguageChange(this, [this] { retranslate(); });
@@ -65,12 +72,15 @@ YearControl::YearControl(QWidget* parent) : QWidget(parent) {
     setRange(std::nullopt, current_);
 }
 
-QSize YearControl::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize YearControl::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
 
 void YearControl::setRange(std::optional<int> first, int current) {
     current_ = current;
     first_ = first;
-    if (first_ && *first_ >= current_) first_ = current_ - 1;  // a birth this year: last year is still a step
+    if (first_ && *first_ >= current_)
+        first_ = current_ - 1;  // a birth this year: last year is still a step
     setVisible(first_.has_value());
     syncing_ = true;
     const int from = first_.value_or(current_ - 1);
@@ -78,8 +88,10 @@ void YearControl::setRange(std::optional<int> first, int current) {
     field_->setRange(from, current_);
     syncing_ = false;
     // A year out of the new range (the first birth removed) is brought in.
-    if (year_ && first_ && *year_ < *first_) year_ = *first_;
-    if (!first_) year_.reset();
+    if (year_ && first_ && *year_ < *first_)
+        year_ = *first_;
+    if (!first_)
+        year_.reset();
     showState();
 }
 
@@ -94,7 +106,8 @@ void YearControl::choose(int value) {
     const bool changed = chosen != year_;
     year_ = chosen;
     showState();
-    if (changed) emit yearChosen(year_);
+    if (changed)
+        emit yearChosen(year_);
 }
 
 void YearControl::showState() {
@@ -104,7 +117,8 @@ void YearControl::showState() {
     field_->setValue(value);
     syncing_ = false;
     today_->setEnabled(year_.has_value());
-    const QString state = year_ ? tx("dates.familleEn", {{"annee", std::to_string(*year_)}}) : tx("temps.aujourdhui");
+    const QString state =
+        year_ ? tx("dates.familleEn", {{"annee", std::to_string(*year_)}}) : tx("temps.aujourdhui");
     // A screen reader hears the year as the slider's value, and what it means.
     if (slider_->accessibleDescription() != state) {
         slider_->setAccessibleDescription(state);

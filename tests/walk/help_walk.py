@@ -89,7 +89,6 @@ for k in ("aide.prise.titre", "aide.gestes.titre", "aide.savoir.titre", "aide.le
 check(("💡 " + T("aide.titre")) in labels, "its title reads 💡 + " + repr(T("aide.titre")))
 snap(f"{LANG}-{MODE}-aide")
 # The legend: one icon per entry, named by its label; the view scrolled down to it.
-icons = [x for x in find_all(a, visible=False) if False]
 legend_labels = [k for k in common.CAT if k.startswith("notation.legende.")]
 shown = [l for l in (T(k) for k in legend_labels) if l in labels]
 check(len(shown) >= 20, f"the legend lists {len(shown)} of the catalogue's {len(legend_labels)} legend labels")

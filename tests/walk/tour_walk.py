@@ -87,8 +87,6 @@ def target_of(marker):
     }
     name, role = names[marker]
     found = [x for x in find_all(a, name=name, role=role) if x.getRoleName() not in ("label", "panel", "filler")]
-    if not found:
-        found = [x for x in find_all(a, contains=name, role=role) if x.getRoleName() not in ("label", "panel", "filler")]
     return found[0] if found else None
 
 

@@ -710,6 +710,16 @@ private slots:
         QAccessible::queryAccessibleInterface(tour()->nextButton())->actionInterface()->doAction(
             QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(!root()->runningTour());
+        // A toggle pressed through the interface toggles without a click: it counts too.
+        root()->startTour("avance.calques");
+        QTRY_VERIFY(tour() && tour()->target().has_value());
+        QWidget* layers = tours::markedWidget(root(), QStringLiteral("bouton-calques"));
+        QVERIFY(layers);
+        QAccessible::queryAccessibleInterface(layers)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(root()->runningTour() ? root()->runningTour()->step : -1, 1);
+        QTRY_VERIFY(tour()->target().has_value());  // the layers panel, opened
+        root()->endTour();
+        QAccessible::queryAccessibleInterface(layers)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         // With the patient already selected, the step waits for the user's own press.
         root()->startTour("base.liens");
         QTRY_VERIFY(tour() && tour()->target().has_value());

@@ -89,7 +89,6 @@ for k in ("aide.prise.titre", "aide.gestes.titre", "aide.savoir.titre", "aide.le
 check(("💡 " + T("aide.titre")) in labels, "its title reads 💡 + " + repr(T("aide.titre")))
 snap(f"{LANG}-{MODE}-aide")
 # The legend: one icon per entry, named by its label; the view scrolled down to it.
-icons = [x for x in find_all(a, visible=False) if False]
 legend_labels = [k for k in common.CAT if k.startswith("notation.legende.")]
 shown = [l for l in (T(k) for k in legend_labels) if l in labels]
 check(len(shown) >= 20, f"the legend lists {len(shown)} of the catalogue's {len(legend_labels)} legend labels")
@@ -97,8 +96,8 @@ if MODE == "mouse":
     # The wheel over the memo's first heading, where a person's pointer rests.
     body = find(a, name=T("aide.prise.titre").upper(), role="label")
     wheel(body, notches=40, down=True, pause=0.8)
-    legend_head = find(a, name=T("aide.legende.titre").upper(), role="label")
-    check(inside_window(legend_head), "the wheel brings the legend into view")
+    seen = [l for l in (T(k) for k in legend_labels) for x in find_all(a, name=l, role="label") if inside_window(x)]
+    check(len(seen) >= 20, f"the wheel brings the legend into view ({len(seen)} of its labels inside the window)")
 else:
     # The memo after its two buttons takes the keyboard: End reads it down to the legend.
     f = tab_to(lambda f: f.name == T("aide.titre"), limit=6)

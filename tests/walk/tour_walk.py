@@ -3,7 +3,7 @@ guide section, the guide opened as a user opens it (F1 or "Découvrir" on the ho
 "Guide d’utilisation" in a record), the section chosen in the contents, "Un exemple, pas à pas", and
 every step done as the bubble asks — the ringed control pressed, "Suivant" / "Commencer" on a landmark.
 MODE `mouse`: the real mouse on each control where it is drawn. MODE `keys`: real keys only (Tab to the
-control, Space or Enter; F6 into the bubble). One tour is also stopped half-way by Escape, and the
+control, Space or Enter; F6 into the bubble). MODE `tree`: the accessibility interface's press. One tour is also stopped half-way by Escape, and the
 record and the screen are compared with what they were. Screenshots into OUT, one per step.
   LANGUAGE=fr LANG=fr_FR.UTF-8 bash /work/shared/walk/run.sh build/app/duradozedi "$(mktemp -d)" \
       tests/walk/tour_walk.py fr mouse OUT [SECTION…]
@@ -87,14 +87,26 @@ def target_of(marker):
     }
     name, role = names[marker]
     found = [x for x in find_all(a, name=name, role=role) if x.getRoleName() not in ("label", "panel", "filler")]
-    if not found:
-        found = [x for x in find_all(a, contains=name, role=role) if x.getRoleName() not in ("label", "panel", "filler")]
     return found[0] if found else None
 
 
+def tree_press(ctl):
+    ac = ctl.queryAction()
+    acts = [ac.getName(i) for i in range(ac.nActions)]
+    for w in ("Press", "press", "click", "Toggle", "toggle"):
+        if w in acts:
+            ac.doAction(acts.index(w)); break
+    else:
+        ac.doAction(0)
+    time.sleep(0.5)
+
+
 def press_control(ctl):
-    """The user's way of pressing a control: the mouse where it is drawn, or Tab to it and Space."""
-    if MODE == "mouse":
+    """The user's way of pressing a control: the mouse where it is drawn, Tab to it and Space, or
+    the accessibility interface's press (MODE tree)."""
+    if MODE == "tree":
+        tree_press(ctl)
+    elif MODE == "mouse":
         if not inside_window(ctl):
             check(False, f"mouse: {desc(ctl)} is not inside the window at {extents(ctl)}")
         click(ctl)
@@ -126,6 +138,9 @@ def press_patient():
     if MODE == "mouse":
         click(p)
         return
+    if MODE == "tree":
+        tree_press(p)
+        return
     # Keys: Tab into the canvas; an arrow puts the keyboard on the selected or index person, the
     # arrows move between persons, Enter selects.
     is_patient = lambda f: (f.name or "").startswith("Camille") and "Exemple" in (f.name or "")
@@ -152,6 +167,10 @@ def next_in_bubble(last):
         return
     if MODE == "mouse":
         click(btns[0])
+    elif MODE == "tree":
+        d = btns[0].description or ""
+        check(T("visite.touches") in d, f"tree: {want!r} is read with the step: {d[:70]!r}")
+        tree_press(btns[0])
     else:
         key("F6", pause=0.5)
         f = common.focus()

@@ -284,8 +284,13 @@ void TourOverlay::watchAction(const QString& marker) {
     auto* button = qobject_cast<QAbstractButton*>(w);
     if (button == watched_) return;
     disconnect(clickWatch_);
+    disconnect(toggleWatch_);
     watched_ = button;
-    if (button != nullptr) clickWatch_ = connect(button, &QAbstractButton::clicked, this, [this, at] { advanceSoon(at); });
+    if (button == nullptr) return;
+    clickWatch_ = connect(button, &QAbstractButton::clicked, this, [this, at] { advanceSoon(at); });
+    // A toggle pressed through the accessibility interface toggles without
+    // a click.
+    toggleWatch_ = connect(button, &QAbstractButton::toggled, this, [this, at] { advanceSoon(at); });
 }
 
 void TourOverlay::advanceSoon(int from) {

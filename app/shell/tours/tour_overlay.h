@@ -82,6 +82,7 @@ private:
     bool placeLater_ = false;
     QPointer<QAbstractButton> watched_;
     QMetaObject::Connection clickWatch_;
+    QMetaObject::Connection toggleWatch_;
     int patientStep_ = -1;
     bool patientChosen_ = false;
     bool ended_ = false;

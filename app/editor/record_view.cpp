@@ -61,24 +61,6 @@ using editor::GenogramCanvas;
 
 namespace {
 
-struct Loaded {
-    bool found = false;
-    std::optional<genogram::Failure> failure;
-    std::shared_ptr<genogram::storage::PatientRecord> record;
-    // The record as first opened on an earlier day, and that day.
-    bool previousFailed = false;
-    std::optional<genogram::document::GenogramDocument> previous;
-    std::string previousDay;
-    std::vector<std::pair<QString, genogram::Failure>> journalled;  // reported on the GUI thread
-};
-
-RecordView::Today& todaySeam() {
-    static RecordView::Today today;
-    return today;
-}
-
-QDate localToday() { return todaySeam() ? todaySeam()() : QDate::currentDate(); }
-
 const char* kUndoIcon = "M9 14 4 9l5-5M4 9h10.5a5.5 5.5 0 0 1 0 11H11";
 const char* kRedoIcon = "M15 14l5-5-5-5M20 9H9.5a5.5 5.5 0 0 0 0 11H13";
 
@@ -89,44 +71,7 @@ QIcon historyIcon(const char* path) {
     return icon;
 }
 
-// A text the user is typing in keeps its own keys (its own undo included).
-bool typingInText(QWidget* w) {
-    if (w == nullptr) return false;
-    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
-        qobject_cast<QAbstractSpinBox*>(w)) {
-        return true;
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->isEditable();
-    return false;
-}
-
-// The opening of the day is kept (the record as it is before this session
-// changes it), and the last earlier day's read back for "Depuis la dernière
-// séance". Neither failure stops the record from opening.
-void noteOpening(StorageContext& c, const std::string& id, const std::string& day, Loaded& out) {
-    const auto noted = c.store->noteOpening(id, out.record->document, day);
-    if (!noted.ok()) out.journalled.emplace_back(QStringLiteral("seance-ouverture"), noted.failure());
-    auto previous = c.store->previousOpening(id, day);
-    if (!previous.ok()) {
-        out.journalled.emplace_back(QStringLiteral("seance-precedente"), previous.failure());
-        out.previousFailed = true;
-        return;
-    }
-    if (!previous.value()) return;
-    out.previous = std::move(previous.value()->document);
-    out.previousDay = previous.value()->day;
-}
-
 }  // namespace
-
-// The record as it was at its first opening on an earlier day.
-struct RecordView::Previous {
-    bool failed = false;
-    std::optional<genogram::document::GenogramDocument> document;  // none: never opened on an earlier day
-    QDate day;
-};
-
-void RecordView::setTodayForTests(Today today) { todaySeam() = std::move(today); }
 
 RecordView::RecordView(StorageService& storage, QString recordId, std::function<void()> onBack,
                        std::function<void(const QString&)> onDisplayError, QWidget* parent,
@@ -151,56 +96,48 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // The record bar.
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("barre"));
-    bar->setStyleSheet(QStringLiteral("#barre { background: #FBFCFD; border-bottom: 1px solid #e5e7eb; }"));
-    bar_ = bar;
-    auto* barRows = new QVBoxLayout(bar);
-    barRows->setContentsMargins(14, 8, 14, 8);
-    barRows->setSpacing(6);
-    auto* barLayout = new QHBoxLayout();
-    barLayout->setSpacing(10);
-    barRows->addLayout(barLayout);
-    barRow_ = barLayout;
-    // A narrow window takes the year on a second line of the bar.
-    timeRow_ = new QHBoxLayout();
-    timeRow_->setSpacing(10);
-    barRows->addLayout(timeRow_);
-    back_ = new QPushButton(bar);
-    back_->setObjectName(QStringLiteral("retour"));
-    back_->setCursor(Qt::PointingHandCursor);
-    back_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: 1px solid transparent; border-radius: 8px; color: #64748b;"
-        " font-size: 13px; min-height: 32px; padding: 0 10px; }"
-        "QPushButton:hover { background: #eaf1f7; }"
-        "QPushButton:focus { border: 2px solid #446e96; }"));
-    title_ = plainLabel(bar, QStringLiteral("font-size: 14.5px; font-weight: 600; color: #33414f;"), false);
-    title_->setObjectName(QStringLiteral("nom-dossier"));
-    age_ = plainLabel(bar, QStringLiteral("font-size: 14.5px; font-weight: 400; color: #64748b;"), false);
-    barLayout->addWidget(back_);
-    auto* nameRow = new QHBoxLayout();
-    nameRow->setSpacing(0);
-    nameRow->addWidget(title_);
-    nameRow->addWidget(age_);
-    barLayout->addLayout(nameRow);
-    barLayout->addStretch(1);
-    barSlots_ = new QHBoxLayout();
-    barSlots_->setSpacing(8);
-    barLayout->addLayout(barSlots_);
-    // "?": the help, at the bar's right end whatever the slots hold.
-    help_ = makeButton(bar, ButtonKind::secondary);
-    help_->setObjectName(QStringLiteral("aideBouton"));
-    help_->setText(QStringLiteral("?"));
-    help_->setFixedWidth(36);
-    barLayout->addWidget(help_);
-    connect(help_, &QPushButton::clicked, this, [this] { openHelp(); });
-    layout->addWidget(bar);
+    buildBar(layout);
 
     loading_ = plainLabel(this, QStringLiteral("font-size: 16px; color: #6b7280;"));
     loading_->setAlignment(Qt::AlignCenter);
     layout->addWidget(loading_, 1);
 
+    buildWorkArea(layout);
+    buildOverlays();
+
+    halo_ = new editor::Halo(*document_, *canvas_, region_);
+    connect(canvas_, &editor::GenogramCanvas::personMenuRequested, this,
+            [this](const QString&, const QPoint& at) { showPersonMenu(at); });
+    addCanvasShortcuts();
+    // The card opened from the halo: its first field is where typing goes.
+    connect(halo_, &editor::Halo::cardOpened, this, [this] {
+        if (personCard_->isVisible() && personCard_->firstName() != nullptr) {
+            personCard_->firstName()->setFocus(Qt::OtherFocusReason);
+        }
+    });
+
+    buildBarControls();
+    connectPanels();
+    connectActions();
+
+    connect(back_, &QPushButton::clicked, this, [this] {
+        if (onBack_) onBack_();
+    });
+    connect(document_, &EditorDocument::historyChanged, this, &RecordView::updateHistory);
+    connect(document_, &EditorDocument::documentChanged, this, &RecordView::updateBar);
+    connect(document_, &EditorDocument::linkingChanged, this, &RecordView::updateBanner);
+    connect(document_, &EditorDocument::selectionChanged, this, &RecordView::updateSidePanel);
+    connect(document_, &EditorDocument::panelsChanged, this, &RecordView::updateSidePanel);
+    connect(document_, &EditorDocument::documentChanged, this, &RecordView::updateSidePanel);
+    connect(canvas_, &GenogramCanvas::viewChanged, this, &RecordView::placeOverlays);
+    onLanguageChange(this, [this] { retranslate(); });
+    retranslate();
+    updateHistory();
+    qApp->installEventFilter(this);
+    startLoading();
+}
+
+void RecordView::buildWorkArea(QVBoxLayout* layout) {
     // The work area: the canvas region and the side panel.
     work_ = new QWidget(this);
     auto* workLayout = new QHBoxLayout(work_);
@@ -249,7 +186,9 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     workLayout->addWidget(sidePanel_);
     work_->hide();
     layout->addWidget(work_, 1);
+}
 
+void RecordView::buildOverlays() {
     // The undo toolbar, over the canvas at its top left.
     history_ = new QFrame(region_);
     history_->setObjectName(QStringLiteral("historique"));
@@ -306,224 +245,6 @@ RecordView::RecordView(StorageService& storage, QString recordId, std::function<
     yearLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
     yearBoxLayout->addWidget(yearLine_);
     yearBox_->hide();
-
-    halo_ = new editor::Halo(*document_, *canvas_, region_);
-    connect(canvas_, &editor::GenogramCanvas::personMenuRequested, this,
-            [this](const QString&, const QPoint& at) { showPersonMenu(at); });
-    addCanvasShortcuts();
-    // The card opened from the halo: its first field is where typing goes.
-    connect(halo_, &editor::Halo::cardOpened, this, [this] {
-        if (personCard_->isVisible() && personCard_->firstName() != nullptr) {
-            personCard_->firstName()->setFocus(Qt::OtherFocusReason);
-        }
-    });
-
-    // The actions menu: the editor's own state and the record file actions.
-    actions_ = new editor::RecordActionsMenu(*document_, bar);
-    // The status badge opens the bar's right-hand controls; the actions menu follows.
-    badge_ = new editor::StatusBadge(bar);
-    badge_->hide();
-    year_ = new editor::YearControl(bar);
-    barSlots_->addWidget(year_);
-    barSlots_->addWidget(badge_);
-    // In the keyboard order the bar's controls come before the canvas.
-    QWidget::setTabOrder(back_, year_->slider());
-    QWidget::setTabOrder(year_->slider(), year_->field());
-    QWidget::setTabOrder(year_->field(), year_->todayButton());
-    QWidget::setTabOrder(year_->todayButton(), badge_);
-    connect(year_, &editor::YearControl::yearChosen, document_,
-            [this](std::optional<int> year) { document_->setViewYear(year); });
-    connect(badge_, &editor::StatusBadge::exportRequested, fileActions_, &editor::FileActions::onExport);
-    connect(badge_, &editor::StatusBadge::reauthorizeRequested, mirror_, &editor::BackupMirror::reauthorize);
-    connect(mirror_, &editor::BackupMirror::stateChanged, this, &RecordView::updateBadge);
-    connect(document_, &EditorDocument::saveStateChanged, this, &RecordView::updateBadge);
-    connect(document_, &EditorDocument::documentChanged, this, &RecordView::updateBadge);
-    // The folder's state as it is when the record opens.
-    mirror_->refreshState();
-    // Then the panel toggles and the search field, before the actions menu.
-    auto makeToggle = [bar](const char* name, const char* tour) {
-        auto* b = new QPushButton(bar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setProperty("visite", QString::fromLatin1(tour));
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral(
-            "QPushButton { font-size: 13px; min-height: 32px; padding: 0 12px; border-radius: 8px; background: white;"
-            " border: 1px solid #d1d5db; color: #64748b; font-weight: 400; }"
-            "QPushButton:hover { background: #eaf1f7; }"
-            "QPushButton:checked { background: #eaf1f7; border-color: #5b8db8; color: #446e96; font-weight: 600; }"
-            "QPushButton:focus { border: 2px solid #446e96; }"));
-        return b;
-    };
-    layersToggle_ = makeToggle("bouton-calques", "bouton-calques");
-    analysisToggle_ = makeToggle("bouton-analyse", "bouton-analyse");
-    changesToggle_ = makeToggle("bouton-seance", "bouton-seance");
-    search_ = new editor::SearchBox(*document_, this, bar);
-    barSlots_->addWidget(layersToggle_);
-    barSlots_->addWidget(analysisToggle_);
-    barSlots_->addWidget(changesToggle_);
-    barSlots_->addWidget(search_);
-    barSlots_->addWidget(actions_->button());
-    // In the keyboard order the bar's controls come before the canvas.
-    QWidget::setTabOrder(badge_, layersToggle_);
-    QWidget::setTabOrder(layersToggle_, analysisToggle_);
-    QWidget::setTabOrder(analysisToggle_, changesToggle_);
-    QWidget::setTabOrder(changesToggle_, search_);
-    QWidget::setTabOrder(search_, actions_->button());
-    QWidget::setTabOrder(actions_->button(), help_);
-    // Toggled, not clicked: a screen reader's "toggle" action reaches it too.
-    connect(layersToggle_, &QPushButton::toggled, this, [this] {
-        if (syncingToggles_) return;
-        document_->toggleLayersPanel();
-        updateDock();  // pressed again when something stays folded
-    });
-    connect(analysisToggle_, &QPushButton::toggled, this, [this] {
-        if (syncingToggles_) return;
-        document_->toggleAnalysisPanel();
-    });
-    connect(changesToggle_, &QPushButton::toggled, this, [this] {
-        if (syncingToggles_) return;
-        document_->toggleChangesPanel();
-    });
-    connect(changesPanel_, &editor::ChangesPanel::closeRequested, this, [this] {
-        document_->closeChangesPanel();
-        changesToggle_->setFocus(Qt::OtherFocusReason);
-    });
-    // A row selects what it names, as a click on the drawing does; the focus stays on the row.
-    connect(changesPanel_, &editor::ChangesPanel::rowChosen, this, [this](const QString& id, bool person) {
-        const std::string which = id.toStdString();
-        if (person) {
-            if (document_->isHidden(which)) return;  // not drawn in the year shown
-            canvas_->focusPerson(which);
-        } else if (document_->link(which) != nullptr) {
-            document_->clickLink(which);
-        }
-    });
-    connect(analysisPanel_, &AnalysisPanel::highlightChanged, this, &RecordView::updateAnalysis);
-    connect(analysisPanel_, &AnalysisPanel::closeRequested, this, [this] {
-        document_->closeAnalysisPanel();
-        analysisToggle_->setFocus(Qt::OtherFocusReason);
-    });
-    connect(document_, &EditorDocument::documentChanged, this, [this] {
-        if (document_->analysisOpen()) {
-            const auto& shown = document_->shownFamily();
-            analysisPanel_->setDocument(shown.nodes, shown.edges);
-            updateAnalysis();
-        }
-        updateYear();
-        updateChanges();
-    });
-    // Another year: the analysis counts the family of that year.
-    connect(document_, &EditorDocument::yearChanged, this, [this] {
-        if (document_->analysisOpen()) {
-            const auto& shown = document_->shownFamily();
-            analysisPanel_->setDocument(shown.nodes, shown.edges);
-            updateAnalysis();
-        }
-        updateYear();
-    });
-    connect(search_, &editor::SearchBox::personChosen, this,
-            [this](const QString& id) { canvas_->focusPerson(id.toStdString()); });
-    connect(document_, &EditorDocument::panelsChanged, this, &RecordView::updateDock);
-    connect(document_, &EditorDocument::layersChanged, this, &RecordView::updateDock);
-    // A fold can hide the selected person: its card and halo go with it.
-    connect(document_, &EditorDocument::layersChanged, this, &RecordView::updateSidePanel);
-    connect(actions_, &editor::RecordActionsMenu::reorganizeRequested, this, [this] {
-        layout_->reorganize();
-        if (!layout_->running() || busy_) return;
-        // A large record takes a moment: the pointer says so until the layout is in.
-        busy_ = true;
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        auto done = std::make_shared<QMetaObject::Connection>();
-        *done = connect(layout_, &editor::LayoutPass::settled, this, [this, done] {
-            disconnect(*done);
-            endBusy();
-        });
-    });
-    connect(actions_, &editor::RecordActionsMenu::toggleEventsRequested, document_,
-            &EditorDocument::onToggleEvenements);
-    connect(actions_, &editor::RecordActionsMenu::anonymisationChosen, document_, &EditorDocument::setAnonymisation);
-    connect(actions_, &editor::RecordActionsMenu::exportRequested, fileActions_, &editor::FileActions::onExport);
-    connect(actions_, &editor::RecordActionsMenu::duplicateRequested, fileActions_,
-            &editor::FileActions::onDupliquer);
-    connect(actions_, &editor::RecordActionsMenu::linkSiblingsRequested, fileActions_,
-            &editor::FileActions::onLinkSiblings);
-    connect(actions_, &editor::RecordActionsMenu::importRequested, importAction_, &editor::ImportAction::onImport);
-    connect(actions_, &editor::RecordActionsMenu::imageRequested, imageExport_, &editor::ImageExport::onExportImage);
-    connect(imageExport_, &editor::ImageExport::busyChanged, this,
-            [this](bool busy) { actions_->entry("image")->setEnabled(!busy); });
-    // One import at a time: the entry waits while a file is being read.
-    connect(importAction_, &editor::ImportAction::busyChanged, this,
-            [this](bool busy) { actions_->entry("importer")->setEnabled(!busy); });
-    connect(actions_, &editor::RecordActionsMenu::eventsRequested, this, &RecordView::openSummary);
-    connect(actions_, &editor::RecordActionsMenu::printRequested, this, &RecordView::openPrintPreview);
-    // The record's title follows the mode (it is anonymised too), and so do the changes' names.
-    connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateBar);
-    connect(document_, &EditorDocument::viewChanged, this, &RecordView::updateChanges);
-
-    connect(back_, &QPushButton::clicked, this, [this] {
-        if (onBack_) onBack_();
-    });
-    connect(document_, &EditorDocument::historyChanged, this, &RecordView::updateHistory);
-    connect(document_, &EditorDocument::documentChanged, this, &RecordView::updateBar);
-    connect(document_, &EditorDocument::linkingChanged, this, &RecordView::updateBanner);
-    connect(document_, &EditorDocument::selectionChanged, this, &RecordView::updateSidePanel);
-    connect(document_, &EditorDocument::panelsChanged, this, &RecordView::updateSidePanel);
-    connect(document_, &EditorDocument::documentChanged, this, &RecordView::updateSidePanel);
-    connect(canvas_, &GenogramCanvas::viewChanged, this, &RecordView::placeOverlays);
-    onLanguageChange(this, [this] { retranslate(); });
-    retranslate();
-    updateHistory();
-    qApp->installEventFilter(this);
-
-    const std::string id = id_.toStdString();
-    const std::string day = localToday().toString(Qt::ISODate).toStdString();
-    storage_.submit<Loaded>(
-        [id, day](StorageContext& c) {
-            Loaded out;
-            if (!c.store) {
-                out.failure = genogram::Failure{c.openError.toStdString(), {{"detail", c.openDetail.toStdString()}}};
-                return out;
-            }
-            auto record = c.store->getRecord(id);
-            if (!record.ok()) {
-                out.failure = record.failure();
-                if (record.failure().key == genogram::storage::kStoreDamaged) c.damageSuspected = true;
-                return out;
-            }
-            if (!record.value()) return out;
-            out.found = true;
-            out.record = std::make_shared<genogram::storage::PatientRecord>(std::move(*record.value()));
-            noteOpening(c, id, day, out);
-            return out;
-        },
-        this, [this](Loaded loaded) {
-            if (loaded.failure) {
-                qWarning().noquote() << "Ouverture du dossier impossible :" << qs(loaded.failure->key);
-                journal::reportFailure(QStringLiteral("ouverture-dossier"), *loaded.failure);
-                // A storage fault is told (the list may still name the record
-                // from its summary while its own pages are damaged).
-                if (loaded.failure->key.rfind("stockage.err.", 0) == 0) showAlert(window(), tx(loaded.failure->key));
-            }
-            if (!loaded.found) {
-                if (onBack_) onBack_();
-                return;
-            }
-            for (const auto& [where, failure] : loaded.journalled) journal::reportFailure(where, failure);
-            auto previous = std::make_shared<Previous>();
-            previous->failed = loaded.previousFailed;
-            previous->document = std::move(loaded.previous);
-            previous->day = QDate::fromString(QString::fromStdString(loaded.previousDay), Qt::ISODate);
-            previous_ = std::move(previous);
-            previousRead_ = true;
-            try {
-                document_->load(std::move(*loaded.record));
-            } catch (const std::exception& e) {
-                if (onDisplayError_) onDisplayError_(journal::describeException(e));
-                return;
-            }
-            loadFinished();
-        });
 }
 
 RecordView::~RecordView() {
@@ -573,35 +294,6 @@ bool RecordView::loaded() const { return document_->loaded(); }
 
 void RecordView::flushBackup() { mirror_->flush(); }
 
-void RecordView::updateBadge() {
-    if (!document_->loaded()) return;
-    editor::BadgeInputs in;
-    in.saveFailing = document_->saveFailing();
-    in.folder = mirror_->state();
-    in.exportReminder = document_->exportReminder();
-    in.everExported = document_->record().lastExportAt.has_value();
-    badge_->setInputs(in);
-    badge_->setVisible(true);
-}
-
-void RecordView::loadFinished() {
-    loading_->hide();
-    work_->show();
-    updateBar();
-    updateBadge();
-    retranslate();
-    // The drawing is framed again once the first layout has placed everyone.
-    auto fitted = std::make_shared<QMetaObject::Connection>();
-    *fitted = connect(layout_, &editor::LayoutPass::settled, this, [this, fitted] {
-        disconnect(*fitted);
-        canvas_->fitAll();
-    });
-    placeOverlays();
-    // The page itself held the keyboard while it loaded: it goes to the
-    // drawing, where the arrows reach the persons.
-    if (QApplication::focusWidget() == this) canvas_->setFocus(Qt::OtherFocusReason);
-}
-
 void RecordView::retranslate() {
     back_->setText(QStringLiteral("← ") + tx("app.retourDossiers"));
     // The window closes the record with the same keys (Ctrl+W).
@@ -628,18 +320,6 @@ void RecordView::retranslate() {
     updateBanner();
     updateYear();
     updateChanges();
-}
-
-void RecordView::updateBar() {
-    if (!document_->loaded()) return;
-    const QString name = document_->displayName();
-    title_->setText(name);
-    const QString age = document_->ageText();
-    age_->setText(age.isEmpty() ? QString() : QStringLiteral(" · ") + age);
-    age_->setVisible(!age.isEmpty());
-    const QString aria = name.isEmpty() ? tx("app.canevasAriaSansNom") : tx("app.canevasAria", {{"nom", name.toStdString()}});
-    region_->setAccessibleName(aria);
-    canvas_->setAccessibleName(aria);
 }
 
 void RecordView::updateHistory() {
@@ -725,157 +405,6 @@ void RecordView::updateSidePanel() {
     }
 }
 
-void RecordView::updateDock() {
-    const bool open = document_->layersOpen();
-    const auto folded = document_->collapsed().size();
-    QString text = tx("calques.titre");
-    if (folded > 0) text += QStringLiteral(" · ") + QString::number(folded);
-    layersToggle_->setText(text);
-    layersToggle_->setAccessibleName(text);
-    // Room for each toggle's text in the pressed state's heavier weight.
-    QFont heavy = layersToggle_->font();
-    heavy.setPixelSize(13);
-    heavy.setWeight(QFont::DemiBold);
-    for (QPushButton* toggle : {layersToggle_, analysisToggle_, changesToggle_}) {
-        toggle->setMinimumWidth(QFontMetrics(heavy).horizontalAdvance(toggle->text()) + 2 * 12 + 6);
-    }
-    // Pressed while the panel is open or anything is folded.
-    syncingToggles_ = true;
-    layersToggle_->setChecked(open || folded > 0);
-    analysisToggle_->setChecked(document_->analysisOpen());
-    changesToggle_->setChecked(document_->changesOpen());
-    syncingToggles_ = false;
-    // Closed from inside (its × or Escape): the focus goes back to the toggle.
-    const bool analysis = document_->analysisOpen();
-    const bool changes = document_->changesOpen();
-    const bool focusInside = !dock_->isHidden() && dock_->isAncestorOf(QApplication::focusWidget());
-    const bool wasAnalysing = analysisPanel_->isVisibleTo(dock_);
-    const bool wasComparing = changesPanel_->isVisibleTo(dock_);
-    dock_->setVisible(open || analysis || changes);
-    layersPanel_->setVisible(open);
-    analysisPanel_->setVisible(analysis);
-    changesPanel_->setVisible(changes);
-    if (analysis && !wasAnalysing) {
-        const auto& shown = document_->shownFamily();
-        analysisPanel_->setDocument(shown.nodes, shown.edges);
-    } else if (!analysis && wasAnalysing) {
-        analysisPanel_->clearHighlight();
-    }
-    if (analysis != wasAnalysing) updateAnalysis();
-    if (changes != wasComparing) updateChanges();
-    if (focusInside && !open && !analysis && !changes) {
-        (wasAnalysing ? analysisToggle_ : wasComparing ? changesToggle_ : layersToggle_)->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void RecordView::updateAnalysis() {
-    if (!document_->analysisOpen()) {
-        canvas_->setAnalysisMarks(std::nullopt);
-        return;
-    }
-    canvas_->setAnalysisMarks(analysisPanel_->marks());
-}
-
-void RecordView::updateYear() {
-    if (!document_->loaded()) return;
-    // From the first dated birth of the record (not of the year shown) to this year.
-    const int current = localToday().year();
-    year_->setRange(genogram::notation::earliestBirthYear(document_->document()), current);
-    arrangeBar();
-    // No date left: today again.
-    if (!year_->available() && document_->viewYear()) {
-        document_->setViewYear(std::nullopt);
-        return;
-    }
-    year_->setYear(document_->viewYear());
-    QString line;
-    if (const auto& at = document_->viewYear()) {
-        line = tx("dates.familleEn", {{"annee", std::to_string(*at)}});
-        const int hidden = document_->hiddenAtYearCount();
-        const int undated = document_->undatedShown();
-        const int undatedLinks = document_->undatedUnionsShown();
-        if (hidden > 0) line += QStringLiteral(" — ") + tx("temps.masquees", {{"n", hidden}});
-        if (undated > 0) line += (hidden > 0 ? QStringLiteral(" ") : QStringLiteral(" — ")) + tx("dates.sansDate", {{"n", undated}});
-        if (undatedLinks > 0) {
-            line += (hidden > 0 || undated > 0 ? QStringLiteral(" ") : QStringLiteral(" — ")) +
-                    tx("temps.liensSansDate", {{"n", undatedLinks}});
-        }
-    }
-    const bool changed = yearLine_->text() != line;
-    yearLine_->setText(line);
-    yearBox_->setAccessibleName(line);
-    yearBox_->setVisible(!line.isEmpty());
-    placeYearLine();
-    if (changed && !line.isEmpty() && QAccessible::isActive()) {
-        QAccessibleEvent event(yearBox_, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-void RecordView::arrangeBar() {
-    if (bar_ == nullptr || year_ == nullptr) return;
-    const bool inFirst = barSlots_->indexOf(year_) >= 0;
-    // Measured as the controls are now (a badge just shown, a text just translated).
-    barRow_->invalidate();
-    // The control asks for no width of its own (it never widens the window):
-    // the first line's minimum is that of the other controls.
-    const int yearWidth = year_->isHidden() ? 0 : year_->sizeHint().width() + barSlots_->spacing();
-    const auto margins = bar_->layout()->contentsMargins();
-    const int room = bar_->width() - margins.left() - margins.right();
-    // The other controls at their natural width, as they are laid out.
-    const int others = barRow_->sizeHint().width() - (inFirst ? yearWidth : 0);
-    const bool wantFirst = year_->isHidden() || others + yearWidth <= room;
-    if (wantFirst == inFirst) return;
-    if (wantFirst) {
-        // A layout item is deleted, never the control it held.
-        while (QLayoutItem* item = timeRow_->takeAt(0)) delete item;
-        barSlots_->insertWidget(0, year_);
-    } else {
-        barSlots_->removeWidget(year_);
-        timeRow_->addWidget(year_);
-        timeRow_->addStretch(1);
-    }
-}
-
-void RecordView::placeYearLine() {
-    if (yearBox_ == nullptr || yearBox_->isHidden()) return;
-    // At the top centre, right of the undo buttons, never wider than the canvas allows.
-    const int room = std::min(720, std::max(160, region_->width() - 2 * (history_->geometry().right() + 16)));
-    // On one line when it fits, else wrapped in the room there is.
-    const int padding = 2 * 14 + 2;
-    const int text = std::min(room - padding, yearLine_->fontMetrics().horizontalAdvance(yearLine_->text()) + 4);
-    yearLine_->setFixedWidth(text);
-    yearLine_->setFixedHeight(yearLine_->heightForWidth(text));
-    yearBox_->adjustSize();
-    yearBox_->move((region_->width() - yearBox_->width()) / 2, 10);
-    yearBox_->raise();
-}
-
-void RecordView::updateChanges() {
-    if (!document_->loaded() || !document_->changesOpen()) {
-        canvas_->setChangeMarks({});
-        return;
-    }
-    if (!previousRead_) {
-        changesPanel_->showState(editor::ChangesPanel::State::reading);
-        canvas_->setChangeMarks({});
-        return;
-    }
-    if (!previous_ || previous_->failed) {
-        changesPanel_->showState(editor::ChangesPanel::State::failed);
-        canvas_->setChangeMarks({});
-        return;
-    }
-    if (!previous_->document) {
-        changesPanel_->showState(editor::ChangesPanel::State::nothingEarlier);
-        canvas_->setChangeMarks({});
-        return;
-    }
-    auto compared = editor::compareWithSession(*previous_->document, document_->document(), document_->anonymisation());
-    canvas_->setChangeMarks(std::move(compared.marks));
-    changesPanel_->setRows(longDayText(previous_->day), std::move(compared.rows));
-}
-
 void RecordView::placeOverlays() {
     history_->adjustSize();
     history_->move(10, 10);
@@ -959,186 +488,6 @@ void RecordView::openHelp() {
     showHelp(window, {}, [window] {
         if (window) showGuide(window, {});
     });
-}
-
-bool RecordView::handleEscape() {
-    // Linking mode first, then the halo's menus, then the card, then the selection.
-    if (document_->pendingLink()) {
-        document_->cancelLinking();
-        return true;
-    }
-    if (halo_->closeMenus()) return true;
-    if (document_->cardOpen()) {
-        const bool inCard = sidePanel_->isAncestorOf(QApplication::focusWidget());
-        document_->closeCard();
-        if (inCard && document_->selectedPerson()) canvas_->focusNode(*document_->selectedPerson());
-        return true;
-    }
-    if (document_->analysisOpen()) {
-        // The isolated item first, then the panel.
-        if (!analysisPanel_->highlighted().isEmpty()) analysisPanel_->clearHighlight();
-        else document_->closeAnalysisPanel();
-        return true;
-    }
-    if (document_->layersOpen()) {
-        document_->closeLayersPanel();
-        return true;
-    }
-    if (document_->changesOpen()) {
-        document_->closeChangesPanel();
-        return true;
-    }
-    if (document_->selectedPerson()) {
-        const auto released = document_->releaseSelection();
-        if (released) canvas_->focusNode(*released);
-        return true;
-    }
-    return false;
-}
-
-bool RecordView::eventFilter(QObject* watched, QEvent* event) {
-    // A control of the bar shown, hidden or renamed: the year finds its line again.
-    if (watched == bar_ && event->type() == QEvent::LayoutRequest) arrangeBar();
-    if (event->type() == QEvent::MouseButtonPress && isVisible() && document_->loaded()) {
-        auto* target = qobject_cast<QWidget*>(watched);
-        const bool open = (document_->cardOpen() && document_->selectedPerson()) || document_->selectedLink() ||
-                          document_->selectedHousehold();
-        if (open && target != nullptr && target->window() == window() && !region_->isAncestorOf(target) &&
-            target != region_ && !sidePanel_->isAncestorOf(target) && target != sidePanel_) {
-            // Dialogs, alerts and menus are not "outside": they answer for the selection.
-            bool inDialog = false;
-            for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
-                if (qobject_cast<ModalOverlay*>(w) || qobject_cast<QMenu*>(w) || qobject_cast<PopoverMenu*>(w) ||
-                    w->isWindow()) {
-                    inDialog = w != window();
-                    if (inDialog || w == window()) break;
-                }
-            }
-            if (!inDialog) document_->pressOutside();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-    if (event->type() != QEvent::KeyPress || !isVisible() || !document_->loaded()) {
-        return QWidget::eventFilter(watched, event);
-    }
-    auto* target = qobject_cast<QWidget*>(watched);
-    if (target == nullptr || target->window() != window()) return QWidget::eventFilter(watched, event);
-    // A dialog or an in-window modal layer has the keys to itself.
-    if (QApplication::activeModalWidget() != nullptr) return false;
-    for (auto* overlay : window()->findChildren<ModalOverlay*>()) {
-        if (overlay->isVisible()) return false;
-    }
-    auto* key = static_cast<QKeyEvent*>(event);
-    QWidget* focus = QApplication::focusWidget();
-    const bool typing = typingInText(focus);
-    if (key->key() == Qt::Key_Escape) {
-        // Linking mode hears Escape before anything else, even in a field.
-        if (document_->pendingLink()) {
-            document_->cancelLinking();
-            return true;
-        }
-        if (typing) {
-            // In a card's field Escape closes the card; elsewhere the field keeps it.
-            if (document_->cardOpen() && sidePanel_->isAncestorOf(focus)) return handleEscape();
-            return false;
-        }
-        return handleEscape();
-    }
-    const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);
-    const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
-    if (command && key->key() == Qt::Key_P && !(mods & Qt::ShiftModifier)) {
-        openPrintPreview();
-        return true;
-    }
-    if (command && key->key() == Qt::Key_F && !(mods & Qt::ShiftModifier)) {
-        search_->setFocus(Qt::ShortcutFocusReason);
-        search_->selectAll();
-        return true;
-    }
-    if (command && !typing) {
-        if (key->key() == Qt::Key_Z && !(mods & Qt::ShiftModifier)) {
-            document_->onUndo();
-            return true;
-        }
-        if ((key->key() == Qt::Key_Z && (mods & Qt::ShiftModifier)) || key->key() == Qt::Key_Y) {
-            document_->onRedo();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-}  // namespace duradozedi
-
-namespace duradozedi {
-
-void RecordView::addCanvasShortcuts() {
-    const auto add = [this](QWidget* scope, const QList<QKeySequence>& keys, auto run) {
-        auto* action = new QAction(scope);
-        action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, run);
-        scope->addAction(action);
-    };
-    // Ctrl+= too: on most layouts + is the shifted =.
-    QList<QKeySequence> zoomIn = QKeySequence::keyBindings(QKeySequence::ZoomIn);
-    zoomIn << QKeySequence(Qt::CTRL | Qt::Key_Equal);
-    add(this, zoomIn, [this] { canvas_->zoomIn(); });
-    add(this, QKeySequence::keyBindings(QKeySequence::ZoomOut), [this] { canvas_->zoomOut(); });
-    add(this, {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { canvas_->fitAll(); });
-    // F2 renames the selected person, from the canvas or the halo (a card's
-    // field keeps its own keys).
-    add(region_, {QKeySequence(Qt::Key_F2)}, [this] {
-        if (document_->selectedPerson() && !document_->pendingLink()) document_->onRename();
-    });
-}
-
-void RecordView::contextMenuEvent(QContextMenuEvent* e) {
-    const auto& id = document_->selectedPerson();
-    QWidget* focus = QApplication::focusWidget();
-    if (e->reason() != QContextMenuEvent::Keyboard || !id || document_->pendingLink() || focus == nullptr ||
-        !region_->isAncestorOf(focus)) {
-        e->ignore();
-        return;
-    }
-    const auto rect = canvas_->nodeViewRect(*id);
-    showPersonMenu(rect ? canvas_->viewport()->mapToGlobal(rect->center().toPoint()) : e->globalPos());
-    e->accept();
-}
-
-void RecordView::showPersonMenu(const QPoint& at) {
-    if (personMenu_) personMenu_->close();
-    // The halo's own buttons, in its order: the toolbar, then the pills. Each
-    // entry presses its button, so the menu does exactly what the halo does.
-    QList<QPushButton*> buttons;
-    if (QFrame* toolbar = halo_->toolbar()) {
-        for (QPushButton* b : toolbar->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) buttons << b;
-    }
-    const int tools = int(buttons.size());
-    for (QPushButton* pill : {halo_->parentsPill(), halo_->partnerPill(), halo_->childPill(), halo_->linkPill()}) {
-        if (pill) buttons << pill;
-    }
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("menuPersonne"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (int i = 0; i < buttons.size(); ++i) {
-        QPushButton* button = buttons[i];
-        if (button->isHidden()) continue;
-        if (i == tools && !menu->isEmpty()) menu->addSeparator();
-        const QString text = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
-        QAction* action = menu->addAction(button->icon(), text);
-        action->setEnabled(button->isEnabled());
-        QPointer<QPushButton> guard(button);
-        connect(action, &QAction::triggered, this, [guard] {
-            if (guard && guard->isEnabled()) guard->click();
-        });
-    }
-    if (menu->isEmpty()) {
-        delete menu;
-        return;
-    }
-    personMenu_ = menu;
-    menu->popup(at);
 }
 
 }  // namespace duradozedi

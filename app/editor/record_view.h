@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class QVBoxLayout;
+
 namespace duradozedi {
 
 class AnalysisPanel;
@@ -120,6 +122,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The page is built in this order: the bar, the work area, the overlays
+    // over the canvas, the halo, then the bar's controls and their wiring.
+    void buildBar(QVBoxLayout* layout);
+    void buildWorkArea(QVBoxLayout* layout);
+    void buildOverlays();
+    void buildBarControls();
+    void connectPanels();
+    void connectActions();
+    // Reads the record on the storage thread; loadFinished() shows it.
+    void startLoading();
+    // The day counted as today (the tests' seam, else the device's local day).
+    static QDate localToday();
     void addCanvasShortcuts();
     void showPersonMenu(const QPoint& at);
     void retranslate();

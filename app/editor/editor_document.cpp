@@ -1,7 +1,6 @@
 #include "editor/editor_document.h"
 
 #include <QApplication>
-#include <QVariant>
 
 #include <algorithm>
 #include <cmath>

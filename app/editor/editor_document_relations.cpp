@@ -3,7 +3,6 @@
 #include "editor/editor_document.h"
 
 #include <QApplication>
-#include <QVariant>
 
 #include <algorithm>
 #include <cmath>

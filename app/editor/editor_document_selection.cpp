@@ -2,9 +2,6 @@
 // card, and the docked panels, one at a time.
 #include "editor/editor_document.h"
 
-#include <QApplication>
-#include <QVariant>
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>

@@ -2,9 +2,6 @@
 // family in the year chosen.
 #include "editor/editor_document.h"
 
-#include <QApplication>
-#include <QVariant>
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>

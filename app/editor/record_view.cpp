@@ -1,22 +1,10 @@
 #include "editor/record_view.h"
 
 #include "storage/anonymize.h"
-#include "storage/storage_errors.h"
 
-#include <QAbstractSpinBox>
-#include <QAction>
 #include <QAccessible>
 #include <QApplication>
-#include <QComboBox>
-#include <QContextMenuEvent>
-#include <QDebug>
-#include <QFontMetrics>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,23 +20,15 @@
 #include "editor/cards/household_panel.h"
 #include "editor/cards/link_card.h"
 #include "editor/cards/person_card.h"
-#include "editor/files/actions_menu.h"
 #include "editor/files/print_preview.h"
 #include "editor/files/summary_sheet.h"
 #include "editor/files/backup_mirror.h"
-#include "editor/files/status_badge.h"
-#include "ui/popover_menu.h"
 #include "editor/files/import_action.h"
 #include "editor/files/image_export.h"
 #include "editor/panels/analysis_panel.h"
 #include "editor/panels/changes_panel.h"
-#include "editor/session_changes.h"
 #include "editor/panels/layers_panel.h"
-#include "editor/panels/year_control.h"
-#include "editor/panels/search_box.h"
 #include "ui/icons.h"
-#include "render/print_sheet.h"
-#include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
 #include "shell/guide_dialog.h"

@@ -3,21 +3,10 @@
 #include "editor/canvas/canvas.h"
 
 #include <QContextMenuEvent>
-#include <QKeySequence>
 
-#include <QAccessible>
-#include <QApplication>
-#include <QGraphicsItem>
-#include <QGraphicsScene>
-#include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QNativeGestureEvent>
-#include <QPainter>
-#include <QPainterPathStroker>
 #include <QScrollBar>
-#include <QStyleOptionGraphicsItem>
-#include <QTimer>
+#include <QNativeGestureEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -39,9 +28,7 @@
 #include "notation/spoken.h"
 #include "notation/spoken_description.h"
 #include "render/painter.h"
-#include "storage/anonymize.h"
 #include "support/text.h"
-#include "ui/icons.h"
 #include "ui/ui.h"
 #include "editor/canvas/canvas_items.h"
 

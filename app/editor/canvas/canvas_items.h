@@ -5,23 +5,13 @@
 
 #include "editor/canvas/canvas.h"
 
-#include <QContextMenuEvent>
-#include <QKeySequence>
-
-#include <QAccessible>
-#include <QApplication>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPathStroker>
-#include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
-#include <QTimer>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +21,8 @@
 #include "document/kinship.h"
 #include "document/queries.h"
 #include "document/union_fields.h"
-#include "editor/canvas/canvas_accessible.h"
 #include "editor/editor_document.h"
+#include "editor/canvas/canvas_accessible.h"
 #include "notation/family_at_date.h"
 #include "notation/geometry.h"
 #include "notation/life_notation.h"
@@ -42,9 +32,7 @@
 #include "notation/spoken.h"
 #include "notation/spoken_description.h"
 #include "render/painter.h"
-#include "storage/anonymize.h"
 #include "support/text.h"
-#include "ui/icons.h"
 #include "ui/ui.h"
 
 namespace duradozedi::editor {

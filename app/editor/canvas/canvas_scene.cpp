@@ -2,23 +2,10 @@
 // marks and dimming laid over them, and the name field of a rename.
 #include "editor/canvas/canvas.h"
 
-#include <QContextMenuEvent>
-#include <QKeySequence>
-
 #include <QAccessible>
-#include <QApplication>
-#include <QGraphicsItem>
-#include <QGraphicsScene>
-#include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QNativeGestureEvent>
-#include <QPainter>
-#include <QPainterPathStroker>
-#include <QScrollBar>
-#include <QStyleOptionGraphicsItem>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +28,6 @@
 #include "render/painter.h"
 #include "storage/anonymize.h"
 #include "support/text.h"
-#include "ui/icons.h"
 #include "ui/ui.h"
 #include "editor/canvas/canvas_items.h"
 

@@ -8,6 +8,8 @@
 namespace duradozedi::editor {
 
 // The day of a moment, in UTC, as the timelines store it (YYYY-MM-DD).
-inline std::string todayUtc(std::int64_t nowMs) { return genogram::support::formatIsoTime(nowMs).substr(0, 10); }
+inline std::string todayUtc(std::int64_t nowMs) {
+    return genogram::support::formatIsoTime(nowMs).substr(0, 10);
+}
 
 }  // namespace duradozedi::editor

@@ -34,6 +34,7 @@
 #include "ui/icons.h"
 #include "ui/popover_menu.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -62,25 +63,14 @@ QAccessibleInterface* childNamed(QAccessibleInterface* parent, const QString& na
 
 }  // namespace
 
-class ActionsMenuTest : public QObject {
+class ActionsMenuTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
     std::string father_;
 
-    EditorDocument& doc() { return view_->document(); }
     RecordActionsMenu* actions() { return view_->actionsMenu(); }
     PopoverMenu* menu() { return actions()->menu(); }
     PopoverButton* button() { return actions()->button(); }
-
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
-        QCoreApplication::processEvents();
-    }
 
     void openMenu() {
         if (!menu()->isOpen()) QTest::mouseClick(button(), Qt::LeftButton);
@@ -104,9 +94,7 @@ private slots:
         recordId_ = recordInNewVault(*storage_, this, newRecord({"Camille", "Exemple", "vers 1980"}));
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
-        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {}, window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
+        layRecordView(recordId_);
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
         settle();
         // A small family: the index person, a father, a mother; an event on the index person.

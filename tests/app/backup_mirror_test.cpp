@@ -39,6 +39,7 @@
 #include "support/json_parse.h"
 #include "ui/popover_menu.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -86,15 +87,10 @@ std::optional<std::string> openWithPassword(const QString& file, const std::stri
 
 }  // namespace
 
-class BackupMirrorTest : public QObject {
+class BackupMirrorTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
     QTemporaryDir folder_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
 
     template <typename R>
     R onStorage(std::function<R(StorageContext&)> work) {
@@ -129,14 +125,9 @@ class BackupMirrorTest : public QObject {
 
     void open() {
         close();
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
-            window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
+        layRecordView(recordId_);
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded() && view_->backupMirror()->stateKnown(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
-                                 20000);
+        settle();
     }
     void close() {
         if (!view_)

@@ -32,6 +32,7 @@
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -67,26 +68,13 @@ T* find(QWidget* parent, const char* name) {
 
 }  // namespace
 
-class EditorScreenTest : public QObject {
+class EditorScreenTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
 
-    EditorDocument& doc() { return view_->document(); }
-
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
-        QCoreApplication::processEvents();
-    }
 
     void open() {
-        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {}, window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
+        layRecordView(recordId_);
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
         settle();
     }

@@ -33,6 +33,7 @@
 #include "support/json_parse.h"
 #include "ui/forms.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -99,13 +100,9 @@ void shot(QWidget* w, const QString& name) {
 
 }  // namespace
 
-class FileActionsTest : public QObject {
+class FileActionsTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
     QStringList opened_;
     QList<FileDialogRequest> asked_;
     QString answer_;
@@ -143,18 +140,9 @@ class FileActionsTest : public QObject {
             [](StorageContext& c) { return c.store->getSetting(storage::kSettingSiblingMigration).value(); });
     }
 
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
-        QCoreApplication::processEvents();
-    }
-
     void open(const std::string& id) {
         close();
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(id), [] {}, [](const QString&) {}, window_.get(),
-            [this](const QString& copy) { opened_ << copy; });
-        window_->layout()->addWidget(view_);
-        view_->show();
+        layRecordView(id, [this](const QString& copy) { opened_ << copy; });
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
         settle();
         view_->fileActions()->setClock([] { return kNow; });
@@ -166,7 +154,6 @@ class FileActionsTest : public QObject {
         delete view_;
     }
 
-    EditorDocument& doc() { return view_->document(); }
     FileActions& actions() { return *view_->fileActions(); }
 
     QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }

@@ -45,6 +45,7 @@
 #include "services/storage_service.h"
 #include "ui/forms.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -164,23 +165,11 @@ QString cutText(QWidget* w) {
 
 }  // namespace
 
-class HaloTest : public QObject {
+class HaloTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
-
-    EditorDocument& doc() { return view_->document(); }
     Halo* halo() { return view_->halo(); }
     GenogramCanvas* canvas() { return view_->canvas(); }
-
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
-        QCoreApplication::processEvents();
-    }
 
     std::string idOf(const std::string& firstName) {
         for (const auto& n : doc().nodes()) {
@@ -246,9 +235,7 @@ private slots:
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
         window_->setObjectName(QStringLiteral("fenetre"));
-        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {}, window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
+        layRecordView(recordId_);
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
         settle();
         // A family of three generations, with a second union for the father.

@@ -30,6 +30,7 @@
 #include "support/json_parse.h"
 #include "support/json_text.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -95,30 +96,14 @@ struct Outcome {
 
 }  // namespace
 
-class ImportActionTest : public QObject {
+class ImportActionTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
     std::map<QString, QString> files_;  // fixture name -> path
 
-    EditorDocument& doc() { return view_->document(); }
-
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
-                                 20000);
-        QCoreApplication::processEvents();
-    }
 
     void open() {
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
-            window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
+        layRecordView(recordId_);
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
         settle();
     }

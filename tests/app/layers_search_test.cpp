@@ -29,6 +29,7 @@
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -111,24 +112,12 @@ Built family() {
 
 }  // namespace
 
-class LayersSearchTest : public QObject {
+class LayersSearchTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
     std::map<std::string, std::string> ids_;
 
-    EditorDocument& doc() { return view_->document(); }
     const std::string& id(const char* first) { return ids_.at(first); }
-
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
-                                 20000);
-        QCoreApplication::processEvents();
-    }
 
     std::vector<QString> listed() const {
         std::vector<QString> out;
@@ -160,11 +149,7 @@ private slots:
         });
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
-            window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
+        layRecordView(recordId_);
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
         settle();
     }

@@ -23,6 +23,7 @@
 #include "services/storage_service.h"
 #include "storage/example_store.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -51,29 +52,18 @@ doc::NodePtr withFirstName(const doc::NodePtr& n, const std::string& first) {
 
 }  // namespace
 
-class SessionChangesTest : public QObject {
+class SessionChangesTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
     std::string addedId_;
     std::string renamedId_;
-
-    EditorDocument& doc() { return view_->document(); }
 
     void open(const std::string& id) {
         if (view_)
             delete view_;
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(id), [] {}, [](const QString&) {}, window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
+        layRecordView(id);
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
-                                 20000);
+        settle();
     }
 
     QPushButton* rowNaming(const std::string& id) {

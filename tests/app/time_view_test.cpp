@@ -32,6 +32,7 @@
 #include "services/storage_service.h"
 #include "storage/example_store.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -50,16 +51,9 @@ void shot(QWidget* w, const QString& name) {
 
 }  // namespace
 
-class TimeViewTest : public QObject {
+class TimeViewTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
-
-    EditorDocument& doc() { return view_->document(); }
     YearControl* year() { return view_->yearControl(); }
 
     std::string idOf(const std::string& first) {
@@ -84,11 +78,6 @@ class TimeViewTest : public QObject {
         }
         return {};
     }
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
-                                 20000);
-        QCoreApplication::processEvents();
-    }
 
 private slots:
     void initTestCase() {
@@ -100,11 +89,7 @@ private slots:
         });
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
-            window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
+        layRecordView(recordId_);
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
         settle();
     }

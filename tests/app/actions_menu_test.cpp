@@ -35,6 +35,7 @@
 #include "ui/popover_menu.h"
 #include "ui/ui.h"
 #include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -44,14 +45,6 @@ using genogram::storage::AnonymizeMode;
 Q_DECLARE_METATYPE(genogram::storage::AnonymizeMode)
 
 namespace {
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QTest::qWait(60);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 QAccessibleInterface* childNamed(QAccessibleInterface* parent, const QString& name) {
     for (int i = 0; i < parent->childCount(); ++i) {
@@ -270,7 +263,7 @@ private slots:
         QCOMPARE(card.right(), b.right());
         QVERIFY(card.width() >= 234);
         QVERIFY(!menu()->scrolls());
-        shot(window_.get(), QStringLiteral("menu-actions-fr"));
+        saveShot(window_.get(), QStringLiteral("menu-actions-fr"));
         menu()->close(false);
         // A window too short for it: the card stays inside and its entries scroll.
         window_->resize(1280, 300);
@@ -413,7 +406,7 @@ private slots:
         openMenu();
         QCOMPARE(actions()->entry("reorganiser")->text(), QStringLiteral("Rearrange the diagram"));
         QCOMPARE(menu()->accessibleName(), QStringLiteral("Genogram actions"));
-        shot(window_.get(), QStringLiteral("menu-actions-en"));
+        saveShot(window_.get(), QStringLiteral("menu-actions-en"));
         menu()->close(false);
         genogram::i18n::setLanguage("fr");
         QCoreApplication::processEvents();
@@ -492,7 +485,7 @@ private slots:
         bool spokenReal = false;
         for (const auto& e : view_->canvas()->entries()) spokenReal = spokenReal || e.name.contains("Paul");
         QCOMPARE(spokenReal, mode == AnonymizeMode::aucun);
-        shot(window_.get(), QStringLiteral("canevas-%1").arg(int(mode)));
+        saveShot(window_.get(), QStringLiteral("canevas-%1").arg(int(mode)));
 
         // The halo's heading when an abuse is being drawn from the index person.
         doc().clickPerson("patient");

@@ -40,6 +40,7 @@
 #include "ui/popover_menu.h"
 #include "ui/ui.h"
 #include "record_view_fixture.h"
+#include "shots.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -49,15 +50,6 @@ namespace storage = genogram::storage;
 namespace {
 
 constexpr const char* kPassword = "correct horse battery";
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 storage::AutoBackupState stateOf(storage::AutoBackupKind kind,
                                  std::optional<std::string> failure = {}) {
@@ -265,7 +257,7 @@ private slots:
         QCOMPARE(QString::fromStdString((*doc.value)["patientId"].get<std::string>()),
                  QString::fromStdString(recordId_));
         QVERIFY(!openWithPassword(backupFile(), "pas le bon"));
-        shot(view_->statusBadge(), QStringLiteral("badge-active"));
+        saveShot(view_->statusBadge(), QStringLiteral("badge-active"));
         close();
         QFile::remove(backupFile());
     }
@@ -306,7 +298,7 @@ private slots:
         QVERIFY(badge->expanded());
         QCOMPARE(badge->accessibleDescription(),
                  badge->labelText() + QStringLiteral(". ") + badge->detailText());
-        shot(window_.get(), QStringLiteral("badge-echec-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-echec-popover"));
         QTest::keyClick(badge->popover()->anchor(), Qt::Key_Escape);
         QVERIFY(!badge->expanded());
         QVERIFY(QDir().rmdir(backupFile()));
@@ -362,14 +354,14 @@ private slots:
         auto* badge = view_->statusBadge();
         QVERIFY(badge->isVisible());
         QCOMPARE(badge->row().label, std::string("pastille.locales"));
-        shot(badge, QStringLiteral("badge-locales"));
+        saveShot(badge, QStringLiteral("badge-locales"));
         QTest::mouseClick(badge, Qt::LeftButton);
         QVERIFY(badge->expanded());
         QVERIFY(badge->actionButton()->hasFocus());
         const QRect card = badge->popover()->cardRect().translated(badge->popover()->pos());
         QVERIFY(window_->rect().contains(card));
         QCOMPARE(card.width(), 270);
-        shot(window_.get(), QStringLiteral("badge-locales-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-locales-popover"));
         // A press outside closes it.
         QTest::mousePress(view_->canvas()->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
         QTest::mouseRelease(view_->canvas()->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
@@ -416,23 +408,23 @@ private slots:
         in.exportReminder = true;
         badge->setInputs(in);
         QTest::mouseClick(badge, Qt::LeftButton);
-        shot(window_.get(), QStringLiteral("badge-afaire-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-afaire-popover"));
         badge->popover()->close(true);
         in.saveFailing = true;
         badge->setInputs(in);
         QTest::mouseClick(badge, Qt::LeftButton);
-        shot(window_.get(), QStringLiteral("badge-panne-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-panne-popover"));
         badge->popover()->close(true);
         in = {};
         in.folder = stateOf(storage::AutoBackupKind::needsPermission);
         badge->setInputs(in);
         QTest::mouseClick(badge, Qt::LeftButton);
-        shot(window_.get(), QStringLiteral("badge-pause-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-pause-popover"));
         badge->popover()->close(true);
         in.folder = stateOf(storage::AutoBackupKind::ready);
         badge->setInputs(in);
         QTest::mouseClick(badge, Qt::LeftButton);
-        shot(window_.get(), QStringLiteral("badge-active-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-active-popover"));
         badge->popover()->close(true);
         close();
     }

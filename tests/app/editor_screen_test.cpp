@@ -33,6 +33,7 @@
 #include "services/storage_service.h"
 #include "ui/ui.h"
 #include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -42,11 +43,7 @@ using namespace genogram::document;
 namespace {
 
 void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QTest::qWait(60);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(QStringLiteral("editeur-") + name + QStringLiteral(".png")));
+    saveShot(w, QStringLiteral("editeur-") + name);
 }
 
 // Types as a keyboard does, accented letters included.

@@ -34,6 +34,7 @@
 #include "ui/forms.h"
 #include "ui/ui.h"
 #include "record_view_fixture.h"
+#include "shots.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -88,14 +89,6 @@ void typeText(QWidget* w, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(w, &release);
     }
-}
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 }  // namespace
@@ -397,7 +390,7 @@ private slots:
         typeText(dialog->birthDateField()->edit(), QStringLiteral("bientôt"));
         QVERIFY(dialog->birthDateField()->warningShown());
         QVERIFY(dialog->createButton()->isEnabled());
-        shot(window_.get(), QStringLiteral("duplicata-fr-date"));
+        saveShot(window_.get(), QStringLiteral("duplicata-fr-date"));
 
         QSignalSpy duplicated(&actions(), &FileActions::duplicated);
         QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
@@ -406,7 +399,7 @@ private slots:
         QVERIFY(!dialog->createButton()->isEnabled());
         QVERIFY(dialog->createButton()->graphicsEffect() != nullptr);
         QCOMPARE(dialog->createButton()->cursor().shape(), Qt::WaitCursor);
-        shot(window_.get(), QStringLiteral("duplicata-fr-occupe"));
+        saveShot(window_.get(), QStringLiteral("duplicata-fr-occupe"));
         // A second press, by mouse, by Enter in a field and by the button's
         // own click, makes nothing more.
         QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
@@ -472,7 +465,7 @@ private slots:
         before->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), before);
         DuplicateDialog* dialog = openDuplicate();
-        shot(window_.get(), QStringLiteral("duplicata-fr"));
+        saveShot(window_.get(), QStringLiteral("duplicata-fr"));
         // Tab runs through the fields and the buttons and comes round again.
         const QList<QWidget*> order{dialog->lastNameField(), dialog->birthDateField()->edit(),
                                     dialog->cancelButton(), dialog->createButton(), dialog->firstNameField()};
@@ -508,7 +501,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(dialog->createButton()->text(), QStringLiteral("Create the copy"));
         dialog->birthDateField()->setText(QStringLiteral("someday"));
-        shot(window_.get(), QStringLiteral("duplicata-en"));
+        saveShot(window_.get(), QStringLiteral("duplicata-en"));
         QTest::keyClick(dialog->firstNameField(), Qt::Key_Escape);
         QTRY_VERIFY(actions().duplicateDialog() == nullptr);
     }

@@ -46,6 +46,7 @@
 #include "ui/forms.h"
 #include "ui/ui.h"
 #include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -55,10 +56,7 @@ using namespace genogram::document;
 namespace {
 
 void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(QStringLiteral("halo-") + name + QStringLiteral(".png")));
+    saveShot(w, QStringLiteral("halo-") + name);
 }
 
 // Why a person's mouse cannot reach `w` in `window`, or empty when it can:

@@ -31,6 +31,7 @@
 #include "support/json_text.h"
 #include "ui/ui.h"
 #include "record_view_fixture.h"
+#include "shots.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -55,12 +56,7 @@ std::string stampedText(Json doc) {
 }
 
 void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(60);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(QStringLiteral("import-") + name + QStringLiteral(".png")));
+    saveShot(w, QStringLiteral("import-") + name);
 }
 
 ModalOverlay* openOverlay(QWidget* window) {

@@ -24,6 +24,7 @@
 #include "storage/example_store.h"
 #include "ui/ui.h"
 #include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -34,15 +35,6 @@ namespace {
 
 constexpr const char* kYesterday = "2027-01-02";
 const QDate kToday(2027, 1, 3);
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(80);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 doc::NodePtr withFirstName(const doc::NodePtr& n, const std::string& first) {
     doc::PersonNode p = *n->person();
@@ -150,7 +142,7 @@ private slots:
         QCOMPARE(marks.at(addedId_), ChangeMark::added);
         QCOMPARE(marks.at(renamedId_), ChangeMark::changed);
         QVERIFY(!marks.count("patient") || marks.at("patient") != ChangeMark::added);
-        shot(window_.get(), QStringLiteral("time-changes"));
+        saveShot(window_.get(), QStringLiteral("time-changes"));
     }
 
     // A row selects its person whether clicked, pressed by keyboard or

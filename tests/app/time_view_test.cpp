@@ -33,23 +33,11 @@
 #include "storage/example_store.h"
 #include "ui/ui.h"
 #include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
-
-namespace {
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(80);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
-}  // namespace
 
 class TimeViewTest : public RecordViewTest {
     Q_OBJECT
@@ -206,11 +194,11 @@ private slots:
         // The analysis counts the family of that year: Malo is in none of its sets.
         const auto marks = view_->analysisPanel()->marks();
         QVERIFY(!marks.pastilles.count(malo));
-        shot(window_.get(), QStringLiteral("time-2000"));
+        saveShot(window_.get(), QStringLiteral("time-2000"));
         year()->slider()->setValue(1960);
         QVERIFY(!drawn(idOf("Théo")));
         QVERIFY(drawn(idOf("Jean")));
-        shot(window_.get(), QStringLiteral("time-1960"));
+        saveShot(window_.get(), QStringLiteral("time-1960"));
         year()->todayButton()->click();
         QVERIFY(drawn(malo));
         QVERIFY(!view_->yearLine()->isVisible());
@@ -257,7 +245,7 @@ private slots:
         QVERIFY(spoken(*added).contains(tx("temps.aria.sansDate")));
         QVERIFY(view_->yearLine()->text().contains(
             tx("dates.sansDate", {{"n", doc().undatedShown()}})));
-        shot(window_.get(), QStringLiteral("time-undated"));
+        saveShot(window_.get(), QStringLiteral("time-undated"));
         doc().onUndo();
         settle();
         QCOMPARE(doc().person(*added), nullptr);
@@ -271,7 +259,7 @@ private slots:
         QCOMPARE(view_->printPreview()->printSheet().heading,
                  tx("dates.familleEnDe",
                     {{"nom", doc().displayName().toStdString()}, {"annee", "1992"}}));
-        shot(view_->printPreview(), QStringLiteral("time-print-1992"));
+        saveShot(view_->printPreview(), QStringLiteral("time-print-1992"));
         view_->printPreview()->closeButton()->click();
         QTRY_VERIFY(!view_->printPreview());
         doc().setViewYear(std::nullopt);

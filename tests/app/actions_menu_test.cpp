@@ -87,9 +87,7 @@ private slots:
         recordId_ = recordInNewVault(*storage_, this, newRecord({"Camille", "Exemple", "vers 1980"}));
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
-        layRecordView(recordId_);
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
         // A small family: the index person, a father, a mother; an event on the index person.
         doc().clickPerson("patient");
         genogram::document::RelationRequest paul;

@@ -118,9 +118,7 @@ private slots:
         });
         QVERIFY(!id.empty());
         window_ = editorWindow();
-        layRecordView(id);
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(id));
     }
 
     void theCanvasIsANamedDiagramWithNoUnnamedChild() {

@@ -71,9 +71,7 @@ class EditorScreenTest : public RecordViewTest {
 
 
     void open() {
-        layRecordView(recordId_);
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
     }
 
     void close() {

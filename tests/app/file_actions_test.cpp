@@ -135,9 +135,7 @@ class FileActionsTest : public RecordViewTest {
 
     void open(const std::string& id) {
         close();
-        layRecordView(id, [this](const QString& copy) { opened_ << copy; });
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(id, [this](const QString& copy) { opened_ << copy; }));
         view_->fileActions()->setClock([] { return kNow; });
     }
 

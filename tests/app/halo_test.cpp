@@ -233,9 +233,7 @@ private slots:
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
         window_->setObjectName(QStringLiteral("fenetre"));
-        layRecordView(recordId_);
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
         // A family of three generations, with a second union for the father.
         add("patient", "pere", "Jean-Marc");
         add("patient", "mere", "Marie");

@@ -99,9 +99,7 @@ class ImportActionTest : public RecordViewTest {
 
 
     void open() {
-        layRecordView(recordId_);
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
     }
 
     QString write(const QString& name, const QByteArray& bytes) {

@@ -141,9 +141,7 @@ private slots:
         });
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
-        layRecordView(recordId_);
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
     }
 
     // Every case starts from the record as it opened.

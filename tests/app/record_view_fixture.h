@@ -29,8 +29,8 @@ protected:
 
     duradozedi::editor::EditorDocument& doc() { return view_->document(); }
 
-    // Opens the record `id` in window_, as the vault screen does; the test then
-    // waits for view_->loaded(). `onOpenRecord` receives the copies it opens.
+    // Opens the record `id` in window_, as the vault screen does, without waiting
+    // for it. `onOpenRecord` receives the copies it opens.
     void layRecordView(const std::string& id,
                        std::function<void(const QString&)> onOpenRecord = {}) {
         view_ = new duradozedi::RecordView(
@@ -38,6 +38,17 @@ protected:
             std::move(onOpenRecord));
         window_->layout()->addWidget(view_);
         view_->show();
+    }
+
+    // Lays the record in window_ and waits until it is loaded and settled; false
+    // when it did not load within 20 s.
+    [[nodiscard]] bool openRecordView(const std::string& id,
+                                      std::function<void(const QString&)> onOpenRecord = {}) {
+        layRecordView(id, std::move(onOpenRecord));
+        if (!QTest::qWaitFor([this] { return view_->loaded(); }, 20000))
+            return false;
+        settle();
+        return true;
     }
 
     // Waits until nothing is left to save or to lay out.

@@ -53,9 +53,7 @@ class SessionChangesTest : public RecordViewTest {
     void open(const std::string& id) {
         if (view_)
             delete view_;
-        layRecordView(id);
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(id));
     }
 
     QPushButton* rowNaming(const std::string& id) {

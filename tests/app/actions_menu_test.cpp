@@ -34,6 +34,8 @@
 #include "ui/icons.h"
 #include "ui/popover_menu.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -43,14 +45,6 @@ using genogram::storage::AnonymizeMode;
 Q_DECLARE_METATYPE(genogram::storage::AnonymizeMode)
 
 namespace {
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QTest::qWait(60);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 QAccessibleInterface* childNamed(QAccessibleInterface* parent, const QString& name) {
     for (int i = 0; i < parent->childCount(); ++i) {
@@ -62,25 +56,14 @@ QAccessibleInterface* childNamed(QAccessibleInterface* parent, const QString& na
 
 }  // namespace
 
-class ActionsMenuTest : public QObject {
+class ActionsMenuTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
     std::string father_;
 
-    EditorDocument& doc() { return view_->document(); }
     RecordActionsMenu* actions() { return view_->actionsMenu(); }
     PopoverMenu* menu() { return actions()->menu(); }
     PopoverButton* button() { return actions()->button(); }
-
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
-        QCoreApplication::processEvents();
-    }
 
     void openMenu() {
         if (!menu()->isOpen()) QTest::mouseClick(button(), Qt::LeftButton);
@@ -104,11 +87,7 @@ private slots:
         recordId_ = recordInNewVault(*storage_, this, newRecord({"Camille", "Exemple", "vers 1980"}));
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
-        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {}, window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
         // A small family: the index person, a father, a mother; an event on the index person.
         doc().clickPerson("patient");
         genogram::document::RelationRequest paul;
@@ -282,7 +261,7 @@ private slots:
         QCOMPARE(card.right(), b.right());
         QVERIFY(card.width() >= 234);
         QVERIFY(!menu()->scrolls());
-        shot(window_.get(), QStringLiteral("menu-actions-fr"));
+        saveShot(window_.get(), QStringLiteral("menu-actions-fr"));
         menu()->close(false);
         // A window too short for it: the card stays inside and its entries scroll.
         window_->resize(1280, 300);
@@ -425,7 +404,7 @@ private slots:
         openMenu();
         QCOMPARE(actions()->entry("reorganiser")->text(), QStringLiteral("Rearrange the diagram"));
         QCOMPARE(menu()->accessibleName(), QStringLiteral("Genogram actions"));
-        shot(window_.get(), QStringLiteral("menu-actions-en"));
+        saveShot(window_.get(), QStringLiteral("menu-actions-en"));
         menu()->close(false);
         genogram::i18n::setLanguage("fr");
         QCoreApplication::processEvents();
@@ -504,7 +483,7 @@ private slots:
         bool spokenReal = false;
         for (const auto& e : view_->canvas()->entries()) spokenReal = spokenReal || e.name.contains("Paul");
         QCOMPARE(spokenReal, mode == AnonymizeMode::aucun);
-        shot(window_.get(), QStringLiteral("canevas-%1").arg(int(mode)));
+        saveShot(window_.get(), QStringLiteral("canevas-%1").arg(int(mode)));
 
         // The halo's heading when an abuse is being drawn from the index person.
         doc().clickPerson("patient");

@@ -39,6 +39,8 @@
 #include "support/json_parse.h"
 #include "ui/popover_menu.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
+#include "shots.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -48,15 +50,6 @@ namespace storage = genogram::storage;
 namespace {
 
 constexpr const char* kPassword = "correct horse battery";
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 storage::AutoBackupState stateOf(storage::AutoBackupKind kind,
                                  std::optional<std::string> failure = {}) {
@@ -86,15 +79,10 @@ std::optional<std::string> openWithPassword(const QString& file, const std::stri
 
 }  // namespace
 
-class BackupMirrorTest : public QObject {
+class BackupMirrorTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
     QTemporaryDir folder_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
 
     template <typename R>
     R onStorage(std::function<R(StorageContext&)> work) {
@@ -129,14 +117,9 @@ class BackupMirrorTest : public QObject {
 
     void open() {
         close();
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
-            window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
+        layRecordView(recordId_);
         QTRY_VERIFY_WITH_TIMEOUT(view_->loaded() && view_->backupMirror()->stateKnown(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
-                                 20000);
+        settle();
     }
     void close() {
         if (!view_)
@@ -274,7 +257,7 @@ private slots:
         QCOMPARE(QString::fromStdString((*doc.value)["patientId"].get<std::string>()),
                  QString::fromStdString(recordId_));
         QVERIFY(!openWithPassword(backupFile(), "pas le bon"));
-        shot(view_->statusBadge(), QStringLiteral("badge-active"));
+        saveShot(view_->statusBadge(), QStringLiteral("badge-active"));
         close();
         QFile::remove(backupFile());
     }
@@ -315,7 +298,7 @@ private slots:
         QVERIFY(badge->expanded());
         QCOMPARE(badge->accessibleDescription(),
                  badge->labelText() + QStringLiteral(". ") + badge->detailText());
-        shot(window_.get(), QStringLiteral("badge-echec-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-echec-popover"));
         QTest::keyClick(badge->popover()->anchor(), Qt::Key_Escape);
         QVERIFY(!badge->expanded());
         QVERIFY(QDir().rmdir(backupFile()));
@@ -371,14 +354,14 @@ private slots:
         auto* badge = view_->statusBadge();
         QVERIFY(badge->isVisible());
         QCOMPARE(badge->row().label, std::string("pastille.locales"));
-        shot(badge, QStringLiteral("badge-locales"));
+        saveShot(badge, QStringLiteral("badge-locales"));
         QTest::mouseClick(badge, Qt::LeftButton);
         QVERIFY(badge->expanded());
         QVERIFY(badge->actionButton()->hasFocus());
         const QRect card = badge->popover()->cardRect().translated(badge->popover()->pos());
         QVERIFY(window_->rect().contains(card));
         QCOMPARE(card.width(), 270);
-        shot(window_.get(), QStringLiteral("badge-locales-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-locales-popover"));
         // A press outside closes it.
         QTest::mousePress(view_->canvas()->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
         QTest::mouseRelease(view_->canvas()->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
@@ -425,23 +408,23 @@ private slots:
         in.exportReminder = true;
         badge->setInputs(in);
         QTest::mouseClick(badge, Qt::LeftButton);
-        shot(window_.get(), QStringLiteral("badge-afaire-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-afaire-popover"));
         badge->popover()->close(true);
         in.saveFailing = true;
         badge->setInputs(in);
         QTest::mouseClick(badge, Qt::LeftButton);
-        shot(window_.get(), QStringLiteral("badge-panne-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-panne-popover"));
         badge->popover()->close(true);
         in = {};
         in.folder = stateOf(storage::AutoBackupKind::needsPermission);
         badge->setInputs(in);
         QTest::mouseClick(badge, Qt::LeftButton);
-        shot(window_.get(), QStringLiteral("badge-pause-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-pause-popover"));
         badge->popover()->close(true);
         in.folder = stateOf(storage::AutoBackupKind::ready);
         badge->setInputs(in);
         QTest::mouseClick(badge, Qt::LeftButton);
-        shot(window_.get(), QStringLiteral("badge-active-popover"));
+        saveShot(window_.get(), QStringLiteral("badge-active-popover"));
         badge->popover()->close(true);
         close();
     }

@@ -17,6 +17,7 @@
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -76,15 +77,9 @@ struct Child {
 
 }  // namespace
 
-class CanvasAccessibleTest : public QObject {
+class CanvasAccessibleTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-
-    EditorDocument& doc() { return view_->document(); }
     QAccessibleInterface* canvas() { return QAccessible::queryAccessibleInterface(view_->canvas()); }
 
     std::vector<Child> children() {
@@ -108,10 +103,6 @@ class CanvasAccessibleTest : public QObject {
         auto* c = childNamed(name);
         return c != nullptr ? c->text(QAccessible::Description) : QStringLiteral("<no %1>").arg(name);
     }
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
-        QCoreApplication::processEvents();
-    }
 
 private slots:
     void initTestCase() {
@@ -127,11 +118,7 @@ private slots:
         });
         QVERIFY(!id.empty());
         window_ = editorWindow();
-        view_ = new RecordView(*storage_, QString::fromStdString(id), [] {}, [](const QString&) {}, window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(id));
     }
 
     void theCanvasIsANamedDiagramWithNoUnnamedChild() {

@@ -32,6 +32,8 @@
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -41,11 +43,7 @@ using namespace genogram::document;
 namespace {
 
 void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QTest::qWait(60);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(QStringLiteral("editeur-") + name + QStringLiteral(".png")));
+    saveShot(w, QStringLiteral("editeur-") + name);
 }
 
 // Types as a keyboard does, accented letters included.
@@ -67,28 +65,13 @@ T* find(QWidget* parent, const char* name) {
 
 }  // namespace
 
-class EditorScreenTest : public QObject {
+class EditorScreenTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
 
-    EditorDocument& doc() { return view_->document(); }
-
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
-        QCoreApplication::processEvents();
-    }
 
     void open() {
-        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {}, window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
     }
 
     void close() {

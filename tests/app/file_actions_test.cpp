@@ -33,6 +33,8 @@
 #include "support/json_parse.h"
 #include "ui/forms.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
+#include "shots.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -89,23 +91,11 @@ void typeText(QWidget* w, const QString& text) {
     }
 }
 
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 }  // namespace
 
-class FileActionsTest : public QObject {
+class FileActionsTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
     QStringList opened_;
     QList<FileDialogRequest> asked_;
     QString answer_;
@@ -143,20 +133,9 @@ class FileActionsTest : public QObject {
             [](StorageContext& c) { return c.store->getSetting(storage::kSettingSiblingMigration).value(); });
     }
 
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
-        QCoreApplication::processEvents();
-    }
-
     void open(const std::string& id) {
         close();
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(id), [] {}, [](const QString&) {}, window_.get(),
-            [this](const QString& copy) { opened_ << copy; });
-        window_->layout()->addWidget(view_);
-        view_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(id, [this](const QString& copy) { opened_ << copy; }));
         view_->fileActions()->setClock([] { return kNow; });
     }
 
@@ -166,7 +145,6 @@ class FileActionsTest : public QObject {
         delete view_;
     }
 
-    EditorDocument& doc() { return view_->document(); }
     FileActions& actions() { return *view_->fileActions(); }
 
     QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
@@ -410,7 +388,7 @@ private slots:
         typeText(dialog->birthDateField()->edit(), QStringLiteral("bientôt"));
         QVERIFY(dialog->birthDateField()->warningShown());
         QVERIFY(dialog->createButton()->isEnabled());
-        shot(window_.get(), QStringLiteral("duplicata-fr-date"));
+        saveShot(window_.get(), QStringLiteral("duplicata-fr-date"));
 
         QSignalSpy duplicated(&actions(), &FileActions::duplicated);
         QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
@@ -419,7 +397,7 @@ private slots:
         QVERIFY(!dialog->createButton()->isEnabled());
         QVERIFY(dialog->createButton()->graphicsEffect() != nullptr);
         QCOMPARE(dialog->createButton()->cursor().shape(), Qt::WaitCursor);
-        shot(window_.get(), QStringLiteral("duplicata-fr-occupe"));
+        saveShot(window_.get(), QStringLiteral("duplicata-fr-occupe"));
         // A second press, by mouse, by Enter in a field and by the button's
         // own click, makes nothing more.
         QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
@@ -485,7 +463,7 @@ private slots:
         before->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), before);
         DuplicateDialog* dialog = openDuplicate();
-        shot(window_.get(), QStringLiteral("duplicata-fr"));
+        saveShot(window_.get(), QStringLiteral("duplicata-fr"));
         // Tab runs through the fields and the buttons and comes round again.
         const QList<QWidget*> order{dialog->lastNameField(), dialog->birthDateField()->edit(),
                                     dialog->cancelButton(), dialog->createButton(), dialog->firstNameField()};
@@ -521,7 +499,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(dialog->createButton()->text(), QStringLiteral("Create the copy"));
         dialog->birthDateField()->setText(QStringLiteral("someday"));
-        shot(window_.get(), QStringLiteral("duplicata-en"));
+        saveShot(window_.get(), QStringLiteral("duplicata-en"));
         QTest::keyClick(dialog->firstNameField(), Qt::Key_Escape);
         QTRY_VERIFY(actions().duplicateDialog() == nullptr);
     }

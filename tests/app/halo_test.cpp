@@ -45,6 +45,8 @@
 #include "services/storage_service.h"
 #include "ui/forms.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -54,10 +56,7 @@ using namespace genogram::document;
 namespace {
 
 void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(QStringLiteral("halo-") + name + QStringLiteral(".png")));
+    saveShot(w, QStringLiteral("halo-") + name);
 }
 
 // Why a person's mouse cannot reach `w` in `window`, or empty when it can:
@@ -164,23 +163,11 @@ QString cutText(QWidget* w) {
 
 }  // namespace
 
-class HaloTest : public QObject {
+class HaloTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
-
-    EditorDocument& doc() { return view_->document(); }
     Halo* halo() { return view_->halo(); }
     GenogramCanvas* canvas() { return view_->canvas(); }
-
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(), 20000);
-        QCoreApplication::processEvents();
-    }
 
     std::string idOf(const std::string& firstName) {
         for (const auto& n : doc().nodes()) {
@@ -246,11 +233,7 @@ private slots:
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
         window_->setObjectName(QStringLiteral("fenetre"));
-        view_ = new RecordView(*storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {}, window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
         // A family of three generations, with a second union for the father.
         add("patient", "pere", "Jean-Marc");
         add("patient", "mere", "Marie");

@@ -38,20 +38,13 @@
 #include "shell/tours/tour_overlay.h"
 #include "shell/tours/tours.h"
 #include "ui/ui.h"
+#include "shots.h"
 
 using namespace duradozedi;
 using duradozedi::tours::StepKind;
 using duradozedi::tours::TourScreen;
 
 namespace {
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QTest::qWait(50);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 ModalOverlay* overlay(QWidget* window, const char* name) {
     for (auto* o : window->findChildren<ModalOverlay*>(QLatin1String(name))) {
@@ -203,7 +196,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(memo->isAncestorOf(QApplication::focusWidget()));
         }
-        shot(window_.get(), QStringLiteral("aide"));
+        saveShot(window_.get(), QStringLiteral("aide"));
         escape();
         QTRY_VERIFY(overlay(window_.get(), "aide") == nullptr);
         QCOMPARE(QApplication::focusWidget(), help);
@@ -294,7 +287,7 @@ private slots:
         QCOMPARE(expected, std::size_t(10 + 4 + 5));
         if (auto* scroll = memo->findChild<QScrollArea*>()) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            shot(window_.get(), QStringLiteral("aide-legende"));
+            saveShot(window_.get(), QStringLiteral("aide-legende"));
         }
         // "Guide d'utilisation": the help gives way to the guide.
         auto* guide = memo->findChild<QPushButton*>(QStringLiteral("aideGuide"));
@@ -347,7 +340,7 @@ private slots:
         }
         QCOMPARE(memo->findChildren<QLabel*>(QStringLiteral("aideItem")).size(), 10 + 4 + 5);
         QCOMPARE(memo->findChildren<LegendIconWidget*>().size(), int(genogram::notation::legendOrder().size()));
-        shot(window_.get(), QStringLiteral("aide-langue"));
+        saveShot(window_.get(), QStringLiteral("aide-langue"));
         // The guide opened from it follows too.
         memo->findChild<QPushButton*>(QStringLiteral("aideGuide"))->click();
         ModalOverlay* guide = nullptr;
@@ -388,7 +381,7 @@ private slots:
             qs(genogram::i18n::translate("visite.avance.calques.ouvrir")).remove(QLatin1Char('*'))));
         genogram::i18n::setLanguage(before);
         QCoreApplication::processEvents();
-        shot(window_.get(), QStringLiteral("visite-touches"));
+        saveShot(window_.get(), QStringLiteral("visite-touches"));
         root()->endTour();
     }
 
@@ -500,7 +493,7 @@ private slots:
         QCOMPARE(tour()->hint(), tx("visite.introuvable"));
         QVERIFY(tour()->bubble()->accessibleDescription().contains(tx("visite.introuvable")));
         QVERIFY(tour()->quitButton()->isVisible());
-        shot(window_.get(), QStringLiteral("visite-introuvable"));
+        saveShot(window_.get(), QStringLiteral("visite-introuvable"));
         tour()->quitButton()->click();
         QTRY_VERIFY(!root()->runningTour());
     }
@@ -519,7 +512,7 @@ private slots:
         openRecord();
         QTRY_VERIFY(tour() && tour()->target().has_value());
         QVERIFY(tour()->hint().isEmpty());
-        shot(window_.get(), QStringLiteral("visite-anneau"));
+        saveShot(window_.get(), QStringLiteral("visite-anneau"));
         // The ring follows the symbol when the view moves.
         waitStill(view()->canvas());
         tour()->refresh();
@@ -568,7 +561,7 @@ private slots:
         root()->startTour("base.dossier");
         QTRY_VERIFY(qobject_cast<HomeScreen*>(root()->currentPage()) != nullptr);
         QTRY_VERIFY(tour()->target().has_value());
-        shot(window_.get(), QStringLiteral("visite-accueil"));
+        saveShot(window_.get(), QStringLiteral("visite-accueil"));
         // The bubble follows the window: narrower, it is kept inside.
         window_->resize(700, 600);
         QTRY_COMPARE(tour()->bubble()->geometry(),
@@ -587,7 +580,7 @@ private slots:
         guide->findChild<QAbstractButton*>(QStringLiteral("chapitre"))->click();
         auto* button = guide->findChild<QPushButton*>(QStringLiteral("visiteBouton"));
         QVERIFY(button && button->isVisible());
-        shot(window_.get(), QStringLiteral("guide-visite"));
+        saveShot(window_.get(), QStringLiteral("guide-visite"));
         button->click();
         QTRY_VERIFY(overlay(window_.get(), "guide") == nullptr);
         QVERIFY(root()->runningTour());

@@ -18,6 +18,7 @@
 #include "i18n/language.h"
 #include "shell/home_list_view.h"
 #include "ui/ui.h"
+#include "shots.h"
 
 using namespace duradozedi;
 using genogram::storage::RecordSummary;
@@ -44,13 +45,6 @@ RecordSummary unreadable(std::string id) {
 }
 
 // DURADOZEDI_SHOTS=folder keeps a picture of the cards.
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 QString text(const HomeListModel& model, int row, int role) { return model.index(row).data(role).toString(); }
 
 // Five cards, two columns: rows [0 1] [2 3] [4].
@@ -188,7 +182,7 @@ private slots:
                          Qt::NoModifier);
         QCoreApplication::sendEvent(h.grid->viewport(), &move);
         QCOMPARE(h.grid->viewport()->cursor().shape(), Qt::PointingHandCursor);
-        shot(&h.window, QStringLiteral("cartes-illisible-survol"));
+        saveShot(&h.window, QStringLiteral("cartes-illisible-survol"));
     }
 
     void arrowsMoveAmongTheCardsAndEnterOpens() {

@@ -30,6 +30,8 @@
 #include "support/json_parse.h"
 #include "support/json_text.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
+#include "shots.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
@@ -54,12 +56,7 @@ std::string stampedText(Json doc) {
 }
 
 void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(60);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(QStringLiteral("import-") + name + QStringLiteral(".png")));
+    saveShot(w, QStringLiteral("import-") + name);
 }
 
 ModalOverlay* openOverlay(QWidget* window) {
@@ -95,32 +92,14 @@ struct Outcome {
 
 }  // namespace
 
-class ImportActionTest : public QObject {
+class ImportActionTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
     std::map<QString, QString> files_;  // fixture name -> path
 
-    EditorDocument& doc() { return view_->document(); }
-
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
-                                 20000);
-        QCoreApplication::processEvents();
-    }
 
     void open() {
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
-            window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
     }
 
     QString write(const QString& name, const QByteArray& bytes) {

@@ -29,6 +29,8 @@
 #include "services/journal.h"
 #include "services/storage_service.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -36,15 +38,6 @@ using namespace duradozedi::editor;
 using namespace genogram::document;
 
 namespace {
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(80);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 void typeText(QWidget* w, const QString& text) {
     for (const QChar c : text) {
@@ -111,24 +104,12 @@ Built family() {
 
 }  // namespace
 
-class LayersSearchTest : public QObject {
+class LayersSearchTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
     std::map<std::string, std::string> ids_;
 
-    EditorDocument& doc() { return view_->document(); }
     const std::string& id(const char* first) { return ids_.at(first); }
-
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
-                                 20000);
-        QCoreApplication::processEvents();
-    }
 
     std::vector<QString> listed() const {
         std::vector<QString> out;
@@ -160,13 +141,7 @@ private slots:
         });
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
-            window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
     }
 
     // Every case starts from the record as it opened.
@@ -232,7 +207,7 @@ private slots:
         panel->toggleHighlight(QString::fromStdString(counter));
         const auto marks = panel->marks();
         QVERIFY(!marks.estompes.empty());
-        shot(window_.get(), QStringLiteral("analyse-isolee-fr"));
+        saveShot(window_.get(), QStringLiteral("analyse-isolee-fr"));
         int dimmed = 0, reachable = 0;
         for (const auto& n : doc().nodes()) {
             auto* item = view_->canvas()->itemOf(n->id());
@@ -266,7 +241,7 @@ private slots:
         QVERIFY(panel->rows()[0]->accessibleName().startsWith(
             QStringLiteral("Marc Lefort, 6 personnes")));
         QVERIFY(!panel->expandAllButton()->isVisible());
-        shot(window_.get(), QStringLiteral("calques-fr"));
+        saveShot(window_.get(), QStringLiteral("calques-fr"));
 
         // Zoé's father is selected with his card open: folding Éric's branch releases him.
         view_->canvas()->activate(id("Karim"));
@@ -302,7 +277,7 @@ private slots:
         // The rest of the drawing did not move.
         const auto marc = doc().person(id("Marc"))->position;
         QCOMPARE(view_->canvas()->itemOf(id("Marc"))->pos(), QPointF(marc.x, marc.y));
-        shot(window_.get(), QStringLiteral("calques-replie-fr"));
+        saveShot(window_.get(), QStringLiteral("calques-replie-fr"));
 
         // Folding the outer branch too, then unfolding it, gives Zoé's row back.
         QTest::mouseClick(panel->row(id("Marc")), Qt::LeftButton);
@@ -413,7 +388,7 @@ private slots:
             QCOMPARE(listed(), names);
             QCOMPARE(box->list()->isVisible(), !names.empty());
             if (names.size() == 3)
-                shot(window_.get(), QStringLiteral("recherche-fr"));
+                saveShot(window_.get(), QStringLiteral("recherche-fr"));
         }
     }
 
@@ -527,7 +502,7 @@ private slots:
                      qPrintable(r->accessibleName()));
             QVERIFY(!r->toolTip().contains(QStringLiteral("Lefort")));
         }
-        shot(window_.get(), QStringLiteral("calques-anonyme-fr"));
+        saveShot(window_.get(), QStringLiteral("calques-anonyme-fr"));
         QTest::keyClick(box, Qt::Key_Escape);
         box->clear();
         doc().closeLayersPanel();
@@ -543,7 +518,7 @@ private slots:
         QVERIFY(panel->removeButton(id("Lou")) != nullptr);
         QCOMPARE(panel->removeButton(id("Lou"))->accessibleName(),
                  QStringLiteral("Retirer Lou Lefort du foyer"));
-        shot(window_.get(), QStringLiteral("foyer-fr"));
+        saveShot(window_.get(), QStringLiteral("foyer-fr"));
         // Renaming letter by letter through "Foyer A" (another household's
         // name) takes only the three members along, in one undo step; the
         // field keeps what is typed, trailing space included.
@@ -600,20 +575,20 @@ private slots:
         doc().toggleBranch(id("Éric"));
         QCOMPARE(view_->layersPanel()->row(id("Marc"))->accessibleName(),
                  QStringLiteral("Marc Lefort, 6 people"));
-        shot(window_.get(), QStringLiteral("calques-en"));
+        saveShot(window_.get(), QStringLiteral("calques-en"));
         doc().expandAll();
         auto* box = view_->searchBox();
         box->setFocus();
         typeText(box, QStringLiteral("le"));
         QVERIFY(box->list()->isVisible());
-        shot(window_.get(), QStringLiteral("recherche-en"));
+        saveShot(window_.get(), QStringLiteral("recherche-en"));
         QTest::keyClick(box, Qt::Key_Escape);
         box->clear();
         doc().selectHousehold("Foyer A");
         QTRY_VERIFY(view_->householdPanel()->isVisible());
         // Beside the layers column, the panel still shows whole once slid in.
         QTRY_VERIFY(reachable(view_->householdPanel()->dissolveButton()));
-        shot(window_.get(), QStringLiteral("foyer-en"));
+        saveShot(window_.get(), QStringLiteral("foyer-en"));
         genogram::i18n::setLanguage("fr");
     }
 

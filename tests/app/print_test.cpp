@@ -37,20 +37,13 @@
 #include "support/json_parse.h"
 #include "ui/popover_menu.h"
 #include "ui/ui.h"
+#include "shots.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
 using namespace genogram::document;
 
 namespace {
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QTest::qWait(60);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 struct Family {
     std::vector<NodePtr> nodes;
@@ -329,7 +322,7 @@ private slots:
             genogram::i18n::setLanguage(lang);
             auto* s = openSummary(family());
             QCoreApplication::processEvents();
-            shot(window_.get(), QStringLiteral("recapitulatif-") + QLatin1String(lang));
+            saveShot(window_.get(), QStringLiteral("recapitulatif-") + QLatin1String(lang));
             delete s;
         }
     }
@@ -492,7 +485,7 @@ private slots:
                                        tx("notation.mentionAnonyme"), true, false);
             p->present();
             QCoreApplication::processEvents();
-            shot(window_.get(), QStringLiteral("apercu-") + QLatin1String(lang));
+            saveShot(window_.get(), QStringLiteral("apercu-") + QLatin1String(lang));
             const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
             if (!dir.isEmpty()) {
                 QFile pdf(QDir(dir).filePath(QStringLiteral("apercu-") + QLatin1String(lang) + QStringLiteral(".pdf")));

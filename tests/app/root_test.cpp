@@ -51,6 +51,7 @@
 #include "screens/terms.h"
 #include "vault/recovery_code_dialog.h"
 #include "vault/vault_screens.h"
+#include "shots.h"
 
 using namespace duradozedi;
 
@@ -64,11 +65,8 @@ T* find(QWidget* root, const char* name) {
 }
 
 void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty()) return;
-    QTest::qWait(50);  // let pending layouts settle before the picture
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    if (!saveShot(w, name))
+        return;
     if (qEnvironmentVariableIsSet("DEBUG_LABELS")) {
         for (auto* f : w->findChildren<QFrame*>(QStringLiteral("pageCard")))
             qDebug() << "card" << f->geometry() << f->minimumSizeHint() << f->sizeHint() << f->parentWidget()->geometry();

@@ -23,6 +23,8 @@
 #include "services/storage_service.h"
 #include "storage/example_store.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
@@ -34,15 +36,6 @@ namespace {
 constexpr const char* kYesterday = "2027-01-02";
 const QDate kToday(2027, 1, 3);
 
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(80);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 doc::NodePtr withFirstName(const doc::NodePtr& n, const std::string& first) {
     doc::PersonNode p = *n->person();
     p.metadata.identity.firstName = first;
@@ -51,29 +44,16 @@ doc::NodePtr withFirstName(const doc::NodePtr& n, const std::string& first) {
 
 }  // namespace
 
-class SessionChangesTest : public QObject {
+class SessionChangesTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
     std::string addedId_;
     std::string renamedId_;
-
-    EditorDocument& doc() { return view_->document(); }
 
     void open(const std::string& id) {
         if (view_)
             delete view_;
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(id), [] {}, [](const QString&) {}, window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
-                                 20000);
+        QVERIFY(openRecordView(id));
     }
 
     QPushButton* rowNaming(const std::string& id) {
@@ -160,7 +140,7 @@ private slots:
         QCOMPARE(marks.at(addedId_), ChangeMark::added);
         QCOMPARE(marks.at(renamedId_), ChangeMark::changed);
         QVERIFY(!marks.count("patient") || marks.at("patient") != ChangeMark::added);
-        shot(window_.get(), QStringLiteral("time-changes"));
+        saveShot(window_.get(), QStringLiteral("time-changes"));
     }
 
     // A row selects its person whether clicked, pressed by keyboard or

@@ -32,34 +32,16 @@
 #include "services/storage_service.h"
 #include "storage/example_store.h"
 #include "ui/ui.h"
+#include "record_view_fixture.h"
+#include "shots.h"
 #include "vault_fixture.h"
 
 using namespace duradozedi;
 using namespace duradozedi::editor;
 
-namespace {
-
-void shot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("DURADOZEDI_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(80);
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
-}  // namespace
-
-class TimeViewTest : public QObject {
+class TimeViewTest : public RecordViewTest {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    std::unique_ptr<StorageService> storage_;
-    std::unique_ptr<QWidget> window_;
-    QPointer<RecordView> view_;
-    std::string recordId_;
-
-    EditorDocument& doc() { return view_->document(); }
     YearControl* year() { return view_->yearControl(); }
 
     std::string idOf(const std::string& first) {
@@ -84,11 +66,6 @@ class TimeViewTest : public QObject {
         }
         return {};
     }
-    void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!view_->saver()->pending() && !view_->layoutPass()->running(),
-                                 20000);
-        QCoreApplication::processEvents();
-    }
 
 private slots:
     void initTestCase() {
@@ -100,13 +77,7 @@ private slots:
         });
         QVERIFY(!recordId_.empty());
         window_ = editorWindow();
-        view_ = new RecordView(
-            *storage_, QString::fromStdString(recordId_), [] {}, [](const QString&) {},
-            window_.get());
-        window_->layout()->addWidget(view_);
-        view_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(view_->loaded(), 20000);
-        settle();
+        QVERIFY(openRecordView(recordId_));
     }
 
     void init() {
@@ -221,11 +192,11 @@ private slots:
         // The analysis counts the family of that year: Malo is in none of its sets.
         const auto marks = view_->analysisPanel()->marks();
         QVERIFY(!marks.pastilles.count(malo));
-        shot(window_.get(), QStringLiteral("time-2000"));
+        saveShot(window_.get(), QStringLiteral("time-2000"));
         year()->slider()->setValue(1960);
         QVERIFY(!drawn(idOf("Théo")));
         QVERIFY(drawn(idOf("Jean")));
-        shot(window_.get(), QStringLiteral("time-1960"));
+        saveShot(window_.get(), QStringLiteral("time-1960"));
         year()->todayButton()->click();
         QVERIFY(drawn(malo));
         QVERIFY(!view_->yearLine()->isVisible());
@@ -272,7 +243,7 @@ private slots:
         QVERIFY(spoken(*added).contains(tx("temps.aria.sansDate")));
         QVERIFY(view_->yearLine()->text().contains(
             tx("dates.sansDate", {{"n", doc().undatedShown()}})));
-        shot(window_.get(), QStringLiteral("time-undated"));
+        saveShot(window_.get(), QStringLiteral("time-undated"));
         doc().onUndo();
         settle();
         QCOMPARE(doc().person(*added), nullptr);
@@ -286,7 +257,7 @@ private slots:
         QCOMPARE(view_->printPreview()->printSheet().heading,
                  tx("dates.familleEnDe",
                     {{"nom", doc().displayName().toStdString()}, {"annee", "1992"}}));
-        shot(view_->printPreview(), QStringLiteral("time-print-1992"));
+        saveShot(view_->printPreview(), QStringLiteral("time-print-1992"));
         view_->printPreview()->closeButton()->click();
         QTRY_VERIFY(!view_->printPreview());
         doc().setViewYear(std::nullopt);

@@ -15,6 +15,7 @@ reads the catalogues and calls build/cli/duradozedi-cli). It prints what
 it saw and leaves screenshots OUT-*.png and the files it wrote in OUT-files/."""
 import json, os, subprocess, sys, time
 from walk import *
+import common
 
 ROOT = os.getcwd()
 LANG = os.environ.get("WALK_LANG", "fr")
@@ -58,16 +59,7 @@ def act(acc):
 
 
 def first_start(a):
-    click(find(a, role="check box", name=T("cgv.case")))
-    click(find(a, name=T("cgv.bouton")))
-    pw = []
-    while len(pw) < 2:
-        pw = find_all(a, role="password text"); time.sleep(0.3)
-    for f in pw[:2]:
-        click(f); type_keys(PASSWORD)
-    click(find(a, name=T("coffre.portail.bouton")))
-    find(a, contains=T("code.aria", code="").rstrip(), timeout=30)
-    click(find(a, name=T("code.note")))
+    common.make_vault(a, T, PASSWORD)
     key("Escape")
     click(find(a, name=T("accueil.nouveauDossier")))
     click(find(a, name=T("accueil.form.prenom"), role="text")); type_keys("Camille")

@@ -1,5 +1,5 @@
-"""What the help, tour and analysis walks share: the catalogue of the language walked, the first start
-(terms, vault, recovery code), screenshots, CHECK / FAULT lines, and reaching a control by Tab alone.
+"""What the walks share: the catalogue of the language walked, the first start (terms, vault,
+recovery code), screenshots, CHECK / FAULT lines, and reaching a control by Tab alone.
 Import after `from walk import *`; call `setup(LANG, OUT)` first."""
 import json, os, time
 from walk import *
@@ -98,20 +98,26 @@ def tab_to(target_or_test, limit=80, back=False, quiet=False):
     return None
 
 
+def make_vault(a, text, password="correct horse battery 9"):
+    """A first start up to the recovery code noted: the terms accepted, a new vault sealed with
+    `password`. `text` gives a catalogue key's text (each walk reads its own language's)."""
+    click(find(a, role="check box", name=text("cgv.case")))
+    click(find(a, name=text("cgv.bouton")))
+    pw = []
+    while len(pw) < 2:
+        pw = find_all(a, role="password text"); time.sleep(0.3)
+    for f in pw[:2]:
+        click(f); type_keys(password)
+    click(find(a, name=text("coffre.portail.bouton")))
+    find(a, contains=text("code.aria", code="").strip(), timeout=30)
+    click(find(a, name=text("code.note"), timeout=10))
+
+
 def first_start():
     """Terms, a new vault, the recovery code noted: the home screen with its welcome guide."""
     global A
     A = app()
-    click(find(A, role="check box", name=T("cgv.case")))
-    click(find(A, name=T("cgv.bouton")))
-    pw = []
-    while len(pw) < 2:
-        pw = find_all(A, role="password text"); time.sleep(0.3)
-    for f in pw[:2]:
-        click(f); type_keys("correct horse battery 9")
-    click(find(A, name=T("coffre.portail.bouton")))
-    find(A, contains=T("code.aria", code="")[:-1], timeout=30)
-    click(find(A, name=T("code.note"), timeout=10))
+    make_vault(A, T)
     time.sleep(1)
     return A
 

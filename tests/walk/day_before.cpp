@@ -6,16 +6,11 @@
 //   day_before DIR PASSWORD-FILE
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
+#include "../cli/folder_vault.h"
 #include "notation/dates.h"
-#include "storage/database.h"
-#include "storage/record_store.h"
-#include "storage/vault.h"
-#include "storage/vault_session.h"
 
 namespace {
 
@@ -30,20 +25,12 @@ std::string isoDay(std::chrono::sys_days day) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: day_before DIR PASSWORD-FILE\n";
+    const auto folder = openFolderVault(argc, argv, "day_before");
+    if (!folder)
         return 2;
-    }
-    std::ifstream in(argv[2]);
-    std::string password;
-    std::getline(in, password);
-    using namespace genogram::storage;
-    initSecureMemory();
-    VaultSession session;
-    Database db((std::filesystem::path(argv[1]) / kDatabaseFileName).string());
-    RecordStore store(db, session);
-    Vault vault(store, session);
-    auto unlocked = vault.unlockWithPassword(password);
+    auto& store = folder->store;
+    auto& vault = folder->vault;
+    auto unlocked = vault.unlockWithPassword(folder->password);
     if (!unlocked.ok() || !unlocked.value()) {
         std::cerr << "cannot unlock the vault\n";
         return 1;

@@ -7,6 +7,7 @@ Each line starting with "CHECK" says what was looked at and what was seen; "FAUL
 seen to be wrong. Screenshots /tmp/fam-…-NN-what.png."""
 import json, os, re, subprocess, sys, time
 from walk import *
+import common
 
 LANG, MODE, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -298,16 +299,7 @@ NAMES = ["Camille", "Paul", "Marie", "Henri", "Odette", "Louis", "Rose", "Lina",
 # --- first start ---------------------------------------------------------------------------------
 a = app()
 print("window:", window_box())
-click(find(a, role="check box", name=T("cgv.case")))
-click(find(a, name=T("cgv.bouton")))
-pw = []
-while len(pw) < 2:
-    pw = find_all(a, role="password text"); time.sleep(0.3)
-for f in pw[:2]:
-    click(f); type_keys("correct horse battery 9")
-click(find(a, name=T("coffre.portail.bouton")))
-find(a, contains=T("code.aria", code="").strip(), timeout=30)
-click(find(a, name=T("code.note")))
+common.make_vault(a, T)
 key("Escape")  # the welcome guide
 snap("accueil-vide")
 click(find(a, name=T("accueil.nouveauDossier")))

@@ -12,6 +12,7 @@ English), by the real mouse, real keys and the accessibility tree. Two sittings 
 Run from the worktree (it reads the catalogues). Screenshots OUT/time-LANG-*.png."""
 import json, os, subprocess, sys, time
 from walk import *
+import common
 
 ROOT = os.getcwd()
 LANG = os.environ.get("WALK_LANG", "fr")
@@ -78,15 +79,7 @@ a = app()
 this_year = time.localtime().tm_year
 
 if PHASE == "seance":
-    click(find(a, role="check box", name=T("cgv.case")))
-    click(find(a, name=T("cgv.bouton")))
-    pw = []
-    while len(pw) < 2:
-        pw = find_all(a, role="password text"); time.sleep(0.3)
-    for f in pw[:2]:
-        click(f); type_keys(PASSWORD)
-    click(find(a, name=T("coffre.portail.bouton")))
-    click(find(a, name=T("code.note"), timeout=30))
+    common.make_vault(a, T, PASSWORD)
     # The welcome guide opens by itself: "Voir un exemple" opens the example.
     click(find(a, name=T("guide.voirExemple"), timeout=15))
     s = slider(a)

@@ -4,9 +4,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "editor/panels/side_panel.h"
 #include "ui/ui.h"
 
 namespace duradozedi::editor {
@@ -22,31 +22,12 @@ ChangesPanel::ChangesPanel(QWidget* parent) : QFrame(parent) {
         "QPushButton[rangee=\"true\"]:focus { border: 2px solid #446e96; }"
         "QPushButton[ajout=\"true\"] { border-left: 4px solid #059669; }"
         "QPushButton[ajout=\"false\"] { border-left: 4px solid #D97706; }"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* header = new QWidget(this);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(16, 12, 10, 6);
-    title_ = plainLabel(header,
-                        QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937;"), true);
-    headerLayout->addWidget(title_, 1);
-    close_ = makePanelCloseButton(header);
-    close_->setObjectName(QStringLiteral("fermerSeance"));
-    headerLayout->addWidget(close_);
-    outer->addWidget(header);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("corpsSeance"));
-    body->setStyleSheet(QStringLiteral("QWidget#corpsSeance { background: #fafafa; }"));
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(16, 0, 16, 16);
-    layout->setSpacing(8);
+    const SidePanelFrame frame = layOutSidePanel(this, QStringLiteral("fermerSeance"),
+                                                 QStringLiteral("corpsSeance"), true);
+    title_ = frame.title;
+    close_ = frame.close;
+    QVBoxLayout* layout = frame.body;
+    QWidget* body = layout->parentWidget();
     status_ = plainLabel(body, QStringLiteral("font-size: 12.5px; color: #64748b;"));
     status_->setObjectName(QStringLiteral("seanceEtat"));
     layout->addWidget(status_);
@@ -57,8 +38,6 @@ ChangesPanel::ChangesPanel(QWidget* parent) : QFrame(parent) {
     listLayout_->setSpacing(4);
     layout->addWidget(list_);
     layout->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
 
     connect(close_, &QPushButton::clicked, this, &ChangesPanel::closeRequested);
     onLanguageChange(this, [this] { retranslate(); });

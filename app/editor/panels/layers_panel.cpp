@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <unordered_map>
@@ -13,6 +12,7 @@
 #include "document/branches.h"
 #include "editor/editor_document.h"
 #include "editor/panels/shown_names.h"
+#include "editor/panels/side_panel.h"
 #include "ui/icons.h"
 #include "ui/ui.h"
 
@@ -65,32 +65,13 @@ LayersPanel::LayersPanel(EditorDocument& document, QWidget* parent)
         "QPushButton[rangee=\"true\"]:checked { background: #eaf1f7; border: 1.5px solid #5b8db8; }"
         "QPushButton[rangee=\"true\"]:focus { border: 2px solid #446e96; }"
         "QPushButton[rangee=\"true\"]:disabled { background: transparent; }"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
     // The header stays while the tree scrolls.
-    auto* header = new QWidget(this);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(16, 12, 10, 6);
-    title_ = plainLabel(
-        header, QStringLiteral("font-size: 16px; font-weight: 700; color: #1f2937;"), false);
-    headerLayout->addWidget(title_, 1);
-    close_ = makePanelCloseButton(header);
-    close_->setObjectName(QStringLiteral("fermerCalques"));
-    headerLayout->addWidget(close_);
-    outer->addWidget(header);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("corpsCalques"));
-    body->setStyleSheet(QStringLiteral("QWidget#corpsCalques { background: #fafafa; }"));
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(16, 0, 16, 16);
-    layout->setSpacing(8);
+    const SidePanelFrame frame = layOutSidePanel(this, QStringLiteral("fermerCalques"),
+                                                 QStringLiteral("corpsCalques"), false);
+    title_ = frame.title;
+    close_ = frame.close;
+    QVBoxLayout* layout = frame.body;
+    QWidget* body = layout->parentWidget();
     description_ = plainLabel(body, QStringLiteral("font-size: 12px; color: #64748b;"));
     layout->addWidget(description_);
     heading_ = plainLabel(
@@ -113,8 +94,6 @@ LayersPanel::LayersPanel(EditorDocument& document, QWidget* parent)
     expandAll_->setObjectName(QStringLiteral("toutDeplier"));
     layout->addWidget(expandAll_);
     layout->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
 
     connect(close_, &QPushButton::clicked, &document_, &EditorDocument::closeLayersPanel);
     connect(expandAll_, &QPushButton::clicked, this, [this] {

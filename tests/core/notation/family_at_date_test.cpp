@@ -12,6 +12,7 @@
 #include "notation/family_at_date.h"
 #include "notation/life_notation.h"
 #include "notation/person_symbol.h"
+#include "side_link.h"
 
 using namespace genogram::document;
 using namespace genogram::notation;
@@ -68,13 +69,7 @@ struct Builder {
     }
     void relation(const std::string& id, const std::string& a, const std::string& b, const std::string& start,
                   const std::string& end = {}) {
-        Link l;
-        l.id = id;
-        l.source = a;
-        l.target = b;
-        l.sourceHandle = "right";
-        l.targetHandle = "left";
-        l.data = linkDataFor("normal");
+        Link l = genogram::document::testing::sideLink(id, a, b, "normal");
         l.data.emotionalType = "conflictuelle";
         l.data.dateDebut = start;
         if (!end.empty())

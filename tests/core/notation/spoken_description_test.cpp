@@ -6,6 +6,7 @@
 #include "document/union_fields.h"
 #include "i18n/language.h"
 #include "notation/spoken_description.h"
+#include "side_link.h"
 
 using namespace genogram;
 using namespace genogram::document;
@@ -43,13 +44,7 @@ struct Family {
     }
     void direct(const char* id, const char* a, const char* b, const char* structural, const char* quality,
                 const char* direction = "") {
-        Link l;
-        l.id = id;
-        l.source = a;
-        l.target = b;
-        l.sourceHandle = "right";
-        l.targetHandle = "left";
-        l.data = linkDataFor(structural);
+        Link l = genogram::document::testing::sideLink(id, a, b, structural);
         l.data.emotionalType = quality;
         l.data.direction = direction;
         doc.edges.push_back(makeLink(std::move(l)));

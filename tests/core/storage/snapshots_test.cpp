@@ -158,12 +158,7 @@ TEST_F(SnapshotTest, StillReadAfterAPasswordChangeAndARecovery) {
 
 TEST_F(SnapshotTest, ReSealedWhenAVersion1VaultIsConverted) {
     const SecureBytes key = storeVersion1Vault("old password");
-    PatientRecord r;
-    r.id = "patient-1-aaaaaa";
-    r.firstName = "Ana";
-    r.document = document::newRecordDocument("Ana", "", "");
-    db->exec("INSERT INTO patients (id, object) VALUES ('patient-1-aaaaaa', '" +
-             support::toJsonText(sealRecordWith(key, recordToJson(r))) + "')");
+    const PatientRecord r = storeVersion1Record(key);
     Json snapshot = Json::object();
     snapshot["id"] = snapshotRowId(r.id, "2026-03-02");
     snapshot["record"] = r.id;

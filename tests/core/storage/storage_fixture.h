@@ -9,10 +9,14 @@
 #include <memory>
 #include <sstream>
 
+#include "document/document.h"
+#include "storage/patient_record.h"
 #include "storage/record_store.h"
 #include "storage/vault.h"
 #include "storage/vault_config.h"
+#include "storage/vault_session.h"
 #include "support/base64.h"
+#include "support/json_text.h"
 
 namespace genogram::storage::testing {
 
@@ -73,6 +77,16 @@ protected:
         v1.verifier = seal(key, kVersion1Marker);
         EXPECT_TRUE(store->putSetting(kSettingVaultConfig, configToJson(v1)).ok());
         return key;
+    }
+    // Ana's record, stored as a vault of the earlier form sealed it, under `key`.
+    PatientRecord storeVersion1Record(const SecureBytes& key) {
+        PatientRecord r;
+        r.id = "patient-1-aaaaaa";
+        r.firstName = "Ana";
+        r.document = document::newRecordDocument("Ana", "", "");
+        db->exec("INSERT INTO patients (id, object) VALUES ('" + r.id + "', '" +
+                 support::toJsonText(sealRecordWith(key, recordToJson(r))) + "')");
+        return r;
     }
     // Every byte the store wrote: the database file and its log.
     std::string filesOnDisk() const {

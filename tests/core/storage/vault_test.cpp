@@ -246,12 +246,7 @@ TEST_F(VaultTest, Version1ConfigurationIsConvertedAtomically) {
     reopen();
     auto good = store->createRecord({"Ana", "A", ""});  // refused: locked
     EXPECT_FALSE(good.ok());
-    PatientRecord r;
-    r.id = "patient-1-aaaaaa";
-    r.firstName = "Ana";
-    r.document = document::newRecordDocument("Ana", "", "");
-    db->exec("INSERT INTO patients (id, object) VALUES ('patient-1-aaaaaa', '" +
-             support::toJsonText(sealRecordWith(key, recordToJson(r))) + "')");
+    storeVersion1Record(key);
     db->exec(R"(INSERT INTO patients (id, object) VALUES ('patient-2-damaged', '{"id":"patient-2-damaged","updatedAt":"","vault":1,"iv":"AAAAAAAAAAAAAAAA","data":"AAAAAAAAAAAAAAAAAAAAAA=="}'))");
     reopen();
     EXPECT_FALSE(vault->unlockWithPassword("wrong").value());

@@ -54,10 +54,20 @@ struct Candidate {
     long long work = 0;     // what measuring it cost, in the units of `kMeasureBudget`
     bool complete = true;   // its crossings were counted to the end
     int births = 0;         // dated siblings standing against their order of births
+    double faults = 0;      // `readerFaults` of its drawing
 };
 
-// The score with the siblings out of their order of births.
-double ranked(const Candidate& k) { return rankedScore(k.score, k.births); }
+// What a couple line through a stranger costs beyond the score's 1: the
+// line reads as a couple of the wrong persons (a second partner drawn
+// beyond the first), as bad as two crossings.
+constexpr double kStrangerOnCoupleLine = 5;
+
+// What a layout weighs beyond the score: couple lines through strangers.
+double readerFaults(const LayoutMeasures& m) { return kStrangerOnCoupleLine * m.enj; }
+
+// The score with the siblings out of their order of births and the faults a
+// reader meets that the score weighs too little.
+double ranked(const Candidate& k) { return rankedScore(k.score, k.births) + k.faults; }
 
 // Whether `k` is a better layout than `than`.
 bool better(const Candidate& k, const Candidate& than) {
@@ -153,8 +163,10 @@ public:
         // The moves sometimes propose an order already measured: the answer
         // is the same, so it is not computed again.
         if (const auto it = measured_.find(order); it != measured_.end()) return it->second;
+        const Order asked = moves_.hasTwins() ? order : Order{};
         Candidate k = counted(std::move(order), kPlaced);
         measured_.emplace(k.order, k);
+        if (moves_.hasTwins() && k.order != asked) measured_.emplace(asked, k);  // the twins brought together
         return k;
     }
 
@@ -200,11 +212,15 @@ public:
     Candidate measure(Order order, Drawn drawing = kPlaced, const Placement* placed = nullptr) {
         Candidate k;
         k.order = std::move(order);
+        // Whatever move proposed it, twins stand side by side; the drawing
+        // given is then that of another order.
+        if (moves_.twinsTogether(k.order)) placed = nullptr;
         k.at = placed != nullptr ? *placed : placeFromOrder(c_, base_, k.order);
         if (drawing) k.at = compactPlacement(c_, base_, k.order, k.at, *drawing);
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
         k.births = birthOrderBreaks(c_, k.at.x);
+        k.faults = readerFaults(k.measures);
         const detail::CountWork& work = segments_.lastWork();
         k.work = work.spent + kWorkPerSegment * static_cast<long long>(segments_.size());
         if (!work.complete()) {
@@ -790,6 +806,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     result.measures = a.measures;
     result.score = a.score;
     result.birthOrderBreaks = a.births;
+    result.rank = ranked(a);
     result.evaluations = search.evaluations;
     result.blockSwaps = search.blockSwaps;
     return result;

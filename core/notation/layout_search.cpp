@@ -62,8 +62,70 @@ struct Candidate {
 // beyond the first), as bad as two crossings.
 constexpr double kStrangerOnCoupleLine = 5;
 
-// What a layout weighs beyond the score: couple lines through strangers.
-double readerFaults(const LayoutMeasures& m) { return kStrangerOnCoupleLine * m.enj; }
+// What two child buses of different parents on one height with
+// overlapping spans cost: nobody can tell which children hang from whom, as
+// bad as two crossings.
+constexpr double kOverlappingBuses = 6;
+
+// The pairs of child buses of different parents that lie on one height with
+// overlapping spans. A parent's bus is the span of the horizontal pieces of
+// its child lines at the height of the first; `room` is working space.
+long overlappingBuses(const std::vector<LinkSegment>& segments, const std::vector<detail::LinkInfo>& infos,
+                      std::vector<std::tuple<double, double, double, int>>& room) {
+    // (height, left, right, parent) per parent, built from its pieces.
+    room.clear();
+    std::unordered_map<int, std::size_t> busOf;
+    for (const LinkSegment& s : segments) {
+        const auto& info = infos[static_cast<std::size_t>(s.link)];
+        if (info.role != detail::LinkRole::child || s.a.y != s.b.y || s.a.x == s.b.x) continue;
+        const double y = std::round(s.a.y * 10) / 10;
+        const auto [it, added] = busOf.try_emplace(info.unionEnd, room.size());
+        if (added) room.emplace_back(y, std::min(s.a.x, s.b.x), std::max(s.a.x, s.b.x), info.unionEnd);
+        auto& [by, lo, hi, source] = room[it->second];
+        if (by != y) continue;
+        lo = std::min({lo, s.a.x, s.b.x});
+        hi = std::max({hi, s.a.x, s.b.x});
+    }
+    std::sort(room.begin(), room.end());
+    long pairs = 0;
+    for (std::size_t i = 0; i < room.size(); ++i) {
+        const auto& [y, lo, hi, source] = room[i];
+        for (std::size_t j = i + 1; j < room.size(); ++j) {
+            const auto& [y2, lo2, hi2, source2] = room[j];
+            if (y2 != y || lo2 >= hi) break;
+            if (std::min(hi, hi2) - lo2 > 1e-6) ++pairs;
+        }
+    }
+    return pairs;
+}
+
+// What a child standing away from their parents' union point costs, per 110
+// units beyond half a person's spacing: on a large family the score sees
+// crossings and width, not that nobody can find whose children stand where.
+constexpr double kChildDistance = 0.3;
+
+// How far the children stand from their parents' union point (a lone
+// parent's centre), in 110s beyond 65 each. Only those placed as children
+// count: the index person stands where the record puts them, and the
+// parents of somebody who married in come to them, not they to their parents.
+double childDistance(const LayoutContext& c, const InitialOrder& base, const Placement& at) {
+    double sum = 0;
+    for (std::size_t i = 0; i < c.parentSource.size(); ++i) {
+        const int s = c.parentSource[i];
+        if (s < 0 || !c.isPerson[i] || !base.childOfUnion[i]) continue;
+        const auto u = static_cast<std::size_t>(s);
+        const double from = at.x[u] + (c.isUnion[u] ? 12 : 30);
+        sum += std::max(0.0, std::abs(at.x[i] + 30 - from) - 65);
+    }
+    return sum / 110;
+}
+
+// What a layout weighs beyond the score: couple lines through strangers,
+// child buses lying on one another and children far from their parents.
+double readerFaults(const LayoutMeasures& m, long busPairs, double children) {
+    return kStrangerOnCoupleLine * m.enj + kOverlappingBuses * static_cast<double>(busPairs) +
+           kChildDistance * children;
+}
 
 // The score with the siblings out of their order of births and the faults a
 // reader meets that the score weighs too little.
@@ -154,7 +216,7 @@ public:
     Search(const LayoutContext& c, const InitialOrder& base, const std::vector<document::LinkPtr>& links,
            const Previous& prev, Lookahead* lookahead = nullptr)
         : c_(c), base_(base), geometry_(c.nodes), segments_(geometry_, links), prev_(prev),
-          moves_(c, base), lookahead_(lookahead) {
+          moves_(c, base), lookahead_(lookahead), infos_(detail::linkInfos(links)) {
         // No single count may cost more than a quarter of a whole search.
         segments_.setWorkLimit(static_cast<long long>(kMeasureBudget / 4));
     }
@@ -220,7 +282,7 @@ public:
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
         k.births = birthOrderBreaks(c_, k.at.x);
-        k.faults = readerFaults(k.measures);
+        k.faults = readerFaults(k.measures, overlappingBuses(segments_.drawn(), infos_, busRoom_), childDistance(c_, base_, k.at));
         const detail::CountWork& work = segments_.lastWork();
         k.work = work.spent + kWorkPerSegment * static_cast<long long>(segments_.size());
         if (!work.complete()) {
@@ -373,6 +435,8 @@ private:
     std::map<Job, std::vector<std::pair<std::vector<double>, Candidate>>> compacted_;  // by the placement's x
     std::size_t costPerCandidate_ = 0;
     std::size_t spent_ = 0;
+    std::vector<detail::LinkInfo> infos_;
+    std::vector<std::tuple<double, double, double, int>> busRoom_;
 };
 
 void Lookahead::help(Search& helper) {

@@ -62,8 +62,11 @@ LayoutMoves::LayoutMoves(const LayoutContext& c, const InitialOrder& base)
         for (std::size_t i = 0; i < n; ++i) {
             if (c.isPerson[i]) sets[find(static_cast<int>(i))].push_back(static_cast<int>(i));
         }
+        twinSet_.assign(n, -1);
         for (auto& [root, members] : sets) {
-            if (members.size() > 1) twinSets_.push_back(std::move(members));
+            if (members.size() < 2) continue;
+            for (const int m : members) twinSet_[static_cast<std::size_t>(m)] = static_cast<int>(twinSets_.size());
+            twinSets_.push_back(std::move(members));
         }
     }
 }
@@ -493,13 +496,27 @@ Order LayoutMoves::birthOrder(const Order& order) const {
 bool LayoutMoves::twinsTogether(Order& order) const {
     if (twinSets_.empty()) return false;
     bool changed = false;
+    std::vector<std::pair<int, int>> found;  // (set, node) of the row's twins
     for (auto& [gen, row] : order) {
-        for (const auto& members : twinSets_) {
-            // The twins of the set on this row, in row order.
+        found.clear();
+        for (const int node : row) {
+            const int set = twinSet_[static_cast<std::size_t>(node)];
+            if (set >= 0) found.emplace_back(set, static_cast<int>(found.size()));
+        }
+        if (found.size() < 2) continue;
+        // Each set's twins on this row, in row order (the second of each
+        // pair is the rank among the row's twins).
+        std::vector<int> twins;
+        for (const int node : row) {
+            if (twinSet_[static_cast<std::size_t>(node)] >= 0) twins.push_back(node);
+        }
+        std::stable_sort(found.begin(), found.end());
+        for (std::size_t from = 0; from < found.size();) {
+            std::size_t to = from;
+            while (to < found.size() && found[to].first == found[from].first) ++to;
             std::vector<int> here;
-            for (const int node : row) {
-                if (std::binary_search(members.begin(), members.end(), node)) here.push_back(node);
-            }
+            for (std::size_t k = from; k < to; ++k) here.push_back(twins[static_cast<std::size_t>(found[k].second)]);
+            from = to;
             if (here.size() < 2) continue;
             // Each twin after the first joins the group on its right, the
             // group's last twin facing it; a unit that cannot move stays,

@@ -111,6 +111,7 @@ private:
     std::vector<char> pinnedRoot_;  // node whose root is the root of a pinned person
     std::vector<char> datedSibling_;  // a child of a family with two or more dated children, dated itself
     std::vector<std::vector<int>> twinSets_;  // persons joined by twins lines, by set, in node order
+    std::vector<int> twinSet_;                // each node's set, −1 none
 };
 
 // --- The layout as the editor calls it -------------------------------------------------

@@ -1181,3 +1181,55 @@ TEST(LayoutSearch, ASecondPartnerStandsOnTheOtherSide) {
         }
     }
 }
+
+// Over generated families, with and without pinned persons and dates: twins
+// stand side by side (no person between them on their row) unless one of
+// them is pinned or has partners on both sides, pinned persons stay where they were put, and on small
+// families no two child buses of different parents lie on one height with
+// overlapping spans.
+TEST(LayoutSearch, GeneratedFamiliesKeepTwinsTogetherPinnedInPlaceAndBusesApart) {
+    int twinsSeen = 0;
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        const std::size_t persons = 20 + seed * 7;
+        const Generated g(persons, seed, seed % 3 == 0, seed % 4 == 0);
+        const auto& doc = g.doc;
+        const auto r = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+        std::map<std::string, const document::PersonNode*> before;
+        for (const auto& n : doc.nodes) {
+            if (const auto* p = n->person()) before[p->id] = p;
+        }
+        for (const auto& n : r.places) {
+            const auto* p = n->person();
+            if (p == nullptr || !p->metadata.pinned) continue;
+            EXPECT_EQ(p->position.x, before[p->id]->position.x) << "seed " << seed;
+            EXPECT_EQ(p->position.y, before[p->id]->position.y) << "seed " << seed;
+        }
+        for (const auto& l : doc.edges) {
+            if (l->data.structural() != "jumeaux") continue;
+            if (before[l->source]->metadata.pinned || before[l->target]->metadata.pinned) continue;
+            // A twin with partners on both sides has no free side for the other.
+            auto unions = [&](const std::string& id) { return g.c.unionsByPerson[static_cast<std::size_t>(g.c.indexOf(id))].size(); };
+            if (unions(l->source) > 1 || unions(l->target) > 1) continue;
+            ++twinsSeen;
+            EXPECT_TRUE(personsBetween(r.places, l->source, l->target).empty())
+                << "seed " << seed << ", twins " << l->source << " and " << l->target;
+        }
+        // Child buses: the horizontal pieces of each parent's child lines, by height.
+        const auto links = document::applyUnionFields(doc.edges);
+        std::map<std::pair<double, std::string>, std::pair<double, double>> bus;
+        for (const auto& s : structuralSegments(r.places, links)) {
+            const auto& l = *links[static_cast<std::size_t>(s.link)];
+            if (!document::isDescentLink(l) || s.a.y != s.b.y || s.a.x == s.b.x) continue;
+            auto [it, added] = bus.try_emplace({s.a.y, l.source}, std::min(s.a.x, s.b.x), std::max(s.a.x, s.b.x));
+            it->second = {std::min({it->second.first, s.a.x, s.b.x}), std::max({it->second.second, s.a.x, s.b.x})};
+        }
+        if (persons > 60) continue;
+        for (auto a = bus.begin(); a != bus.end(); ++a) {
+            for (auto b = std::next(a); b != bus.end() && b->first.first == a->first.first; ++b) {
+                const double shared = std::min(a->second.second, b->second.second) - std::max(a->second.first, b->second.first);
+                EXPECT_LE(shared, 0) << "seed " << seed << ": buses of " << a->first.second << " and " << b->first.second;
+            }
+        }
+    }
+    EXPECT_GT(twinsSeen, 0);  // the families did hold twins
+}

@@ -595,8 +595,12 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
 // Up to this many persons each search ends with restarts of the crossing
 // reduction (below). They cost a few milliseconds at 50 persons and about
 // 30 at 200, where they take a fifth of the straight crossings off; beyond,
-// each restart costs as much as a whole search.
-constexpr int kRestartsUpTo = 250;
+// each restart costs as much as a whole search: up to `kRestartsUpTo` a
+// large family has `kLargeRestarts` of them, where they still take off a
+// tenth of the crossings.
+constexpr int kRestartsUpTo = 1000;
+constexpr int kSmallRestartsUpTo = 250;
+constexpr int kLargeRestarts = 2;
 
 // Restarts the crossing reduction from the best order `best` of `search`, a
 // few times in a chain: each time from the best order so far with some
@@ -607,7 +611,7 @@ constexpr int kRestartsUpTo = 250;
 // on every machine: same input, same output.
 void restartReduction(Search& search, const LayoutContext& c, const InitialOrder& base, Candidate& best,
                       std::uint32_t seed) {
-    constexpr int kRestarts = 6;
+    const int kRestarts = c.personCount > kSmallRestartsUpTo ? kLargeRestarts : 6;
     constexpr int kExchanges = 6;
     if (c.personCount > kRestartsUpTo) return;
     std::mt19937 draw(seed);

@@ -509,12 +509,13 @@ void tryCompacted(Search& search, Candidate& k,
     }
 }
 
-// How far a layered crossing reduction goes: its sweeps; whether every order
+// How far a layered crossing reduction goes: its sweeps (two found as good
+// as four on generated families, for less time); whether every order
 // it reaches is scored, or only the last of each kind of sweep; whether the
 // best is also drawn with parents over their children; whether the second
 // kind of sweep may run on another core.
 struct Reduction {
-    int sweeps = 4;
+    int sweeps = 2;
     bool everyOrder = true;
     bool overChildren = true;
     bool aside = true;
@@ -605,7 +606,7 @@ constexpr int kLargeRestarts = 2;
 // Restarts the crossing reduction from the best order `best` of `search`, a
 // few times in a chain: each time from the best order so far with some
 // neighbouring family blocks exchanged at random, so that the sweeps leave
-// the arrangement they settled in; two sweeps, the last order of each kind
+// the arrangement they settled in; one sweep, the last order of each kind
 // scored, drawn compacted with rows free; kept when it scores lower. The
 // blocks are drawn by a generator of fixed seed, whose numbers are the same
 // on every machine: same input, same output.
@@ -625,7 +626,7 @@ void restartReduction(Search& search, const LayoutContext& c, const InitialOrder
         }
         // The two searches restart at the same time, each on its own core:
         // both kinds of sweep are made here.
-        const Reduction quick{.sweeps = 2, .everyOrder = false, .overChildren = false, .aside = false};
+        const Reduction quick{.sweeps = 1, .everyOrder = false, .overChildren = false, .aside = false};
         if (auto k = layeredCandidate(search, c, base, start, quick); k && better(*k, best)) best = std::move(*k);
     }
 }

@@ -38,6 +38,37 @@ LayoutMoves::LayoutMoves(const LayoutContext& c, const InitialOrder& base)
     for (const auto& family : c.datedSiblings) {
         for (int child : family) datedSibling_[static_cast<std::size_t>(child)] = true;
     }
+    // Sets of twins: persons joined by twins lines, directly or through a
+    // third (triplets).
+    const std::size_t n = c.ids.size();
+    std::vector<int> set(n);
+    for (std::size_t i = 0; i < n; ++i) set[i] = static_cast<int>(i);
+    auto find = [&](int i) {
+        while (set[static_cast<std::size_t>(i)] != i) i = set[static_cast<std::size_t>(i)] = set[static_cast<std::size_t>(set[static_cast<std::size_t>(i)])];
+        return i;
+    };
+    bool any = false;
+    for (const auto& l : c.links) {
+        const auto type = l->data.structural();
+        if (type != "jumeaux" && type != "jumeaux-mono") continue;
+        const int a = c.indexOf(l->source), b = c.indexOf(l->target);
+        if (a < 0 || b < 0 || a == b || !c.isPerson[static_cast<std::size_t>(a)] || !c.isPerson[static_cast<std::size_t>(b)]) continue;
+        const int ra = find(a), rb = find(b);
+        if (ra != rb) set[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+        any = true;
+    }
+    if (any) {
+        std::map<int, std::vector<int>> sets;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (c.isPerson[i]) sets[find(static_cast<int>(i))].push_back(static_cast<int>(i));
+        }
+        twinSet_.assign(n, -1);
+        for (auto& [root, members] : sets) {
+            if (members.size() < 2) continue;
+            for (const int m : members) twinSet_[static_cast<std::size_t>(m)] = static_cast<int>(twinSets_.size());
+            twinSets_.push_back(std::move(members));
+        }
+    }
 }
 
 bool LayoutMoves::blockHasPinned(const std::vector<int>& row, const RowBlock& b) const {
@@ -460,6 +491,83 @@ Order LayoutMoves::birthOrder(const Order& order) const {
         row = std::move(next);
     }
     return out;
+}
+
+bool LayoutMoves::twinsTogether(Order& order) const {
+    if (twinSets_.empty()) return false;
+    bool changed = false;
+    std::vector<std::pair<int, int>> found;  // (set, node) of the row's twins
+    for (auto& [gen, row] : order) {
+        found.clear();
+        for (const int node : row) {
+            const int set = twinSet_[static_cast<std::size_t>(node)];
+            if (set >= 0) found.emplace_back(set, static_cast<int>(found.size()));
+        }
+        if (found.size() < 2) continue;
+        // Each set's twins on this row, in row order (the second of each
+        // pair is the rank among the row's twins).
+        std::vector<int> twins;
+        for (const int node : row) {
+            if (twinSet_[static_cast<std::size_t>(node)] >= 0) twins.push_back(node);
+        }
+        std::stable_sort(found.begin(), found.end());
+        for (std::size_t from = 0; from < found.size();) {
+            std::size_t to = from;
+            while (to < found.size() && found[to].first == found[from].first) ++to;
+            std::vector<int> here;
+            for (std::size_t k = from; k < to; ++k) here.push_back(twins[static_cast<std::size_t>(found[k].second)]);
+            from = to;
+            if (here.size() < 2) continue;
+            // Each twin after the first joins the group on its right, the
+            // group's last twin facing it; a unit that cannot move stays,
+            // and the group goes on from it.
+            int last = here.front();
+            for (std::size_t t = 1; t < here.size(); ++t) {
+                const int twin = here[t];
+                const auto runs = coupleRuns(c_, row);
+                auto runOf = [&](int node) {
+                    const auto at = static_cast<std::size_t>(std::find(row.begin(), row.end(), node) - row.begin());
+                    return static_cast<std::size_t>(std::find_if(runs.begin(), runs.end(), [&](const CoupleRun& r) {
+                                                        return at >= r.begin && at < r.end;
+                                                    }) - runs.begin());
+                };
+                const std::size_t anchor = runOf(last), moving = runOf(twin);
+                const CoupleRun& a = runs[anchor];
+                const CoupleRun& m = runs[moving];
+                const bool anchorRight = row[a.end - 1] == last;  // the last twin closes its unit
+                const bool facing = moving == anchor + 1 && row[m.begin] == twin && anchorRight;
+                if (moving == anchor || facing || !m.movable) {
+                    last = twin;
+                    continue;
+                }
+                std::vector<int> unit(row.begin() + static_cast<std::ptrdiff_t>(m.begin),
+                                      row.begin() + static_cast<std::ptrdiff_t>(m.end));
+                // Into its place beside the anchor: after it when the last
+                // twin closes its unit, or when the unit cannot turn; before
+                // it when the last twin opens it.
+                const bool before = !anchorRight && row[a.begin] == last;
+                if ((before ? unit.back() : unit.front()) != twin && (before ? unit.front() : unit.back()) == twin) {
+                    std::reverse(unit.begin(), unit.end());
+                }
+                std::vector<int> next;
+                next.reserve(row.size());
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    if (i >= m.begin && i < m.end) continue;
+                    if (before && i == a.begin) next.insert(next.end(), unit.begin(), unit.end());
+                    next.push_back(row[i]);
+                    if (!before && i + 1 == a.end) next.insert(next.end(), unit.begin(), unit.end());
+                }
+                if (next != row) {
+                    row = std::move(next);
+                    changed = true;
+                }
+                // With the moved unit before the anchor, the anchor's twin
+                // still ends the group on the right.
+                if (!before) last = twin;
+            }
+        }
+    }
+    return changed;
 }
 
 }  // namespace genogram::notation

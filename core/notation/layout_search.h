@@ -96,12 +96,22 @@ public:
     // standing on both sides of the mirror stay where they are.
     Order birthOrder(const Order& order) const;
 
+    // Twins (persons joined by a twins line, on one row) side by side: each
+    // twin's unit (with their partners and union points) moved beside the
+    // unit of the first twin of their set in the row, turned so that the
+    // twins face each other. Units with a pinned person or standing on both
+    // sides of the mirror stay. False when the order was already so.
+    bool twinsTogether(Order& order) const;
+    bool hasTwins() const { return !twinSets_.empty(); }
+
 private:
     bool blockHasPinned(const std::vector<int>& row, const RowBlock& b) const;
     bool sameSide(std::initializer_list<int> nodes) const;
     const LayoutContext& c_;
     std::vector<char> pinnedRoot_;  // node whose root is the root of a pinned person
     std::vector<char> datedSibling_;  // a child of a family with two or more dated children, dated itself
+    std::vector<std::vector<int>> twinSets_;  // persons joined by twins lines, by set, in node order
+    std::vector<int> twinSet_;                // each node's set, −1 none
 };
 
 // --- The layout as the editor calls it -------------------------------------------------
@@ -122,6 +132,7 @@ struct LayoutResult {
     int evaluations = 0;  // candidates placed and measured
     int blockSwaps = 0;   // block swaps evaluated by the deep search
     int birthOrderBreaks = 0;  // pairs of dated siblings standing against their order of births
+    double rank = 0;  // what the layout weighed when it chose: the score, the births and the faults a reader meets
 };
 
 // How far the layout goes: everything it knows, or only the search of

@@ -143,7 +143,9 @@ TEST(LayoutSearch, ADocumentTooDenseToCountKeepsItsFirstOrder) {
     const auto links = document::withKinshipMarks(doc.nodes, document::applyUnionFields(doc.edges));
     const auto c = makeLayoutContext(doc.nodes, links);
     const auto base = initialOrder(c);
-    const auto at = placeFromOrder(c, base, base.order);
+    Order order = base.order;
+    LayoutMoves(c, base).twinsTogether(order);  // twins side by side, whatever the order
+    const auto at = placeFromOrder(c, base, order);
     for (std::size_t i = 0; i < doc.nodes.size(); ++i) {
         ASSERT_EQ(document::nodePosition(*first.places[i]).x, at.x[i]) << doc.nodes[i]->id();
     }
@@ -563,16 +565,15 @@ TEST(LayoutSearch, NeverWorseThanTheSearchOfReorderingsAlone) {
         if (seed % 3 == 0) generated::pinSome(doc, seed);
         const auto full = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
         const auto alone = layoutDiagram(doc.nodes, doc.edges, std::nullopt, LayoutReach::reorderingsOnly);
-        const double f = rankedScore(full.score, full.birthOrderBreaks);
-        const double a = rankedScore(alone.score, alone.birthOrderBreaks);
+        const double f = full.rank;
+        const double a = alone.rank;
         EXPECT_LE(f, a) << "seed " << seed;
         fullTotal += f;
         aloneTotal += a;
         // Again, from the full layout's places and order.
         const auto fullAgain = layoutDiagram(full.places, doc.edges, full.ordre);
         const auto aloneAgain = layoutDiagram(full.places, doc.edges, full.ordre, LayoutReach::reorderingsOnly);
-        EXPECT_LT(rankedScore(fullAgain.score, fullAgain.birthOrderBreaks),
-                  rankedScore(aloneAgain.score, aloneAgain.birthOrderBreaks) + 1)
+        EXPECT_LT(fullAgain.rank, aloneAgain.rank + 1)
             << "seed " << seed;
     }
     // And the rest is not idle: it wins by far over these families.
@@ -1082,4 +1083,153 @@ TEST(LayoutSearch, ParentlessCoupleStandsInsideASiblingRowOverItsChildren) {
         best = std::min(best, static_cast<long>(crossings(order)));
     }
     EXPECT_LT(inside, outside);
+}
+
+namespace {
+
+// The persons of `row` standing strictly between the x of `a` and of `b`,
+// on the row of `a`.
+std::vector<std::string> personsBetween(const std::vector<document::NodePtr>& places, const std::string& a,
+                                        const std::string& b) {
+    double y = NAN;
+    for (const auto& n : places) {
+        if (n->id() == a) y = document::nodePosition(*n).y;
+    }
+    const double lo = std::min(xOf(places, a), xOf(places, b)), hi = std::max(xOf(places, a), xOf(places, b));
+    std::vector<std::string> out;
+    for (const auto& n : places) {
+        const auto at = document::nodePosition(*n);
+        if (n->person() != nullptr && std::abs(at.y - y) < 1 && at.x > lo && at.x < hi) out.push_back(n->id());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Twins stand side by side whatever the births of their brothers and
+// sisters: an undated twin, a dated one, and a miscarriage dated between
+// them or after them, the children added in every order.
+TEST(LayoutSearch, TwinsStandSideBySide) {
+    struct Child {
+        const char* name;
+        const char* born;
+        const char* life;
+    };
+    const std::vector<std::vector<Child>> cases = {
+        {{"Lina", "2010", ""}, {"Zoé", "", ""}, {"fc", "2012", "fausse-couche"}},
+        {{"Lina", "2010", ""}, {"fc", "2012", "fausse-couche"}, {"Zoé", "", ""}},
+        {{"fc", "2012", "fausse-couche"}, {"Zoé", "", ""}, {"Lina", "2010", ""}},
+        {{"Zoé", "", ""}, {"fc", "2008", "fausse-couche"}, {"Lina", "2010", ""}, {"Paul", "2015", ""}},
+        {{"Lina", "2010", ""}, {"Paul", "2011", ""}, {"Zoé", "2010", ""}},
+    };
+    for (const bool married : {false, true}) {
+        for (const auto& children : cases) {
+            Family f;
+            if (married) f.add("conjoint", "patient");
+            std::map<std::string, std::string> id;
+            for (const auto& child : children) {
+                id[child.name] = f.add("enfant", "patient", {.firstName = child.name, .birthDate = child.born,
+                                                             .lifeSymbol = child.life});
+            }
+            document::IdCounter ids(f.doc.nextId);
+            f.apply(document::addTransversalRelation(id["Lina"], id["Zoé"], std::nullopt, f.doc.nodes, f.doc.edges,
+                                                     ids, "jumeaux"),
+                    ids);
+            const auto r = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+            std::string order;
+            for (const auto& child : children) order += std::string(child.name) + " ";
+            EXPECT_TRUE(personsBetween(r.places, id["Lina"], id["Zoé"]).empty())
+                << "children added " << order << (married ? "to a couple" : "to a lone parent");
+            // Laid out again from its own order and places: still together.
+            const auto again = layoutDiagram(r.places, f.doc.edges, r.ordre);
+            EXPECT_TRUE(personsBetween(again.places, id["Lina"], id["Zoé"]).empty()) << "again, " << order;
+        }
+    }
+}
+
+// Camille married Marc and divorced, then had a child with Karim: Marc and
+// Karim stand one on each side of her, so the couple line to Karim does not
+// run through Marc's symbol.
+TEST(LayoutSearch, ASecondPartnerStandsOnTheOtherSide) {
+    for (const bool withChildOfFirst : {false, true}) {
+        for (const bool patientHasParents : {false, true}) {
+            Family f;
+            if (patientHasParents) {
+                f.add("pere", "patient", {.birthDate = "1955"});
+                f.add("mere", "patient", {.birthDate = "1957"});
+                f.add("frere", "patient", {.birthDate = "1988"});
+            }
+            const std::string marc = f.add("conjoint", "patient", {.firstName = "Marc", .birthDate = "1983"});
+            for (auto& l : f.doc.edges) {
+                if (l->source != marc) continue;
+                document::Link divorced = *l;
+                divorced.data.structuralType = "divorce";
+                l = document::makeLink(std::move(divorced));
+            }
+            if (withChildOfFirst) f.add("enfant", "patient", {.birthDate = "2008", .unionId = f.unionOf(marc)});
+            const std::string karim = f.add("conjoint", "patient",
+                                            {.firstName = "Karim", .birthDate = "1980", .unionId = "nouvelle-union"});
+            const std::string child =
+                f.add("enfant", "patient", {.firstName = "Inès", .birthDate = "2015", .unionId = f.unionOf(karim)});
+            ASSERT_FALSE(child.empty());
+            const auto r = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+            const double camille = xOf(r.places, "patient");
+            EXPECT_LT((xOf(r.places, marc) - camille) * (xOf(r.places, karim) - camille), 0)
+                << (withChildOfFirst ? "a child of the first marriage, " : "") << (patientHasParents ? "parents" : "");
+            EXPECT_TRUE(personsBetween(r.places, "patient", karim).empty());
+            EXPECT_TRUE(personsBetween(r.places, "patient", marc).empty());
+        }
+    }
+}
+
+// Over generated families, with and without pinned persons and dates: twins
+// stand side by side (no person between them on their row) unless one of
+// them is pinned or has partners on both sides, pinned persons stay where they were put, and on small
+// families no two child buses of different parents lie on one height with
+// overlapping spans.
+TEST(LayoutSearch, GeneratedFamiliesKeepTwinsTogetherPinnedInPlaceAndBusesApart) {
+    int twinsSeen = 0;
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        const std::size_t persons = 20 + seed * 7;
+        const Generated g(persons, seed, seed % 3 == 0, seed % 4 == 0);
+        const auto& doc = g.doc;
+        const auto r = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+        std::map<std::string, const document::PersonNode*> before;
+        for (const auto& n : doc.nodes) {
+            if (const auto* p = n->person()) before[p->id] = p;
+        }
+        for (const auto& n : r.places) {
+            const auto* p = n->person();
+            if (p == nullptr || !p->metadata.pinned) continue;
+            EXPECT_EQ(p->position.x, before[p->id]->position.x) << "seed " << seed;
+            EXPECT_EQ(p->position.y, before[p->id]->position.y) << "seed " << seed;
+        }
+        for (const auto& l : doc.edges) {
+            if (l->data.structural() != "jumeaux") continue;
+            if (before[l->source]->metadata.pinned || before[l->target]->metadata.pinned) continue;
+            // A twin with partners on both sides has no free side for the other.
+            auto unions = [&](const std::string& id) { return g.c.unionsByPerson[static_cast<std::size_t>(g.c.indexOf(id))].size(); };
+            if (unions(l->source) > 1 || unions(l->target) > 1) continue;
+            ++twinsSeen;
+            EXPECT_TRUE(personsBetween(r.places, l->source, l->target).empty())
+                << "seed " << seed << ", twins " << l->source << " and " << l->target;
+        }
+        // Child buses: the horizontal pieces of each parent's child lines, by height.
+        const auto links = document::applyUnionFields(doc.edges);
+        std::map<std::pair<double, std::string>, std::pair<double, double>> bus;
+        for (const auto& s : structuralSegments(r.places, links)) {
+            const auto& l = *links[static_cast<std::size_t>(s.link)];
+            if (!document::isDescentLink(l) || s.a.y != s.b.y || s.a.x == s.b.x) continue;
+            auto [it, added] = bus.try_emplace({s.a.y, l.source}, std::min(s.a.x, s.b.x), std::max(s.a.x, s.b.x));
+            it->second = {std::min({it->second.first, s.a.x, s.b.x}), std::max({it->second.second, s.a.x, s.b.x})};
+        }
+        if (persons > 60) continue;
+        for (auto a = bus.begin(); a != bus.end(); ++a) {
+            for (auto b = std::next(a); b != bus.end() && b->first.first == a->first.first; ++b) {
+                const double shared = std::min(a->second.second, b->second.second) - std::max(a->second.first, b->second.first);
+                EXPECT_LE(shared, 0) << "seed " << seed << ": buses of " << a->first.second << " and " << b->first.second;
+            }
+        }
+    }
+    EXPECT_GT(twinsSeen, 0);  // the families did hold twins
 }

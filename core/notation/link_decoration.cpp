@@ -1,6 +1,7 @@
 #include "notation/link_decoration.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -72,28 +73,51 @@ struct BusUnion {
     const double* pipes = nullptr;  // the children's x, into storage kept by the caller
     std::size_t pipeCount = 0;
     Span span;  // from the trunk to the farthest pipe
+    // How far its bus must drop to run at the band's usual height: a union
+    // point raised above its partners' line (a second partner on the same
+    // side) would otherwise draw its bus a few units over another family's.
+    double lift = 0;
     const double* begin() const { return pipes; }
     const double* end() const { return pipes + pipeCount; }
 };
 
-// The lowest of the three lanes not used, or the fourth.
-int lowestFreeLane(const bool (&used)[3]) {
+// Children's buses of one band take lanes: every bus whose span overlaps
+// another's runs at a height of its own, so two sibships never read as one.
+// Up to five lanes run 16 apart below the band's usual bus height; more are
+// spread between 16 above it and 64 below it (clear of the parents' names and
+// of the children's symbols), at least 6 apart; past that many, the last
+// lanes are shared.
+constexpr int kBusLaneCap = 14;
+constexpr double kBusLaneStep = 16;
+constexpr double kBusLaneRoom = 64;   // below the usual height
+constexpr double kBusLaneAbove = 16;  // above it, when five lanes are not enough
+
+// The lowest lane not marked used, or the last one.
+int lowestFreeLane(const std::bitset<kBusLaneCap>& used) {
     int lane = 0;
-    while (lane < 3 && used[lane]) ++lane;
+    while (lane < kBusLaneCap - 1 && used[static_cast<std::size_t>(lane)]) ++lane;
     return lane;
 }
 
-// The lane of each bus: the lowest of three not used by an overlapping bus
-// placed before it, or the fourth.
+// The lane of each bus: the lowest not used by an overlapping bus placed
+// before it.
 void busLanes(const std::vector<BusUnion>& order, std::vector<int>& lanes) {
     lanes.resize(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
-        bool used[3] = {false, false, false};
+        std::bitset<kBusLaneCap> used;
         for (std::size_t k = 0; k < i; ++k) {
-            if (lanes[k] < 3 && overlaps(order[k].span, order[i].span)) used[lanes[k]] = true;
+            if (overlaps(order[k].span, order[i].span)) used[static_cast<std::size_t>(lanes[k])] = true;
         }
         lanes[i] = lowestFreeLane(used);
     }
+}
+
+// How far below the band's usual bus height each lane runs, for a band
+// needing `lanes` lanes.
+double laneDrop(int lane, int lanes) {
+    if (lanes <= 1 + static_cast<int>(kBusLaneRoom / kBusLaneStep)) return kBusLaneStep * lane;
+    const double step = (kBusLaneRoom + kBusLaneAbove) / (lanes - 1);
+    return -kBusLaneAbove + step * lane;
 }
 
 // The crossings between bus `a`, laid in the lower lane, and bus `b` of the
@@ -200,14 +224,14 @@ private:
         }
     }
 
-    // The lane of each place from `from` on: the lowest of three not used by
-    // an overlapping bus placed before it, or the fourth.
+    // The lane of each place from `from` on: the lowest not used by an
+    // overlapping bus placed before it.
     void laneFrom(std::vector<int>& lanes, std::size_t from) const {
         for (std::size_t i = from; i < size_; ++i) {
-            bool used[3] = {false, false, false};
+            std::bitset<kBusLaneCap> used;
             for (const Near& n : nearOf(idAt_[i])) {
                 const std::size_t k = at_[n.other];
-                if (k < i && lanes[k] < 3) used[lanes[k]] = true;
+                if (k < i) used[static_cast<std::size_t>(lanes[k])] = true;
             }
             lanes[i] = lowestFreeLane(used);
         }
@@ -402,10 +426,16 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
                 b.span.lo = std::min(b.span.lo, p);
                 b.span.hi = std::max(b.span.hi, p);
             }
-            byBand[support::jsRound(u.y / 230)].push_back(b);
+            const double band = support::jsRound(u.y / 230);
+            // The drawing's bus height without lanes, and the band's usual one
+            // (from a union point on its partners' line).
+            const double own = (u.y + 12 + b.childRow + 5) / 2;
+            const double usual = (band * 230 + 46 + b.childRow + 5) / 2;
+            if (usual > own && usual - own <= 48) b.lift = usual - own;
+            byBand[band].push_back(b);
         }
-        auto setLane = [&](std::size_t bus, int lane) {
-            for (const auto& line : buses_[bus].lines) out[line.first].filiationStagger = 16.0 * lane;
+        auto setStagger = [&](std::size_t bus, double stagger) {
+            for (const auto& line : buses_[bus].lines) out[line.first].filiationStagger = stagger;
         };
         std::vector<int> lanes;
         for (auto& [band, list] : byBand) {
@@ -420,20 +450,22 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
             if (busCache != nullptr) {
                 for (const auto& u : list) {
                     const auto bus = static_cast<double>(u.bus);
-                    for (double v : {bus, u.trunk, u.childRow, static_cast<double>(u.pipeCount)}) {
+                    for (double v : {bus, u.trunk, u.childRow, static_cast<double>(u.pipeCount), u.lift}) {
                         key.append(reinterpret_cast<const char*>(&v), sizeof v);
                     }
                     key.append(reinterpret_cast<const char*>(u.pipes), u.pipeCount * sizeof(double));
                 }
                 if (const auto hit = busCache->bands.find(key); hit != busCache->bands.end()) {
-                    for (const auto& [bus, lane] : hit->second) setLane(bus, lane);
+                    for (const auto& [bus, stagger] : hit->second) setStagger(bus, stagger);
                     continue;
                 }
             }
             // Swaps are tried up to 64 unions: past that, listing every
             // overlapping pair grows too fast for a pass that runs on every
             // change.
-            if (list.size() >= 2 && list.size() <= 64) {
+            if (list.size() == 1) {
+                lanes.assign(1, 0);
+            } else if (list.size() <= 64) {
                 BusLaneCount count(list);
                 int best = count.total();
                 for (int pass = 0; pass < 3 && best > 0; ++pass) {
@@ -458,11 +490,13 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
             } else {
                 busLanes(list, lanes);
             }
-            std::vector<std::pair<std::size_t, int>> found;
+            const int laneCount = lanes.empty() ? 0 : *std::max_element(lanes.begin(), lanes.end()) + 1;
+            std::vector<std::pair<std::size_t, double>> found;
             for (std::size_t i = 0; i < list.size(); ++i) {
-                if (lanes[i] == 0) continue;
-                found.emplace_back(list[i].bus, lanes[i]);
-                setLane(list[i].bus, lanes[i]);
+                const double stagger = list[i].lift + laneDrop(lanes[i], laneCount);
+                if (stagger == 0) continue;
+                found.emplace_back(list[i].bus, stagger);
+                setStagger(list[i].bus, stagger);
             }
             if (busCache != nullptr) busCache->bands.emplace(std::move(key), std::move(found));
         }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "document/queries.h"
+#include "notation/link_drawing.h"
 #include "notation/link_style.h"
 #include "notation/person_symbol.h"
 #include "support/js_number.h"
@@ -51,16 +52,12 @@ struct Leg {
     double h, a, b;
 };
 std::vector<Leg> coupleLegs(const GeoNode& person, const Point& uc) {
-    const Point start = coupleStartPoint(person.x, person.y, person.gender, person.lifeSymbol, uc.x, uc.y);
-    if (start.y == uc.y) return {{uc.y, std::min(start.x, uc.x), std::max(start.x, uc.x)}};
-    double corner;
-    if (std::fabs(start.x - uc.x) <= 12) {
-        corner = (start.x + uc.x) / 2;
-    } else {
-        corner = start.x < uc.x ? uc.x - 12 : uc.x + 12;
+    const std::vector<Point> path = couplePath(person, uc);
+    std::vector<Leg> legs;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        if (path[i].y == path[i - 1].y) legs.push_back({path[i].y, std::min(path[i].x, path[i - 1].x), std::max(path[i].x, path[i - 1].x)});
     }
-    return {{start.y, std::min(start.x, corner), std::max(start.x, corner)},
-            {uc.y, std::min(corner, uc.x), std::max(corner, uc.x)}};
+    return legs;
 }
 
 // One union's children's bus in a band: the trunk down from the union point,

@@ -13,6 +13,7 @@
 #include "../document/family_fixture.h"
 #include "document/union_fields.h"
 #include "notation/geometry.h"
+#include "notation/layout.h"
 #include "notation/layout_search.h"
 #include "notation/link_decoration.h"
 #include "notation/link_drawing.h"
@@ -69,6 +70,26 @@ std::vector<std::string> busesTooClose(const DrawnLines& d, double apart) {
             if (overlap && std::fabs(p.y - q.y) < apart) {
                 out.push_back(p.unionId + " at " + std::to_string(p.y) + " and " + q.unionId + " at " +
                               std::to_string(q.y));
+            }
+        }
+    }
+    return out;
+}
+
+// The couple lines that pass through the symbol of a person other than their
+// own (the symbol's box, 5 in from the 60-unit square).
+std::vector<std::string> coupleLinesThroughOthers(const std::vector<document::NodePtr>& nodes, const DrawnLines& d) {
+    std::vector<std::string> out;
+    for (const auto& [link, pts] : d.coupleLines) {
+        for (const auto& n : nodes) {
+            const auto* p = n->person();
+            if (p == nullptr || p->id == link->source) continue;
+            const double x = p->position.x, y = p->position.y;
+            for (std::size_t i = 1; i < pts.size(); ++i) {
+                if (segmentCrossesBox(pts[i - 1], pts[i], x + 5, y + 5, x + 55, y + 55)) {
+                    out.push_back(link->id + " through " + p->id);
+                    break;
+                }
             }
         }
     }
@@ -190,5 +211,45 @@ TEST(LayoutDrawing, GeneratedFamiliesReadAsSeparateSibships) {
         EXPECT_EQ(places.size(), doc.nodes.size());
         const DrawnLines d = draw(places, doc.edges);
         EXPECT_EQ(busesTooClose(d, 16), std::vector<std::string>{}) << "seed " << seed;
+        EXPECT_EQ(coupleLinesThroughOthers(places, d), std::vector<std::string>{}) << "seed " << seed;
     }
+}
+
+// Camille married Marc (divorced), then Karim, with a child. When Karim must
+// stand beyond Marc, the later couple line runs over the row, clear of
+// Marc's symbol and of the divorce text over the first couple's line, and
+// the child's line still leaves from its parents' union point.
+TEST(LayoutDrawing, ASecondCoupleLineRunsClearOfTheFirstPartner) {
+    Family f;
+    const std::string marc = f.add("conjoint", "patient");
+    const std::string karim = f.add("conjoint", "patient");
+    const std::string u1 = f.unionOf(marc), u2 = f.unionOf(karim);
+    for (auto& l : f.doc.edges) {
+        if (l->target == u1 && document::isPartnerLink(*l)) {
+            document::Link copy = *l;
+            copy.data.structuralType = "divorce";
+            copy.data.eventLabel = "m 2001 — d 2009";
+            l = document::makeLink(std::move(copy));
+        }
+    }
+    const std::string child = f.add("enfant", karim, {.unionId = u2});
+    const LayoutContext c = makeLayoutContext(f.doc.nodes, f.doc.edges);
+    const InitialOrder base = initialOrder(c);
+    // Both partners on one side: Karim, beyond Marc, then Camille.
+    Order order = base.order;
+    auto at = [&](const std::string& id) { return c.indexOf(id); };
+    order[0] = {at(karim), at(u2), at(marc), at(u1), at("patient")};
+    const Placement placed = placeFromOrder(c, base, order);
+    std::vector<document::NodePtr> nodes;
+    for (std::size_t i = 0; i < f.doc.nodes.size(); ++i) {
+        nodes.push_back(document::withPosition(f.doc.nodes[i], {placed.x[i], placed.y[i]}));
+    }
+    const DrawnLines d = draw(nodes, f.doc.edges);
+    EXPECT_EQ(coupleLinesThroughOthers(nodes, d), std::vector<std::string>{});
+    // Over the row: above every symbol and above the divorce text's line.
+    const double raised = placed.y[static_cast<std::size_t>(at(u2))] + 12;
+    EXPECT_LT(raised, 0);
+    EXPECT_EQ(placed.y[static_cast<std::size_t>(at(u1))] + 12, 46);
+    // The child hangs from the raised union point.
+    ASSERT_TRUE(d.buses.count(u2) || placed.x[static_cast<std::size_t>(at(child))] + 30 == placed.x[static_cast<std::size_t>(at(u2))] + 12);
 }

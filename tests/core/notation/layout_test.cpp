@@ -139,7 +139,10 @@ TEST(Layout, TwoPartnersOnOneSideUseTwoLanes) {
     const std::string ua = f.unionOf(a), ub = f.unionOf(b);
     // Both partners stand on the same side of the index person: spans overlap.
     EXPECT_EQ(p.x(a) < p.x("patient"), p.x(b) < p.x("patient"));
-    EXPECT_EQ(std::abs(p.y(ua) - p.y(ub)), 16);
+    // The first union on the partners' line, the later one over the row,
+    // clear of the symbols of the partner standing between.
+    EXPECT_EQ(p.y(ua), 34);
+    EXPECT_EQ(p.y(ub), -30);
 }
 
 TEST(Layout, UnionDateReadsYears) {

@@ -253,3 +253,48 @@ TEST(LayoutDrawing, ASecondCoupleLineRunsClearOfTheFirstPartner) {
     // The child hangs from the raised union point.
     ASSERT_TRUE(d.buses.count(u2) || placed.x[static_cast<std::size_t>(at(child))] + 30 == placed.x[static_cast<std::size_t>(at(u2))] + 12);
 }
+
+// How far children stand from under their parents, as the score reads it:
+// nothing while each child is within its sibling row's reach (and 70 more)
+// of the union point's centre; past that, in 110s, at most 130 a child.
+TEST(LayoutDrawing, ChildrenFarFromTheirUnionPointCount) {
+    struct Case {
+        const char* label;
+        double shift;     // the children's row moved sideways from under the union point
+        int children;
+        double expected;  // for all the children, in 110s
+    };
+    const Case cases[] = {
+        {"an only child under its parents", 0, 1, 0},
+        {"an only child beside its union point's line", 69, 1, 0},
+        {"an only child 100 aside", 100, 1, 30.0 / 110},
+        {"an only child far aside counts 130 at most", 2000, 1, 130.0 / 110},
+        {"three children centred", 0, 3, 0},
+        {"three children 100 aside: the farthest 30 past its reach", 100, 3, 30.0 / 110},
+        {"three children 400 aside: 70, then 130 for each farther one", 400, 3, (70.0 + 130 + 130) / 110},
+    };
+    for (const auto& cs : cases) {
+        Family f;
+        const std::string partner = f.add("conjoint", "patient");
+        const std::string u = f.unionOf(partner);
+        std::vector<std::string> kids;
+        for (int k = 0; k < cs.children; ++k) kids.push_back(f.add("enfant", "patient", {.unionId = u}));
+        // The couple at 0 and 138, their union point's centre at 99; the
+        // children 130 apart centred under it, then shifted.
+        std::vector<document::NodePtr> nodes;
+        for (const auto& n : f.doc.nodes) {
+            const std::string& id = n->id();
+            Point at{0, 0};
+            if (id == partner) at = {138, 0};
+            if (id == u) at = {87, 34};
+            const auto k = std::find(kids.begin(), kids.end(), id);
+            if (k != kids.end()) {
+                const double i = static_cast<double>(k - kids.begin()) - (cs.children - 1) / 2.0;
+                at = {99 - 30 + 130 * i + cs.shift, 230};
+            }
+            nodes.push_back(document::withPosition(n, {at.x, at.y}));
+        }
+        const LayoutMeasures m = layoutMeasures(nodes, f.doc.edges, {});
+        EXPECT_NEAR(m.ecart, cs.expected, 1e-9) << cs.label;
+    }
+}

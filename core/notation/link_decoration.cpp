@@ -81,13 +81,13 @@ struct BusUnion {
 // Children's buses of one band take lanes: every bus whose span overlaps
 // another's runs at a height of its own, so two sibships never read as one.
 // Up to five lanes run 16 apart below the band's usual bus height; more are
-// spread between 16 above it and 64 below it (clear of the parents' names and
-// of the children's symbols), at least 6 apart; past that many, the last
+// spread between 30 above it and 64 below it (clear of the parents' names and
+// of the children's symbols), at least 4 apart; past that many, the last
 // lanes are shared.
-constexpr int kBusLaneCap = 14;
+constexpr int kBusLaneCap = 24;
 constexpr double kBusLaneStep = 16;
 constexpr double kBusLaneRoom = 64;   // below the usual height
-constexpr double kBusLaneAbove = 16;  // above it, when five lanes are not enough
+constexpr double kBusLaneAbove = 30;  // above it, when five lanes are not enough
 
 // The lowest lane not marked used, or the last one.
 int lowestFreeLane(const std::bitset<kBusLaneCap>& used) {
@@ -428,7 +428,7 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
             // (from a union point on its partners' line).
             const double own = (u.y + 12 + b.childRow + 5) / 2;
             const double usual = (band * 230 + 46 + b.childRow + 5) / 2;
-            if (usual > own && usual - own <= 48) b.lift = usual - own;
+            if (usual > own && usual - own <= 120) b.lift = usual - own;
             byBand[band].push_back(b);
         }
         auto setStagger = [&](std::size_t bus, double stagger) {
@@ -485,6 +485,9 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
                 }
                 lanes = count.lanes();
             } else {
+                // Too many to try swaps: taken from the left, the lanes are
+                // as few as the most buses over any one point.
+                std::stable_sort(list.begin(), list.end(), [](const BusUnion& a, const BusUnion& b) { return a.span.lo < b.span.lo; });
                 busLanes(list, lanes);
             }
             const int laneCount = lanes.empty() ? 0 : *std::max_element(lanes.begin(), lanes.end()) + 1;

@@ -174,11 +174,12 @@ TEST(LayoutDrawing, ARaisedUnionsBusTakesItsOwnLane) {
 }
 
 // Many families of one band whose buses all overlap: each takes a height of
-// its own, the lanes closer together when there are more than five, still
-// clear of the parents' names and of the children.
+// its own, the lanes closer together when there are more than five (at
+// least 4 apart for two dozen), still clear of the parents' names and of the
+// children.
 TEST(LayoutDrawing, ManyOverlappingBusesEachTakeAHeight) {
     using namespace document;
-    for (int count : {2, 5, 6, 9, 14}) {
+    for (int count : {2, 5, 6, 9, 14, 24}) {
         std::vector<NodePtr> nodes;
         std::vector<LinkPtr> links;
         for (int u = 0; u < count; ++u) {
@@ -192,7 +193,7 @@ TEST(LayoutDrawing, ManyOverlappingBusesEachTakeAHeight) {
         }
         const DrawnLines d = draw(nodes, links);
         ASSERT_EQ(d.buses.size(), static_cast<std::size_t>(count));
-        EXPECT_EQ(busesTooClose(d, count <= 5 ? 16 : 6), std::vector<std::string>{}) << count;
+        EXPECT_EQ(busesTooClose(d, count <= 5 ? 16 : count <= 14 ? 7 : 4), std::vector<std::string>{}) << count;
         for (const auto& [id, bus] : d.buses) {
             EXPECT_GE(bus.y, -230 + 60 + 50) << count << " " << id;
             EXPECT_LE(bus.y, -20) << count << " " << id;

@@ -16,14 +16,13 @@ namespace genogram::notation {
 using document::isDescentLink;
 using document::isPartnerLink;
 
-// What a child standing 110 further from under its parents than its sibling
-// row needs costs: a quarter of 110 more width. Without it nothing in the
-// score kept children near their parents, and on large families the
-// narrowest drawings hung children thousands of units from their union
-// point. More weight steers the search by the drawings it has not compacted
-// yet, whose rows drift apart, and loses orders that keep siblings in their
-// order of births.
-constexpr double kChildDistanceWeight = 0.5;
+// What a far child costs in the score (each counts up to 65 / 110, below):
+// about a third of a crossing. Without it nothing in the score kept children
+// near their parents, and on large families the narrowest drawings hung
+// children thousands of units from their union point. More weight steers
+// the search by the drawings it has not compacted yet, and loses orders that
+// keep siblings in their order of births.
+constexpr double kChildDistanceWeight = 2;
 
 double layoutScore(const LayoutMeasures& m) {
     return 3 * (m.fil + m.conj) + m.enj + 2 * m.fra + m.etr + 2 * m.larg + 3 * m.inv + kChildDistanceWeight * m.ecart;
@@ -36,10 +35,10 @@ namespace detail {
 // parents (an only child beside its union point's line, 69 from it, too).
 constexpr double kChildReach = 130;
 constexpr double kChildNear = 70;
-// Past this much further, a child counts as far, however far: so the count
-// weighs how many children stand away from their parents more than the drift
-// of a few far rows (before the drawing is compacted, rows drift a long way).
-constexpr double kChildFar = 130;
+// Past this much further, a child counts as far, however far: so the measure
+// counts the children standing away from their parents rather than the
+// drift of a few rows (before the drawing is compacted, rows drift far).
+constexpr double kChildFar = 65;
 
 namespace {
 

@@ -257,7 +257,7 @@ TEST(LayoutDrawing, ASecondCoupleLineRunsClearOfTheFirstPartner) {
 
 // How far children stand from under their parents, as the score reads it:
 // nothing while each child is within its sibling row's reach (and 70 more)
-// of the union point's centre; past that, in 110s, at most 130 a child.
+// of the union point's centre; past that, in 110s, at most 65 a child.
 TEST(LayoutDrawing, ChildrenFarFromTheirUnionPointCount) {
     struct Case {
         const char* label;
@@ -269,10 +269,10 @@ TEST(LayoutDrawing, ChildrenFarFromTheirUnionPointCount) {
         {"an only child under its parents", 0, 1, 0},
         {"an only child beside its union point's line", 69, 1, 0},
         {"an only child 100 aside", 100, 1, 30.0 / 110},
-        {"an only child far aside counts 130 at most", 2000, 1, 130.0 / 110},
+        {"an only child far aside counts 65 at most", 2000, 1, 65.0 / 110},
         {"three children centred", 0, 3, 0},
         {"three children 100 aside: the farthest 30 past its reach", 100, 3, 30.0 / 110},
-        {"three children 400 aside: 70, then 130 for each farther one", 400, 3, (70.0 + 130 + 130) / 110},
+        {"three children 400 aside: 65 each", 400, 3, 3 * 65.0 / 110},
     };
     for (const auto& cs : cases) {
         Family f;

@@ -173,9 +173,11 @@ public:
                     sum += centre(child);
                     ++count;
                 }
+                // Each child's line counts, as each child's own pull up does:
+                // a large sibship holds its parents over it.
                 if (count > 0) {
-                    pull += sum / count - centre(node);
-                    ++pulls;
+                    pull += sum - count * centre(node);
+                    pulls += count;
                 }
             }
             // A block pulled by nothing stays, yielding to the others.

@@ -23,6 +23,7 @@ struct LayoutMeasures {
     double etr = 0;   // stretch of sibling rows beyond 110 per gap, in 110s
     double larg = 0;  // width of the diagram in 110s
     double inv = 0;   // pairs of persons of a row whose left-right order flipped
+    double ecart = 0;  // children further from their union point than their sibling row needs, in 110s
     bool operator==(const LayoutMeasures&) const = default;
 };
 

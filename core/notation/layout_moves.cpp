@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace genogram::notation {
@@ -493,10 +494,73 @@ Order LayoutMoves::birthOrder(const Order& order) const {
     return out;
 }
 
+namespace {
+
+// The row with the unit of twin `moving` (a person with their union points
+// and partners) beside the unit of twin `anchor`, turned so that the two
+// face each other: after the anchor's unit when the anchor closes it (or
+// stands inside it), before it when the anchor opens it. Nothing when the
+// two already face each other, share a unit, or the unit cannot move.
+std::optional<std::vector<int>> joinTwin(const LayoutContext& c, const std::vector<int>& row, int anchor, int moving) {
+    const auto runs = coupleRuns(c, row);
+    auto runOf = [&](int node) {
+        const auto at = static_cast<std::size_t>(std::find(row.begin(), row.end(), node) - row.begin());
+        return static_cast<std::size_t>(
+            std::find_if(runs.begin(), runs.end(), [&](const CoupleRun& r) { return at >= r.begin && at < r.end; }) -
+            runs.begin());
+    };
+    const std::size_t ra = runOf(anchor), rm = runOf(moving);
+    const CoupleRun& a = runs[ra];
+    const CoupleRun& m = runs[rm];
+    const bool anchorCloses = row[a.end - 1] == anchor, anchorOpens = row[a.begin] == anchor;
+    const bool facing = (rm == ra + 1 && row[m.begin] == moving && anchorCloses) ||
+                        (rm + 1 == ra && row[m.end - 1] == moving && anchorOpens);
+    if (ra == rm || facing || !m.movable) return std::nullopt;
+    std::vector<int> unit(row.begin() + static_cast<std::ptrdiff_t>(m.begin), row.begin() + static_cast<std::ptrdiff_t>(m.end));
+    const bool before = !anchorCloses && anchorOpens;
+    if ((before ? unit.back() : unit.front()) != moving && (before ? unit.front() : unit.back()) == moving) {
+        std::reverse(unit.begin(), unit.end());
+    }
+    std::vector<int> next;
+    next.reserve(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i >= m.begin && i < m.end) continue;
+        if (before && i == a.begin) next.insert(next.end(), unit.begin(), unit.end());
+        next.push_back(row[i]);
+        if (!before && i + 1 == a.end) next.insert(next.end(), unit.begin(), unit.end());
+    }
+    if (next == row) return std::nullopt;
+    return next;
+}
+
+// Pairs of dated siblings of `person`'s family standing against their order
+// of births on screen in `row` (the partner's side is drawn right to left).
+int birthBreaksAround(const LayoutContext& c, const std::vector<int>& row, int person) {
+    const int source = c.parentSource[static_cast<std::size_t>(person)];
+    if (source < 0) return 0;
+    std::vector<std::pair<std::size_t, int>> dated;  // (place, sibling)
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const auto u = static_cast<std::size_t>(row[i]);
+        if (c.isPerson[u] && c.parentSource[u] == source && c.birthKey[u]) dated.emplace_back(i, row[i]);
+    }
+    int breaks = 0;
+    for (std::size_t x = 0; x < dated.size(); ++x) {
+        for (std::size_t y = x + 1; y < dated.size(); ++y) {
+            const auto a = static_cast<std::size_t>(dated[x].second), b = static_cast<std::size_t>(dated[y].second);
+            if (*c.birthKey[a] == *c.birthKey[b]) continue;
+            const bool olderFirst = *c.birthKey[a] < *c.birthKey[b];  // a stands before b in the row
+            breaks += olderFirst == (c.mirror[a] != 0) ? 1 : 0;
+        }
+    }
+    return breaks;
+}
+
+}  // namespace
+
 bool LayoutMoves::twinsTogether(Order& order) const {
     if (twinSets_.empty()) return false;
     bool changed = false;
-    std::vector<std::pair<int, int>> found;  // (set, node) of the row's twins
+    std::vector<std::pair<int, int>> found;  // (set, rank among the row's twins)
     for (auto& [gen, row] : order) {
         found.clear();
         for (const int node : row) {
@@ -504,8 +568,6 @@ bool LayoutMoves::twinsTogether(Order& order) const {
             if (set >= 0) found.emplace_back(set, static_cast<int>(found.size()));
         }
         if (found.size() < 2) continue;
-        // Each set's twins on this row, in row order (the second of each
-        // pair is the rank among the row's twins).
         std::vector<int> twins;
         for (const int node : row) {
             if (twinSet_[static_cast<std::size_t>(node)] >= 0) twins.push_back(node);
@@ -514,56 +576,29 @@ bool LayoutMoves::twinsTogether(Order& order) const {
         for (std::size_t from = 0; from < found.size();) {
             std::size_t to = from;
             while (to < found.size() && found[to].first == found[from].first) ++to;
+            // Each set's twins on this row, in row order.
             std::vector<int> here;
             for (std::size_t k = from; k < to; ++k) here.push_back(twins[static_cast<std::size_t>(found[k].second)]);
             from = to;
-            if (here.size() < 2) continue;
-            // Each twin after the first joins the group on its right, the
-            // group's last twin facing it; a unit that cannot move stays,
-            // and the group goes on from it.
-            int last = here.front();
+            // Each twin after the first joins the one before: its unit moves
+            // to theirs, or theirs to it, whichever leaves fewer of their
+            // dated brothers and sisters out of their order of births (the
+            // first on a tie); a unit that cannot move stays.
             for (std::size_t t = 1; t < here.size(); ++t) {
-                const int twin = here[t];
-                const auto runs = coupleRuns(c_, row);
-                auto runOf = [&](int node) {
-                    const auto at = static_cast<std::size_t>(std::find(row.begin(), row.end(), node) - row.begin());
-                    return static_cast<std::size_t>(std::find_if(runs.begin(), runs.end(), [&](const CoupleRun& r) {
-                                                        return at >= r.begin && at < r.end;
-                                                    }) - runs.begin());
-                };
-                const std::size_t anchor = runOf(last), moving = runOf(twin);
-                const CoupleRun& a = runs[anchor];
-                const CoupleRun& m = runs[moving];
-                const bool anchorRight = row[a.end - 1] == last;  // the last twin closes its unit
-                const bool facing = moving == anchor + 1 && row[m.begin] == twin && anchorRight;
-                if (moving == anchor || facing || !m.movable) {
-                    last = twin;
-                    continue;
+                auto toAnchor = joinTwin(c_, row, here[t - 1], here[t]);
+                auto toTwin = joinTwin(c_, row, here[t], here[t - 1]);
+                if (toAnchor && toTwin &&
+                    birthBreaksAround(c_, *toTwin, here[t]) < birthBreaksAround(c_, *toAnchor, here[t])) {
+                    toAnchor = std::move(toTwin);
+                } else if (!toAnchor && toTwin && !joinTwin(c_, *toTwin, here[t - 1], here[t])) {
+                    // Only the first twin's unit can move (the second's is
+                    // fixed): it goes to the second.
+                    toAnchor = std::move(toTwin);
                 }
-                std::vector<int> unit(row.begin() + static_cast<std::ptrdiff_t>(m.begin),
-                                      row.begin() + static_cast<std::ptrdiff_t>(m.end));
-                // Into its place beside the anchor: after it when the last
-                // twin closes its unit, or when the unit cannot turn; before
-                // it when the last twin opens it.
-                const bool before = !anchorRight && row[a.begin] == last;
-                if ((before ? unit.back() : unit.front()) != twin && (before ? unit.front() : unit.back()) == twin) {
-                    std::reverse(unit.begin(), unit.end());
-                }
-                std::vector<int> next;
-                next.reserve(row.size());
-                for (std::size_t i = 0; i < row.size(); ++i) {
-                    if (i >= m.begin && i < m.end) continue;
-                    if (before && i == a.begin) next.insert(next.end(), unit.begin(), unit.end());
-                    next.push_back(row[i]);
-                    if (!before && i + 1 == a.end) next.insert(next.end(), unit.begin(), unit.end());
-                }
-                if (next != row) {
-                    row = std::move(next);
+                if (toAnchor) {
+                    row = std::move(*toAnchor);
                     changed = true;
                 }
-                // With the moved unit before the anchor, the anchor's twin
-                // still ends the group on the right.
-                if (!before) last = twin;
             }
         }
     }

@@ -1108,7 +1108,8 @@ std::vector<std::string> personsBetween(const std::vector<document::NodePtr>& pl
 
 // Twins stand side by side whatever the births of their brothers and
 // sisters: an undated twin, a dated one, and a miscarriage dated between
-// them or after them, the children added in every order.
+// them or after them, the children added in every order. The dated children
+// keep their order of births, the undated twin standing by the dated one.
 TEST(LayoutSearch, TwinsStandSideBySide) {
     struct Child {
         const char* name;
@@ -1140,6 +1141,16 @@ TEST(LayoutSearch, TwinsStandSideBySide) {
             for (const auto& child : children) order += std::string(child.name) + " ";
             EXPECT_TRUE(personsBetween(r.places, id["Lina"], id["Zoé"]).empty())
                 << "children added " << order << (married ? "to a couple" : "to a lone parent");
+            // And the dated children still read in their order of births
+            // (on the partner's side too, drawn right to left before the mirror).
+            for (const auto& a : children) {
+                for (const auto& b : children) {
+                    if (*a.born == 0 || *b.born == 0 || std::string(a.born) >= b.born) continue;
+                    EXPECT_LT(xOf(r.places, id[a.name]), xOf(r.places, id[b.name]))
+                        << a.name << " before " << b.name << ", children added " << order
+                        << (married ? "to a couple" : "to a lone parent");
+                }
+            }
             // Laid out again from its own order and places: still together.
             const auto again = layoutDiagram(r.places, f.doc.edges, r.ordre);
             EXPECT_TRUE(personsBetween(again.places, id["Lina"], id["Zoé"]).empty()) << "again, " << order;

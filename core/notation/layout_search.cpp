@@ -71,17 +71,21 @@ constexpr double kOverlappingBuses = 6;
 // overlapping spans. A parent's bus is the span of the horizontal pieces of
 // its child lines at the height of the first; `room` is working space.
 long overlappingBuses(const std::vector<LinkSegment>& segments, const std::vector<detail::LinkInfo>& infos,
-                      std::vector<std::tuple<double, double, double, int>>& room) {
-    // (height, left, right, parent) per parent, built from its pieces.
+                      std::vector<std::tuple<double, double, double, int>>& room, std::vector<int>& busOf) {
+    // (height, left, right, parent) per parent, built from its pieces;
+    // `busOf` the place of each parent's in `room`, −1 none yet.
     room.clear();
-    std::unordered_map<int, std::size_t> busOf;
+    busOf.assign(infos.size() + 1, -1);  // parents are numbered below the number of links
     for (const LinkSegment& s : segments) {
         const auto& info = infos[static_cast<std::size_t>(s.link)];
         if (info.role != detail::LinkRole::child || s.a.y != s.b.y || s.a.x == s.b.x) continue;
         const double y = std::round(s.a.y * 10) / 10;
-        const auto [it, added] = busOf.try_emplace(info.unionEnd, room.size());
-        if (added) room.emplace_back(y, std::min(s.a.x, s.b.x), std::max(s.a.x, s.b.x), info.unionEnd);
-        auto& [by, lo, hi, source] = room[it->second];
+        int& at = busOf[static_cast<std::size_t>(info.unionEnd)];
+        if (at < 0) {
+            at = static_cast<int>(room.size());
+            room.emplace_back(y, std::min(s.a.x, s.b.x), std::max(s.a.x, s.b.x), info.unionEnd);
+        }
+        auto& [by, lo, hi, source] = room[static_cast<std::size_t>(at)];
         if (by != y) continue;
         lo = std::min({lo, s.a.x, s.b.x});
         hi = std::max({hi, s.a.x, s.b.x});
@@ -282,7 +286,7 @@ public:
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
         k.births = birthOrderBreaks(c_, k.at.x);
-        k.faults = readerFaults(k.measures, overlappingBuses(segments_.drawn(), infos_, busRoom_), childDistance(c_, base_, k.at));
+        k.faults = readerFaults(k.measures, overlappingBuses(segments_.drawn(), infos_, busRoom_, busOf_), childDistance(c_, base_, k.at));
         const detail::CountWork& work = segments_.lastWork();
         k.work = work.spent + kWorkPerSegment * static_cast<long long>(segments_.size());
         if (!work.complete()) {
@@ -437,6 +441,7 @@ private:
     std::size_t spent_ = 0;
     std::vector<detail::LinkInfo> infos_;
     std::vector<std::tuple<double, double, double, int>> busRoom_;
+    std::vector<int> busOf_;
 };
 
 void Lookahead::help(Search& helper) {

@@ -13,6 +13,7 @@
 #include "../document/family_fixture.h"
 #include "document/union_fields.h"
 #include "notation/geometry.h"
+#include "notation/layout_compaction.h"
 #include "notation/layout.h"
 #include "notation/layout_search.h"
 #include "notation/link_decoration.h"
@@ -298,4 +299,34 @@ TEST(LayoutDrawing, ChildrenFarFromTheirUnionPointCount) {
         const LayoutMeasures m = layoutMeasures(nodes, f.doc.edges, {});
         EXPECT_NEAR(m.ecart, cs.expected, 1e-9) << cs.label;
     }
+}
+
+// The fit that slides a row's units toward their lines: as many lines
+// straight as the gaps allow, the heavier wishes first.
+TEST(LayoutCompaction, OrderedLeastDeviations) {
+    using Wishes = std::vector<std::vector<std::pair<double, double>>>;
+    struct Case {
+        const char* label;
+        Wishes wishes;
+        std::vector<double> gap;
+        std::optional<std::pair<double, double>> within;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"free: each at the median of its wishes", {{{0, 1}, {10, 1}, {400, 1}}, {{500, 1}}}, {130}, std::nullopt, {10, 500}},
+        {"two wishing one place share the gap", {{{0, 1}}, {{0, 1}}}, {130}, std::nullopt, {-65, 65}},
+        {"the heavier wish keeps its line straight", {{{0, 3}}, {{0, 1}}}, {130}, std::nullopt, {0, 130}},
+        {"three children under one parent: the middle one under it", {{{0, 1}}, {{0, 1}}, {{0, 1}}}, {130, 130}, std::nullopt, {-130, 0, 130}},
+        {"held within the row's extent", {{{0, 1}}, {{900, 1}}}, {130}, std::pair{10.0, 500.0}, {10, 500}},
+    };
+    for (const auto& cs : cases) {
+        EXPECT_EQ(orderedLeastDeviations(cs.wishes, cs.gap, cs.within), cs.expected) << cs.label;
+    }
+    // An item without wishes between two: the gaps hold and the others' lines
+    // are as straight as they can be (20 off in all, however shared).
+    const auto x = orderedLeastDeviations({{{0, 1}}, {}, {{100, 1}}}, {60, 60});
+    ASSERT_EQ(x.size(), 3u);
+    EXPECT_GE(x[1] - x[0], 60);
+    EXPECT_GE(x[2] - x[1], 60);
+    EXPECT_DOUBLE_EQ(std::fabs(x[0]) + std::fabs(x[2] - 100), 20);
 }

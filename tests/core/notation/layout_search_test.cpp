@@ -89,6 +89,38 @@ document::GenogramDocument denseDocument(unsigned seed, int persons, int unions,
 
 }  // namespace
 
+// A divorce's slashes, drawn with one partner's couple line, cut the other
+// partner's line on purpose: with the partners either way round, the
+// couple's own lines never count as crossing each other, in the fast count
+// as in the plain one.
+TEST(LayoutSearch, ADivorcedCouplesSlashesAreNoCrossing) {
+    for (const char* type : {"divorce", "separation"}) {
+        Family f;
+        const std::string partner = f.add("conjoint", "patient");
+        for (auto& l : f.doc.edges) {
+            document::Link changed = *l;
+            changed.data.structuralType = type;
+            l = document::makeLink(std::move(changed));
+        }
+        const auto first = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+        const double px = xOf(first.places, "patient"), qx = xOf(first.places, partner);
+        const auto u = f.unionOf(partner);
+        for (const bool across : {false, true}) {
+            auto places = first.places;
+            if (across) {
+                // The partner on the other side, the union point between them.
+                places = moved(places, partner, 2 * px - qx);
+                for (auto& n : places) {
+                    if (n->id() == u) n = document::withPosition(n, {2 * px - xOf(first.places, u) + 36, document::nodePosition(*n).y});
+                }
+            }
+            const auto segments = structuralSegments(places, f.doc.edges);
+            EXPECT_EQ(countCrossings(segments, f.doc.edges), std::make_pair(0L, 0L)) << type << (across ? ", across" : "");
+            EXPECT_EQ(countCrossings(segments, f.doc.edges, true), std::make_pair(0L, 0L)) << type;
+        }
+    }
+}
+
 // The fast crossing count and the plain all-pairs definition, on a
 // document's first order and on the same rows shuffled: the crossings seen.
 long compareCrossingCounts(const document::GenogramDocument& doc, unsigned seed) {

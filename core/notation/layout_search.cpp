@@ -103,32 +103,11 @@ long overlappingBuses(const std::vector<LinkSegment>& segments, const std::vecto
     return pairs;
 }
 
-// What a child standing away from their parents' union point costs, per 110
-// units beyond half a person's spacing: on a large family the score sees
-// crossings and width, not that nobody can find whose children stand where.
-constexpr double kChildDistance = 0.3;
-
-// How far the children stand from their parents' union point (a lone
-// parent's centre), in 110s beyond 65 each. Only those placed as children
-// count: the index person stands where the record puts them, and the
-// parents of somebody who married in come to them, not they to their parents.
-double childDistance(const LayoutContext& c, const InitialOrder& base, const Placement& at) {
-    double sum = 0;
-    for (std::size_t i = 0; i < c.parentSource.size(); ++i) {
-        const int s = c.parentSource[i];
-        if (s < 0 || !c.isPerson[i] || !base.childOfUnion[i]) continue;
-        const auto u = static_cast<std::size_t>(s);
-        const double from = at.x[u] + (c.isUnion[u] ? 12 : 30);
-        sum += std::max(0.0, std::abs(at.x[i] + 30 - from) - 65);
-    }
-    return sum / 110;
-}
-
-// What a layout weighs beyond the score: couple lines through strangers,
-// child buses lying on one another and children far from their parents.
-double readerFaults(const LayoutMeasures& m, long busPairs, double children) {
-    return kStrangerOnCoupleLine * m.enj + kOverlappingBuses * static_cast<double>(busPairs) +
-           kChildDistance * children;
+// What a layout weighs beyond the score: couple lines through strangers and
+// child buses lying on one another. (Children far from their parents are
+// the score's own `ecart`: weighed once, there.)
+double readerFaults(const LayoutMeasures& m, long busPairs) {
+    return kStrangerOnCoupleLine * m.enj + kOverlappingBuses * static_cast<double>(busPairs);
 }
 
 // The score with the siblings out of their order of births and the faults a
@@ -286,7 +265,7 @@ public:
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
         k.births = birthOrderBreaks(c_, k.at.x);
-        k.faults = readerFaults(k.measures, overlappingBuses(segments_.drawn(), infos_, busRoom_, busOf_), childDistance(c_, base_, k.at));
+        k.faults = readerFaults(k.measures, overlappingBuses(segments_.drawn(), infos_, busRoom_, busOf_));
         const detail::CountWork& work = segments_.lastWork();
         k.work = work.spent + kWorkPerSegment * static_cast<long long>(segments_.size());
         if (!work.complete()) {

@@ -235,9 +235,12 @@ TEST(LayoutDrawing, ASecondCoupleLineRunsClearOfTheFirstPartner) {
         }
     }
     const std::string child = f.add("enfant", karim, {.unionId = u2});
-    const LayoutContext c = makeLayoutContext(f.doc.nodes, f.doc.edges);
+    // Both partners on one side: Karim, beyond Marc, then Camille, read left
+    // to right as given (nobody on a mirrored side, whichever side the
+    // layout itself would give each partner).
+    LayoutContext c = makeLayoutContext(f.doc.nodes, f.doc.edges);
+    std::fill(c.mirror.begin(), c.mirror.end(), 0);
     const InitialOrder base = initialOrder(c);
-    // Both partners on one side: Karim, beyond Marc, then Camille.
     Order order = base.order;
     auto at = [&](const std::string& id) { return c.indexOf(id); };
     order[0] = {at(karim), at(u2), at(marc), at(u1), at("patient")};

@@ -132,9 +132,10 @@ TEST(Layout, CousinMarriageKeepsTheParentsTogether) {
 }
 
 // The father remarried: his two partners stand on the same side of him, the
-// spans of the two couples overlap and the later union is raised a lane.
-// The index person's two partners stand one on each side: the spans only
-// touch and both unions stay on the first lane.
+// spans of the two couples overlap: the first union stays on the partners'
+// line, the later one runs over the row, clear of the symbol of the partner
+// standing between. The index person's two partners stand one on each side:
+// the spans only touch and both unions stay on the first lane.
 TEST(Layout, TwoPartnersOnOneSideUseTwoLanes) {
     Family f;
     const std::string father = f.add("pere", "patient");
@@ -152,7 +153,8 @@ TEST(Layout, TwoPartnersOnOneSideUseTwoLanes) {
         for (const auto& id : {father, um, mother, us, second}) row.push_back(q.c.indexOf(id));
         q.at = placeFromOrder(q.c, q.base, q.base.order);
         EXPECT_EQ(q.x(mother) < q.x(father), q.x(second) < q.x(father));
-        EXPECT_EQ(std::abs(q.y(um) - q.y(us)), 16);
+        EXPECT_EQ(q.y(um), q.y(father) + 34);
+        EXPECT_EQ(q.y(us), q.y(father) - 30);
     }
     const std::string ua = f.unionOf(a), ub = f.unionOf(b);
     EXPECT_NE(p.x(a) < p.x("patient"), p.x(b) < p.x("patient"));

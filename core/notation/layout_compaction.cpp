@@ -141,6 +141,16 @@ std::vector<double> orderedLeastDeviations(const std::vector<std::vector<std::pa
 
 namespace {
 
+// Whether two persons of a row are partners of one union point: their union
+// point between them keeps them 120 apart, less than two persons' distance.
+bool partnersOfOneUnion(const LayoutContext& c, int a, int b) {
+    for (int u : c.unionsByPerson[static_cast<std::size_t>(a)]) {
+        const auto& partners = c.parentsByUnion[static_cast<std::size_t>(u)];
+        if (std::find(partners.begin(), partners.end(), b) != partners.end()) return true;
+    }
+    return false;
+}
+
 // A row's nodes in rigid blocks: block b holds nodes_[begin[b], begin[b + 1])
 // in x order, over [left[b], right[b]] (the extent of their x).
 struct Blocks {
@@ -256,7 +266,29 @@ public:
             if (b > 0) {
                 const int a = nodes_[blocks.begin[b] - 1], z = nodes_[blocks.begin[b]];
                 const double width = blocks.right[b - 1] - blocks.left[b - 1];
-                gap.push_back(width + minimumGapBetween(c_, base_, a, z));
+                double need = width + minimumGapBetween(c_, base_, a, z);
+                // A union point that stands on its lone partner (its other
+                // partner elsewhere) must not let the next person come within
+                // a person's distance of that partner.
+                int lastPerson = -1, firstPerson = -1;
+                for (std::size_t k = blocks.begin[b]; k-- > blocks.begin[b - 1];) {
+                    if (c_.isPerson[static_cast<std::size_t>(nodes_[k])]) {
+                        lastPerson = nodes_[k];
+                        break;
+                    }
+                }
+                for (std::size_t k = blocks.begin[b]; k < blocks.begin[b + 1]; ++k) {
+                    if (c_.isPerson[static_cast<std::size_t>(nodes_[k])]) {
+                        firstPerson = nodes_[k];
+                        break;
+                    }
+                }
+                if (lastPerson >= 0 && firstPerson >= 0 && !partnersOfOneUnion(c_, lastPerson, firstPerson)) {
+                    need = std::max(need, (x(lastPerson) - blocks.left[b - 1]) +
+                                              minimumGapBetween(c_, base_, lastPerson, firstPerson) -
+                                              (x(firstPerson) - blocks.left[b]));
+                }
+                gap.push_back(need);
             }
         }
         // When asked, the row never grows past where it stood.
@@ -428,10 +460,22 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
             const double first = at.x[static_cast<std::size_t>(row.front())];
             const double last = at.x[static_cast<std::size_t>(row.back())];
             if (first != lo) cuts[r].push_back({-inf, inf, -inf, centre(row.front())});
+            // The persons either side of each gap, which keep their own
+            // distance too (a union point may stand on its lone partner).
+            std::vector<int> personAfter(row.size() + 1, -1);
+            for (std::size_t k = row.size(); k-- > 0;) {
+                personAfter[k] = c.isPerson[static_cast<std::size_t>(row[k])] ? row[k] : personAfter[k + 1];
+            }
+            int personBefore = -1;
             for (std::size_t k = 0; k + 1 < row.size(); ++k) {
+                if (c.isPerson[static_cast<std::size_t>(row[k])]) personBefore = row[k];
                 const double left = at.x[static_cast<std::size_t>(row[k])], right = at.x[static_cast<std::size_t>(row[k + 1])];
                 const double need = minimumGapBetween(c, base, row[k], row[k + 1]);
-                const double slack = right - left - need;
+                double slack = right - left - need;
+                if (const int q = personAfter[k + 1]; personBefore >= 0 && q >= 0 && !partnersOfOneUnion(c, personBefore, q)) {
+                    slack = std::min(slack, at.x[static_cast<std::size_t>(q)] - at.x[static_cast<std::size_t>(personBefore)] -
+                                                minimumGapBetween(c, base, personBefore, q));
+                }
                 if (slack >= minimum) cuts[r].push_back({(left + right) / 2, slack, centre(row[k]), centre(row[k + 1])});
             }
             if (last != hi) cuts[r].push_back({inf, inf, centre(row.back()), inf});

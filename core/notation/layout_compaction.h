@@ -23,7 +23,7 @@ enum class Compaction {
 };
 
 Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, const Order& order,
-                           const Placement& placed, Compaction how, int passes = 10);
+                           const Placement& placed, Compaction how, int passes = 4);
 
 // Narrows a placed drawing without changing any row's order: a cut runs
 // down the generations, through one gap of each row (or past either end of

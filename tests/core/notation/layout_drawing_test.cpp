@@ -203,17 +203,47 @@ TEST(LayoutDrawing, ManyOverlappingBusesEachTakeAHeight) {
 }
 
 // Generated families of a clinical size, laid out whole: no two buses of
-// different union points overlap within 16 of each other's height, union
-// points stand between their partners, persons of a row keep their gaps, and
-// the same record always gives the same drawing.
+// different union points overlap within 16 of each other's height, no couple
+// line crosses another person's symbol, union points stand between their
+// partners, persons of a row keep their gaps, and the same record always
+// gives the same drawing.
 TEST(LayoutDrawing, GeneratedFamiliesReadAsSeparateSibships) {
     for (unsigned seed = 1; seed <= 30; ++seed) {
         const auto doc = generated::family(12 + seed % 4 * 8, seed);
         const auto places = laidOut(doc);
         EXPECT_EQ(places.size(), doc.nodes.size());
+        const auto again = laidOut(doc);
+        for (std::size_t i = 0; i < places.size() && i < again.size(); ++i) {
+            EXPECT_EQ(document::nodePosition(*places[i]).x, document::nodePosition(*again[i]).x) << "seed " << seed;
+        }
         const DrawnLines d = draw(places, doc.edges);
         EXPECT_EQ(busesTooClose(d, 16), std::vector<std::string>{}) << "seed " << seed;
         EXPECT_EQ(coupleLinesThroughOthers(places, d), std::vector<std::string>{}) << "seed " << seed;
+        // Persons of a row keep the smallest gap between persons, union
+        // points stand between their partners (pinned persons excepted: they
+        // stay where the user put them).
+        std::map<std::string, document::NodePtr> byId;
+        std::map<double, std::vector<double>> rows;
+        for (const auto& n : places) {
+            byId[n->id()] = n;
+            if (const auto* p = n->person(); p != nullptr && !p->metadata.pinned) rows[p->position.y].push_back(p->position.x);
+        }
+        for (auto& [y, xs] : rows) {
+            std::sort(xs.begin(), xs.end());
+            // (Partners with their union point between them stand 120 apart.)
+            for (std::size_t k = 1; k < xs.size(); ++k) EXPECT_GE(xs[k] - xs[k - 1], 120) << "seed " << seed << " row " << y;
+        }
+        std::map<std::string, std::vector<const document::PersonNode*>> partners;
+        for (const auto& l : doc.edges) {
+            if (!document::isPartnerLink(*l) || !byId.count(l->source)) continue;
+            if (const auto* p = byId[l->source]->person()) partners[l->target].push_back(p);
+        }
+        for (const auto& [u, ps] : partners) {
+            if (ps.size() != 2 || ps[0]->metadata.pinned || ps[1]->metadata.pinned || ps[0]->position.y != ps[1]->position.y) continue;
+            const double ux = document::nodePosition(*byId[u]).x + 12;
+            const double lo = std::min(ps[0]->position.x, ps[1]->position.x) + 30, hi = std::max(ps[0]->position.x, ps[1]->position.x) + 30;
+            EXPECT_TRUE(ux > lo && ux < hi) << "seed " << seed << " union " << u;
+        }
     }
 }
 

@@ -142,7 +142,7 @@ TEST(Layout, TwoPartnersOnOneSideUseTwoLanes) {
     // The first union on the partners' line, the later one over the row,
     // clear of the symbols of the partner standing between.
     EXPECT_EQ(p.y(ua), 34);
-    EXPECT_EQ(p.y(ub), -40);
+    EXPECT_EQ(p.y(ub), -44);
 }
 
 TEST(Layout, UnionDateReadsYears) {

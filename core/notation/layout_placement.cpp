@@ -18,8 +18,9 @@ using document::isDescentLink;
 using document::isPartnerLink;
 
 namespace {
-// How far over the row's top a union point's first raised lane runs.
-constexpr double kRaisedLaneOverRow = 18;
+// How far over the row's top a union point's first raised lane runs: clear
+// of the year labels over the symbols (a death year reaches 25 up).
+constexpr double kRaisedLaneOverRow = 32;
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 bool has(double v) { return !std::isnan(v); }
 }  // namespace
@@ -796,6 +797,57 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
             int l = 1;
             while (std::find(used.begin(), used.end(), l) != used.end()) ++l;
             lane[static_cast<std::size_t>(up[k])] = l;
+        }
+    }
+
+    // A raised union point's line to its children drops from the raised
+    // line: at its centre it could run down through the symbol of the person
+    // standing between the partners. It moves along the raised line, between
+    // its partners, to the nearest place a union point may stand beside the
+    // row's persons.
+    for (const auto& [gen, row] : rows) {
+        std::vector<double> persons, onLine;  // the row's persons, and its union points on their partners' line
+        bool anyRaised = false;
+        for (int node : row) {
+            const auto un = static_cast<std::size_t>(node);
+            if (c.isPerson[un] && (has(x[un]) || c.pinned[un])) persons.push_back(c.pinned[un] ? c.x0[un] : x[un]);
+            if (c.isUnion[un] && lane[un] == 0 && has(x[un])) onLine.push_back(x[un]);
+            anyRaised |= c.isUnion[un] && lane[un] > 0;
+        }
+        if (!anyRaised) continue;
+        std::sort(persons.begin(), persons.end());
+        std::sort(onLine.begin(), onLine.end());
+        const double gap = 60;  // a union point's distance from a person
+        for (int node : row) {
+            const auto un = static_cast<std::size_t>(node);
+            if (!c.isUnion[un] || lane[un] == 0 || c.pinned[un] || !has(x[un])) continue;
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            for (int q : c.parentsByUnion[un]) {
+                if (!has(X(q)) && !pl.pinned(q)) continue;
+                const double qx = pl.pinned(q) ? c.x0[static_cast<std::size_t>(q)] : X(q);
+                lo = std::min(lo, qx);
+                hi = std::max(hi, qx);
+            }
+            if (!(lo < hi)) continue;
+            // The stretches between neighbouring persons where a union point
+            // fits; first those where no couple of the row has its line
+            // (the drop would cross it, beside its marks and text).
+            double best = x[un], bestCost = std::numeric_limits<double>::infinity();
+            const auto first = std::lower_bound(persons.begin(), persons.end(), lo);
+            for (auto it = first; it != persons.end() && *it < hi; ++it) {
+                if (it + 1 == persons.end() || *(it + 1) > hi) continue;
+                const double from = *it + gap, to = *(it + 1) - gap;
+                if (from > to) continue;
+                const auto other = std::upper_bound(onLine.begin(), onLine.end(), *it);
+                const bool taken = other != onLine.end() && *other < *(it + 1);
+                const double at = std::clamp(x[un], from, to);
+                const double cost = std::fabs(at - x[un]) + (taken ? 1e6 : 0);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    best = at;
+                }
+            }
+            x[un] = best;
         }
     }
 

@@ -609,8 +609,11 @@ void restartReduction(Search& search, const LayoutContext& c, const InitialOrder
             start = moves.swapBlocks(start, pairs[draw() % pairs.size()]);
         }
         // The two searches restart at the same time, each on its own core:
-        // both kinds of sweep are made here.
-        const Reduction quick{.sweeps = 1, .everyOrder = false, .overChildren = false, .aside = false};
+        // both kinds of sweep are made here, side by side on a large family
+        // where there are cores to spare (on a small one starting a thread
+        // costs what it saves).
+        const Reduction quick{.sweeps = 1, .everyOrder = false, .overChildren = false,
+                             .aside = c.personCount > kSmallRestartsUpTo && std::thread::hardware_concurrency() >= 4};
         if (auto k = layeredCandidate(search, c, base, start, quick); k && better(*k, best)) best = std::move(*k);
     }
 }

@@ -80,14 +80,14 @@ struct BusUnion {
 
 // Children's buses of one band take lanes: every bus whose span overlaps
 // another's runs at a height of its own, so two sibships never read as one.
-// Up to five lanes run 16 apart below the band's usual bus height; more are
-// spread between 30 above it and 64 below it (clear of the parents' names and
-// of the children's symbols), at least 4 apart; past that many, the last
-// lanes are shared.
-constexpr int kBusLaneCap = 24;
+// Up to four lanes run 16 apart below the band's usual bus height; more are
+// spread between 30 above it and 48 below it (clear of the parents' names,
+// of the couple lines raised over the children's row and of the children's
+// year labels), at least 4 apart; past that many, the last lanes are shared.
+constexpr int kBusLaneCap = 20;
 constexpr double kBusLaneStep = 16;
-constexpr double kBusLaneRoom = 64;   // below the usual height
-constexpr double kBusLaneAbove = 30;  // above it, when five lanes are not enough
+constexpr double kBusLaneRoom = 48;   // below the usual height
+constexpr double kBusLaneAbove = 30;  // above it, when four lanes are not enough
 
 // The lowest lane not marked used, or the last one.
 int lowestFreeLane(const std::bitset<kBusLaneCap>& used) {

@@ -36,6 +36,7 @@ struct DrawnBus {
 struct DrawnLines {
     std::map<std::string, DrawnBus> buses;
     std::vector<std::pair<const document::Link*, std::vector<Point>>> coupleLines;
+    std::vector<std::pair<const document::Link*, std::vector<Point>>> childLines;  // from a union point
 };
 
 DrawnLines draw(const std::vector<document::NodePtr>& nodes, const std::vector<document::LinkPtr>& rawLinks) {
@@ -51,6 +52,7 @@ DrawnLines draw(const std::vector<document::NodePtr>& nodes, const std::vector<d
         const auto& pts = drawn->body.front().points;
         if (drawn->kind == "couple") out.coupleLines.emplace_back(l.get(), pts);
         if (drawn->kind != "child" || geometry.unionPoint(l->source) == nullptr) continue;
+        out.childLines.emplace_back(l.get(), pts);
         if (pts.size() != 4 || pts[1].y != pts[2].y) continue;
         auto [bus, fresh] = out.buses.try_emplace(l->source, DrawnBus{l->source, pts[1].y, pts[1].x, pts[1].x});
         bus->second.lo = std::min({bus->second.lo, pts[1].x, pts[2].x});
@@ -87,6 +89,26 @@ std::vector<std::string> coupleLinesThroughOthers(const std::vector<document::No
             if (p == nullptr || p->id == link->source) continue;
             const double x = p->position.x, y = p->position.y;
             for (std::size_t i = 1; i < pts.size(); ++i) {
+                if (segmentCrossesBox(pts[i - 1], pts[i], x + 5, y + 5, x + 55, y + 55)) {
+                    out.push_back(link->id + " through " + p->id);
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// The children's lines from a union point whose trunk or bus passes through
+// the symbol of a person (the last leg, down into the child, aside).
+std::vector<std::string> childLinesThroughOthers(const std::vector<document::NodePtr>& nodes, const DrawnLines& d) {
+    std::vector<std::string> out;
+    for (const auto& [link, pts] : d.childLines) {
+        for (const auto& n : nodes) {
+            const auto* p = n->person();
+            if (p == nullptr) continue;
+            const double x = p->position.x, y = p->position.y;
+            for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
                 if (segmentCrossesBox(pts[i - 1], pts[i], x + 5, y + 5, x + 55, y + 55)) {
                     out.push_back(link->id + " through " + p->id);
                     break;
@@ -175,12 +197,12 @@ TEST(LayoutDrawing, ARaisedUnionsBusTakesItsOwnLane) {
 }
 
 // Many families of one band whose buses all overlap: each takes a height of
-// its own, the lanes closer together when there are more than five (at
-// least 4 apart for two dozen), still clear of the parents' names and of the
-// children.
+// its own, the lanes closer together when there are more than four (at
+// least 4 apart for a score), still clear of the parents' names and of the
+// couple lines raised over the children's row.
 TEST(LayoutDrawing, ManyOverlappingBusesEachTakeAHeight) {
     using namespace document;
-    for (int count : {2, 5, 6, 9, 14, 24}) {
+    for (int count : {2, 4, 5, 9, 14, 20}) {
         std::vector<NodePtr> nodes;
         std::vector<LinkPtr> links;
         for (int u = 0; u < count; ++u) {
@@ -194,10 +216,10 @@ TEST(LayoutDrawing, ManyOverlappingBusesEachTakeAHeight) {
         }
         const DrawnLines d = draw(nodes, links);
         ASSERT_EQ(d.buses.size(), static_cast<std::size_t>(count));
-        EXPECT_EQ(busesTooClose(d, count <= 5 ? 16 : count <= 14 ? 7 : 4), std::vector<std::string>{}) << count;
+        EXPECT_EQ(busesTooClose(d, count <= 5 ? 16 : count <= 14 ? 6 : 4), std::vector<std::string>{}) << count;
         for (const auto& [id, bus] : d.buses) {
             EXPECT_GE(bus.y, -230 + 60 + 50) << count << " " << id;
-            EXPECT_LE(bus.y, -20) << count << " " << id;
+            EXPECT_LE(bus.y, -40) << count << " " << id;
         }
     }
 }
@@ -219,6 +241,7 @@ TEST(LayoutDrawing, GeneratedFamiliesReadAsSeparateSibships) {
         const DrawnLines d = draw(places, doc.edges);
         EXPECT_EQ(busesTooClose(d, 16), std::vector<std::string>{}) << "seed " << seed;
         EXPECT_EQ(coupleLinesThroughOthers(places, d), std::vector<std::string>{}) << "seed " << seed;
+        EXPECT_EQ(childLinesThroughOthers(places, d), std::vector<std::string>{}) << "seed " << seed;
         // Persons of a row keep the smallest gap between persons, union
         // points stand between their partners (pinned persons excepted: they
         // stay where the user put them).
@@ -281,6 +304,8 @@ TEST(LayoutDrawing, ASecondCoupleLineRunsClearOfTheFirstPartner) {
     }
     const DrawnLines d = draw(nodes, f.doc.edges);
     EXPECT_EQ(coupleLinesThroughOthers(nodes, d), std::vector<std::string>{});
+    // The child's line drops from the raised line beside Marc, not through him.
+    EXPECT_EQ(childLinesThroughOthers(nodes, d), std::vector<std::string>{});
     // Over the row: above every symbol and above the divorce text's line.
     const double raised = placed.y[static_cast<std::size_t>(at(u2))] + 12;
     EXPECT_LT(raised, 0);

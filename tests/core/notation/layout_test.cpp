@@ -154,7 +154,7 @@ TEST(Layout, TwoPartnersOnOneSideUseTwoLanes) {
         q.at = placeFromOrder(q.c, q.base, q.base.order);
         EXPECT_EQ(q.x(mother) < q.x(father), q.x(second) < q.x(father));
         EXPECT_EQ(q.y(um), q.y(father) + 34);
-        EXPECT_EQ(q.y(us), q.y(father) - 30);
+        EXPECT_EQ(q.y(us), q.y(father) - 44);
     }
     const std::string ua = f.unionOf(a), ub = f.unionOf(b);
     EXPECT_NE(p.x(a) < p.x("patient"), p.x(b) < p.x("patient"));

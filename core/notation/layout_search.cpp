@@ -137,11 +137,12 @@ constexpr double kStraightCrossing = 10;
 constexpr double kOverlappingBusesLarge = 30;
 
 // The crossings of the straight lines from each child to their parents'
-// union point (a lone parent's centre): two such lines between the same
-// two rows cross exactly when their ends stand in opposite orders, so it is
-// an inversion count per pair of rows. `lines`, `ends` and `room` are
+// union point (a lone parent's centre), each union point taken on its row
+// (the lanes of couple lines move it a little): two such lines between the
+// same two rows cross exactly when their ends stand in opposite orders, so
+// it is an inversion count per pair of rows. `lines`, `ends` and `room` are
 // working space.
-long straightCrossings(const LayoutContext& c, const Placement& at, std::vector<std::tuple<int, int, double, double>>& lines,
+long countStraightCrossings(const LayoutContext& c, const Placement& at, std::vector<std::tuple<int, int, double, double>>& lines,
                        std::vector<double>& ends, std::vector<double>& room) {
     lines.clear();
     for (std::size_t i = 0; i < c.parentSource.size(); ++i) {
@@ -335,7 +336,7 @@ public:
         k.faults = readerFaults(k.measures, overlappingBuses(segments_.drawn(), infos_, busRoom_, busOf_),
                                 childDistance(c_, base_, k.at), large);
         if (large) {
-            k.faults += kStraightCrossing * static_cast<double>(straightCrossings(c_, k.at, lines_, ends_, room_));
+            k.faults += kStraightCrossing * static_cast<double>(countStraightCrossings(c_, k.at, lines_, ends_, room_));
         }
         const detail::CountWork& work = segments_.lastWork();
         k.work = work.spent + kWorkPerSegment * static_cast<long long>(segments_.size());
@@ -492,7 +493,7 @@ private:
     std::vector<detail::LinkInfo> infos_;
     std::vector<std::tuple<double, double, double, int>> busRoom_;
     std::vector<int> busOf_;
-    std::vector<std::tuple<int, int, double, double>> lines_;  // for `straightCrossings`
+    std::vector<std::tuple<int, int, double, double>> lines_;  // for `countStraightCrossings`
     std::vector<double> ends_, room_;
 };
 
@@ -715,6 +716,12 @@ std::vector<document::RowOrder> storedForm(const LayoutContext& c, const Order& 
 }
 
 }  // namespace
+
+long straightCrossings(const LayoutContext& c, const Placement& at) {
+    std::vector<std::tuple<int, int, double, double>> lines;
+    std::vector<double> ends, room;
+    return countStraightCrossings(c, at, lines, ends, room);
+}
 
 LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const std::vector<document::LinkPtr>& rawLinks,
                            const std::optional<std::vector<document::RowOrder>>& stored, LayoutReach reach) {

@@ -103,11 +103,58 @@ long overlappingBuses(const std::vector<LinkSegment>& segments, const std::vecto
     return pairs;
 }
 
+// What each crossing of two straight lines from children to their parents'
+// union points costs a large family, beyond the score. There the drawn
+// lines of one family are joined on a bus and the score sees little of
+// two families' lines crossing between the rows; a reader following a
+// child up to their parents crosses each of them. Two overlapping buses
+// then weigh as three such crossings (else the search trades buses laid on
+// one another for them). On a small family the score alone chose as well
+// or better, over generated families, dated and undated.
+constexpr int kLargeWeightsAbove = 250;  // persons
+constexpr double kStraightCrossing = 10;
+constexpr double kOverlappingBusesLarge = 30;
+
+// The crossings of the straight lines from each child to their parents'
+// union point (a lone parent's centre), each union point taken on its row
+// (the lanes of couple lines move it a little): two such lines between the
+// same two rows cross exactly when their ends stand in opposite orders, so
+// it is an inversion count per pair of rows. `lines`, `ends` and `room` are
+// working space.
+long countStraightCrossings(const LayoutContext& c, const Placement& at, std::vector<std::tuple<int, int, double, double>>& lines,
+                       std::vector<double>& ends, std::vector<double>& room) {
+    lines.clear();
+    for (std::size_t i = 0; i < c.parentSource.size(); ++i) {
+        const int s = c.parentSource[i];
+        if (s < 0 || !c.isPerson[i]) continue;
+        const auto u = static_cast<std::size_t>(s);
+        if (c.generation[u] == c.generation[i] || std::isnan(at.x[u]) || std::isnan(at.x[i])) continue;
+        lines.emplace_back(c.generation[u], c.generation[i], at.x[u] + (c.isUnion[u] ? 12 : 30), at.x[i] + 30);
+    }
+    // By rows, then by the parents' end: the children's ends standing the
+    // other way round are the crossings (lines sharing an end never cross).
+    std::sort(lines.begin(), lines.end());
+    long total = 0;
+    for (std::size_t lo = 0; lo < lines.size();) {
+        std::size_t hi = lo;
+        ends.clear();
+        while (hi < lines.size() && std::get<0>(lines[hi]) == std::get<0>(lines[lo]) &&
+               std::get<1>(lines[hi]) == std::get<1>(lines[lo])) {
+            ends.push_back(std::get<3>(lines[hi]));
+            ++hi;
+        }
+        total += detail::inversions(ends, room);
+        lo = hi;
+    }
+    return total;
+}
+
 // What a layout weighs beyond the score: couple lines through strangers and
 // child buses lying on one another. (Children far from their parents are
 // the score's own `ecart`: weighed once, there.)
-double readerFaults(const LayoutMeasures& m, long busPairs) {
-    return kStrangerOnCoupleLine * m.enj + kOverlappingBuses * static_cast<double>(busPairs);
+double readerFaults(const LayoutMeasures& m, long busPairs, bool large) {
+    return kStrangerOnCoupleLine * m.enj +
+           (large ? kOverlappingBusesLarge : kOverlappingBuses) * static_cast<double>(busPairs);
 }
 
 // The score with the siblings out of their order of births and the faults a
@@ -265,7 +312,11 @@ public:
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
         k.births = birthOrderBreaks(c_, k.at.x);
-        k.faults = readerFaults(k.measures, overlappingBuses(segments_.drawn(), infos_, busRoom_, busOf_));
+        const bool large = c_.personCount > kLargeWeightsAbove;
+        k.faults = readerFaults(k.measures, overlappingBuses(segments_.drawn(), infos_, busRoom_, busOf_), large);
+        if (large) {
+            k.faults += kStraightCrossing * static_cast<double>(countStraightCrossings(c_, k.at, lines_, ends_, room_));
+        }
         const detail::CountWork& work = segments_.lastWork();
         k.work = work.spent + kWorkPerSegment * static_cast<long long>(segments_.size());
         if (!work.complete()) {
@@ -421,6 +472,8 @@ private:
     std::vector<detail::LinkInfo> infos_;
     std::vector<std::tuple<double, double, double, int>> busRoom_;
     std::vector<int> busOf_;
+    std::vector<std::tuple<int, int, double, double>> lines_;  // for `countStraightCrossings`
+    std::vector<double> ends_, room_;
 };
 
 void Lookahead::help(Search& helper) {
@@ -581,11 +634,12 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
 // reduction (below). They cost a few milliseconds at 50 persons and about
 // 30 at 200, where they take a fifth of the straight crossings off; beyond,
 // each restart costs as much as a whole search: up to `kRestartsUpTo` a
-// large family has `kLargeRestarts` of them, where they still take off a
-// tenth of the crossings.
+// large family has `kLargeRestarts` of them (four took about an eighth of
+// the straight crossings off at 1,000 persons against two, for a tenth
+// more time, the command still faster than dot there).
 constexpr int kRestartsUpTo = 1000;
 constexpr int kSmallRestartsUpTo = 250;
-constexpr int kLargeRestarts = 2;
+constexpr int kLargeRestarts = 4;
 
 // Restarts the crossing reduction from the best order `best` of `search`, a
 // few times in a chain: each time from the best order so far with some
@@ -641,6 +695,12 @@ std::vector<document::RowOrder> storedForm(const LayoutContext& c, const Order& 
 }
 
 }  // namespace
+
+long straightCrossings(const LayoutContext& c, const Placement& at) {
+    std::vector<std::tuple<int, int, double, double>> lines;
+    std::vector<double> ends, room;
+    return countStraightCrossings(c, at, lines, ends, room);
+}
 
 LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const std::vector<document::LinkPtr>& rawLinks,
                            const std::optional<std::vector<document::RowOrder>>& stored, LayoutReach reach) {

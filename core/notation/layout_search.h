@@ -141,6 +141,12 @@ struct LayoutResult {
 // across, each drawing as placed), the baseline the rest must never lose to.
 enum class LayoutReach { full, reorderingsOnly };
 
+// The crossings of the straight lines from each child to their parents'
+// union point (a lone parent's centre), those between the same two rows
+// (generations), each union point taken on its row: what a plain layered
+// drawing of the same order shows. A large family's layout weighs them.
+long straightCrossings(const LayoutContext& c, const Placement& at);
+
 // What a layout weighs when it chooses: the score, and each pair of dated
 // siblings standing against their order of births as a few crossings.
 double rankedScore(double score, int birthOrderBreaks);

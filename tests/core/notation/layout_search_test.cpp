@@ -1276,3 +1276,47 @@ TEST(LayoutSearch, GeneratedFamiliesKeepTwinsTogetherPinnedInPlaceAndBusesApart)
     }
     EXPECT_GT(twinsSeen, 0);  // the families did hold twins
 }
+
+// The straight-line crossings a large family's layout weighs agree with the
+// plain definition, each pair of child-to-parents lines between the same two
+// rows whose ends stand in opposite orders (lines sharing an end never
+// cross), on generated families as first placed and with their rows
+// shuffled.
+TEST(LayoutSearch, StraightCrossingsMatchAllPairs) {
+    long seen = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const auto doc = generated::family(20 + seed * 10, seed);
+        const auto c = makeLayoutContext(doc.nodes, doc.edges);
+        const auto base = initialOrder(c);
+        Order shuffled = base.order;
+        std::mt19937 draw(seed);
+        for (auto& [gen, row] : shuffled) std::shuffle(row.begin(), row.end(), draw);
+        for (const Order* order : std::initializer_list<const Order*>{&base.order, &shuffled}) {
+            const auto at = placeFromOrder(c, base, *order);
+            struct Line {
+                double top, bottom;
+                int rowTop, rowBottom;
+            };
+            std::vector<Line> lines;
+            for (std::size_t i = 0; i < c.parentSource.size(); ++i) {
+                const int s = c.parentSource[i];
+                if (s < 0 || !c.isPerson[i]) continue;
+                const auto u = static_cast<std::size_t>(s);
+                if (c.generation[u] == c.generation[i] || std::isnan(at.x[u]) || std::isnan(at.x[i])) continue;
+                lines.push_back({at.x[u] + (c.isUnion[u] ? 12 : 30), at.x[i] + 30, c.generation[u], c.generation[i]});
+            }
+            long plain = 0;
+            for (std::size_t a = 0; a < lines.size(); ++a) {
+                for (std::size_t b = a + 1; b < lines.size(); ++b) {
+                    const Line& p = lines[a];
+                    const Line& q = lines[b];
+                    if (p.rowTop != q.rowTop || p.rowBottom != q.rowBottom) continue;
+                    plain += (p.top - q.top) * (p.bottom - q.bottom) < 0 ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(straightCrossings(c, at), plain) << "seed " << seed;
+            seen += plain;
+        }
+    }
+    EXPECT_GT(seen, 0);  // the shuffled rows did cross lines
+}

@@ -46,6 +46,7 @@ int runLayout(int argc, char** argv) {
         out["etr"] = number(m.etr);
         out["larg"] = number(m.larg);
         out["inv"] = number(m.inv);
+        out["ecart"] = number(m.ecart);  // children far from their union point, in the score too
         out["score"] = number(result.score);
         writeOutput(args, out.dump(2));
         return kDone;

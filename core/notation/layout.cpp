@@ -241,7 +241,12 @@ LayoutContext makeLayoutContext(const std::vector<document::NodePtr>& nodes,
             c.mirror[static_cast<std::size_t>(i)] = true;
             queue.push_back(i);
         };
-        for (int u : c.unionsByPerson[static_cast<std::size_t>(p)]) visit(u);
+        // Only the first union's side: with a second partner on the same
+        // side as the first, the later couple line would run through the
+        // first partner's symbol. The later partners stand on the index
+        // person's own side, one on each side of them.
+        const auto& own = c.unionsByPerson[static_cast<std::size_t>(p)];
+        if (!own.empty()) visit(own.front());
         while (!queue.empty()) {
             const int i = queue.front();
             queue.pop_front();

@@ -54,6 +54,66 @@ void fitInto(const std::vector<double>& target, const std::vector<double>& weigh
     }
 }
 
+
+// The weighted median of sorted (value, weight) points: the middle of the
+// stretch of values that leave at most half the weight on either side.
+double weightedMedian(const std::vector<std::pair<double, double>>& points) {
+    double total = 0;
+    for (const auto& p : points) total += p.second;
+    double below = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        below += points[k].second;
+        if (below * 2 > total) return points[k].first;
+        if (below * 2 == total) return k + 1 < points.size() ? (points[k].first + points[k + 1].first) / 2 : points[k].first;
+    }
+    return points.empty() ? 0 : points.back().first;
+}
+
+struct MedianPool {
+    std::vector<std::pair<double, double>> points;  // sorted by value
+    std::size_t count;
+    double value;
+};
+
+// The least-absolute-deviations fit of items in order with minimum gaps:
+// minimises the sum over items of weight × |x − target| over each item's
+// targets (`targets` holds item i's from `first[i]` to `first[i + 1]`),
+// subject to the gaps and bounds as `fitInto`. Pooling adjacent violators
+// with the pools' weighted medians.
+void fitMediansInto(const std::vector<std::pair<double, double>>& targets, const std::vector<std::size_t>& first,
+                    const std::vector<double>& gap, std::optional<std::pair<double, double>> within,
+                    std::vector<MedianPool>& pools, std::vector<double>& x) {
+    const std::size_t n = first.size() - 1;
+    std::vector<double> offset(n, 0);
+    for (std::size_t i = 1; i < n; ++i) offset[i] = offset[i - 1] + gap[i - 1];
+    pools.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        MedianPool p{{}, 1, 0};
+        for (std::size_t k = first[i]; k < first[i + 1]; ++k) p.points.emplace_back(targets[k].first - offset[i], targets[k].second);
+        std::sort(p.points.begin(), p.points.end());
+        p.value = weightedMedian(p.points);
+        pools.push_back(std::move(p));
+        while (pools.size() > 1 && pools[pools.size() - 2].value > pools.back().value) {
+            MedianPool last = std::move(pools.back());
+            pools.pop_back();
+            auto& into = pools.back();
+            const auto middle = static_cast<std::ptrdiff_t>(into.points.size());
+            into.points.insert(into.points.end(), last.points.begin(), last.points.end());
+            std::inplace_merge(into.points.begin(), into.points.begin() + middle, into.points.end());
+            into.count += last.count;
+            into.value = weightedMedian(into.points);
+        }
+    }
+    const double low = within ? within->first : -std::numeric_limits<double>::infinity();
+    const double high = within && n > 0 ? within->second - offset[n - 1] : std::numeric_limits<double>::infinity();
+    x.clear();
+    x.reserve(n);
+    for (const auto& p : pools) {
+        const double y = std::clamp(p.value, low, std::max(low, high));
+        for (std::size_t k = 0; k < p.count; ++k) x.push_back(y + offset[x.size()]);
+    }
+}
+
 }  // namespace
 
 std::vector<double> orderedLeastSquares(const std::vector<double>& target, const std::vector<double>& weight,
@@ -64,7 +124,32 @@ std::vector<double> orderedLeastSquares(const std::vector<double>& target, const
     return x;
 }
 
+std::vector<double> orderedLeastDeviations(const std::vector<std::vector<std::pair<double, double>>>& wishes,
+                                           const std::vector<double>& gap, std::optional<std::pair<double, double>> within) {
+    std::vector<std::pair<double, double>> targets;
+    std::vector<std::size_t> first{0};
+    for (const auto& w : wishes) {
+        targets.insert(targets.end(), w.begin(), w.end());
+        if (w.empty()) targets.emplace_back(0.0, 0.0);
+        first.push_back(targets.size());
+    }
+    std::vector<MedianPool> pools;
+    std::vector<double> x;
+    fitMediansInto(targets, first, gap, within, pools, x);
+    return x;
+}
+
 namespace {
+
+// Whether two persons of a row are partners of one union point: their union
+// point between them keeps them 120 apart, less than two persons' distance.
+bool partnersOfOneUnion(const LayoutContext& c, int a, int b) {
+    for (int u : c.unionsByPerson[static_cast<std::size_t>(a)]) {
+        const auto& partners = c.parentsByUnion[static_cast<std::size_t>(u)];
+        if (std::find(partners.begin(), partners.end(), b) != partners.end()) return true;
+    }
+    return false;
+}
 
 // A row's nodes in rigid blocks: block b holds nodes_[begin[b], begin[b + 1])
 // in x order, over [left[b], right[b]] (the extent of their x).
@@ -145,15 +230,18 @@ public:
         const Blocks& blocks = blocks_;
         if (blocks.size() == 0) return;
         const int gen = c_.generation[static_cast<std::size_t>(row.front())];
-        std::vector<double>& target = target_;
-        std::vector<double>& weight = weight_;
         std::vector<double>& gap = gap_;
-        target.clear();
-        weight.clear();
         gap.clear();
+        // Each block's wishes: for every line to a parent above or a child
+        // below, the place that would make that line straight. The fit
+        // makes as many of them straight as the gaps allow (the sum of the
+        // distances, not of their squares: a child under its parents' union
+        // point rather than every line leaning halfway).
+        auto& targets = pointTargets_;
+        targets.clear();
+        pointFirst_.assign(1, 0);
         for (std::size_t b = 0; b < blocks.size(); ++b) {
-            double pull = 0;
-            int pulls = 0;
+            const std::size_t firstPoint = targets.size();
             for (std::size_t k = blocks.begin[b]; k < blocks.begin[b + 1]; ++k) {
                 const int node = nodes_[k];
                 const auto u = static_cast<std::size_t>(node);
@@ -162,35 +250,51 @@ public:
                 const int source = c_.isPerson[u] && how_ != Compaction::overChildren ? c_.parentSource[u] : -1;
                 if (source >= 0 && c_.generation[static_cast<std::size_t>(source)] != gen &&
                     !std::isnan(at_.x[static_cast<std::size_t>(source)])) {
-                    pull += centre(source) - centre(node);
-                    ++pulls;
+                    targets.emplace_back(blocks.left[b] + centre(source) - centre(node), 1.0);
                 }
-                double sum = 0;
-                int count = 0;
+                // Each child's line counts, as each child's own pull up does:
+                // a large sibship holds its parents over it.
                 for (int child : c_.childrenBySource[u]) {
                     const auto uc = static_cast<std::size_t>(child);
                     if (c_.generation[uc] == gen || std::isnan(at_.x[uc])) continue;
-                    sum += centre(child);
-                    ++count;
-                }
-                if (count > 0) {
-                    pull += sum / count - centre(node);
-                    ++pulls;
+                    targets.emplace_back(blocks.left[b] + centre(child) - centre(node), 1.0);
                 }
             }
             // A block pulled by nothing stays, yielding to the others.
-            target.push_back(blocks.left[b] + (pulls > 0 ? pull / pulls : 0));
-            weight.push_back(pulls > 0 ? pulls : 0.05);
+            if (targets.size() == firstPoint) targets.emplace_back(blocks.left[b], 0.05);
+            pointFirst_.push_back(targets.size());
             if (b > 0) {
                 const int a = nodes_[blocks.begin[b] - 1], z = nodes_[blocks.begin[b]];
                 const double width = blocks.right[b - 1] - blocks.left[b - 1];
-                gap.push_back(width + minimumGapBetween(c_, base_, a, z));
+                double need = width + minimumGapBetween(c_, base_, a, z);
+                // A union point that stands on its lone partner (its other
+                // partner elsewhere) must not let the next person come within
+                // a person's distance of that partner.
+                int lastPerson = -1, firstPerson = -1;
+                for (std::size_t k = blocks.begin[b]; k-- > blocks.begin[b - 1];) {
+                    if (c_.isPerson[static_cast<std::size_t>(nodes_[k])]) {
+                        lastPerson = nodes_[k];
+                        break;
+                    }
+                }
+                for (std::size_t k = blocks.begin[b]; k < blocks.begin[b + 1]; ++k) {
+                    if (c_.isPerson[static_cast<std::size_t>(nodes_[k])]) {
+                        firstPerson = nodes_[k];
+                        break;
+                    }
+                }
+                if (lastPerson >= 0 && firstPerson >= 0 && !partnersOfOneUnion(c_, lastPerson, firstPerson)) {
+                    need = std::max(need, (x(lastPerson) - blocks.left[b - 1]) +
+                                              minimumGapBetween(c_, base_, lastPerson, firstPerson) -
+                                              (x(firstPerson) - blocks.left[b]));
+                }
+                gap.push_back(need);
             }
         }
         // When asked, the row never grows past where it stood.
-        fitInto(target, weight, gap,
-                how_ == Compaction::held ? std::optional(std::pair{blocks.left.front(), blocks.left.back()}) : std::nullopt,
-                fitRoom_, fitted_);
+        std::optional<std::pair<double, double>> within;
+        if (how_ == Compaction::held) within.emplace(blocks.left.front(), blocks.left.back());
+        fitMediansInto(targets, pointFirst_, gap, within, medianPools_, fitted_);
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             const double shift = fitted_[b] - blocks.left[b];
             for (std::size_t k = blocks.begin[b]; k < blocks.begin[b + 1]; ++k) x(nodes_[k]) += shift;
@@ -265,8 +369,10 @@ private:
     std::vector<std::pair<double, double>> spans_;
     std::vector<std::size_t> byStart_;
     Blocks blocks_;
-    std::vector<double> target_, weight_, gap_, fitted_;
-    FitRoom fitRoom_;
+    std::vector<double> gap_, fitted_;
+    std::vector<std::pair<double, double>> pointTargets_;  // each pull of each block, for the median fit
+    std::vector<std::size_t> pointFirst_;
+    std::vector<MedianPool> medianPools_;
 };
 
 }  // namespace
@@ -354,10 +460,22 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
             const double first = at.x[static_cast<std::size_t>(row.front())];
             const double last = at.x[static_cast<std::size_t>(row.back())];
             if (first != lo) cuts[r].push_back({-inf, inf, -inf, centre(row.front())});
+            // The persons either side of each gap, which keep their own
+            // distance too (a union point may stand on its lone partner).
+            std::vector<int> personAfter(row.size() + 1, -1);
+            for (std::size_t k = row.size(); k-- > 0;) {
+                personAfter[k] = c.isPerson[static_cast<std::size_t>(row[k])] ? row[k] : personAfter[k + 1];
+            }
+            int personBefore = -1;
             for (std::size_t k = 0; k + 1 < row.size(); ++k) {
+                if (c.isPerson[static_cast<std::size_t>(row[k])]) personBefore = row[k];
                 const double left = at.x[static_cast<std::size_t>(row[k])], right = at.x[static_cast<std::size_t>(row[k + 1])];
                 const double need = minimumGapBetween(c, base, row[k], row[k + 1]);
-                const double slack = right - left - need;
+                double slack = right - left - need;
+                if (const int q = personAfter[k + 1]; personBefore >= 0 && q >= 0 && !partnersOfOneUnion(c, personBefore, q)) {
+                    slack = std::min(slack, at.x[static_cast<std::size_t>(q)] - at.x[static_cast<std::size_t>(personBefore)] -
+                                                minimumGapBetween(c, base, personBefore, q));
+                }
                 if (slack >= minimum) cuts[r].push_back({(left + right) / 2, slack, centre(row[k]), centre(row[k + 1])});
             }
             if (last != hi) cuts[r].push_back({inf, inf, centre(row.back()), inf});

@@ -1,8 +1,8 @@
 #pragma once
 // A narrower drawing of the same order: each row's rigid units (a person
 // with their partners and union points) slide toward what they hang from and
-// what hangs from them, as close as the minimum gaps allow, in a few passes
-// up and down the generations. Rows holding a pinned person stay. Then any
+// what hangs from them, as close as the minimum gaps allow (as many lines
+// straight as can be), in a few passes up and down the generations. Rows holding a pinned person stay. Then any
 // strip of the drawing's width left without a node is narrowed.
 #include <optional>
 #include <utility>
@@ -23,7 +23,7 @@ enum class Compaction {
 };
 
 Placement compactPlacement(const LayoutContext& c, const InitialOrder& base, const Order& order,
-                           const Placement& placed, Compaction how, int passes = 3);
+                           const Placement& placed, Compaction how, int passes = 4);
 
 // Narrows a placed drawing without changing any row's order: a cut runs
 // down the generations, through one gap of each row (or past either end of
@@ -47,5 +47,14 @@ bool narrowByCuts(const LayoutContext& c, const InitialOrder& base, const Order&
 std::vector<double> orderedLeastSquares(const std::vector<double>& target, const std::vector<double>& weight,
                                         const std::vector<double>& gap,
                                         std::optional<std::pair<double, double>> within = std::nullopt);
+
+// Least-absolute-deviations places for items kept in their order with
+// minimum gaps: minimises Σ weight × |x[i] − target| over each item's
+// (target, weight) wishes, subject to the same gaps and bounds as above.
+// An item without wishes yields to the others. Pool-adjacent-violators with
+// weighted medians (a pool's value the middle of its median stretch).
+std::vector<double> orderedLeastDeviations(const std::vector<std::vector<std::pair<double, double>>>& wishes,
+                                           const std::vector<double>& gap,
+                                           std::optional<std::pair<double, double>> within = std::nullopt);
 
 }  // namespace genogram::notation

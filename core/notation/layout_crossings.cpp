@@ -84,10 +84,12 @@ std::vector<LinkInfo> linkInfos(const std::vector<document::LinkPtr>& links) {
     return out;
 }
 
-// Never compared: a child line and the couple line ending at the union point it hangs from.
+// Never compared: a child line and the couple line ending at the union point
+// it hangs from, nor the couple lines of one union point (the slashes of a
+// divorce, drawn with one partner's line, cut the other's on purpose).
 bool skipPair(const LinkInfo& a, const LinkInfo& b) {
-    return (a.role == LinkRole::child && b.role == LinkRole::couple && a.unionEnd == b.unionEnd) ||
-           (b.role == LinkRole::child && a.role == LinkRole::couple && a.unionEnd == b.unionEnd);
+    return a.role != LinkRole::other && b.role != LinkRole::other && a.unionEnd == b.unionEnd &&
+           (a.role == LinkRole::couple || b.role == LinkRole::couple);
 }
 
 int orientation(Point a, Point b, Point c) {
@@ -623,6 +625,8 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
     }
     std::vector<int>& members = room.members;
     members.clear();
+    std::vector<long>& ownPairs = room.own;  // horizontal-vertical pairs within each link
+    ownPairs.assign(infos.size(), 0);
     auto addRun = [&](std::size_t link) {
         const auto [lo, hi] = runOfLink[link];
         members.insert(members.end(), bySource.begin() + static_cast<std::ptrdiff_t>(lo),
@@ -635,6 +639,7 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
         if (!work.spend(static_cast<long long>(members.size()))) return {tally.fil, tally.conj};
         const auto within = countHorizontalVertical(segments, members, [](int) { return 0; }, room);
         const long slantedOwn = slantedPairsWithin(segments, members, [](int, int) { return true; }, work);
+        ownPairs[link] = within[0][0];
         (infos[link].role == LinkRole::couple ? tally.conj : tally.fil) -= within[0][0] + slantedOwn;
     }
     // The child and couple lines of each union point, links grouped by a
@@ -661,20 +666,33 @@ std::pair<long, long> countSorted(const std::vector<LinkSegment>& segments, cons
         }
     }
     for (std::size_t u = 0; u < static_cast<std::size_t>(unions); ++u) {
-        bool couple = false, child = false;
+        int couples = 0;
+        bool child = false;
+        long ownOfCouples = 0;
         members.clear();
         for (int k = firstOfUnion[u]; k < firstOfUnion[u + 1]; ++k) {
             const auto link = static_cast<std::size_t>(linksByUnion[static_cast<std::size_t>(k)]);
             if (runOfLink[link].first == runOfLink[link].second) continue;
-            (infos[link].role == LinkRole::couple ? couple : child) = true;
+            if (infos[link].role == LinkRole::couple) {
+                ++couples;
+                ownOfCouples += ownPairs[link];
+            } else {
+                child = true;
+            }
             addRun(link);
         }
-        if (!couple || !child) continue;
+        if (couples == 0 || (!child && couples < 2)) continue;
         if (!work.spend(static_cast<long long>(members.size()))) return {tally.fil, tally.conj};
         const auto pairs = countHorizontalVertical(segments, members,
                                                    [&](int i) { return info(i).role == LinkRole::couple ? 1 : 0; }, room);
-        tally.conj -= pairs[0][1] + pairs[1][0];
-        tally.conj -= slantedPairsWithin(segments, members, [&](int i, int j) { return info(i).role != info(j).role; }, work);
+        // Couple with child lines, and couple lines with each other (less
+        // the pairs within one line, taken off above).
+        tally.conj -= pairs[0][1] + pairs[1][0] + (couples >= 2 ? pairs[1][1] - ownOfCouples : 0);
+        tally.conj -= slantedPairsWithin(segments, members, [&](int i, int j) {
+            const auto& a = segment(i);
+            const auto& b = segment(j);
+            return a.link != b.link && (info(i).role == LinkRole::couple || info(j).role == LinkRole::couple);
+        }, work);
     }
 
     countSlanted(segments, events, heights, tally, info, work);

@@ -71,6 +71,7 @@ struct CountRoom {
     std::vector<long> below[2];  // counts by height, per class
     std::vector<int> bySource, members, firstOfUnion, linksByUnion, fill, horizontal, vertical;
     std::vector<std::pair<std::size_t, std::size_t>> runOfLink;
+    std::vector<long> own;
 };
 
 // Pairs i < j with values[i] > values[j], by a merge sort that leaves

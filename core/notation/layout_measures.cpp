@@ -16,11 +16,29 @@ namespace genogram::notation {
 using document::isDescentLink;
 using document::isPartnerLink;
 
+// What a far child costs in the score (each counts up to 65 / 110, below):
+// about a third of a crossing. Without it nothing in the score kept children
+// near their parents, and on large families the narrowest drawings hung
+// children thousands of units from their union point. More weight steers
+// the search by the drawings it has not compacted yet, and loses orders that
+// keep siblings in their order of births.
+constexpr double kChildDistanceWeight = 2;
+
 double layoutScore(const LayoutMeasures& m) {
-    return 3 * (m.fil + m.conj) + m.enj + 2 * m.fra + m.etr + 2 * m.larg + 3 * m.inv;
+    return 3 * (m.fil + m.conj) + m.enj + 2 * m.fra + m.etr + 2 * m.larg + 3 * m.inv + kChildDistanceWeight * m.ecart;
 }
 
 namespace detail {
+
+// A sibling row centred under its union point reaches this far per gap; a
+// child within this much more of its place there still reads as under its
+// parents (an only child beside its union point's line, 69 from it, too).
+constexpr double kChildReach = 130;
+constexpr double kChildNear = 70;
+// Past this much further, a child counts as far, however far: so the measure
+// counts the children standing away from their parents rather than the
+// drift of a few rows (before the drawing is compacted, rows drift far).
+constexpr double kChildFar = 65;
 
 namespace {
 
@@ -138,6 +156,24 @@ LayoutMeasures measureWith(const LayoutContext& c, Geometry& geometry, SegmentSo
                 }
                 m.fra += static_cast<double>(count);
             }
+        }
+    }
+
+    // How far children stand from under their parents: each child further
+    // from its union point's centre than half its row of siblings, centred
+    // there, would reach (and a little more).
+    for (std::size_t s = 0; s < n; ++s) {
+        if (!c.isUnion[s] || std::isnan(at.x[s])) continue;
+        const auto& children = c.childrenBySource[s];
+        const double centre = at.x[s] + 12;
+        for (int child : children) {
+            const auto uc = static_cast<std::size_t>(child);
+            if (std::isnan(at.x[uc])) continue;
+            std::size_t onRow = 0;
+            for (int other : children) onRow += at.y[static_cast<std::size_t>(other)] == at.y[uc] ? 1 : 0;
+            const double reach = static_cast<double>(onRow - 1) * kChildReach / 2;
+            const double off = std::fabs(at.x[uc] + 30 - centre) - reach - kChildNear;
+            if (off > 0) m.ecart += std::min(off, kChildFar) / 110;
         }
     }
 

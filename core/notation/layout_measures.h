@@ -61,6 +61,8 @@ public:
     // The segments of every structural link, link after link.
     // The number of segments last returned.
     std::size_t size() const { return flat_.size(); }
+    // The segments last returned, as they were.
+    const std::vector<LinkSegment>& drawn() const { return flat_; }
 
     const std::vector<LinkSegment>& segments() {
         const Geometry& geometry = geometry_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace genogram::notation {
@@ -37,6 +38,37 @@ LayoutMoves::LayoutMoves(const LayoutContext& c, const InitialOrder& base)
     datedSibling_.assign(c.ids.size(), false);
     for (const auto& family : c.datedSiblings) {
         for (int child : family) datedSibling_[static_cast<std::size_t>(child)] = true;
+    }
+    // Sets of twins: persons joined by twins lines, directly or through a
+    // third (triplets).
+    const std::size_t n = c.ids.size();
+    std::vector<int> set(n);
+    for (std::size_t i = 0; i < n; ++i) set[i] = static_cast<int>(i);
+    auto find = [&](int i) {
+        while (set[static_cast<std::size_t>(i)] != i) i = set[static_cast<std::size_t>(i)] = set[static_cast<std::size_t>(set[static_cast<std::size_t>(i)])];
+        return i;
+    };
+    bool any = false;
+    for (const auto& l : c.links) {
+        const auto type = l->data.structural();
+        if (type != "jumeaux" && type != "jumeaux-mono") continue;
+        const int a = c.indexOf(l->source), b = c.indexOf(l->target);
+        if (a < 0 || b < 0 || a == b || !c.isPerson[static_cast<std::size_t>(a)] || !c.isPerson[static_cast<std::size_t>(b)]) continue;
+        const int ra = find(a), rb = find(b);
+        if (ra != rb) set[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+        any = true;
+    }
+    if (any) {
+        std::map<int, std::vector<int>> sets;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (c.isPerson[i]) sets[find(static_cast<int>(i))].push_back(static_cast<int>(i));
+        }
+        twinSet_.assign(n, -1);
+        for (auto& [root, members] : sets) {
+            if (members.size() < 2) continue;
+            for (const int m : members) twinSet_[static_cast<std::size_t>(m)] = static_cast<int>(twinSets_.size());
+            twinSets_.push_back(std::move(members));
+        }
     }
 }
 
@@ -460,6 +492,117 @@ Order LayoutMoves::birthOrder(const Order& order) const {
         row = std::move(next);
     }
     return out;
+}
+
+namespace {
+
+// The row with the unit of twin `moving` (a person with their union points
+// and partners) beside the unit of twin `anchor`, turned so that the two
+// face each other: after the anchor's unit when the anchor closes it (or
+// stands inside it), before it when the anchor opens it. Nothing when the
+// two already face each other, share a unit, or the unit cannot move.
+std::optional<std::vector<int>> joinTwin(const LayoutContext& c, const std::vector<int>& row, int anchor, int moving) {
+    const auto runs = coupleRuns(c, row);
+    auto runOf = [&](int node) {
+        const auto at = static_cast<std::size_t>(std::find(row.begin(), row.end(), node) - row.begin());
+        return static_cast<std::size_t>(
+            std::find_if(runs.begin(), runs.end(), [&](const CoupleRun& r) { return at >= r.begin && at < r.end; }) -
+            runs.begin());
+    };
+    const std::size_t ra = runOf(anchor), rm = runOf(moving);
+    const CoupleRun& a = runs[ra];
+    const CoupleRun& m = runs[rm];
+    const bool anchorCloses = row[a.end - 1] == anchor, anchorOpens = row[a.begin] == anchor;
+    const bool facing = (rm == ra + 1 && row[m.begin] == moving && anchorCloses) ||
+                        (rm + 1 == ra && row[m.end - 1] == moving && anchorOpens);
+    if (ra == rm || facing || !m.movable) return std::nullopt;
+    std::vector<int> unit(row.begin() + static_cast<std::ptrdiff_t>(m.begin), row.begin() + static_cast<std::ptrdiff_t>(m.end));
+    const bool before = !anchorCloses && anchorOpens;
+    if ((before ? unit.back() : unit.front()) != moving && (before ? unit.front() : unit.back()) == moving) {
+        std::reverse(unit.begin(), unit.end());
+    }
+    std::vector<int> next;
+    next.reserve(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i >= m.begin && i < m.end) continue;
+        if (before && i == a.begin) next.insert(next.end(), unit.begin(), unit.end());
+        next.push_back(row[i]);
+        if (!before && i + 1 == a.end) next.insert(next.end(), unit.begin(), unit.end());
+    }
+    if (next == row) return std::nullopt;
+    return next;
+}
+
+// Pairs of dated siblings of `person`'s family standing against their order
+// of births on screen in `row` (the partner's side is drawn right to left).
+int birthBreaksAround(const LayoutContext& c, const std::vector<int>& row, int person) {
+    const int source = c.parentSource[static_cast<std::size_t>(person)];
+    if (source < 0) return 0;
+    std::vector<std::pair<std::size_t, int>> dated;  // (place, sibling)
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const auto u = static_cast<std::size_t>(row[i]);
+        if (c.isPerson[u] && c.parentSource[u] == source && c.birthKey[u]) dated.emplace_back(i, row[i]);
+    }
+    int breaks = 0;
+    for (std::size_t x = 0; x < dated.size(); ++x) {
+        for (std::size_t y = x + 1; y < dated.size(); ++y) {
+            const auto a = static_cast<std::size_t>(dated[x].second), b = static_cast<std::size_t>(dated[y].second);
+            if (*c.birthKey[a] == *c.birthKey[b]) continue;
+            const bool olderFirst = *c.birthKey[a] < *c.birthKey[b];  // a stands before b in the row
+            breaks += olderFirst == (c.mirror[a] != 0) ? 1 : 0;
+        }
+    }
+    return breaks;
+}
+
+}  // namespace
+
+bool LayoutMoves::twinsTogether(Order& order) const {
+    if (twinSets_.empty()) return false;
+    bool changed = false;
+    std::vector<std::pair<int, int>> found;  // (set, rank among the row's twins)
+    for (auto& [gen, row] : order) {
+        found.clear();
+        for (const int node : row) {
+            const int set = twinSet_[static_cast<std::size_t>(node)];
+            if (set >= 0) found.emplace_back(set, static_cast<int>(found.size()));
+        }
+        if (found.size() < 2) continue;
+        std::vector<int> twins;
+        for (const int node : row) {
+            if (twinSet_[static_cast<std::size_t>(node)] >= 0) twins.push_back(node);
+        }
+        std::stable_sort(found.begin(), found.end());
+        for (std::size_t from = 0; from < found.size();) {
+            std::size_t to = from;
+            while (to < found.size() && found[to].first == found[from].first) ++to;
+            // Each set's twins on this row, in row order.
+            std::vector<int> here;
+            for (std::size_t k = from; k < to; ++k) here.push_back(twins[static_cast<std::size_t>(found[k].second)]);
+            from = to;
+            // Each twin after the first joins the one before: its unit moves
+            // to theirs, or theirs to it, whichever leaves fewer of their
+            // dated brothers and sisters out of their order of births (the
+            // first on a tie); a unit that cannot move stays.
+            for (std::size_t t = 1; t < here.size(); ++t) {
+                auto toAnchor = joinTwin(c_, row, here[t - 1], here[t]);
+                auto toTwin = joinTwin(c_, row, here[t], here[t - 1]);
+                if (toAnchor && toTwin &&
+                    birthBreaksAround(c_, *toTwin, here[t]) < birthBreaksAround(c_, *toAnchor, here[t])) {
+                    toAnchor = std::move(toTwin);
+                } else if (!toAnchor && toTwin && !joinTwin(c_, *toTwin, here[t - 1], here[t])) {
+                    // Only the first twin's unit can move (the second's is
+                    // fixed): it goes to the second.
+                    toAnchor = std::move(toTwin);
+                }
+                if (toAnchor) {
+                    row = std::move(*toAnchor);
+                    changed = true;
+                }
+            }
+        }
+    }
+    return changed;
 }
 
 }  // namespace genogram::notation

@@ -18,6 +18,9 @@ using document::isDescentLink;
 using document::isPartnerLink;
 
 namespace {
+// How far over the row's top a union point's first raised lane runs: clear
+// of the year labels over the symbols (a death year reaches 25 up).
+constexpr double kRaisedLaneOverRow = 32;
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 bool has(double v) { return !std::isnan(v); }
 }  // namespace
@@ -695,13 +698,30 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
         if (!changed) break;
     }
 
-    // 16. Lanes of union points.
+    // 16. Lanes of union points. A union point is raised over the row when
+    // its couple line would otherwise cross another person's symbol: an
+    // earlier union of one of its partners spans the same stretch (that
+    // partner stands between), or someone else stands between the partners.
+    // The raised lines of a row that overlap take lanes one above the other.
     std::vector<int> lane(n, 0);
     auto centreX = [&](int i) {
         const auto ui = static_cast<std::size_t>(i);
         const double v = c.pinned[ui] ? c.x0[ui] : x[ui];
         return c.isUnion[ui] ? v + 12 : v + 30;
     };
+    // Each union point's couple span over its partners on its row (and its own centre).
+    std::vector<std::pair<double, double>> coupleSpan(n, {0.0, 0.0});
+    std::vector<char> raised(n, 0);
+    for (std::size_t u = 0; u < n; ++u) {
+        if (!c.isUnion[u] || !has(x[u])) continue;
+        double lo = centreX(static_cast<int>(u)), hi = lo;
+        for (int q : c.parentsByUnion[u]) {
+            if (!has(X(q)) && !pl.pinned(q)) continue;
+            lo = std::min(lo, centreX(q));
+            hi = std::max(hi, centreX(q));
+        }
+        coupleSpan[u] = {lo, hi};
+    }
     std::vector<std::pair<double, double>> spans;
     for (std::size_t p = 0; p < n; ++p) {
         if (!c.isPerson[p]) continue;
@@ -718,12 +738,116 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
             spans.emplace_back(lo, hi);
         }
         for (std::size_t k = 0; k < unions.size(); ++k) {
-            int& l = lane[static_cast<std::size_t>(unions[k])];
             for (std::size_t j = 0; j < k; ++j) {
                 if (spans[j].first < spans[k].second && spans[k].first < spans[j].second) {
-                    l = std::max(l, lane[static_cast<std::size_t>(unions[j])] + 1);
+                    raised[static_cast<std::size_t>(unions[k])] = 1;
                 }
             }
+        }
+    }
+    for (const auto& [gen, row] : rows) {
+        // The centres of the row's persons, sorted, for the stranger test.
+        std::vector<std::pair<double, int>> persons;
+        std::vector<int> unions;
+        for (int node : row) {
+            const auto un = static_cast<std::size_t>(node);
+            if (c.isPerson[un] && (has(x[un]) || c.pinned[un])) persons.emplace_back(centreX(node), node);
+            if (c.isUnion[un] && has(x[un]) && !c.pinned[un]) unions.push_back(node);
+        }
+        std::sort(persons.begin(), persons.end());
+        for (int u : unions) {
+            const auto uu = static_cast<std::size_t>(u);
+            if (raised[uu]) continue;
+            const auto& partners = c.parentsByUnion[uu];
+            // The symbols lie 25 either side of a centre; the line leaves the
+            // partners' sides, so a symbol reaching into the span is crossed.
+            const auto [lo, hi] = coupleSpan[uu];
+            for (auto it = std::upper_bound(persons.begin(), persons.end(), std::pair{lo - 25, std::numeric_limits<int>::max()});
+                 it != persons.end() && it->first < hi + 25; ++it) {
+                if (it->first - 25 >= hi || it->first + 25 <= lo) continue;
+                if (std::find(partners.begin(), partners.end(), it->second) != partners.end()) continue;
+                // A stranger's symbol within the line's reach.
+                const bool between = it->first > lo && it->first < hi;
+                if (between) {
+                    raised[uu] = 1;
+                    break;
+                }
+            }
+        }
+        // The raised ones, widest first, each in the lowest lane over the row
+        // that no overlapping raised line of the row uses.
+        std::vector<int> up;
+        for (int u : unions) {
+            if (raised[static_cast<std::size_t>(u)]) up.push_back(u);
+        }
+        std::stable_sort(up.begin(), up.end(), [&](int a, int b) {
+            const auto& sa = coupleSpan[static_cast<std::size_t>(a)];
+            const auto& sb = coupleSpan[static_cast<std::size_t>(b)];
+            const double wa = sa.second - sa.first, wb = sb.second - sb.first;
+            if (wa != wb) return wa > wb;
+            return sa.first < sb.first;
+        });
+        for (std::size_t k = 0; k < up.size(); ++k) {
+            const auto& sk = coupleSpan[static_cast<std::size_t>(up[k])];
+            std::vector<int> used;
+            for (std::size_t j = 0; j < k; ++j) {
+                const auto& sj = coupleSpan[static_cast<std::size_t>(up[j])];
+                if (sj.first < sk.second && sk.first < sj.second) used.push_back(lane[static_cast<std::size_t>(up[j])]);
+            }
+            int l = 1;
+            while (std::find(used.begin(), used.end(), l) != used.end()) ++l;
+            lane[static_cast<std::size_t>(up[k])] = l;
+        }
+    }
+
+    // A raised union point's line to its children drops from the raised
+    // line: at its centre it could run down through the symbol of the person
+    // standing between the partners. It moves along the raised line, between
+    // its partners, to the nearest place a union point may stand beside the
+    // row's persons.
+    for (const auto& [gen, row] : rows) {
+        std::vector<double> persons, onLine;  // the row's persons, and its union points on their partners' line
+        bool anyRaised = false;
+        for (int node : row) {
+            const auto un = static_cast<std::size_t>(node);
+            if (c.isPerson[un] && (has(x[un]) || c.pinned[un])) persons.push_back(c.pinned[un] ? c.x0[un] : x[un]);
+            if (c.isUnion[un] && lane[un] == 0 && has(x[un])) onLine.push_back(x[un]);
+            anyRaised |= c.isUnion[un] && lane[un] > 0;
+        }
+        if (!anyRaised) continue;
+        std::sort(persons.begin(), persons.end());
+        std::sort(onLine.begin(), onLine.end());
+        const double gap = 60;  // a union point's distance from a person
+        for (int node : row) {
+            const auto un = static_cast<std::size_t>(node);
+            if (!c.isUnion[un] || lane[un] == 0 || c.pinned[un] || !has(x[un])) continue;
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            for (int q : c.parentsByUnion[un]) {
+                if (!has(X(q)) && !pl.pinned(q)) continue;
+                const double qx = pl.pinned(q) ? c.x0[static_cast<std::size_t>(q)] : X(q);
+                lo = std::min(lo, qx);
+                hi = std::max(hi, qx);
+            }
+            if (!(lo < hi)) continue;
+            // The stretches between neighbouring persons where a union point
+            // fits; first those where no couple of the row has its line
+            // (the drop would cross it, beside its marks and text).
+            double best = x[un], bestCost = std::numeric_limits<double>::infinity();
+            const auto first = std::lower_bound(persons.begin(), persons.end(), lo);
+            for (auto it = first; it != persons.end() && *it < hi; ++it) {
+                if (it + 1 == persons.end() || *(it + 1) > hi) continue;
+                const double from = *it + gap, to = *(it + 1) - gap;
+                if (from > to) continue;
+                const auto other = std::upper_bound(onLine.begin(), onLine.end(), *it);
+                const bool taken = other != onLine.end() && *other < *(it + 1);
+                const double at = std::clamp(x[un], from, to);
+                const double cost = std::fabs(at - x[un]) + (taken ? 1e6 : 0);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    best = at;
+                }
+            }
+            x[un] = best;
         }
     }
 
@@ -743,7 +867,13 @@ Placement placeFromOrder(const LayoutContext& c, const InitialOrder& base, const
     // A union point whose place an earlier one (in node order) took moves up
     // a lane, at most eight times. Only points at the same x can meet, so
     // they are taken x by x, each group in node order.
-    auto unionHeight = [&](std::size_t i, int l) { return c.generation[i] * kRowHeight + 46 - 12 - l * 16; };
+    // Lane 0 is the partners' line; a raised lane runs over the row, clear of
+    // the symbols of the persons standing between the partners (16 up into
+    // them, the line crossed their squares and the first couple's text).
+    auto unionHeight = [&](std::size_t i, int l) {
+        const double row = c.generation[i] * kRowHeight;
+        return l == 0 ? row + 46 - 12 : row - kRaisedLaneOverRow - 12 - (l - 1) * 16;
+    };
     std::vector<std::pair<double, int>> unionsByX;
     for (std::size_t i = 0; i < n; ++i) {
         if (!c.isUnion[i]) continue;

@@ -54,10 +54,112 @@ struct Candidate {
     long long work = 0;     // what measuring it cost, in the units of `kMeasureBudget`
     bool complete = true;   // its crossings were counted to the end
     int births = 0;         // dated siblings standing against their order of births
+    double faults = 0;      // `readerFaults` of its drawing
 };
 
-// The score with the siblings out of their order of births.
-double ranked(const Candidate& k) { return rankedScore(k.score, k.births); }
+// What a couple line through a stranger costs beyond the score's 1: the
+// line reads as a couple of the wrong persons (a second partner drawn
+// beyond the first), as bad as two crossings.
+constexpr double kStrangerOnCoupleLine = 5;
+
+// What two child buses of different parents on one height with
+// overlapping spans cost: nobody can tell which children hang from whom, as
+// bad as two crossings.
+constexpr double kOverlappingBuses = 6;
+
+// The pairs of child buses of different parents that lie on one height with
+// overlapping spans. A parent's bus is the span of the horizontal pieces of
+// its child lines at the height of the first; `room` is working space.
+long overlappingBuses(const std::vector<LinkSegment>& segments, const std::vector<detail::LinkInfo>& infos,
+                      std::vector<std::tuple<double, double, double, int>>& room, std::vector<int>& busOf) {
+    // (height, left, right, parent) per parent, built from its pieces;
+    // `busOf` the place of each parent's in `room`, −1 none yet.
+    room.clear();
+    busOf.assign(infos.size() + 1, -1);  // parents are numbered below the number of links
+    for (const LinkSegment& s : segments) {
+        const auto& info = infos[static_cast<std::size_t>(s.link)];
+        if (info.role != detail::LinkRole::child || s.a.y != s.b.y || s.a.x == s.b.x) continue;
+        const double y = std::round(s.a.y * 10) / 10;
+        int& at = busOf[static_cast<std::size_t>(info.unionEnd)];
+        if (at < 0) {
+            at = static_cast<int>(room.size());
+            room.emplace_back(y, std::min(s.a.x, s.b.x), std::max(s.a.x, s.b.x), info.unionEnd);
+        }
+        auto& [by, lo, hi, source] = room[static_cast<std::size_t>(at)];
+        if (by != y) continue;
+        lo = std::min({lo, s.a.x, s.b.x});
+        hi = std::max({hi, s.a.x, s.b.x});
+    }
+    std::sort(room.begin(), room.end());
+    long pairs = 0;
+    for (std::size_t i = 0; i < room.size(); ++i) {
+        const auto& [y, lo, hi, source] = room[i];
+        for (std::size_t j = i + 1; j < room.size(); ++j) {
+            const auto& [y2, lo2, hi2, source2] = room[j];
+            if (y2 != y || lo2 >= hi) break;
+            if (std::min(hi, hi2) - lo2 > 1e-6) ++pairs;
+        }
+    }
+    return pairs;
+}
+
+// What each crossing of two straight lines from children to their parents'
+// union points costs a large family, beyond the score. There the drawn
+// lines of one family are joined on a bus and the score sees little of
+// two families' lines crossing between the rows; a reader following a
+// child up to their parents crosses each of them. Two overlapping buses
+// then weigh as three such crossings (else the search trades buses laid on
+// one another for them). On a small family the score alone chose as well
+// or better, over generated families, dated and undated.
+constexpr int kLargeWeightsAbove = 250;  // persons
+constexpr double kStraightCrossing = 10;
+constexpr double kOverlappingBusesLarge = 30;
+
+// The crossings of the straight lines from each child to their parents'
+// union point (a lone parent's centre), each union point taken on its row
+// (the lanes of couple lines move it a little): two such lines between the
+// same two rows cross exactly when their ends stand in opposite orders, so
+// it is an inversion count per pair of rows. `lines`, `ends` and `room` are
+// working space.
+long countStraightCrossings(const LayoutContext& c, const Placement& at, std::vector<std::tuple<int, int, double, double>>& lines,
+                       std::vector<double>& ends, std::vector<double>& room) {
+    lines.clear();
+    for (std::size_t i = 0; i < c.parentSource.size(); ++i) {
+        const int s = c.parentSource[i];
+        if (s < 0 || !c.isPerson[i]) continue;
+        const auto u = static_cast<std::size_t>(s);
+        if (c.generation[u] == c.generation[i] || std::isnan(at.x[u]) || std::isnan(at.x[i])) continue;
+        lines.emplace_back(c.generation[u], c.generation[i], at.x[u] + (c.isUnion[u] ? 12 : 30), at.x[i] + 30);
+    }
+    // By rows, then by the parents' end: the children's ends standing the
+    // other way round are the crossings (lines sharing an end never cross).
+    std::sort(lines.begin(), lines.end());
+    long total = 0;
+    for (std::size_t lo = 0; lo < lines.size();) {
+        std::size_t hi = lo;
+        ends.clear();
+        while (hi < lines.size() && std::get<0>(lines[hi]) == std::get<0>(lines[lo]) &&
+               std::get<1>(lines[hi]) == std::get<1>(lines[lo])) {
+            ends.push_back(std::get<3>(lines[hi]));
+            ++hi;
+        }
+        total += detail::inversions(ends, room);
+        lo = hi;
+    }
+    return total;
+}
+
+// What a layout weighs beyond the score: couple lines through strangers and
+// child buses lying on one another. (Children far from their parents are
+// the score's own `ecart`: weighed once, there.)
+double readerFaults(const LayoutMeasures& m, long busPairs, bool large) {
+    return kStrangerOnCoupleLine * m.enj +
+           (large ? kOverlappingBusesLarge : kOverlappingBuses) * static_cast<double>(busPairs);
+}
+
+// The score with the siblings out of their order of births and the faults a
+// reader meets that the score weighs too little.
+double ranked(const Candidate& k) { return rankedScore(k.score, k.births) + k.faults; }
 
 // Whether `k` is a better layout than `than`.
 bool better(const Candidate& k, const Candidate& than) {
@@ -144,7 +246,7 @@ public:
     Search(const LayoutContext& c, const InitialOrder& base, const std::vector<document::LinkPtr>& links,
            const Previous& prev, Lookahead* lookahead = nullptr)
         : c_(c), base_(base), geometry_(c.nodes), segments_(geometry_, links), prev_(prev),
-          moves_(c, base), lookahead_(lookahead) {
+          moves_(c, base), lookahead_(lookahead), infos_(detail::linkInfos(links)) {
         // No single count may cost more than a quarter of a whole search.
         segments_.setWorkLimit(static_cast<long long>(kMeasureBudget / 4));
     }
@@ -153,8 +255,10 @@ public:
         // The moves sometimes propose an order already measured: the answer
         // is the same, so it is not computed again.
         if (const auto it = measured_.find(order); it != measured_.end()) return it->second;
+        const Order asked = moves_.hasTwins() ? order : Order{};
         Candidate k = counted(std::move(order), kPlaced);
         measured_.emplace(k.order, k);
+        if (moves_.hasTwins() && k.order != asked) measured_.emplace(asked, k);  // the twins brought together
         return k;
     }
 
@@ -200,11 +304,19 @@ public:
     Candidate measure(Order order, Drawn drawing = kPlaced, const Placement* placed = nullptr) {
         Candidate k;
         k.order = std::move(order);
+        // Whatever move proposed it, twins stand side by side; the drawing
+        // given is then that of another order.
+        if (moves_.twinsTogether(k.order)) placed = nullptr;
         k.at = placed != nullptr ? *placed : placeFromOrder(c_, base_, k.order);
         if (drawing) k.at = compactPlacement(c_, base_, k.order, k.at, *drawing);
         k.measures = measureWith(c_, geometry_, segments_, k.at, prev_, swaps_);
         k.score = layoutScore(k.measures);
         k.births = birthOrderBreaks(c_, k.at.x);
+        const bool large = c_.personCount > kLargeWeightsAbove;
+        k.faults = readerFaults(k.measures, overlappingBuses(segments_.drawn(), infos_, busRoom_, busOf_), large);
+        if (large) {
+            k.faults += kStraightCrossing * static_cast<double>(countStraightCrossings(c_, k.at, lines_, ends_, room_));
+        }
         const detail::CountWork& work = segments_.lastWork();
         k.work = work.spent + kWorkPerSegment * static_cast<long long>(segments_.size());
         if (!work.complete()) {
@@ -357,6 +469,11 @@ private:
     std::map<Job, std::vector<std::pair<std::vector<double>, Candidate>>> compacted_;  // by the placement's x
     std::size_t costPerCandidate_ = 0;
     std::size_t spent_ = 0;
+    std::vector<detail::LinkInfo> infos_;
+    std::vector<std::tuple<double, double, double, int>> busRoom_;
+    std::vector<int> busOf_;
+    std::vector<std::tuple<int, int, double, double>> lines_;  // for `countStraightCrossings`
+    std::vector<double> ends_, room_;
 };
 
 void Lookahead::help(Search& helper) {
@@ -429,12 +546,13 @@ void tryCompacted(Search& search, Candidate& k,
     }
 }
 
-// How far a layered crossing reduction goes: its sweeps; whether every order
+// How far a layered crossing reduction goes: its sweeps (two found as good
+// as four on generated families, for less time); whether every order
 // it reaches is scored, or only the last of each kind of sweep; whether the
 // best is also drawn with parents over their children; whether the second
 // kind of sweep may run on another core.
 struct Reduction {
-    int sweeps = 4;
+    int sweeps = 2;
     bool everyOrder = true;
     bool overChildren = true;
     bool aside = true;
@@ -515,19 +633,24 @@ std::optional<Candidate> layeredCandidate(Search& search, const LayoutContext& c
 // Up to this many persons each search ends with restarts of the crossing
 // reduction (below). They cost a few milliseconds at 50 persons and about
 // 30 at 200, where they take a fifth of the straight crossings off; beyond,
-// each restart costs as much as a whole search.
-constexpr int kRestartsUpTo = 250;
+// each restart costs as much as a whole search: up to `kRestartsUpTo` a
+// large family has `kLargeRestarts` of them (four took about an eighth of
+// the straight crossings off at 1,000 persons against two, for a tenth
+// more time, the command still faster than dot there).
+constexpr int kRestartsUpTo = 1000;
+constexpr int kSmallRestartsUpTo = 250;
+constexpr int kLargeRestarts = 4;
 
 // Restarts the crossing reduction from the best order `best` of `search`, a
 // few times in a chain: each time from the best order so far with some
 // neighbouring family blocks exchanged at random, so that the sweeps leave
-// the arrangement they settled in; two sweeps, the last order of each kind
+// the arrangement they settled in; one sweep, the last order of each kind
 // scored, drawn compacted with rows free; kept when it scores lower. The
 // blocks are drawn by a generator of fixed seed, whose numbers are the same
 // on every machine: same input, same output.
 void restartReduction(Search& search, const LayoutContext& c, const InitialOrder& base, Candidate& best,
                       std::uint32_t seed) {
-    constexpr int kRestarts = 6;
+    const int kRestarts = c.personCount > kSmallRestartsUpTo ? kLargeRestarts : 6;
     constexpr int kExchanges = 6;
     if (c.personCount > kRestartsUpTo) return;
     std::mt19937 draw(seed);
@@ -540,8 +663,11 @@ void restartReduction(Search& search, const LayoutContext& c, const InitialOrder
             start = moves.swapBlocks(start, pairs[draw() % pairs.size()]);
         }
         // The two searches restart at the same time, each on its own core:
-        // both kinds of sweep are made here.
-        const Reduction quick{.sweeps = 2, .everyOrder = false, .overChildren = false, .aside = false};
+        // both kinds of sweep are made here, side by side on a large family
+        // where there are cores to spare (on a small one starting a thread
+        // costs what it saves).
+        const Reduction quick{.sweeps = 1, .everyOrder = false, .overChildren = false,
+                             .aside = c.personCount > kSmallRestartsUpTo && std::thread::hardware_concurrency() >= 4};
         if (auto k = layeredCandidate(search, c, base, start, quick); k && better(*k, best)) best = std::move(*k);
     }
 }
@@ -569,6 +695,12 @@ std::vector<document::RowOrder> storedForm(const LayoutContext& c, const Order& 
 }
 
 }  // namespace
+
+long straightCrossings(const LayoutContext& c, const Placement& at) {
+    std::vector<std::tuple<int, int, double, double>> lines;
+    std::vector<double> ends, room;
+    return countStraightCrossings(c, at, lines, ends, room);
+}
 
 LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const std::vector<document::LinkPtr>& rawLinks,
                            const std::optional<std::vector<document::RowOrder>>& stored, LayoutReach reach) {
@@ -790,6 +922,7 @@ LayoutResult layoutDiagram(const std::vector<document::NodePtr>& nodes, const st
     result.measures = a.measures;
     result.score = a.score;
     result.birthOrderBreaks = a.births;
+    result.rank = ranked(a);
     result.evaluations = search.evaluations;
     result.blockSwaps = search.blockSwaps;
     return result;

@@ -23,6 +23,7 @@ struct LayoutMeasures {
     double etr = 0;   // stretch of sibling rows beyond 110 per gap, in 110s
     double larg = 0;  // width of the diagram in 110s
     double inv = 0;   // pairs of persons of a row whose left-right order flipped
+    double ecart = 0;  // children further from their union point than their sibling row needs, in 110s
     bool operator==(const LayoutMeasures&) const = default;
 };
 
@@ -96,12 +97,22 @@ public:
     // standing on both sides of the mirror stay where they are.
     Order birthOrder(const Order& order) const;
 
+    // Twins (persons joined by a twins line, on one row) side by side: each
+    // twin's unit (with their partners and union points) moved beside the
+    // unit of the first twin of their set in the row, turned so that the
+    // twins face each other. Units with a pinned person or standing on both
+    // sides of the mirror stay. False when the order was already so.
+    bool twinsTogether(Order& order) const;
+    bool hasTwins() const { return !twinSets_.empty(); }
+
 private:
     bool blockHasPinned(const std::vector<int>& row, const RowBlock& b) const;
     bool sameSide(std::initializer_list<int> nodes) const;
     const LayoutContext& c_;
     std::vector<char> pinnedRoot_;  // node whose root is the root of a pinned person
     std::vector<char> datedSibling_;  // a child of a family with two or more dated children, dated itself
+    std::vector<std::vector<int>> twinSets_;  // persons joined by twins lines, by set, in node order
+    std::vector<int> twinSet_;                // each node's set, −1 none
 };
 
 // --- The layout as the editor calls it -------------------------------------------------
@@ -122,12 +133,19 @@ struct LayoutResult {
     int evaluations = 0;  // candidates placed and measured
     int blockSwaps = 0;   // block swaps evaluated by the deep search
     int birthOrderBreaks = 0;  // pairs of dated siblings standing against their order of births
+    double rank = 0;  // what the layout weighed when it chose: the score, the births and the faults a reader meets
 };
 
 // How far the layout goes: everything it knows, or only the search of
 // reorderings (from the first order and from the order with partners moved
 // across, each drawing as placed), the baseline the rest must never lose to.
 enum class LayoutReach { full, reorderingsOnly };
+
+// The crossings of the straight lines from each child to their parents'
+// union point (a lone parent's centre), those between the same two rows
+// (generations), each union point taken on its row: what a plain layered
+// drawing of the same order shows. A large family's layout weighs them.
+long straightCrossings(const LayoutContext& c, const Placement& at);
 
 // What a layout weighs when it chooses: the score, and each pair of dated
 // siblings standing against their order of births as a few crossings.

@@ -1,6 +1,7 @@
 #include "notation/link_decoration.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -8,6 +9,7 @@
 #include <unordered_map>
 
 #include "document/queries.h"
+#include "notation/link_drawing.h"
 #include "notation/link_style.h"
 #include "notation/person_symbol.h"
 #include "support/js_number.h"
@@ -50,16 +52,12 @@ struct Leg {
     double h, a, b;
 };
 std::vector<Leg> coupleLegs(const GeoNode& person, const Point& uc) {
-    const Point start = coupleStartPoint(person.x, person.y, person.gender, person.lifeSymbol, uc.x, uc.y);
-    if (start.y == uc.y) return {{uc.y, std::min(start.x, uc.x), std::max(start.x, uc.x)}};
-    double corner;
-    if (std::fabs(start.x - uc.x) <= 12) {
-        corner = (start.x + uc.x) / 2;
-    } else {
-        corner = start.x < uc.x ? uc.x - 12 : uc.x + 12;
+    const std::vector<Point> path = couplePath(person, uc);
+    std::vector<Leg> legs;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        if (path[i].y == path[i - 1].y) legs.push_back({path[i].y, std::min(path[i].x, path[i - 1].x), std::max(path[i].x, path[i - 1].x)});
     }
-    return {{start.y, std::min(start.x, corner), std::max(start.x, corner)},
-            {uc.y, std::min(corner, uc.x), std::max(corner, uc.x)}};
+    return legs;
 }
 
 // One union's children's bus in a band: the trunk down from the union point,
@@ -72,28 +70,51 @@ struct BusUnion {
     const double* pipes = nullptr;  // the children's x, into storage kept by the caller
     std::size_t pipeCount = 0;
     Span span;  // from the trunk to the farthest pipe
+    // How far its bus must drop to run at the band's usual height: a union
+    // point raised above its partners' line (a second partner on the same
+    // side) would otherwise draw its bus a few units over another family's.
+    double lift = 0;
     const double* begin() const { return pipes; }
     const double* end() const { return pipes + pipeCount; }
 };
 
-// The lowest of the three lanes not used, or the fourth.
-int lowestFreeLane(const bool (&used)[3]) {
+// Children's buses of one band take lanes: every bus whose span overlaps
+// another's runs at a height of its own, so two sibships never read as one.
+// Up to four lanes run 16 apart below the band's usual bus height; more are
+// spread between 30 above it and 48 below it (clear of the parents' names,
+// of the couple lines raised over the children's row and of the children's
+// year labels), at least 4 apart; past that many, the last lanes are shared.
+constexpr int kBusLaneCap = 20;
+constexpr double kBusLaneStep = 16;
+constexpr double kBusLaneRoom = 48;   // below the usual height
+constexpr double kBusLaneAbove = 30;  // above it, when four lanes are not enough
+
+// The lowest lane not marked used, or the last one.
+int lowestFreeLane(const std::bitset<kBusLaneCap>& used) {
     int lane = 0;
-    while (lane < 3 && used[lane]) ++lane;
+    while (lane < kBusLaneCap - 1 && used[static_cast<std::size_t>(lane)]) ++lane;
     return lane;
 }
 
-// The lane of each bus: the lowest of three not used by an overlapping bus
-// placed before it, or the fourth.
+// The lane of each bus: the lowest not used by an overlapping bus placed
+// before it.
 void busLanes(const std::vector<BusUnion>& order, std::vector<int>& lanes) {
     lanes.resize(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
-        bool used[3] = {false, false, false};
+        std::bitset<kBusLaneCap> used;
         for (std::size_t k = 0; k < i; ++k) {
-            if (lanes[k] < 3 && overlaps(order[k].span, order[i].span)) used[lanes[k]] = true;
+            if (overlaps(order[k].span, order[i].span)) used[static_cast<std::size_t>(lanes[k])] = true;
         }
         lanes[i] = lowestFreeLane(used);
     }
+}
+
+// How far below the band's usual bus height each lane runs, for a band
+// needing `lanes` lanes.
+double laneDrop(int lane, int lanes) {
+    if (lanes <= 1 + static_cast<int>(kBusLaneRoom / kBusLaneStep)) return kBusLaneStep * lane;
+    const double step = (kBusLaneRoom + kBusLaneAbove) / (lanes - 1);
+    return -kBusLaneAbove + step * lane;
 }
 
 // The crossings between bus `a`, laid in the lower lane, and bus `b` of the
@@ -200,14 +221,14 @@ private:
         }
     }
 
-    // The lane of each place from `from` on: the lowest of three not used by
-    // an overlapping bus placed before it, or the fourth.
+    // The lane of each place from `from` on: the lowest not used by an
+    // overlapping bus placed before it.
     void laneFrom(std::vector<int>& lanes, std::size_t from) const {
         for (std::size_t i = from; i < size_; ++i) {
-            bool used[3] = {false, false, false};
+            std::bitset<kBusLaneCap> used;
             for (const Near& n : nearOf(idAt_[i])) {
                 const std::size_t k = at_[n.other];
-                if (k < i && lanes[k] < 3) used[lanes[k]] = true;
+                if (k < i) used[static_cast<std::size_t>(lanes[k])] = true;
             }
             lanes[i] = lowestFreeLane(used);
         }
@@ -402,10 +423,16 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
                 b.span.lo = std::min(b.span.lo, p);
                 b.span.hi = std::max(b.span.hi, p);
             }
-            byBand[support::jsRound(u.y / 230)].push_back(b);
+            const double band = support::jsRound(u.y / 230);
+            // The drawing's bus height without lanes, and the band's usual one
+            // (from a union point on its partners' line).
+            const double own = (u.y + 12 + b.childRow + 5) / 2;
+            const double usual = (band * 230 + 46 + b.childRow + 5) / 2;
+            if (usual > own && usual - own <= 120) b.lift = usual - own;
+            byBand[band].push_back(b);
         }
-        auto setLane = [&](std::size_t bus, int lane) {
-            for (const auto& line : buses_[bus].lines) out[line.first].filiationStagger = 16.0 * lane;
+        auto setStagger = [&](std::size_t bus, double stagger) {
+            for (const auto& line : buses_[bus].lines) out[line.first].filiationStagger = stagger;
         };
         std::vector<int> lanes;
         for (auto& [band, list] : byBand) {
@@ -420,20 +447,22 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
             if (busCache != nullptr) {
                 for (const auto& u : list) {
                     const auto bus = static_cast<double>(u.bus);
-                    for (double v : {bus, u.trunk, u.childRow, static_cast<double>(u.pipeCount)}) {
+                    for (double v : {bus, u.trunk, u.childRow, static_cast<double>(u.pipeCount), u.lift}) {
                         key.append(reinterpret_cast<const char*>(&v), sizeof v);
                     }
                     key.append(reinterpret_cast<const char*>(u.pipes), u.pipeCount * sizeof(double));
                 }
                 if (const auto hit = busCache->bands.find(key); hit != busCache->bands.end()) {
-                    for (const auto& [bus, lane] : hit->second) setLane(bus, lane);
+                    for (const auto& [bus, stagger] : hit->second) setStagger(bus, stagger);
                     continue;
                 }
             }
             // Swaps are tried up to 64 unions: past that, listing every
             // overlapping pair grows too fast for a pass that runs on every
             // change.
-            if (list.size() >= 2 && list.size() <= 64) {
+            if (list.size() == 1) {
+                lanes.assign(1, 0);
+            } else if (list.size() <= 64) {
                 BusLaneCount count(list);
                 int best = count.total();
                 for (int pass = 0; pass < 3 && best > 0; ++pass) {
@@ -456,13 +485,18 @@ std::vector<LinkDecoration> DecorationPlan::decorate(const Geometry& index, bool
                 }
                 lanes = count.lanes();
             } else {
+                // Too many to try swaps: taken from the left, the lanes are
+                // as few as the most buses over any one point.
+                std::stable_sort(list.begin(), list.end(), [](const BusUnion& a, const BusUnion& b) { return a.span.lo < b.span.lo; });
                 busLanes(list, lanes);
             }
-            std::vector<std::pair<std::size_t, int>> found;
+            const int laneCount = lanes.empty() ? 0 : *std::max_element(lanes.begin(), lanes.end()) + 1;
+            std::vector<std::pair<std::size_t, double>> found;
             for (std::size_t i = 0; i < list.size(); ++i) {
-                if (lanes[i] == 0) continue;
-                found.emplace_back(list[i].bus, lanes[i]);
-                setLane(list[i].bus, lanes[i]);
+                const double stagger = list[i].lift + laneDrop(lanes[i], laneCount);
+                if (stagger == 0) continue;
+                found.emplace_back(list[i].bus, stagger);
+                setStagger(list[i].bus, stagger);
             }
             if (busCache != nullptr) busCache->bands.emplace(std::move(key), std::move(found));
         }

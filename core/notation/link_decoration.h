@@ -35,7 +35,7 @@ Decorations computeDecorations(const std::vector<document::NodePtr>& nodes,
 // has seen before without trying its swaps again. One cache serves one plan
 // (below): bands are told apart by the plan's numbering of the unions.
 struct BusLaneCache {
-    std::unordered_map<std::string, std::vector<std::pair<std::size_t, int>>> bands;
+    std::unordered_map<std::string, std::vector<std::pair<std::size_t, double>>> bands;  // bus, stagger
 };
 
 // The links as the decoration pass reads them, resolved once against the

@@ -102,19 +102,6 @@ std::pair<Point, Point> shifted(Point a, Point b, double offset) {
     return {{r2(a.x + nx), r2(a.y + ny)}, {r2(b.x + nx), r2(b.y + ny)}};
 }
 
-std::vector<Point> couplePath(const GeoNode& person, Point uc, double offset) {
-    const Point start = coupleStartPoint(person.x, person.y, person.gender, person.lifeSymbol, uc.x, uc.y, offset);
-    const Point end{uc.x, uc.y + offset};
-    if (start.y == end.y) return {start, end};
-    double corner;
-    if (std::fabs(start.x - uc.x) <= 12) {
-        corner = (start.x + uc.x) / 2;
-    } else {
-        corner = start.x < uc.x ? uc.x - 12 : uc.x + 12;
-    }
-    return {start, {r2(corner), start.y}, {r2(corner), end.y}, end};
-}
-
 bool sameRow(const GeoNode& a, const GeoNode& b) { return support::jsRound(a.y) == support::jsRound(b.y); }
 
 // A sibling bond or a relation between two persons of one row: a bar over
@@ -492,6 +479,43 @@ const std::vector<const Link*>& PartnerLinks::of(std::string_view unionId) const
     static const std::vector<const Link*> none;
     const auto it = byUnion_.find(unionId);
     return it == byUnion_.end() ? none : it->second;
+}
+
+bool unionOverRow(const GeoNode& person, Point uc) {
+    return uc.y < person.y && person.y - uc.y < kUnionOverRowReach;
+}
+
+std::vector<Point> couplePath(const GeoNode& person, Point uc, double offset) {
+    const Point end{uc.x, uc.y + offset};
+    if (unionOverRow(person, uc)) {
+        // A union point raised over the row (its line would pass other
+        // persons standing between the partners): the line leaves the top of
+        // the symbol, on the union's side, and runs over the symbols.
+        const double side = uc.x >= person.x + 30 ? 1 : -1;
+        Point top = topPoint(person.x, person.y, person.lifeSymbol);
+        if (person.lifeSymbol.empty()) {
+            // The first height at which the outline is 12 wide on either side.
+            for (double dy = -25; dy < 0; dy += 0.5) {
+                const auto half = outlineHalfWidth(person.gender, dy);
+                if (half && *half >= 12) {
+                    top = {person.x + 30 + side * 12, person.y + 30 + dy};
+                    break;
+                }
+            }
+        }
+        // Two strokes keep 2.5 apart around the corner: the lower one inside.
+        const double vx = r2(top.x + side * offset);
+        return {{vx, top.y}, {vx, r2(end.y)}, {end.x, r2(end.y)}};
+    }
+    const Point start = coupleStartPoint(person.x, person.y, person.gender, person.lifeSymbol, uc.x, uc.y, offset);
+    if (start.y == end.y) return {start, end};
+    double corner;
+    if (std::fabs(start.x - uc.x) <= 12) {
+        corner = (start.x + uc.x) / 2;
+    } else {
+        corner = start.x < uc.x ? uc.x - 12 : uc.x + 12;
+    }
+    return {start, {r2(corner), start.y}, {r2(corner), end.y}, end};
 }
 
 std::optional<DrawnLink> drawLink(const Link& link, const LinkDecoration& deco, const Geometry& nodes,

@@ -84,6 +84,16 @@ std::vector<Primitive> styledSegment(Point a, Point b, const LinkStyle& style, D
 // The text lines of a couple text in the room between the partners.
 std::vector<std::string> wrapCoupleText(const std::string& text, double room);
 
+// How far over a person's top a union point may stand and still be drawn as
+// a lane over its partners' row (further up, the partner stands on another row).
+inline constexpr double kUnionOverRowReach = 69;
+// Whether the union centre stands over the person's row, above the symbols.
+bool unionOverRow(const GeoNode& person, Point unionCentre);
+// A couple line from a person to its union centre, its strokes `offset` from
+// the centre line: an elbow from the person's side, or, for a union point
+// over the row, up from the top of the symbol and across over the row.
+std::vector<Point> couplePath(const GeoNode& person, Point unionCentre, double offset = 0);
+
 // Whether the segment from a to b passes through the inside of the box.
 bool segmentCrossesBox(Point a, Point b, double left, double top, double right, double bottom);
 

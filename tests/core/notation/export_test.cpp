@@ -290,8 +290,8 @@ TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
     EXPECT_EQ(deco.count("wide"), 0u);
     EXPECT_EQ(deco.at("short").siblingStagger, 20);
 
-    // Five unions of one band whose buses all overlap: lanes 0 to 3, the
-    // fourth and the fifth both at 48.
+    // Five unions of one band whose buses all overlap: five lanes, spread
+    // from 30 over the usual height to 48 under it.
     std::vector<NodePtr> family;
     std::vector<LinkPtr> links;
     for (int u = 0; u < 5; ++u) {
@@ -310,7 +310,7 @@ TEST_F(ExportTest, SiblingBarsAndChildrenBusesAreStaggered) {
         staggers.push_back(it == buses.end() ? 0 : it->second.filiationStagger);
     }
     std::sort(staggers.begin(), staggers.end());
-    EXPECT_EQ(staggers, (std::vector<double>{0, 16, 32, 48, 48}));
+    EXPECT_EQ(staggers, (std::vector<double>{-30, -10.5, 9, 28.5, 48}));
 }
 
 TEST_F(ExportTest, CanvasPersonVisual) {

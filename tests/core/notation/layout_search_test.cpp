@@ -89,6 +89,38 @@ document::GenogramDocument denseDocument(unsigned seed, int persons, int unions,
 
 }  // namespace
 
+// A divorce's slashes, drawn with one partner's couple line, cut the other
+// partner's line on purpose: with the partners either way round, the
+// couple's own lines never count as crossing each other, in the fast count
+// as in the plain one.
+TEST(LayoutSearch, ADivorcedCouplesSlashesAreNoCrossing) {
+    for (const char* type : {"divorce", "separation"}) {
+        Family f;
+        const std::string partner = f.add("conjoint", "patient");
+        for (auto& l : f.doc.edges) {
+            document::Link changed = *l;
+            changed.data.structuralType = type;
+            l = document::makeLink(std::move(changed));
+        }
+        const auto first = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+        const double px = xOf(first.places, "patient"), qx = xOf(first.places, partner);
+        const auto u = f.unionOf(partner);
+        for (const bool across : {false, true}) {
+            auto places = first.places;
+            if (across) {
+                // The partner on the other side, the union point between them.
+                places = moved(places, partner, 2 * px - qx);
+                for (auto& n : places) {
+                    if (n->id() == u) n = document::withPosition(n, {2 * px - xOf(first.places, u) + 36, document::nodePosition(*n).y});
+                }
+            }
+            const auto segments = structuralSegments(places, f.doc.edges);
+            EXPECT_EQ(countCrossings(segments, f.doc.edges), std::make_pair(0L, 0L)) << type << (across ? ", across" : "");
+            EXPECT_EQ(countCrossings(segments, f.doc.edges, true), std::make_pair(0L, 0L)) << type;
+        }
+    }
+}
+
 // The fast crossing count and the plain all-pairs definition, on a
 // document's first order and on the same rows shuffled: the crossings seen.
 long compareCrossingCounts(const document::GenogramDocument& doc, unsigned seed) {
@@ -143,7 +175,9 @@ TEST(LayoutSearch, ADocumentTooDenseToCountKeepsItsFirstOrder) {
     const auto links = document::withKinshipMarks(doc.nodes, document::applyUnionFields(doc.edges));
     const auto c = makeLayoutContext(doc.nodes, links);
     const auto base = initialOrder(c);
-    const auto at = placeFromOrder(c, base, base.order);
+    Order order = base.order;
+    LayoutMoves(c, base).twinsTogether(order);  // twins side by side, whatever the order
+    const auto at = placeFromOrder(c, base, order);
     for (std::size_t i = 0; i < doc.nodes.size(); ++i) {
         ASSERT_EQ(document::nodePosition(*first.places[i]).x, at.x[i]) << doc.nodes[i]->id();
     }
@@ -563,16 +597,15 @@ TEST(LayoutSearch, NeverWorseThanTheSearchOfReorderingsAlone) {
         if (seed % 3 == 0) generated::pinSome(doc, seed);
         const auto full = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
         const auto alone = layoutDiagram(doc.nodes, doc.edges, std::nullopt, LayoutReach::reorderingsOnly);
-        const double f = rankedScore(full.score, full.birthOrderBreaks);
-        const double a = rankedScore(alone.score, alone.birthOrderBreaks);
+        const double f = full.rank;
+        const double a = alone.rank;
         EXPECT_LE(f, a) << "seed " << seed;
         fullTotal += f;
         aloneTotal += a;
         // Again, from the full layout's places and order.
         const auto fullAgain = layoutDiagram(full.places, doc.edges, full.ordre);
         const auto aloneAgain = layoutDiagram(full.places, doc.edges, full.ordre, LayoutReach::reorderingsOnly);
-        EXPECT_LT(rankedScore(fullAgain.score, fullAgain.birthOrderBreaks),
-                  rankedScore(aloneAgain.score, aloneAgain.birthOrderBreaks) + 1)
+        EXPECT_LT(fullAgain.rank, aloneAgain.rank + 1)
             << "seed " << seed;
     }
     // And the rest is not idle: it wins by far over these families.
@@ -1082,4 +1115,208 @@ TEST(LayoutSearch, ParentlessCoupleStandsInsideASiblingRowOverItsChildren) {
         best = std::min(best, static_cast<long>(crossings(order)));
     }
     EXPECT_LT(inside, outside);
+}
+
+namespace {
+
+// The persons of `row` standing strictly between the x of `a` and of `b`,
+// on the row of `a`.
+std::vector<std::string> personsBetween(const std::vector<document::NodePtr>& places, const std::string& a,
+                                        const std::string& b) {
+    double y = NAN;
+    for (const auto& n : places) {
+        if (n->id() == a) y = document::nodePosition(*n).y;
+    }
+    const double lo = std::min(xOf(places, a), xOf(places, b)), hi = std::max(xOf(places, a), xOf(places, b));
+    std::vector<std::string> out;
+    for (const auto& n : places) {
+        const auto at = document::nodePosition(*n);
+        if (n->person() != nullptr && std::abs(at.y - y) < 1 && at.x > lo && at.x < hi) out.push_back(n->id());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Twins stand side by side whatever the births of their brothers and
+// sisters: an undated twin, a dated one, and a miscarriage dated between
+// them or after them, the children added in every order. The dated children
+// keep their order of births, the undated twin standing by the dated one.
+TEST(LayoutSearch, TwinsStandSideBySide) {
+    struct Child {
+        const char* name;
+        const char* born;
+        const char* life;
+    };
+    const std::vector<std::vector<Child>> cases = {
+        {{"Lina", "2010", ""}, {"Zoé", "", ""}, {"fc", "2012", "fausse-couche"}},
+        {{"Lina", "2010", ""}, {"fc", "2012", "fausse-couche"}, {"Zoé", "", ""}},
+        {{"fc", "2012", "fausse-couche"}, {"Zoé", "", ""}, {"Lina", "2010", ""}},
+        {{"Zoé", "", ""}, {"fc", "2008", "fausse-couche"}, {"Lina", "2010", ""}, {"Paul", "2015", ""}},
+        {{"Lina", "2010", ""}, {"Paul", "2011", ""}, {"Zoé", "2010", ""}},
+    };
+    for (const bool married : {false, true}) {
+        for (const auto& children : cases) {
+            Family f;
+            if (married) f.add("conjoint", "patient");
+            std::map<std::string, std::string> id;
+            for (const auto& child : children) {
+                id[child.name] = f.add("enfant", "patient", {.firstName = child.name, .birthDate = child.born,
+                                                             .lifeSymbol = child.life});
+            }
+            document::IdCounter ids(f.doc.nextId);
+            f.apply(document::addTransversalRelation(id["Lina"], id["Zoé"], std::nullopt, f.doc.nodes, f.doc.edges,
+                                                     ids, "jumeaux"),
+                    ids);
+            const auto r = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+            std::string order;
+            for (const auto& child : children) order += std::string(child.name) + " ";
+            EXPECT_TRUE(personsBetween(r.places, id["Lina"], id["Zoé"]).empty())
+                << "children added " << order << (married ? "to a couple" : "to a lone parent");
+            // And the dated children still read in their order of births
+            // (on the partner's side too, drawn right to left before the mirror).
+            for (const auto& a : children) {
+                for (const auto& b : children) {
+                    if (*a.born == 0 || *b.born == 0 || std::string(a.born) >= b.born) continue;
+                    EXPECT_LT(xOf(r.places, id[a.name]), xOf(r.places, id[b.name]))
+                        << a.name << " before " << b.name << ", children added " << order
+                        << (married ? "to a couple" : "to a lone parent");
+                }
+            }
+            // Laid out again from its own order and places: still together.
+            const auto again = layoutDiagram(r.places, f.doc.edges, r.ordre);
+            EXPECT_TRUE(personsBetween(again.places, id["Lina"], id["Zoé"]).empty()) << "again, " << order;
+        }
+    }
+}
+
+// Camille married Marc and divorced, then had a child with Karim: Marc and
+// Karim stand one on each side of her, so the couple line to Karim does not
+// run through Marc's symbol.
+TEST(LayoutSearch, ASecondPartnerStandsOnTheOtherSide) {
+    for (const bool withChildOfFirst : {false, true}) {
+        for (const bool patientHasParents : {false, true}) {
+            Family f;
+            if (patientHasParents) {
+                f.add("pere", "patient", {.birthDate = "1955"});
+                f.add("mere", "patient", {.birthDate = "1957"});
+                f.add("frere", "patient", {.birthDate = "1988"});
+            }
+            const std::string marc = f.add("conjoint", "patient", {.firstName = "Marc", .birthDate = "1983"});
+            for (auto& l : f.doc.edges) {
+                if (l->source != marc) continue;
+                document::Link divorced = *l;
+                divorced.data.structuralType = "divorce";
+                l = document::makeLink(std::move(divorced));
+            }
+            if (withChildOfFirst) f.add("enfant", "patient", {.birthDate = "2008", .unionId = f.unionOf(marc)});
+            const std::string karim = f.add("conjoint", "patient",
+                                            {.firstName = "Karim", .birthDate = "1980", .unionId = "nouvelle-union"});
+            const std::string child =
+                f.add("enfant", "patient", {.firstName = "Inès", .birthDate = "2015", .unionId = f.unionOf(karim)});
+            ASSERT_FALSE(child.empty());
+            const auto r = layoutDiagram(f.doc.nodes, f.doc.edges, std::nullopt);
+            const double camille = xOf(r.places, "patient");
+            EXPECT_LT((xOf(r.places, marc) - camille) * (xOf(r.places, karim) - camille), 0)
+                << (withChildOfFirst ? "a child of the first marriage, " : "") << (patientHasParents ? "parents" : "");
+            EXPECT_TRUE(personsBetween(r.places, "patient", karim).empty());
+            EXPECT_TRUE(personsBetween(r.places, "patient", marc).empty());
+        }
+    }
+}
+
+// Over generated families, with and without pinned persons and dates: twins
+// stand side by side (no person between them on their row) unless one of
+// them is pinned or has partners on both sides, pinned persons stay where they were put, and on small
+// families no two child buses of different parents lie on one height with
+// overlapping spans.
+TEST(LayoutSearch, GeneratedFamiliesKeepTwinsTogetherPinnedInPlaceAndBusesApart) {
+    int twinsSeen = 0;
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        const std::size_t persons = 20 + seed * 7;
+        const Generated g(persons, seed, seed % 3 == 0, seed % 4 == 0);
+        const auto& doc = g.doc;
+        const auto r = layoutDiagram(doc.nodes, doc.edges, std::nullopt);
+        std::map<std::string, const document::PersonNode*> before;
+        for (const auto& n : doc.nodes) {
+            if (const auto* p = n->person()) before[p->id] = p;
+        }
+        for (const auto& n : r.places) {
+            const auto* p = n->person();
+            if (p == nullptr || !p->metadata.pinned) continue;
+            EXPECT_EQ(p->position.x, before[p->id]->position.x) << "seed " << seed;
+            EXPECT_EQ(p->position.y, before[p->id]->position.y) << "seed " << seed;
+        }
+        for (const auto& l : doc.edges) {
+            if (l->data.structural() != "jumeaux") continue;
+            if (before[l->source]->metadata.pinned || before[l->target]->metadata.pinned) continue;
+            // A twin with partners on both sides has no free side for the other.
+            auto unions = [&](const std::string& id) { return g.c.unionsByPerson[static_cast<std::size_t>(g.c.indexOf(id))].size(); };
+            if (unions(l->source) > 1 || unions(l->target) > 1) continue;
+            ++twinsSeen;
+            EXPECT_TRUE(personsBetween(r.places, l->source, l->target).empty())
+                << "seed " << seed << ", twins " << l->source << " and " << l->target;
+        }
+        // Child buses: the horizontal pieces of each parent's child lines, by height.
+        const auto links = document::applyUnionFields(doc.edges);
+        std::map<std::pair<double, std::string>, std::pair<double, double>> bus;
+        for (const auto& s : structuralSegments(r.places, links)) {
+            const auto& l = *links[static_cast<std::size_t>(s.link)];
+            if (!document::isDescentLink(l) || s.a.y != s.b.y || s.a.x == s.b.x) continue;
+            auto [it, added] = bus.try_emplace({s.a.y, l.source}, std::min(s.a.x, s.b.x), std::max(s.a.x, s.b.x));
+            it->second = {std::min({it->second.first, s.a.x, s.b.x}), std::max({it->second.second, s.a.x, s.b.x})};
+        }
+        if (persons > 60) continue;
+        for (auto a = bus.begin(); a != bus.end(); ++a) {
+            for (auto b = std::next(a); b != bus.end() && b->first.first == a->first.first; ++b) {
+                const double shared = std::min(a->second.second, b->second.second) - std::max(a->second.first, b->second.first);
+                EXPECT_LE(shared, 0) << "seed " << seed << ": buses of " << a->first.second << " and " << b->first.second;
+            }
+        }
+    }
+    EXPECT_GT(twinsSeen, 0);  // the families did hold twins
+}
+
+// The straight-line crossings a large family's layout weighs agree with the
+// plain definition, each pair of child-to-parents lines between the same two
+// rows whose ends stand in opposite orders (lines sharing an end never
+// cross), on generated families as first placed and with their rows
+// shuffled.
+TEST(LayoutSearch, StraightCrossingsMatchAllPairs) {
+    long seen = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const auto doc = generated::family(20 + seed * 10, seed);
+        const auto c = makeLayoutContext(doc.nodes, doc.edges);
+        const auto base = initialOrder(c);
+        Order shuffled = base.order;
+        std::mt19937 draw(seed);
+        for (auto& [gen, row] : shuffled) std::shuffle(row.begin(), row.end(), draw);
+        for (const Order* order : std::initializer_list<const Order*>{&base.order, &shuffled}) {
+            const auto at = placeFromOrder(c, base, *order);
+            struct Line {
+                double top, bottom;
+                int rowTop, rowBottom;
+            };
+            std::vector<Line> lines;
+            for (std::size_t i = 0; i < c.parentSource.size(); ++i) {
+                const int s = c.parentSource[i];
+                if (s < 0 || !c.isPerson[i]) continue;
+                const auto u = static_cast<std::size_t>(s);
+                if (c.generation[u] == c.generation[i] || std::isnan(at.x[u]) || std::isnan(at.x[i])) continue;
+                lines.push_back({at.x[u] + (c.isUnion[u] ? 12 : 30), at.x[i] + 30, c.generation[u], c.generation[i]});
+            }
+            long plain = 0;
+            for (std::size_t a = 0; a < lines.size(); ++a) {
+                for (std::size_t b = a + 1; b < lines.size(); ++b) {
+                    const Line& p = lines[a];
+                    const Line& q = lines[b];
+                    if (p.rowTop != q.rowTop || p.rowBottom != q.rowBottom) continue;
+                    plain += (p.top - q.top) * (p.bottom - q.bottom) < 0 ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(straightCrossings(c, at), plain) << "seed " << seed;
+            seen += plain;
+        }
+    }
+    EXPECT_GT(seen, 0);  // the shuffled rows did cross lines
 }

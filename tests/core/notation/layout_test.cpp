@@ -131,15 +131,34 @@ TEST(Layout, CousinMarriageKeepsTheParentsTogether) {
     }
 }
 
+// The father remarried: his two partners stand on the same side of him, the
+// spans of the two couples overlap: the first union stays on the partners'
+// line, the later one runs over the row, clear of the symbol of the partner
+// standing between. The index person's two partners stand one on each side:
+// the spans only touch and both unions stay on the first lane.
 TEST(Layout, TwoPartnersOnOneSideUseTwoLanes) {
     Family f;
+    const std::string father = f.add("pere", "patient");
+    const std::string mother = f.add("mere", "patient");
+    const std::string second = f.add("conjoint", father);
     const std::string a = f.add("conjoint", "patient");
     const std::string b = f.add("conjoint", "patient");
     auto p = place(f.doc);
+    const std::string um = f.unionOf(mother), us = f.unionOf(second);
+    {
+        // The father's row as [father, his first union, mother, second union, second partner].
+        Placed q = place(f.doc);
+        auto& row = q.base.order.at(q.c.generation[static_cast<std::size_t>(q.c.indexOf(father))]);
+        row.clear();
+        for (const auto& id : {father, um, mother, us, second}) row.push_back(q.c.indexOf(id));
+        q.at = placeFromOrder(q.c, q.base, q.base.order);
+        EXPECT_EQ(q.x(mother) < q.x(father), q.x(second) < q.x(father));
+        EXPECT_EQ(q.y(um), q.y(father) + 34);
+        EXPECT_EQ(q.y(us), q.y(father) - 44);
+    }
     const std::string ua = f.unionOf(a), ub = f.unionOf(b);
-    // Both partners stand on the same side of the index person: spans overlap.
-    EXPECT_EQ(p.x(a) < p.x("patient"), p.x(b) < p.x("patient"));
-    EXPECT_EQ(std::abs(p.y(ua) - p.y(ub)), 16);
+    EXPECT_NE(p.x(a) < p.x("patient"), p.x(b) < p.x("patient"));
+    EXPECT_EQ(p.y(ua), p.y(ub));
 }
 
 TEST(Layout, UnionDateReadsYears) {

@@ -106,7 +106,11 @@ long overlappingBuses(const std::vector<LinkSegment>& segments, const std::vecto
 // What a child standing away from their parents' union point costs, per 110
 // units beyond half a person's spacing: on a large family the score sees
 // crossings and width, not that nobody can find whose children stand where.
+// On a large family, where the straight crossings weigh too (below), a
+// child's distance weighs more: else the search buys a few crossings with
+// children standing far from their parents.
 constexpr double kChildDistance = 0.3;
+constexpr double kChildDistanceLarge = 1;
 
 // How far the children stand from their parents' union point (a lone
 // parent's centre), in 110s beyond 65 each. Only those placed as children
@@ -174,7 +178,7 @@ long countStraightCrossings(const LayoutContext& c, const Placement& at, std::ve
 // child buses lying on one another and children far from their parents.
 double readerFaults(const LayoutMeasures& m, long busPairs, double children, bool large) {
     return kStrangerOnCoupleLine * m.enj + (large ? kOverlappingBusesLarge : kOverlappingBuses) * static_cast<double>(busPairs) +
-           kChildDistance * children;
+           (large ? kChildDistanceLarge : kChildDistance) * children;
 }
 
 // The score with the siblings out of their order of births and the faults a

@@ -3,21 +3,14 @@ first field, the real wheel over "Symbole clinique", "Décédé(e)" pressed thro
 set through the tree, a section opened through the tree, the household suggestions by real keys.
   bash /work/shared/walk/run.sh build/app/duradozedi "$(mktemp -d)" tests/walk/cards_walk.py /tmp/cards
 It prints what it saw and leaves screenshots /tmp/cards-*.png."""
-import sys, time
+import os, sys, time
 from walk import *
+import common
 
 out = sys.argv[1]
+common.setup("fr", os.path.dirname(os.path.abspath(out)))
 a = app()
-click(find(a, role="check box", contains="j’accepte"))
-click(find(a, name="Accepter et ouvrir le logiciel"))
-pw = []
-while len(pw) < 2:
-    pw = find_all(a, role="password text"); time.sleep(0.3)
-for f in pw[:2]:
-    click(f); type_keys("correct horse battery 9")
-click(find(a, name="Chiffrer mes dossiers et continuer"))
-find(a, contains="Code de récupération :", timeout=30)
-click(find(a, contains="J’ai noté"))
+common.make_vault(a, common.T)
 key("Escape")
 click(find(a, name="+ Nouveau dossier"))
 click(find(a, name="Prénom", role="text")); type_keys("Camille")

@@ -2,21 +2,14 @@
 fields as the tree reads them (no placeholder as description or value), a date set through the tree,
 its type by real keys.
   bash /work/shared/walk/run.sh build/app/duradozedi "$(mktemp -d)" tests/walk/link_walk.py /tmp/link"""
-import sys, time
+import os, sys, time
 from walk import *
+import common
 
 out = sys.argv[1]
+common.setup("fr", os.path.dirname(os.path.abspath(out)))
 a = app()
-click(find(a, role="check box", contains="j’accepte"))
-click(find(a, name="Accepter et ouvrir le logiciel"))
-pw = []
-while len(pw) < 2:
-    pw = find_all(a, role="password text"); time.sleep(0.3)
-for f in pw[:2]:
-    click(f); type_keys("correct horse battery 9")
-click(find(a, name="Chiffrer mes dossiers et continuer"))
-find(a, contains="Code de récupération :", timeout=30)
-click(find(a, contains="J’ai noté"))
+common.make_vault(a, common.T)
 key("Escape")
 click(find(a, name="+ Nouveau dossier"))
 click(find(a, name="Prénom", role="text")); type_keys("Camille")
